@@ -1,0 +1,42 @@
+# Project-wide compiler settings and helpers to declare libraries, programs and test suites.
+
+add_library(qx_options INTERFACE)
+target_compile_options(qx_options INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wimplicit-fallthrough)
+if(QX_WERROR)
+  target_compile_options(qx_options INTERFACE -Werror)
+endif()
+if(QX_SANITIZE)
+  target_compile_options(qx_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  target_link_options(qx_options INTERFACE -fsanitize=address,undefined)
+endif()
+target_include_directories(qx_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
+
+# qx_library(NAME DIR DEPENDS ...): a static library of every source file in src/DIR.
+function(qx_library name dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
+  if(NOT sources)
+    add_library(${name} INTERFACE)
+    target_link_libraries(${name} INTERFACE qx_options ${ARG_DEPENDS})
+    return()
+  endif()
+  add_library(${name} STATIC ${sources})
+  target_link_libraries(${name} PUBLIC qx_options ${ARG_DEPENDS})
+endfunction()
+
+# qx_test_suite(NAME DIR DEPENDS ...): one GoogleTest program of every source file in tests/DIR.
+function(qx_test_suite name dir)
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
+  if(NOT sources)
+    return()
+  endif()
+  add_executable(${name} ${sources})
+  target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name}
+    WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+    PROPERTIES ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};QX_BINARY_DIR=${PROJECT_BINARY_DIR};TZ=Europe/Rome"
+    DISCOVERY_TIMEOUT 60)
+endfunction()

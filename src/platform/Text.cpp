@@ -1,0 +1,154 @@
+#include "platform/Text.h"
+
+#include <array>
+#include <atomic>
+
+#include "platform/CodePageTables.h"
+
+namespace platform {
+namespace {
+
+constexpr char16_t kReplacement = 0xFFFD;
+
+std::atomic<unsigned> g_ansiCodePage{1252};
+
+const char16_t* HighTable(unsigned codePage) {
+  switch (codePage) {
+    case 1250: return detail::kCodePage1250High;
+    case 1251: return detail::kCodePage1251High;
+    default: return detail::kCodePage1252High;
+  }
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+void AppendUtf16(std::u16string& out, char32_t cp) {
+  if (cp < 0x10000) {
+    out.push_back(static_cast<char16_t>(cp));
+  } else {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 | (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 | (cp & 0x3FF)));
+  }
+}
+
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char16_t c = text[i];
+    if (c == 0) break;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+        text[i + 1] <= 0xDFFF) {
+      char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
+      AppendUtf8(out, cp);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      AppendUtf8(out, kReplacement);
+    } else {
+      AppendUtf8(out, c);
+    }
+  }
+  return out;
+}
+
+std::u16string Utf8ToUtf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char b = p[i];
+    if (b == 0) break;
+    if (b < 0x80) {
+      out.push_back(b);
+      ++i;
+      continue;
+    }
+    int extra = 0;
+    char32_t cp = 0;
+    char32_t min = 0;
+    if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
+    else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
+    else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
+    else { out.push_back(kReplacement); ++i; continue; }
+    size_t j = i + 1;
+    int got = 0;
+    while (got < extra && j < n && (p[j] & 0xC0) == 0x80) {
+      cp = (cp << 6) | (p[j] & 0x3F);
+      ++j;
+      ++got;
+    }
+    if (got < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      out.push_back(kReplacement);
+      i = (got == 0) ? i + 1 : j;
+      continue;
+    }
+    AppendUtf16(out, cp);
+    i = j;
+  }
+  return out;
+}
+
+bool IsKnownCodePage(unsigned codePage) {
+  return codePage == 1250 || codePage == 1251 || codePage == 1252;
+}
+
+std::u16string AnsiToUtf16(std::string_view text, unsigned codePage) {
+  const char16_t* high = HighTable(codePage);
+  std::u16string out(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) {
+    auto b = static_cast<unsigned char>(text[i]);
+    out[i] = b < 0x80 ? char16_t(b) : high[b - 0x80];
+  }
+  return out;
+}
+
+std::string Utf16ToAnsi(std::u16string_view text, unsigned codePage) {
+  const char16_t* high = HighTable(codePage);
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t c : text) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      continue;
+    }
+    char mapped = '?';
+    for (int k = 0; k < 128; ++k) {
+      if (high[k] == c) {
+        mapped = static_cast<char>(0x80 + k);
+        break;
+      }
+    }
+    out.push_back(mapped);
+  }
+  return out;
+}
+
+unsigned AnsiCodePage() { return g_ansiCodePage.load(std::memory_order_relaxed); }
+void SetAnsiCodePage(unsigned codePage) {
+  g_ansiCodePage.store(IsKnownCodePage(codePage) ? codePage : 1252, std::memory_order_relaxed);
+}
+std::u16string AnsiToUtf16(std::string_view text) { return AnsiToUtf16(text, AnsiCodePage()); }
+std::string Utf16ToAnsi(std::u16string_view text) { return Utf16ToAnsi(text, AnsiCodePage()); }
+
+}  // namespace platform

@@ -1,0 +1,33 @@
+#pragma once
+// Text conversions of the platform: model text is UTF-16 (std::u16string), XML and database text is
+// UTF-8, and old documents and log files hold 8-bit text in an ANSI code page.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Like the platform's wide-to-multibyte call with flags 0: stops at the first NUL, and a lone
+// surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
+
+// Invalid or truncated UTF-8 sequences become U+FFFD; stops at the first NUL.
+std::u16string Utf8ToUtf16(std::string_view text);
+
+// 8-bit code pages: 1250, 1251 and 1252 (the default). Any other number is read as 1252.
+bool IsKnownCodePage(unsigned codePage);
+std::u16string AnsiToUtf16(std::string_view text, unsigned codePage);
+// Characters the code page cannot hold become '?'.
+std::string Utf16ToAnsi(std::u16string_view text, unsigned codePage);
+
+// The process's ANSI code page (the user's regional setting); 1252 until set.
+unsigned AnsiCodePage();
+void SetAnsiCodePage(unsigned codePage);
+std::u16string AnsiToUtf16(std::string_view text);
+std::string Utf16ToAnsi(std::u16string_view text);
+
+// Convenience for literals and ASCII: widens bytes 0-127 one to one (others through the ANSI page).
+inline std::u16string Widen(std::string_view ascii) { return AnsiToUtf16(ascii); }
+
+}  // namespace platform
