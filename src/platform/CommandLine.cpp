@@ -1,0 +1,34 @@
+#include "platform/CommandLine.h"
+
+#include <utility>
+
+#include "platform/Text.h"
+
+namespace platform {
+namespace {
+
+std::vector<std::u16string> Widen(int argc, const char* const* argv) {
+  std::vector<std::u16string> arguments;
+  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8ToUtf16(argv[i]));
+  return arguments;
+}
+
+CommandLine g_processCommandLine;
+
+}  // namespace
+
+CommandLine::CommandLine(std::vector<std::u16string> arguments) : arguments_(std::move(arguments)) {
+  for (size_t i = 0; i < arguments_.size(); ++i) {
+    if (i > 0) raw_ += u' ';
+    starts_.push_back(raw_.size());
+    raw_ += arguments_[i];
+  }
+}
+
+CommandLine::CommandLine(int argc, const char* const* argv) : CommandLine(Widen(argc, argv)) {}
+
+void SetProcessCommandLine(int argc, const char* const* argv) { g_processCommandLine = CommandLine(argc, argv); }
+
+const CommandLine& ProcessCommandLine() { return g_processCommandLine; }
+
+}  // namespace platform

@@ -1,0 +1,186 @@
+#include "platform/Window.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+[[noreturn]] void ThrowSystemError(int error, const std::string& what) {
+  throw std::system_error(error, std::generic_category(), what);
+}
+
+// A writer must never be killed because the reader went away between the open and the write.
+void IgnoreBrokenPipes() {
+  static const bool ignored = [] {
+    std::signal(SIGPIPE, SIG_IGN);
+    return true;
+  }();
+  (void)ignored;
+}
+
+// Opens the window's FIFO for writing without blocking; -1 when there is no such window.
+int OpenWindowForWriting(WindowHandle window) {
+  if (window == 0) return -1;
+  const int fd = open(WindowFifoPath(window).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Makes the windows folder when missing and refuses one that others could write into.
+void PrepareWindowsFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowSystemError(errno, "cannot create " + folder);
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot inspect " + folder);
+  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022) != 0)
+    ThrowSystemError(EPERM, folder + " is not a private folder of this user");
+}
+
+uint32_t RandomHandle() {
+  uint32_t value = 0;
+  while (value == 0) {
+    if (getrandom(&value, sizeof value, 0) != static_cast<ssize_t>(sizeof value))
+      ThrowSystemError(errno, "no random numbers");
+  }
+  return value;
+}
+
+}  // namespace
+
+std::string WindowsFolder() {
+  if (const char* folder = std::getenv("QX_WINDOWS_DIR"); folder != nullptr && *folder != '\0') return folder;
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
+    return std::string(runtime) + "/qxwin3";
+  return "/tmp/qxwin3-" + std::to_string(getuid());
+}
+
+std::string WindowFifoPath(WindowHandle window) {
+  char name[16];
+  std::snprintf(name, sizeof name, "hwnd-%08X", window);
+  return WindowsFolder() + "/" + name;
+}
+
+bool IsWindow(WindowHandle window) {
+  const int fd = OpenWindowForWriting(window);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+uint32_t RegisterWindowMessage(std::u16string_view name) {
+  uint32_t hash = 2166136261u;
+  for (const char16_t unit : name) {
+    for (const unsigned byte : {unit & 0xFFu, (unit >> 8) & 0xFFu}) {
+      hash ^= byte;
+      hash *= 16777619u;
+    }
+  }
+  return 0xC000u | (hash & 0x3FFFu);
+}
+
+void EncodePostedMessage(const PostedMessage& message, unsigned char (&record)[kPostedMessageSize]) {
+  const auto put = [&record](size_t offset, uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) record[offset + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+  };
+  put(0, message.message, 4);
+  put(4, 0, 4);
+  put(8, message.wParam, 8);
+  put(16, static_cast<uint64_t>(message.lParam), 8);
+}
+
+PostedMessage DecodePostedMessage(const unsigned char (&record)[kPostedMessageSize]) {
+  const auto get = [&record](size_t offset, int bytes) {
+    uint64_t value = 0;
+    for (int i = 0; i < bytes; ++i) value |= static_cast<uint64_t>(record[offset + static_cast<size_t>(i)]) << (8 * i);
+    return value;
+  };
+  PostedMessage message;
+  message.message = static_cast<uint32_t>(get(0, 4));
+  message.wParam = get(8, 8);
+  message.lParam = static_cast<int64_t>(get(16, 8));
+  return message;
+}
+
+bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam) {
+  IgnoreBrokenPipes();
+  const int fd = OpenWindowForWriting(window);
+  if (fd < 0) return false;
+  unsigned char record[kPostedMessageSize];
+  EncodePostedMessage({message, wParam, lParam}, record);
+  // Records are shorter than PIPE_BUF, so the write is all or nothing.
+  const ssize_t written = write(fd, record, sizeof record);
+  close(fd);
+  return written == static_cast<ssize_t>(sizeof record);
+}
+
+MessageWindow::MessageWindow() {
+  const std::string folder = WindowsFolder();
+  PrepareWindowsFolder(folder);
+  for (int attempt = 0; path_.empty(); ++attempt) {
+    const WindowHandle candidate = RandomHandle();
+    const std::string path = WindowFifoPath(candidate);
+    if (mkfifo(path.c_str(), 0600) == 0) {
+      handle_ = candidate;
+      path_ = path;
+    } else if (errno != EEXIST || attempt >= 100) {
+      ThrowSystemError(errno, "cannot create a window in " + folder);
+    }
+  }
+  readFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (readFd_ >= 0) keepOpenFd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (readFd_ < 0 || keepOpenFd_ < 0) {
+    const int error = errno;
+    if (readFd_ >= 0) close(readFd_);
+    unlink(path_.c_str());
+    ThrowSystemError(error, "cannot open " + path_);
+  }
+}
+
+MessageWindow::~MessageWindow() {
+  unlink(path_.c_str());
+  close(keepOpenFd_);
+  close(readFd_);
+}
+
+bool MessageWindow::Receive(std::vector<PostedMessage>& out, int timeoutMs) {
+  pollfd pfd{readFd_, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&pfd, 1, timeoutMs < 0 ? -1 : timeoutMs);
+  } while (ready < 0 && errno == EINTR);
+  if (ready <= 0) return false;
+
+  unsigned char buffer[kPostedMessageSize * 128];
+  for (;;) {
+    const ssize_t n = read(readFd_, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    pending_.insert(pending_.end(), buffer, buffer + n);
+  }
+  const size_t before = out.size();
+  size_t offset = 0;
+  for (; pending_.size() - offset >= kPostedMessageSize; offset += kPostedMessageSize) {
+    unsigned char record[kPostedMessageSize];
+    std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(offset), kPostedMessageSize, record);
+    out.push_back(DecodePostedMessage(record));
+  }
+  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
+  return out.size() > before;
+}
+
+}  // namespace platform

@@ -1,0 +1,65 @@
+#pragma once
+// Windows and posted messages of the platform. A window handle is a non-zero 32-bit number; a
+// window that receives posted messages is a named FIFO "hwnd-XXXXXXXX" in the windows folder.
+// Posting writes one 24-byte record and never blocks: a full pipe drops the message.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+using WindowHandle = uint32_t;
+
+// $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3, else /tmp/qxwin3-<uid>.
+std::string WindowsFolder();
+std::string WindowFifoPath(WindowHandle window);
+
+// True when the window's FIFO exists, is a FIFO and has a reader.
+bool IsWindow(WindowHandle window);
+
+// A pure function of the name that both sides share: 0xC000 | (FNV-1a of its UTF-16LE bytes & 0x3FFF).
+uint32_t RegisterWindowMessage(std::u16string_view name);
+
+// False when the window does not exist or the message could not be written whole.
+bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t lParam);
+
+struct PostedMessage {
+  uint32_t message = 0;
+  uint64_t wParam = 0;
+  int64_t lParam = 0;
+  bool operator==(const PostedMessage&) const = default;
+};
+
+constexpr size_t kPostedMessageSize = 24;
+void EncodePostedMessage(const PostedMessage& message, unsigned char (&record)[kPostedMessageSize]);
+PostedMessage DecodePostedMessage(const unsigned char (&record)[kPostedMessageSize]);
+
+// A window that can receive posted messages: creates its FIFO in the windows folder (made with
+// mode 0700 when missing) under a fresh random handle and removes it when destroyed.
+class MessageWindow {
+ public:
+  // Throws std::system_error when the folder or the FIFO cannot be made.
+  MessageWindow();
+  ~MessageWindow();
+  MessageWindow(const MessageWindow&) = delete;
+  MessageWindow& operator=(const MessageWindow&) = delete;
+
+  WindowHandle Handle() const { return handle_; }
+  // For poll() together with other descriptors; readable when a message is waiting.
+  int Descriptor() const { return readFd_; }
+
+  // Waits up to timeoutMs (negative: without limit) for messages and appends every whole one
+  // that has arrived. False when nothing arrived in time.
+  bool Receive(std::vector<PostedMessage>& out, int timeoutMs);
+
+ private:
+  WindowHandle handle_ = 0;
+  std::string path_;
+  int readFd_ = -1;
+  int keepOpenFd_ = -1;  // our own writer, so that the reader never sees end of file
+  std::vector<unsigned char> pending_;
+};
+
+}  // namespace platform
