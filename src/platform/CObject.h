@@ -1,0 +1,97 @@
+#pragma once
+// Root of the persistent model classes: run-time class information (name, schema, base, factory)
+// for the derivation test and for making objects named in an old archive, and the Serialize hook
+// through which each class reads its old form.
+//
+// A persistent class declares and defines its class information with two macros:
+//
+//   class CKTPen : public CObject {
+//     QX_DECLARE_SERIAL(CKTPen)
+//    public:
+//     void Serialize(CArchive& ar) override;
+//   };
+//   QX_IMPLEMENT_SERIAL(CKTPen, CObject, 0)                       // in CKTPen.cpp
+//   QX_IMPLEMENT_SERIAL(CKTAxis, CObject, VERSIONABLE_SCHEMA | 0)  // any stored schema accepted
+//
+// A class that only needs IsKindOf uses QX_DECLARE_DYNAMIC / QX_IMPLEMENT_DYNAMIC. The class
+// information is a constant; nothing registers itself: see CClassRegistry.
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+class CArchive;
+class CObject;
+
+// Bit of a registered schema: the class accepts any stored schema.
+inline constexpr uint32_t VERSIONABLE_SCHEMA = 0x80000000u;
+// Registered schema of a class that cannot be read from an archive.
+inline constexpr uint32_t NOT_PERSISTENT_SCHEMA = 0xFFFFu;
+// Longest class name an archive may store.
+inline constexpr size_t kMaxClassNameLength = 63;
+
+struct CRuntimeClass {
+  using Factory = std::unique_ptr<CObject> (*)();
+
+  std::string_view name;        // as stored in archives (8-bit, at most 63 characters)
+  uint32_t schema;              // schema number, plus VERSIONABLE_SCHEMA; NOT_PERSISTENT_SCHEMA
+  const CRuntimeClass* base;    // null only for CObject
+  Factory factory;              // null for classes that are never made from an archive
+
+  bool IsDerivedFrom(const CRuntimeClass* other) const;
+  bool IsPersistent() const { return schema != NOT_PERSISTENT_SCHEMA; }
+  std::unique_ptr<CObject> CreateObject() const { return factory ? factory() : nullptr; }
+};
+
+class CObject {
+ public:
+  static const CRuntimeClass kClass;
+
+  virtual ~CObject() = default;
+  virtual const CRuntimeClass* GetRuntimeClass() const;
+  // Reads the object's old form. The base reads nothing.
+  virtual void Serialize(CArchive& ar);
+
+  bool IsKindOf(const CRuntimeClass* cls) const;
+
+ protected:
+  CObject() = default;
+  CObject(const CObject&) = default;
+  CObject& operator=(const CObject&) = default;
+};
+
+// The class information of a class: RuntimeClassOf<CKTPen>() == &CKTPen::kClass.
+template <class T>
+constexpr const CRuntimeClass* RuntimeClassOf() {
+  return &T::kClass;
+}
+
+// Casts to T when the object is a T or derived from it, else null.
+template <class T>
+T* DynamicDowncast(CObject* obj) {
+  return obj && obj->IsKindOf(RuntimeClassOf<T>()) ? static_cast<T*>(obj) : nullptr;
+}
+
+#define QX_DECLARE_DYNAMIC(className)                     \
+ public:                                                  \
+  static const CRuntimeClass kClass;                      \
+  const CRuntimeClass* GetRuntimeClass() const override { \
+    return &kClass;                                       \
+  }                                                       \
+                                                          \
+ private:
+
+#define QX_DECLARE_SERIAL(className)            \
+  QX_DECLARE_DYNAMIC(className)                 \
+ public:                                        \
+  static std::unique_ptr<CObject> CreateObject(); \
+                                                \
+ private:
+
+#define QX_IMPLEMENT_DYNAMIC(className, baseName) \
+  constinit const CRuntimeClass className::kClass{#className, NOT_PERSISTENT_SCHEMA, &baseName::kClass, nullptr};
+
+#define QX_IMPLEMENT_SERIAL(className, baseName, schemaValue)                                     \
+  std::unique_ptr<CObject> className::CreateObject() { return std::make_unique<className>(); }    \
+  constinit const CRuntimeClass className::kClass{#className, (schemaValue), &baseName::kClass, \
+                                                  &className::CreateObject};
