@@ -1,0 +1,103 @@
+#pragma once
+// Base of the two databases of the new format (a document, the catalogue): the connection pool,
+// the open-or-create step and the SQL error log written beside the file when the pool closes.
+//
+//   MyDatabase db;                      // a subclass with its tables
+//   int r = db.OpenOrCreate(u"/data/report.qx3");   // 0, or a result code below; closed again
+//   ...writers (ExecuteStatement, CQXDBStatement.h)...
+//   db.Pool().Close();                  // writes "<path>.log" when a statement failed
+//
+// Result codes of every database operation.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/CQXDBConnectionPool.h"
+#include "database/CQXDBUndoJournal.h"
+
+class CQXDBTable;
+class SqlCommand;
+
+enum QXDBResult : int {
+  kDbOk = 0,
+  kDbStatementFailed = 1,
+  kDbNoTable = 2,             // no table of that kind, a generator reload failed, a table twice
+  kDbNoConnection = 3,
+  kDbNoSampleTable = 5,
+  kDbProtectionFailed = 7,
+  kDbCommitFailed = 8,        // the commit or rollback that ends a statement failed
+};
+
+class CQXDBDatabase {
+ public:
+  CQXDBDatabase();
+  // Does not close the pool: the owner calls Pool().Close() first.
+  virtual ~CQXDBDatabase();
+  CQXDBDatabase(const CQXDBDatabase&) = delete;
+  CQXDBDatabase& operator=(const CQXDBDatabase&) = delete;
+
+  // Blob coding. ReadBlob gives the stored bytes of a field decoded; WriteBlob gives the bytes to
+  // store: the input itself when nothing is coded, else bytes placed in storage (which the
+  // caller keeps alive until the statement has run). Both raise SqlException when the coding
+  // cannot be done.
+  virtual std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool decompress,
+                                        bool raw) = 0;
+  virtual std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress,
+                                             bool raw, std::vector<uint8_t>& storage) = 0;
+  // The definition of a kind (the name picks among kinds that share a number), or null.
+  virtual CQXDBTable* GetTable(int kind, std::string_view name) = 0;
+  // The journal while journalling is on, else null.
+  virtual CQXDBUndoJournal* GetUndoJournal() { return nullptr; }
+  // Commits the main connection unless transaction mode is on. Raises SqlException: callers
+  // catch it.
+  virtual void Commit();
+  virtual int CreateTables() { return kDbOk; }
+  virtual int OpenTables() { return kDbOk; }
+  virtual int WriteTest() { return kDbOk; }
+
+  // Opens an existing file (write test, then OpenTables) or creates a new one (CreateTables).
+  // On a non-zero result the pool is closed again (writing the log) and the path emptied.
+  int OpenOrCreate(const std::u16string& path);
+  // The connection step: 0, or 3 when the main connection fails (its log is written beside the
+  // path at once).
+  int OpenDatabase(const std::u16string& path);
+
+  // "DROP TABLE %s;" and a commit on the connection: 0 or 1 (a missing table is not logged).
+  int DropTable(CQXDBConnection& connection, std::string_view tableName);
+  // 1 when "SELECT * FROM %s LIMIT 1;" runs on the main connection, else 0 (nothing logged).
+  int TableExists(std::string_view tableName);
+
+  CQXDBConnectionPool& Pool() { return m_pool; }
+  // The main connection, or null while closed.
+  CQXDBConnection* MainConnection() const { return m_pool.Main(); }
+  // The full path while open; empty when closed. The log is this path plus ".log".
+  const std::u16string& Path() const { return m_path; }
+  void ClearPath() { m_path.clear(); }
+
+  int32_t CheckValue() const { return m_checkValue; }
+  void SetCheckValue(int32_t value) { m_checkValue = value; }
+  bool TransactionMode() const { return m_transactionMode; }
+  void SetTransactionMode(bool on) { m_transactionMode = on; }
+  int& StatementCounter() { return m_statementCounter; }
+  CQXDBUndoJournal& Journal() { return m_undoJournal; }
+
+ protected:
+  // How the connections set up their file. The catalogue keeps SQLite's defaults with a busy
+  // timeout; a document asks for fast writes, used only when the open creates the file.
+  void SetConnectOptions(const SqlConnectOptions& options) { m_connectOptions = options; }
+  // The query whose first column of its one row becomes the check value; empty runs none.
+  virtual std::string CheckValueQuery() const { return {}; }
+
+ private:
+  bool m_transactionMode = false;
+  int m_statementCounter = 0;
+  int32_t m_checkValue = 0;
+  CQXDBUndoJournal m_undoJournal;
+  CQXDBConnectionPool m_pool;
+  std::u16string m_path;
+  SqlConnectOptions m_connectOptions;
+};

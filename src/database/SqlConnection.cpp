@@ -1,0 +1,177 @@
+#include "database/SqlConnection.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "database/SqlException.h"
+#include "database/SqlPreparedStatement.h"
+
+namespace {
+
+// Free statements kept per connection; past this the cache starts again (sample tables each have
+// their own texts).
+constexpr size_t kCacheLimit = 64;
+
+bool IsBlankTail(const char* tail, const char* end) {
+  for (; tail != nullptr && tail < end; ++tail) {
+    if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n') return false;
+  }
+  return true;
+}
+
+// Reads ":N" (N from 1); 0 for any other name.
+int PlaceholderNumber(const char* name) {
+  if (name == nullptr || name[0] != ':' || name[1] < '1' || name[1] > '9') return 0;
+  long number = 0;
+  for (const char* p = name + 1; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9' || number > 99999) return 0;
+    number = number * 10 + (*p - '0');
+  }
+  return static_cast<int>(number);
+}
+
+}  // namespace
+
+SqlConnection::SqlConnection() = default;
+
+SqlConnection::~SqlConnection() { Disconnect(); }
+
+void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& options) {
+  Disconnect();
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                 nullptr);
+  if (rc != SQLITE_OK) {
+    const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    sqlite3_close(db);
+    throw SqlException(rc & 0xFF, message);
+  }
+  m_db = db;
+  m_path = path;
+  m_options = options;
+  try {
+    if (options.busyTimeoutMs > 0) sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+    // Reading the schema now makes a file that is not a database fail here.
+    RunSimple("SELECT count(*) FROM sqlite_master;");
+    if (options.fastWrites) {
+      RunSimple("PRAGMA journal_mode=MEMORY;");
+      RunSimple("PRAGMA synchronous=OFF;");
+    }
+  } catch (const SqlException&) {
+    Disconnect();
+    throw;
+  }
+}
+
+void SqlConnection::Disconnect() {
+  if (m_db == nullptr) return;
+  for (auto& entry : m_cache) sqlite3_finalize(entry.second->stmt);
+  m_cache.clear();
+  // Statements still held by commands keep the handle open until they are finalized.
+  sqlite3_close_v2(m_db);
+  m_db = nullptr;
+}
+
+void SqlConnection::RequireConnected() const {
+  if (m_db == nullptr) throw SqlException(SQLITE_MISUSE, "Connection is not open.");
+}
+
+void SqlConnection::Raise(int resultCode) const {
+  throw SqlException(resultCode & 0xFF, m_db != nullptr ? sqlite3_errmsg(m_db)
+                                                        : sqlite3_errstr(resultCode));
+}
+
+bool SqlConnection::InTransaction() const {
+  return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
+}
+
+void SqlConnection::BeginIfNeeded() {
+  if (!m_autoCommit && !InTransaction()) RunSimple("BEGIN;");
+}
+
+void SqlConnection::RunSimple(const char* text) {
+  auto statement = Borrow(text);
+  int rc;
+  do {
+    rc = sqlite3_step(statement->stmt);
+  } while (rc == SQLITE_ROW);
+  if (rc != SQLITE_DONE) {
+    sqlite3_reset(statement->stmt);
+    GiveBack(std::move(statement));
+    Raise(rc);
+  }
+  GiveBack(std::move(statement));
+}
+
+void SqlConnection::Commit() {
+  RequireConnected();
+  if (InTransaction()) RunSimple("COMMIT;");
+}
+
+void SqlConnection::Rollback() {
+  if (InTransaction()) RunSimple("ROLLBACK;");
+}
+
+void SqlConnection::SyncFile() {
+  RequireConnected();
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr) {
+    return;  // nothing was ever written
+  }
+  const int rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL);
+  if (rc != SQLITE_OK) throw SqlException(rc & 0xFF, sqlite3_errstr(rc));
+}
+
+std::unique_ptr<SqlPreparedStatement> SqlConnection::Borrow(std::string_view text) {
+  RequireConnected();
+  const std::string key(text);
+  auto found = m_cache.find(key);
+  if (found != m_cache.end()) {
+    auto statement = std::move(found->second);
+    m_cache.erase(found);
+    return statement;
+  }
+  sqlite3_stmt* stmt = nullptr;
+  const char* tail = nullptr;
+  const int rc = sqlite3_prepare_v3(m_db, key.data(), static_cast<int>(key.size()),
+                                    SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+  if (rc != SQLITE_OK) Raise(rc);
+  auto statement = std::make_unique<SqlPreparedStatement>();
+  statement->stmt = stmt;
+  statement->text = key;
+  if (stmt == nullptr) throw SqlException(SQLITE_MISUSE, "Empty command text.");
+  if (!IsBlankTail(tail, key.data() + key.size())) {
+    sqlite3_finalize(stmt);
+    throw SqlException(SQLITE_MISUSE, "Command text holds more than one statement.");
+  }
+  // Placeholders are ":1" to ":n", each number present.
+  const int count = sqlite3_bind_parameter_count(stmt);
+  statement->parameterIndexes.assign(count, 0);
+  for (int index = 1; index <= count; ++index) {
+    const int number = PlaceholderNumber(sqlite3_bind_parameter_name(stmt, index));
+    if (number < 1 || number > count || statement->parameterIndexes[number - 1] != 0) {
+      sqlite3_finalize(stmt);
+      throw SqlException(SQLITE_MISUSE, "Placeholders must be numbered :1 to :n.");
+    }
+    statement->parameterIndexes[number - 1] = index;
+  }
+  return statement;
+}
+
+void SqlConnection::GiveBack(std::unique_ptr<SqlPreparedStatement> statement) {
+  if (statement == nullptr) return;
+  if (m_db == nullptr || sqlite3_db_handle(statement->stmt) != m_db) {
+    sqlite3_finalize(statement->stmt);
+    return;
+  }
+  sqlite3_reset(statement->stmt);
+  sqlite3_clear_bindings(statement->stmt);
+  if (m_cache.size() >= kCacheLimit) {
+    for (auto& entry : m_cache) sqlite3_finalize(entry.second->stmt);
+    m_cache.clear();
+  }
+  std::string key = statement->text;
+  m_cache.emplace(std::move(key), std::move(statement));
+}
