@@ -1,0 +1,198 @@
+#include "database/ProtectionBlock.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "database/Checksums.h"
+#include "database/ProtectionSettings.h"
+#include "database/Rc4Crypt.h"
+
+namespace {
+
+CKTHiddenPassword Password(const std::string& text) {
+  CKTHiddenPassword holder;
+  holder.SetPlain({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  return holder;
+}
+
+std::string Text(const CKTHiddenPassword& holder) {
+  const SecretBytes plain = holder.Plain();
+  return std::string(plain.begin(), plain.end());
+}
+
+uint32_t Word(const std::vector<uint8_t>& b, std::size_t at) {
+  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+// Undoes the cipher and the word scrambling by hand, leaving the laid-out bytes; crc gets the
+// stored last word.
+std::vector<uint8_t> Unscramble(std::vector<uint8_t> block, uint32_t& crc) {
+  const SecretBytes key = GuidTextBytes(DefaultProtectionSettings().blockKey);
+  Rc4Crypt(block.data(), block.size(), key.data(), key.size());
+  crc = Word(block, 1020);
+  for (std::size_t i = 0; i < 1024; ++i) block[i] ^= static_cast<uint8_t>(crc >> (8 * (i % 4)));
+  return block;
+}
+
+TEST(HiddenPassword, KeepsTheCharacters) {
+  const CKTHiddenPassword holder = Password("s3cret");
+  EXPECT_EQ(holder.Length(), 6u);
+  EXPECT_EQ(Text(holder), "s3cret");
+  EXPECT_TRUE(CKTHiddenPassword().IsEmpty());
+  EXPECT_EQ(Text(CKTHiddenPassword()), "");
+}
+
+TEST(ProtectionSettings, DefaultsFitTheBlock) {
+  const ProtectionSettings s = DefaultProtectionSettings();
+  EXPECT_TRUE(ProtectionLayoutFits(s));
+  EXPECT_TRUE(IsGuidText(s.holderKey));
+  EXPECT_TRUE(IsGuidText(s.blockKey));
+  EXPECT_NE(s.checkConstant, 0);
+
+  ProtectionSettings overlapping = s;
+  overlapping.valueStart = s.block2PasswordStart;  // the number would lie on the password
+  EXPECT_FALSE(ProtectionLayoutFits(overlapping));
+  ProtectionSettings tooFar = s;
+  tooFar.passwordStart = 1020 - 64 * s.passwordStride;  // the 0 byte would reach the last word
+  EXPECT_FALSE(ProtectionLayoutFits(tooFar));
+  ProtectionSettings noJitter = s;
+  noJitter.jitter.clear();
+  EXPECT_FALSE(ProtectionLayoutFits(noJitter));
+}
+
+TEST(ProtectionSettings, StatementNumbersAreFilledIn) {
+  EXPECT_EQ(WithNumber("PRAGMA user_version = :1;", 1364734788), "PRAGMA user_version = 1364734788;");
+  EXPECT_EQ(WithNumber("SELECT 1;", 7), "SELECT 1;");
+  EXPECT_EQ(GuidTextBytes("{00112233-4455-6677-8899-AABBCCDDEEFF}").size(), 16u);
+  EXPECT_FALSE(IsGuidText("{00112233-4455-6677-8899-AABBCCDDEEFG}"));
+  EXPECT_FALSE(IsGuidText("00112233-4455-6677-8899-AABBCCDDEEFF"));
+}
+
+TEST(ProtectionBlock, RoundTripsPasswordAndValue) {
+  struct Case { int type; std::string password; int64_t value; int64_t readValue; };
+  const Case cases[] = {
+      {1, "", 0, 0},
+      {1, "pass word", 0, 0},
+      {1, std::string(64, 'x'), 0, 0},
+      {3, "db", 0, 0},
+      {2, "", 0, 0},
+      {2, "two", 42, 42},
+      {2, std::string(64, '\xE9'), 9999999999, 9999999999},
+      {1, "one", 42, 0},  // only block 2 carries a number
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> stored;
+    ASSERT_EQ(EncodeProtectionBlock(c.type, Password(c.password), c.value, stored), 0);
+    ASSERT_EQ(stored.size(), 1024u);
+    CKTHiddenPassword read = Password("stale");
+    int64_t value = -5;
+    ASSERT_EQ(DecodeProtectionBlock(c.type, stored, read, &value), 0) << c.type << c.password;
+    EXPECT_EQ(Text(read), c.password);
+    EXPECT_EQ(value, c.readValue);
+  }
+}
+
+TEST(ProtectionBlock, LaysOutTheCharactersAndTheChecksum) {
+  const ProtectionSettings s = DefaultProtectionSettings();
+  std::vector<uint8_t> stored;
+  ASSERT_EQ(EncodeProtectionBlock(2, Password("AB"), 307, stored), 0);
+  uint32_t crc = 0;
+  const std::vector<uint8_t> plain = Unscramble(stored, crc);
+  auto at = [&](int start, int stride, int i) {
+    return plain[static_cast<std::size_t>(start + i * stride + s.jitter[static_cast<std::size_t>(i) % s.jitter.size()])];
+  };
+  EXPECT_EQ(at(s.block2PasswordStart, s.passwordStride, 0), 'A');
+  EXPECT_EQ(at(s.block2PasswordStart, s.passwordStride, 1), 'B');
+  EXPECT_EQ(at(s.block2PasswordStart, s.passwordStride, 2), 0);
+  EXPECT_EQ(at(s.valueStart, s.valueStride, 0), '3');
+  EXPECT_EQ(at(s.valueStart, s.valueStride, 1), '0');
+  EXPECT_EQ(at(s.valueStart, s.valueStride, 2), '7');
+  EXPECT_EQ(at(s.valueStart, s.valueStride, 3), 0);
+  EXPECT_EQ(Crc32(plain.data(), 1020), crc);
+}
+
+TEST(ProtectionBlock, FillerChangesButThePasswordStays) {
+  std::vector<uint8_t> first, second;
+  ASSERT_EQ(EncodeProtectionBlock(1, Password("same"), 0, first), 0);
+  ASSERT_EQ(EncodeProtectionBlock(1, Password("same"), 0, second), 0);
+  EXPECT_NE(first, second);
+  CKTHiddenPassword a, b;
+  ASSERT_EQ(DecodeProtectionBlock(1, first, a, nullptr), 0);
+  ASSERT_EQ(DecodeProtectionBlock(1, second, b, nullptr), 0);
+  EXPECT_EQ(Text(a), "same");
+  EXPECT_EQ(Text(b), "same");
+}
+
+// The filler of a block 2 without number must never read back as digits.
+TEST(ProtectionBlock, ZeroValueReadsBackAsZero) {
+  for (int n = 0; n < 500; ++n) {
+    std::vector<uint8_t> stored;
+    ASSERT_EQ(EncodeProtectionBlock(2, CKTHiddenPassword(), 0, stored), 0);
+    CKTHiddenPassword holder;
+    int64_t value = -1;
+    ASSERT_EQ(DecodeProtectionBlock(2, stored, holder, &value), 0);
+    ASSERT_EQ(value, 0);
+  }
+}
+
+TEST(ProtectionBlock, AnyChangedByteFails) {
+  std::vector<uint8_t> stored;
+  ASSERT_EQ(EncodeProtectionBlock(2, Password("guard"), 12345, stored), 0);
+  for (std::size_t i = 0; i < 1024; ++i) {
+    for (uint8_t flip : {uint8_t{0x01}, uint8_t{0x80}}) {
+      std::vector<uint8_t> changed = stored;
+      changed[i] ^= flip;
+      CKTHiddenPassword holder;
+      int64_t value = 0;
+      ASSERT_EQ(DecodeProtectionBlock(2, changed, holder, &value), 7) << "byte " << i;
+      EXPECT_TRUE(holder.IsEmpty());
+    }
+  }
+}
+
+TEST(ProtectionBlock, RefusesWhatDoesNotFit) {
+  std::vector<uint8_t> stored;
+  EXPECT_EQ(EncodeProtectionBlock(1, Password(std::string(65, 'x')), 0, stored), 7);
+  EXPECT_EQ(EncodeProtectionBlock(2, Password("p"), 10000000000, stored), 7);  // 11 digits
+  EXPECT_EQ(EncodeProtectionBlock(2, Password("p"), -1, stored), 7);
+  EXPECT_EQ(EncodeProtectionBlock(1, Password(std::string("a\0b", 3)), 0, stored), 7);
+  EXPECT_EQ(EncodeProtectionBlock(4, Password("p"), 0, stored), 7);
+  EXPECT_TRUE(stored.empty());
+
+  ASSERT_EQ(EncodeProtectionBlock(1, Password("p"), 0, stored), 0);
+  CKTHiddenPassword holder;
+  stored.pop_back();
+  EXPECT_EQ(DecodeProtectionBlock(1, stored, holder, nullptr), 7);
+  EXPECT_EQ(DecodeProtectionBlock(1, {}, holder, nullptr), 7);
+}
+
+TEST(BlockHelpers, GatherUpToTheFirstZero) {
+  const ProtectionSettings s = DefaultProtectionSettings();
+  std::vector<uint8_t> block(1024, 'z');
+  auto pos = [&](int start, int stride, int i) {
+    return static_cast<std::size_t>(start + i * stride + s.jitter[static_cast<std::size_t>(i) % s.jitter.size()]);
+  };
+  block[pos(100, 7, 0)] = 'h';
+  block[pos(100, 7, 1)] = 'i';
+  block[pos(100, 7, 2)] = 0;
+  SecretBytes out;
+  ASSERT_TRUE(ReadBlockText(block, out, 100, 7, 10));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "hi");
+  ASSERT_TRUE(ReadBlockText(block, out, 100, 7, 1));
+  EXPECT_EQ(std::string(out.begin(), out.end()), "h");
+  // A text that would run past the block is refused rather than read beyond it.
+  EXPECT_FALSE(ReadBlockText(block, out, 1000, 7, 10));
+  EXPECT_TRUE(out.empty());
+  EXPECT_FALSE(ReadBlockText(block, out, -1, 7, 2));
+
+  CKTHiddenPassword holder;
+  ASSERT_TRUE(ReadHiddenPassword(block, holder, 100, 7));
+  EXPECT_EQ(Text(holder), "hi");
+  std::vector<uint8_t> none(1024, 'q');
+  ASSERT_TRUE(ReadHiddenPassword(none, holder, 0, 1));
+  EXPECT_EQ(Text(holder), std::string(64, 'q'));  // never more than 64 characters
+}
+
+}  // namespace
