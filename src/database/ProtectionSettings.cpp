@@ -2,21 +2,32 @@
 
 #include <set>
 
+#include "platform/Settings.h"
+#include "platform/Text.h"
+
 namespace {
+
+constexpr std::u16string_view kSection = u"Protection";
 
 constexpr int kTextPositionsEnd = 1020;  // the last word holds the CRC-32
 constexpr int kPasswordPositions = 65;   // 64 characters and the 0 byte
 constexpr int kValuePositions = 11;      // 10 digits and the 0 byte
 
-// Adds the positions of a text to the set; false when one lies outside the block's text part or
-// collides with a position already taken.
-bool TakePositions(const ProtectionSettings& s, int start, int stride, int count, std::set<int>& taken) {
+struct Span {
+  int first;
+  int last;
+};
+
+// The first and last position of a text; false when a position lies outside the block's text
+// part or two characters share a position.
+bool TextSpan(const ProtectionSettings& s, int start, int stride, int count, Span& span) {
+  std::set<long long> taken;
   for (int i = 0; i < count; ++i) {
     const long long pos = static_cast<long long>(start) + static_cast<long long>(i) * stride +
                           s.jitter[static_cast<std::size_t>(i) % s.jitter.size()];
-    if (pos < 0 || pos >= kTextPositionsEnd) return false;
-    if (!taken.insert(static_cast<int>(pos)).second) return false;
+    if (pos < 0 || pos >= kTextPositionsEnd || !taken.insert(pos).second) return false;
   }
+  span = {static_cast<int>(*taken.begin()), static_cast<int>(*taken.rbegin())};
   return true;
 }
 
@@ -27,9 +38,47 @@ int HexValue(char c) {
   return -1;
 }
 
+std::string ReadText(const platform::Profile& profile, std::u16string_view entry,
+                     const std::string& defaultValue) {
+  return platform::Utf16ToUtf8(
+      profile.GetString(kSection, entry, platform::Utf8ToUtf16(defaultValue)));
+}
+
+// "0,2,1,3": small non-negative numbers; anything else gives the default.
+std::vector<int> ReadJitter(const platform::Profile& profile, const std::vector<int>& defaultValue) {
+  const std::u16string text = profile.GetString(kSection, u"Jitter");
+  if (text.empty()) return defaultValue;
+  std::vector<int> jitter(1, 0);
+  for (char16_t c : text) {
+    if (c == u',') {
+      jitter.push_back(0);
+    } else if (c >= u'0' && c <= u'9' && jitter.back() < 100) {
+      jitter.back() = jitter.back() * 10 + (c - u'0');
+    } else {
+      return defaultValue;
+    }
+  }
+  return jitter;
+}
+
 ProtectionSettings LoadProtectionSettings() {
-  // The settings store has no protection section yet; the defaults are the values in force.
-  return DefaultProtectionSettings();
+  const ProtectionSettings d = DefaultProtectionSettings();
+  const platform::Profile profile(platform::kConverterProfile);
+  ProtectionSettings s;
+  s.holderKey = ReadText(profile, u"HolderKey", d.holderKey);
+  s.blockKey = ReadText(profile, u"BlockKey", d.blockKey);
+  s.checkConstant = profile.GetInt(kSection, u"CheckConstant", d.checkConstant);
+  s.passwordStart = profile.GetInt(kSection, u"PasswordStart", d.passwordStart);
+  s.block2PasswordStart = profile.GetInt(kSection, u"Block2PasswordStart", d.block2PasswordStart);
+  s.valueStart = profile.GetInt(kSection, u"ValueStart", d.valueStart);
+  s.passwordStride = profile.GetInt(kSection, u"PasswordStride", d.passwordStride);
+  s.valueStride = profile.GetInt(kSection, u"ValueStride", d.valueStride);
+  s.jitter = ReadJitter(profile, d.jitter);
+  s.checkValueQuery = ReadText(profile, u"CheckValueQuery", d.checkValueQuery);
+  s.setupStatement = ReadText(profile, u"SetupStatement", d.setupStatement);
+  s.block1RecordStatement = ReadText(profile, u"Block1RecordStatement", d.block1RecordStatement);
+  s.block1CheckQuery = ReadText(profile, u"Block1CheckQuery", d.block1CheckQuery);
+  return s;
 }
 
 }  // namespace
@@ -53,31 +102,36 @@ ProtectionSettings DefaultProtectionSettings() {
 }
 
 const ProtectionSettings& CurrentProtectionSettings() {
-  static const ProtectionSettings settings = [] {
-    ProtectionSettings loaded = LoadProtectionSettings();
-    const ProtectionSettings defaults = DefaultProtectionSettings();
-    if (!IsGuidText(loaded.holderKey)) loaded.holderKey = defaults.holderKey;
-    if (!IsGuidText(loaded.blockKey)) loaded.blockKey = defaults.blockKey;
-    if (!ProtectionLayoutFits(loaded)) {
-      loaded.passwordStart = defaults.passwordStart;
-      loaded.block2PasswordStart = defaults.block2PasswordStart;
-      loaded.valueStart = defaults.valueStart;
-      loaded.passwordStride = defaults.passwordStride;
-      loaded.valueStride = defaults.valueStride;
-      loaded.jitter = defaults.jitter;
-    }
-    return loaded;
-  }();
+  static const ProtectionSettings settings = ReadProtectionSettings();
   return settings;
+}
+
+ProtectionSettings ReadProtectionSettings() {
+  ProtectionSettings loaded = LoadProtectionSettings();
+  const ProtectionSettings defaults = DefaultProtectionSettings();
+  if (!IsGuidText(loaded.holderKey)) loaded.holderKey = defaults.holderKey;
+  if (!IsGuidText(loaded.blockKey)) loaded.blockKey = defaults.blockKey;
+  if (loaded.checkConstant == 0) loaded.checkConstant = defaults.checkConstant;
+  if (!ProtectionLayoutFits(loaded)) {
+    loaded.passwordStart = defaults.passwordStart;
+    loaded.block2PasswordStart = defaults.block2PasswordStart;
+    loaded.valueStart = defaults.valueStart;
+    loaded.passwordStride = defaults.passwordStride;
+    loaded.valueStride = defaults.valueStride;
+    loaded.jitter = defaults.jitter;
+  }
+  return loaded;
 }
 
 bool ProtectionLayoutFits(const ProtectionSettings& s) {
   if (s.jitter.empty()) return false;
-  std::set<int> block1;
-  if (!TakePositions(s, s.passwordStart, s.passwordStride, kPasswordPositions, block1)) return false;
-  std::set<int> block2;
-  return TakePositions(s, s.block2PasswordStart, s.passwordStride, kPasswordPositions, block2) &&
-         TakePositions(s, s.valueStart, s.valueStride, kValuePositions, block2);
+  Span block1{};
+  Span password{};
+  Span value{};
+  return TextSpan(s, s.passwordStart, s.passwordStride, kPasswordPositions, block1) &&
+         TextSpan(s, s.block2PasswordStart, s.passwordStride, kPasswordPositions, password) &&
+         TextSpan(s, s.valueStart, s.valueStride, kValuePositions, value) &&
+         (password.last < value.first || value.last < password.first);
 }
 
 bool IsGuidText(std::string_view text) {

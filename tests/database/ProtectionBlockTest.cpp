@@ -2,14 +2,29 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "database/Checksums.h"
 #include "database/ProtectionSettings.h"
 #include "database/Rc4Crypt.h"
+#include "platform/Settings.h"
+#include "support/TestEnvironment.h"
 
 namespace {
+
+// The settings read once per process must not come from the user's own profile.
+class IsolatedSettings : public ::testing::Environment {
+ public:
+  void SetUp() override { env_ = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", folder_.Path().c_str()); }
+  void TearDown() override { env_.reset(); }
+
+ private:
+  testsupport::TempFolder folder_;
+  std::unique_ptr<testsupport::ScopedEnv> env_;
+};
+[[maybe_unused]] auto* const g_isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
 
 CKTHiddenPassword Password(const std::string& text) {
   CKTHiddenPassword holder;
@@ -60,6 +75,33 @@ TEST(ProtectionSettings, DefaultsFitTheBlock) {
   ProtectionSettings noJitter = s;
   noJitter.jitter.clear();
   EXPECT_FALSE(ProtectionLayoutFits(noJitter));
+}
+
+TEST(ProtectionSettings, ReadFromTheProfileWhereTheyFit) {
+  testsupport::TempFolder config;
+  testsupport::ScopedEnv env("XDG_CONFIG_HOME", config.Path().c_str());
+  platform::Profile profile(platform::kConverterProfile);
+  ASSERT_TRUE(profile.WriteString(u"Protection", u"HolderKey", u"{00112233-4455-6677-8899-AABBCCDDEEFF}"));
+  ASSERT_TRUE(profile.WriteString(u"Protection", u"BlockKey", u"not a guid"));
+  ASSERT_TRUE(profile.WriteInt(u"Protection", u"CheckConstant", 77));
+  ASSERT_TRUE(profile.WriteInt(u"Protection", u"PasswordStride", 3));
+  ASSERT_TRUE(profile.WriteString(u"Protection", u"Jitter", u"0,1"));
+  ASSERT_TRUE(profile.WriteString(u"Protection", u"CheckValueQuery", u"SELECT 5;"));
+  const ProtectionSettings read = ReadProtectionSettings();
+  const ProtectionSettings d = DefaultProtectionSettings();
+  EXPECT_EQ(read.holderKey, "{00112233-4455-6677-8899-AABBCCDDEEFF}");
+  EXPECT_EQ(read.blockKey, d.blockKey);
+  EXPECT_EQ(read.checkConstant, 77);
+  EXPECT_EQ(read.passwordStride, 3);
+  EXPECT_EQ(read.jitter, (std::vector<int>{0, 1}));
+  EXPECT_EQ(read.checkValueQuery, "SELECT 5;");
+  EXPECT_EQ(read.setupStatement, d.setupStatement);
+
+  // A stride that would put the password over the number brings back the whole default layout.
+  ASSERT_TRUE(profile.WriteInt(u"Protection", u"PasswordStride", 10));
+  const ProtectionSettings overlapping = ReadProtectionSettings();
+  EXPECT_EQ(overlapping.passwordStride, d.passwordStride);
+  EXPECT_EQ(overlapping.jitter, d.jitter);
 }
 
 TEST(ProtectionSettings, StatementNumbersAreFilledIn) {
