@@ -151,4 +151,39 @@ void SetAnsiCodePage(unsigned codePage) {
 std::u16string AnsiToUtf16(std::string_view text) { return AnsiToUtf16(text, AnsiCodePage()); }
 std::string Utf16ToAnsi(std::u16string_view text) { return Utf16ToAnsi(text, AnsiCodePage()); }
 
+char16_t FoldCase(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);
+  if (c >= 0x100 && c <= 0x17F) {
+    // Latin Extended-A pairs capitals and small letters, even-odd or odd-even by block.
+    if (c == 0x178) return 0xFF;
+    if (c == 0x130 || c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+    const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    const bool isCapital = oddCapitals ? (c & 1) != 0 : (c & 1) == 0;
+    return isCapital ? char16_t(c + 1) : c;
+  }
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return char16_t(c + 0x20);
+  if (c >= 0x400 && c <= 0x40F) return char16_t(c + 0x50);
+  if (c >= 0x410 && c <= 0x42F) return char16_t(c + 0x20);
+  if (c == 0x490) return 0x491;
+  return c;
+}
+
+std::u16string FoldCase(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out) c = FoldCase(c);
+  return out;
+}
+
+int CompareNoCase(std::u16string_view a, std::u16string_view b) {
+  const size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t x = FoldCase(a[i]);
+    const char16_t y = FoldCase(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
 }  // namespace platform

@@ -27,6 +27,17 @@ void SetAnsiCodePage(unsigned codePage);
 std::u16string AnsiToUtf16(std::string_view text);
 std::string Utf16ToAnsi(std::u16string_view text);
 
+// Case folding of the platform's case-insensitive comparison: each UTF-16 unit is folded to lower
+// case for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic capitals (the letters of the code
+// pages above); other units compare as they are.
+char16_t FoldCase(char16_t c);
+std::u16string FoldCase(std::u16string_view text);
+// <0, 0 or >0 like the C library's case-insensitive comparison of wide strings.
+int CompareNoCase(std::u16string_view a, std::u16string_view b);
+inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
+  return a.size() == b.size() && CompareNoCase(a, b) == 0;
+}
+
 // Convenience for literals and ASCII: widens bytes 0-127 one to one (others through the ANSI page).
 inline std::u16string Widen(std::string_view ascii) { return AnsiToUtf16(ascii); }
 

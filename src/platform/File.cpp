@@ -1,0 +1,183 @@
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <utility>
+
+#include "platform/Paths.h"
+
+namespace platform {
+namespace {
+
+int OpenFlags(OpenMode mode) {
+  // Non-blocking so that opening a FIFO or device never hangs; only regular files are kept.
+  const int common = O_CLOEXEC | O_NONBLOCK;
+  switch (mode) {
+    case OpenMode::Read: return common | O_RDONLY;
+    case OpenMode::ReadWrite: return common | O_RDWR;
+    case OpenMode::OpenAlways:
+    case OpenMode::CreateAlways: return common | O_RDWR | O_CREAT;
+    case OpenMode::CreateNew: return common | O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW;
+  }
+  return common | O_RDONLY;
+}
+
+}  // namespace
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = std::exchange(other.error_, 0);
+  }
+  return *this;
+}
+
+bool File::Fail() {
+  error_ = errno;
+  return false;
+}
+
+bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
+  Close();
+  error_ = 0;
+  const std::string native = NativePath(path);
+  if (native.empty()) {
+    error_ = ENOENT;
+    return false;
+  }
+  const mode_t permissions = mode == OpenMode::CreateNew ? 0600 : 0666;
+  const int fd = ::open(native.c_str(), OpenFlags(mode), permissions);
+  if (fd < 0) return Fail();
+  fd_ = fd;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    Fail();
+    Close();
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Close();
+    error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  const int lock = share == Share::Exclusive ? LOCK_EX : LOCK_SH;
+  // The lock comes before truncation so that a file someone else holds is never emptied.
+  if (::flock(fd_, lock | LOCK_NB) != 0 ||
+      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (mode == OpenMode::CreateAlways && ::ftruncate(fd_, 0) != 0)) {
+    Fail();
+    Close();
+    return false;
+  }
+  return true;
+}
+
+void File::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // also drops the lock
+    fd_ = -1;
+  }
+}
+
+int64_t File::Read(void* buffer, size_t size) {
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::read(fd_, out + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fail();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool File::Write(const void* data, size_t size) {
+  const auto* in = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd_, in + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail();
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool File::SeekToEnd() { return ::lseek(fd_, 0, SEEK_END) >= 0 || Fail(); }
+
+bool File::Seek(uint64_t position) {
+  if (position > static_cast<uint64_t>(INT64_MAX)) {
+    error_ = EINVAL;
+    return false;
+  }
+  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0 || Fail();
+}
+
+int64_t File::ReadAt(uint64_t offset, void* buffer, size_t size) {
+  auto* out = static_cast<char*>(buffer);
+  size_t done = 0;
+  while (done < size) {
+    if (offset + done > static_cast<uint64_t>(INT64_MAX)) break;
+    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      Fail();
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<int64_t>(done);
+}
+
+bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
+  const auto* in = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < size) {
+    if (offset + done > static_cast<uint64_t>(INT64_MAX)) {
+      error_ = EFBIG;
+      return false;
+    }
+    const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return Fail();
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int64_t File::Size() {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    Fail();
+    return -1;
+  }
+  return static_cast<int64_t>(info.st_size);
+}
+
+bool File::Truncate(uint64_t size) {
+  if (size > static_cast<uint64_t>(INT64_MAX)) {
+    error_ = EFBIG;
+    return false;
+  }
+  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 || Fail();
+}
+
+bool File::Sync() { return ::fsync(fd_) == 0 || Fail(); }
+
+}  // namespace platform

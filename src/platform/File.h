@@ -1,0 +1,63 @@
+#pragma once
+// An open file of the platform. Sharing is a non-blocking flock held while the file is open:
+// exclusive opening fails while anyone else has the file open through this class, and shared
+// opening fails while someone holds it exclusively.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+enum class OpenMode {
+  Read,        // an existing file, read only
+  ReadWrite,   // an existing file
+  OpenAlways,  // read and write, created when missing, never truncated
+  CreateAlways,  // read and write, created or truncated
+  CreateNew,   // a new file only: fails when anything of that name exists (links are not
+               // followed) and gets mode 0600
+};
+
+enum class Share { Shared, Exclusive };
+
+class File {
+ public:
+  File() = default;
+  ~File();
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  // False with Error() set when the file cannot be opened or locked (EWOULDBLOCK: someone else
+  // has it open in a way that excludes this opening).
+  bool Open(std::u16string_view path, OpenMode mode, Share share);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // errno of the last failed call.
+  int Error() const { return error_; }
+
+  // Sequential access from the current position; they return the bytes moved, or -1.
+  int64_t Read(void* buffer, size_t size);
+  bool Write(const void* data, size_t size);
+  bool SeekToEnd();
+  bool Seek(uint64_t position);
+
+  // Positional access that leaves the current position alone. ReadAt returns the bytes read
+  // (fewer at the end of the file), or -1.
+  int64_t ReadAt(uint64_t offset, void* buffer, size_t size);
+  bool WriteAt(uint64_t offset, const void* data, size_t size);
+
+  // -1 when the size cannot be had.
+  int64_t Size();
+  bool Truncate(uint64_t size);
+  bool Sync();
+
+ private:
+  bool Fail();
+
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+}  // namespace platform

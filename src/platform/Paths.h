@@ -1,0 +1,43 @@
+#pragma once
+// Paths and folders of the platform. Paths are model text (UTF-16) and reach the system as UTF-8;
+// the separator is '/'. A path holding a NUL names nothing.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+constexpr char16_t kPathSeparator = u'/';
+
+// The UTF-8 form handed to the system; empty when the path is empty or holds a NUL.
+std::string NativePath(std::u16string_view path);
+// Appends the separator unless the path already ends with one.
+void AppendPathSeparator(std::u16string& path);
+
+// Whether something of that name exists (a file, a folder, anything stat can see).
+bool PathExists(std::u16string_view path);
+bool IsFolder(std::u16string_view path);
+
+// Creates the folder and any missing parents (each made with the mode, less the umask); true when
+// it exists as a folder afterwards.
+bool CreateFolders(std::u16string_view path, unsigned mode = 0777);
+// Removes a file (never a folder); false when it could not be removed.
+bool RemoveFile(std::u16string_view path);
+
+enum class EntryType { File, Folder, Other };
+
+struct FolderEntry {
+  std::u16string name;
+  // What the entry leads to; a link that leads nowhere is Other.
+  EntryType type = EntryType::Other;
+  // A symbolic link: a folder walk does not enter it.
+  bool isLink = false;
+};
+
+// The entries of a folder without "." and "..", sorted by name (UTF-8 byte order) so that runs are
+// deterministic. Names that are not valid UTF-8 cannot be named in model text and are left out.
+// False when the folder cannot be read.
+bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries);
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+#pragma once
+// Test helpers for code that touches files and the environment.
+
+#include <optional>
+#include <string>
+
+namespace testsupport {
+
+// A fresh private folder under the temporary folder, removed with its contents when destroyed.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::string& Path() const { return path_; }
+  std::u16string Path16() const;
+  // Path() + "/" + name.
+  std::string Join(const std::string& name) const;
+  std::u16string Join16(const std::string& name) const;
+
+ private:
+  std::string path_;
+};
+
+// Sets (or, given nullptr, clears) an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// Writes a file whole; fails the current test when it cannot.
+void WriteFile(const std::string& path, const std::string& content);
+// The whole file, or an empty text when it cannot be read.
+std::string ReadFile(const std::string& path);
+
+}  // namespace testsupport
