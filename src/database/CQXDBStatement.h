@@ -64,6 +64,7 @@ class CQXDBStatement {
   void SetKeys(int32_t key1, int32_t key2, int32_t key3, int32_t key4);
   void SetRename(std::string oldName, std::string newName);
 
+  CQXDBDatabase* Database() const { return m_database; }
   int Operation() const { return m_operation; }
   int TableKind() const { return m_tableKind; }
   const std::string& TableName() const { return m_tableName; }
@@ -87,13 +88,12 @@ class CQXDBStatement {
 
  private:
   CQXDBTable* FindTable() const;
-  // Reads a field by type code into a buffer the statement owns; the value points at it.
-  void ReadColumnValue(const SqlCommand& command, int type, int field, int column,
-                       std::vector<CQXDBValue>& into);
-  // Fills `into` with the current values of the listed columns of the selected row; false when
-  // the row is not there.
-  bool CaptureOldValues(const CQXDBTable& table, const std::vector<int>& columns,
-                        std::vector<CQXDBValue>& into);
+  // Appends the field, read by type code into a buffer this statement owns, as the column's
+  // value; an unreadable field gives an empty value.
+  void ReadColumnValue(const SqlCommand& command, int type, int field, int column);
+  // Appends the current values of the listed columns (all columns when none are listed) of the
+  // row that the WHERE entries select; false when there is no such row.
+  bool CaptureOldValues(const CQXDBTable& table, const std::vector<int>& columns);
   static std::string MakeGuidTableName();
 
   CQXDBDatabase* m_database;

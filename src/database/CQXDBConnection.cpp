@@ -1,0 +1,47 @@
+#include "database/CQXDBConnection.h"
+
+#include <cstdio>
+
+#include "platform/RegionalSettings.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+void CQXDBConnection::ReportError(const SqlException& error, std::string_view commandText,
+                                  bool rollback, bool log) {
+  if (rollback) {
+    try {
+      Rollback();
+    } catch (const SqlException&) {
+      // The entry below is what the log needs; a failing rollback adds nothing to it.
+    }
+  }
+  if (log) AppendErrorLine(m_errorText, error, commandText);
+}
+
+void AppendErrorLine(std::u16string& errorText, const SqlException& error,
+                     std::string_view commandText) {
+  std::u16string entry = FormatLogTimeStamp();
+  if (!commandText.empty()) {
+    entry += u"cmd=";
+    entry += platform::Utf8ToUtf16(commandText);
+    entry += u", ";
+  }
+  entry += platform::Utf8ToUtf16(error.ErrText());
+  char code[48];
+  std::snprintf(code, sizeof code, " (Native error code=%d)", error.NativeError());
+  entry += platform::Widen(code);
+  if (!errorText.empty()) errorText += u"\r\n";
+  errorText += entry;
+}
+
+std::u16string FormatLogTimeStamp() {
+  const platform::SystemTime now = platform::LocalNow();
+  const platform::RegionalSettings regional = platform::ReadRegionalSettings();
+  std::u16string stamp = platform::FormatDatePicture(now, regional.shortDatePicture);
+  stamp += u' ';
+  stamp += platform::FormatTimePicture(now, regional.timePicture);
+  char milliseconds[16];
+  std::snprintf(milliseconds, sizeof milliseconds, ".%03d - ", static_cast<int>(now.milliseconds));
+  stamp += platform::Widen(milliseconds);
+  return stamp;
+}
