@@ -1,0 +1,506 @@
+#include "platform/CfbFile.h"
+
+#include "platform/CompoundFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace platform::cfb {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) { throw CompoundFileError(message); }
+
+[[noreturn]] void FailErrno(const char* what) {
+  Fail(std::string(what) + ": " + std::strerror(errno));
+}
+
+void CheckNoDuplicates(std::vector<uint32_t> sectors, const char* what) {
+  std::sort(sectors.begin(), sectors.end());
+  if (std::adjacent_find(sectors.begin(), sectors.end()) != sectors.end())
+    Fail(std::string(what) + ": sector chain loops");
+}
+
+uint64_t CeilDiv(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
+
+}  // namespace
+
+File::File(const std::filesystem::path& path, bool writable) : writable_(writable) {
+  // O_NONBLOCK keeps a FIFO from blocking the open; it changes nothing for a regular file.
+  fd_ = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) FailErrno("cannot open the file");
+  try {
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0) FailErrno("cannot examine the file");
+    if (!S_ISREG(info.st_mode)) Fail("not a regular file");
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      if (errno == EWOULDBLOCK) Fail("the file is in use");
+      FailErrno("cannot lock the file");
+    }
+    fileSize_ = static_cast<uint64_t>(info.st_size);
+
+    if (ReadAt(0, header_.data(), header_.size()) != header_.size() ||
+        !std::equal(std::begin(kSignature), std::end(kSignature), header_.begin()))
+      Fail("not a compound file");
+    version_ = GetU16(&header_[hdr::kMajorVersion]);
+    if (version_ != 3 && version_ != 4) Fail("unknown compound-file version " + std::to_string(version_));
+    if (GetU16(&header_[hdr::kByteOrder]) != 0xFFFE) Fail("bad byte-order mark");
+    shift_ = GetU16(&header_[hdr::kSectorShift]);
+    if (shift_ != 9 && shift_ != 12) Fail("bad sector size");
+    sectorSize_ = uint32_t{1} << shift_;
+    fileSectors_ = fileSize_ > sectorSize_ ? CeilDiv(fileSize_ - sectorSize_, sectorSize_) : 0;
+
+    LoadAllocationTable();
+    LoadDirectory();
+    LoadMiniTable();
+    CheckTree();
+  } catch (...) {
+    ::close(fd_);
+    throw;
+  }
+}
+
+File::~File() { ::close(fd_); }
+
+size_t File::ReadAt(uint64_t offset, uint8_t* out, size_t count) const {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno("cannot read the file");
+    }
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return done;
+}
+
+void File::WriteAt(uint64_t offset, const uint8_t* data, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pwrite(fd_, data + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      FailErrno("cannot write the file");
+    }
+    done += static_cast<size_t>(n);
+  }
+}
+
+void File::Flush() {
+  if (writable_ && ::fsync(fd_) != 0) FailErrno("cannot flush the file");
+}
+
+std::vector<uint8_t> File::ReadSector(uint32_t sector, uint8_t fill, const char* what) const {
+  if (sector >= fileSectors_) Fail(std::string(what) + ": sector past the end of the file");
+  std::vector<uint8_t> bytes(sectorSize_, fill);
+  ReadAt(SectorOffset(sector), bytes.data(), bytes.size());
+  return bytes;
+}
+
+std::vector<uint32_t> File::FollowChain(uint32_t start, uint64_t maxCount, const char* what) const {
+  std::vector<uint32_t> chain;
+  uint32_t sector = start;
+  while (sector != kEndOfChain && chain.size() < maxCount) {
+    if (sector > kMaxRegSect) Fail(std::string(what) + ": chain holds a marker, not a sector");
+    if (sector >= fat_.size()) Fail(std::string(what) + ": sector beyond the allocation table");
+    if (sector >= fileSectors_) Fail(std::string(what) + ": sector past the end of the file");
+    chain.push_back(sector);
+    sector = fat_[sector];
+  }
+  CheckNoDuplicates(chain, what);
+  return chain;
+}
+
+void File::LoadAllocationTable() {
+  const uint32_t fatCount = GetU32(&header_[hdr::kFatSectorCount]);
+  if (fatCount > fileSectors_) Fail("allocation table larger than the file");
+  const uint32_t perSector = sectorSize_ / 4;
+
+  fatSectors_.reserve(fatCount);
+  for (uint32_t i = 0; i < std::min(fatCount, kHeaderDifatSlots); ++i)
+    fatSectors_.push_back(GetU32(&header_[hdr::kDifat + 4 * i]));
+  uint32_t next = GetU32(&header_[hdr::kFirstDifatSector]);
+  std::vector<bool> seen;
+  while (fatSectors_.size() < fatCount) {
+    if (next >= fileSectors_) Fail("allocation index ends early or leaves the file");
+    seen.resize(fileSectors_);
+    if (seen[next]) Fail("allocation index: sector chain loops");
+    seen[next] = true;
+    difatSectors_.push_back(next);
+    const std::vector<uint8_t> bytes = ReadSector(next, 0xFF, "allocation index");
+    for (uint32_t i = 0; i + 1 < perSector && fatSectors_.size() < fatCount; ++i)
+      fatSectors_.push_back(GetU32(&bytes[4 * i]));
+    next = GetU32(&bytes[4 * (perSector - 1)]);
+  }
+
+  fat_.reserve(size_t{fatCount} * perSector);
+  for (uint32_t sector : fatSectors_) {
+    if (sector >= fileSectors_) Fail("allocation table sector past the end of the file");
+    const std::vector<uint8_t> bytes = ReadSector(sector, 0xFF, "allocation table");
+    for (uint32_t i = 0; i < perSector; ++i) fat_.push_back(GetU32(&bytes[4 * i]));
+  }
+}
+
+void File::LoadDirectory() {
+  dirSectors_ = FollowChain(GetU32(&header_[hdr::kFirstDirSector]), fileSectors_, "directory");
+  if (dirSectors_.empty()) Fail("no directory");
+  directory_.reserve(dirSectors_.size() * sectorSize_);
+  for (uint32_t sector : dirSectors_) {
+    const std::vector<uint8_t> bytes = ReadSector(sector, 0, "directory");
+    directory_.insert(directory_.end(), bytes.begin(), bytes.end());
+  }
+  if (Entry(0)[ent::kType] != kTypeRoot) Fail("directory: first entry is not the root");
+}
+
+void File::LoadMiniTable() {
+  const uint64_t count = std::min<uint64_t>(GetU32(&header_[hdr::kMiniFatSectorCount]), fileSectors_);
+  const uint32_t first = GetU32(&header_[hdr::kFirstMiniFatSector]);
+  if (count == 0 || first == kEndOfChain) return;
+  for (uint32_t sector : FollowChain(first, count, "mini allocation table")) {
+    const std::vector<uint8_t> bytes = ReadSector(sector, 0xFF, "mini allocation table");
+    for (uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(GetU32(&bytes[4 * i]));
+  }
+}
+
+std::u16string File::EntryName(uint32_t id) const {
+  const uint8_t* entry = Entry(id);
+  const size_t chars = GetU16(entry + ent::kNameLength) / 2;
+  std::u16string name;
+  for (size_t i = 0; i < chars && i < 32; ++i) {
+    const char16_t c = GetU16(entry + ent::kName + 2 * i);
+    if (c == 0) break;
+    name.push_back(c);
+  }
+  return name;
+}
+
+EntryType File::TypeOf(uint32_t id) const { return static_cast<EntryType>(Entry(id)[ent::kType]); }
+
+uint64_t File::DeclaredSize(const uint8_t* entry) const {
+  // Version 3 files may hold anything in the upper half of the size.
+  return version_ == 3 ? GetU32(entry + ent::kSize) : GetU64(entry + ent::kSize);
+}
+
+void File::CheckTree() {
+  const uint32_t count = static_cast<uint32_t>(directory_.size() / kEntrySize);
+  std::vector<bool> reached(count);
+  reached[0] = true;
+  std::vector<uint32_t> storages{0};
+  std::vector<uint32_t> path;
+  while (!storages.empty()) {
+    const uint32_t storage = storages.back();
+    storages.pop_back();
+    std::vector<uint32_t>& children = children_[storage];
+    // In-order walk of the storage's sibling tree, checking each entry as it is first reached.
+    uint32_t node = GetU32(Entry(storage) + ent::kChild);
+    while (node != kNoStream || !path.empty()) {
+      while (node != kNoStream) {
+        if (node >= count) Fail("directory: entry number out of range");
+        if (reached[node]) Fail("directory: entry reached twice");
+        reached[node] = true;
+        const uint8_t* entry = Entry(node);
+        if (entry[ent::kType] != kTypeStorage && entry[ent::kType] != kTypeStream)
+          Fail("directory: invalid entry type");
+        if (GetU16(entry + ent::kNameLength) > 64) Fail("directory: name too long");
+        path.push_back(node);
+        node = GetU32(entry + ent::kLeft);
+      }
+      node = path.back();
+      path.pop_back();
+      children.push_back(node);
+      if (TypeOf(node) == kTypeStorage) storages.push_back(node);
+      node = GetU32(Entry(node) + ent::kRight);
+    }
+  }
+}
+
+const std::vector<uint32_t>& File::Children(uint32_t storage) const { return children_.at(storage); }
+
+uint32_t File::FindChild(uint32_t storage, std::u16string_view name) const {
+  for (uint32_t id : Children(storage))
+    if (CompareNames(EntryName(id), name) == 0) return id;
+  return kNoStream;
+}
+
+std::shared_ptr<StreamData> File::MakeStreamData(uint32_t id) const {
+  auto data = std::make_shared<StreamData>();
+  data->entry = id;
+  data->name = EntryName(id);
+  data->declaredSize = DeclaredSize(Entry(id));
+  data->mini = id != 0 && data->declaredSize < kMiniStreamCutoff;
+  return data;
+}
+
+void File::Resolve(StreamData& data) {
+  if (data.resolved) return;
+  const uint32_t start = GetU32(Entry(data.entry) + ent::kStart);
+  if (data.declaredSize == 0) {
+    data.resolved = true;
+    return;
+  }
+  // The size is never trusted for an allocation: chains are bounded by the tables.
+  if (!data.mini) {
+    const uint64_t wanted = std::min<uint64_t>(CeilDiv(data.declaredSize, sectorSize_), fat_.size());
+    data.sectors = FollowChain(start, wanted, "stream");
+    uint64_t size = uint64_t{data.sectors.size()} << shift_;
+    for (size_t i = 0; i < data.sectors.size(); ++i) {
+      const uint64_t end = SectorOffset(data.sectors[i]) + sectorSize_;
+      if (end > fileSize_) {  // the file's cut last sector
+        size = (uint64_t{i} << shift_) + (sectorSize_ - (end - fileSize_));
+        break;
+      }
+    }
+    data.size = std::min(data.declaredSize, size);
+    data.resolved = true;
+    return;
+  }
+
+  if (!miniStream_) {
+    miniStream_ = MakeStreamData(0);
+    Resolve(*miniStream_);
+  }
+  const uint64_t wanted = std::min<uint64_t>(CeilDiv(data.declaredSize, kMiniSectorSize), miniFat_.size());
+  uint32_t sector = start;
+  while (sector != kEndOfChain && data.sectors.size() < wanted) {
+    if (sector >= miniFat_.size()) Fail("stream: mini sector beyond the mini allocation table");
+    if (uint64_t{sector} * kMiniSectorSize >= miniStream_->size)
+      Fail("stream: mini sector past the end of the mini stream");
+    data.sectors.push_back(sector);
+    sector = miniFat_[sector];
+  }
+  CheckNoDuplicates(data.sectors, "stream");
+  uint64_t size = data.sectors.size() * uint64_t{kMiniSectorSize};
+  for (size_t i = 0; i < data.sectors.size(); ++i) {
+    const uint64_t end = (uint64_t{data.sectors[i]} + 1) * kMiniSectorSize;
+    if (end > miniStream_->size) {
+      size = i * uint64_t{kMiniSectorSize} + (kMiniSectorSize - (end - miniStream_->size));
+      break;
+    }
+  }
+  data.size = std::min(data.declaredSize, size);
+  data.resolved = true;
+}
+
+size_t File::Read(StreamData& data, uint64_t position, uint8_t* out, size_t count) {
+  Resolve(data);
+  if (position >= data.size) return 0;
+  count = static_cast<size_t>(std::min<uint64_t>(count, data.size - position));
+  if (data.mini) return ReadMini(data, position, out, count);
+  size_t done = 0;
+  while (done < count) {
+    const uint64_t at = position + done;
+    size_t index = static_cast<size_t>(at >> shift_);
+    const uint32_t first = data.sectors[index];
+    const size_t within = static_cast<size_t>(at & (sectorSize_ - 1));
+    // One read over the run of consecutive sectors the request covers.
+    size_t run = sectorSize_ - within;
+    while (run < count - done && index + 1 < data.sectors.size() &&
+           data.sectors[index + 1] == data.sectors[index] + 1) {
+      run += sectorSize_;
+      ++index;
+    }
+    const size_t want = std::min(run, count - done);
+    const size_t got = ReadAt(SectorOffset(first) + within, out + done, want);
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
+size_t File::ReadMini(StreamData& data, uint64_t position, uint8_t* out, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const uint64_t at = position + done;
+    const uint64_t within = at % kMiniSectorSize;
+    const uint64_t inMiniStream = uint64_t{data.sectors[at / kMiniSectorSize]} * kMiniSectorSize + within;
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kMiniSectorSize - within, count - done));
+    const size_t got = Read(*miniStream_, inMiniStream, out + done, want);
+    done += got;
+    if (got < want) break;
+  }
+  return done;
+}
+
+std::vector<uint8_t> File::FatSectorBytes(const std::vector<uint32_t>& fat, size_t index) const {
+  const size_t perSector = sectorSize_ / 4;
+  std::vector<uint8_t> bytes(sectorSize_);
+  for (size_t i = 0; i < perSector; ++i) PutU32(&bytes[4 * i], fat[index * perSector + i]);
+  return bytes;
+}
+
+std::vector<uint8_t> File::DifatSectorBytes(const std::vector<uint32_t>& fatSectors,
+                                            const std::vector<uint32_t>& difatSectors,
+                                            size_t index) const {
+  const size_t perSector = sectorSize_ / 4 - 1;
+  std::vector<uint8_t> bytes(sectorSize_);
+  for (size_t i = 0; i < perSector; ++i) {
+    const size_t slot = kHeaderDifatSlots + index * perSector + i;
+    PutU32(&bytes[4 * i], slot < fatSectors.size() ? fatSectors[slot] : kFreeSect);
+  }
+  PutU32(&bytes[4 * perSector], index + 1 < difatSectors.size() ? difatSectors[index + 1] : kEndOfChain);
+  return bytes;
+}
+
+uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType type) {
+  const uint32_t perSector = sectorSize_ / 4;
+  const uint32_t entriesPerSector = sectorSize_ / kEntrySize;
+
+  // The new directory: a copy of the old one with the entry in an unused slot (or a new sector)
+  // and the storage's sibling tree laid out again, balanced. Written to new sectors, so the old
+  // directory stays intact until the header points at the new one.
+  std::vector<uint8_t> directory = directory_;
+  std::vector<bool> reached(directory.size() / kEntrySize);
+  reached[0] = true;
+  for (const auto& [parent, children] : children_)
+    for (uint32_t child : children) reached[child] = true;
+  uint32_t id = 0;
+  while (id < reached.size() && (reached[id] || directory[id * kEntrySize + ent::kType] != kTypeUnused))
+    ++id;
+  if (id == reached.size()) {
+    directory.resize(directory.size() + sectorSize_);
+    for (uint32_t i = 0; i < entriesPerSector; ++i)
+      PutUnusedEntry(std::span<uint8_t, kEntrySize>(&directory[(size_t{id} + i) * kEntrySize], kEntrySize));
+  }
+  const auto entryAt = [&directory](uint32_t n) {
+    return std::span<uint8_t, kEntrySize>(&directory[size_t{n} * kEntrySize], kEntrySize);
+  };
+  PutEntry(entryAt(id), name, type);
+  if (type == kTypeStream) PutU32(&entryAt(id)[ent::kStart], kEndOfChain);
+
+  std::vector<uint32_t> order = Children(storage);
+  std::unordered_map<uint32_t, std::u16string> names;
+  for (uint32_t child : order) names[child] = EntryName(child);
+  names[id] = name;
+  order.push_back(id);
+  std::stable_sort(order.begin(), order.end(), [&names](uint32_t a, uint32_t b) {
+    return CompareNames(names.at(a), names.at(b)) < 0;
+  });
+  std::vector<TreeLinks> links;
+  const uint32_t root = BuildSiblingTree(order, links);
+  for (size_t i = 0; i < order.size(); ++i) {
+    const auto entry = entryAt(order[i]);
+    PutU32(&entry[ent::kLeft], links[i].left);
+    PutU32(&entry[ent::kRight], links[i].right);
+    entry[ent::kColor] = links[i].color;
+  }
+  PutU32(&entryAt(storage)[ent::kChild], root);
+
+  // New sectors go after the file's end and after every sector the table marks as in use; the
+  // table and its index grow until they cover themselves.
+  uint64_t first = fileSectors_;
+  for (uint64_t i = fat_.size(); i > fileSectors_; --i)
+    if (fat_[i - 1] != kFreeSect) {
+      first = i;
+      break;
+    }
+  const size_t dirCount = directory.size() / sectorSize_;
+  const size_t oldFatCount = fatSectors_.size();
+  const size_t oldDifatCount = difatSectors_.size();
+  size_t fatCount = oldFatCount;
+  size_t difatCount = oldDifatCount;
+  uint64_t end = 0;
+  for (;;) {
+    end = first + dirCount + (fatCount - oldFatCount) + (difatCount - oldDifatCount);
+    const size_t needFat = static_cast<size_t>(CeilDiv(end, perSector));
+    const size_t needDifat =
+        needFat > kHeaderDifatSlots ? static_cast<size_t>(CeilDiv(needFat - kHeaderDifatSlots, perSector - 1)) : 0;
+    if (needFat <= fatCount && needDifat <= difatCount) break;
+    fatCount = std::max(fatCount, needFat);
+    difatCount = std::max(difatCount, needDifat);
+  }
+  if (end > kMaxRegSect) Fail("the file is too large to grow");
+  if (difatCount > oldDifatCount && oldDifatCount != GetU32(&header_[hdr::kDifatSectorCount]))
+    Fail("the allocation index is damaged; cannot grow it");
+
+  std::vector<uint32_t> fat = fat_;
+  fat.resize(fatCount * perSector, kFreeSect);
+  std::vector<uint32_t> newDirSectors;
+  std::vector<uint32_t> fatSectors = fatSectors_;
+  std::vector<uint32_t> difatSectors = difatSectors_;
+  uint32_t sector = static_cast<uint32_t>(first);
+  for (size_t i = 0; i < dirCount; ++i, ++sector) {
+    newDirSectors.push_back(sector);
+    fat[sector] = i + 1 < dirCount ? sector + 1 : kEndOfChain;
+  }
+  for (size_t i = oldFatCount; i < fatCount; ++i, ++sector) {
+    fatSectors.push_back(sector);
+    fat[sector] = kFatSect;
+  }
+  for (size_t i = oldDifatCount; i < difatCount; ++i, ++sector) {
+    difatSectors.push_back(sector);
+    fat[sector] = kDifSect;
+  }
+
+  // 1. The new sectors, all after the end of what the old header describes.
+  std::vector<uint8_t> block(directory);
+  for (size_t i = oldFatCount; i < fatCount; ++i) {
+    const std::vector<uint8_t> bytes = FatSectorBytes(fat, i);
+    block.insert(block.end(), bytes.begin(), bytes.end());
+  }
+  for (size_t i = oldDifatCount; i < difatCount; ++i) {
+    const std::vector<uint8_t> bytes = DifatSectorBytes(fatSectors, difatSectors, i);
+    block.insert(block.end(), bytes.begin(), bytes.end());
+  }
+  WriteAt(SectorOffset(static_cast<uint32_t>(first)), block.data(), block.size());
+  Flush();
+
+  // 2. Existing table sectors: only entries no chain uses change, so old readers see no change.
+  for (size_t i = 0; i < oldFatCount; ++i) {
+    if (!std::equal(fat.begin() + i * perSector, fat.begin() + (i + 1) * perSector, fat_.begin() + i * perSector)) {
+      const std::vector<uint8_t> bytes = FatSectorBytes(fat, i);
+      WriteAt(SectorOffset(fatSectors[i]), bytes.data(), bytes.size());
+    }
+  }
+  for (size_t i = 0; i < oldDifatCount; ++i) {
+    const std::vector<uint8_t> bytes = DifatSectorBytes(fatSectors, difatSectors, i);
+    if (bytes != DifatSectorBytes(fatSectors_, difatSectors_, i))
+      WriteAt(SectorOffset(difatSectors[i]), bytes.data(), bytes.size());
+  }
+  Flush();
+
+  // 3. The header switches to the new directory and tables in one write.
+  std::array<uint8_t, kHeaderSize> header = header_;
+  PutU32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(fatCount));
+  PutU32(&header[hdr::kFirstDirSector], newDirSectors.front());
+  if (version_ == 4) PutU32(&header[hdr::kDirSectorCount], static_cast<uint32_t>(dirCount));
+  for (uint32_t i = 0; i < kHeaderDifatSlots; ++i)
+    PutU32(&header[hdr::kDifat + 4 * i], i < fatSectors.size() ? fatSectors[i] : kFreeSect);
+  if (difatCount > oldDifatCount) {
+    PutU32(&header[hdr::kFirstDifatSector], difatSectors.front());
+    PutU32(&header[hdr::kDifatSectorCount], static_cast<uint32_t>(difatCount));
+  }
+  WriteAt(0, header.data(), header.size());
+  Flush();
+
+  const std::vector<uint32_t> oldDirSectors = dirSectors_;
+  header_ = header;
+  fat_ = fat;
+  fatSectors_ = std::move(fatSectors);
+  difatSectors_ = std::move(difatSectors);
+  dirSectors_ = std::move(newDirSectors);
+  directory_ = std::move(directory);
+  fileSectors_ = std::max(fileSectors_, end);
+  fileSize_ = std::max(fileSize_, SectorOffset(static_cast<uint32_t>(end)));
+  children_[storage] = std::move(order);
+  if (type == kTypeStorage) children_.try_emplace(id);
+
+  // 4. The old directory's sectors are free; until this is written they are merely unused.
+  for (uint32_t old : oldDirSectors) fat_[old] = kFreeSect;
+  for (size_t i = 0; i < fatSectors_.size(); ++i) {
+    if (!std::equal(fat_.begin() + i * perSector, fat_.begin() + (i + 1) * perSector, fat.begin() + i * perSector)) {
+      const std::vector<uint8_t> bytes = FatSectorBytes(fat_, i);
+      WriteAt(SectorOffset(fatSectors_[i]), bytes.data(), bytes.size());
+    }
+  }
+  return id;
+}
+
+}  // namespace platform::cfb

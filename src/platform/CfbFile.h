@@ -1,0 +1,96 @@
+#pragma once
+// The open compound file behind Storage and Stream objects: header, allocation tables, the
+// checked directory tree, stream chains, and the in-place addition of empty elements.
+
+#include "platform/CfbFormat.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace platform::cfb {
+
+// One stream's bytes; shared by a stream and its clones. The chain is resolved once, on first use.
+struct StreamData {
+  uint32_t entry = 0;
+  std::u16string name;
+  uint64_t declaredSize = 0;
+  bool mini = false;
+  bool resolved = false;
+  uint64_t size = 0;               // valid once resolved
+  std::vector<uint32_t> sectors;  // regular or mini sector numbers, in stream order
+};
+
+class File {
+ public:
+  // Opens and locks the file and checks its header, tables and directory tree. Throws
+  // CompoundFileError.
+  File(const std::filesystem::path& path, bool writable);
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool Writable() const { return writable_; }
+  std::u16string EntryName(uint32_t id) const;
+  EntryType TypeOf(uint32_t id) const;
+  // Children of a storage in its tree's in-order.
+  const std::vector<uint32_t>& Children(uint32_t storage) const;
+  // The child whose name matches by the format's comparison; kNoStream when none.
+  uint32_t FindChild(uint32_t storage, std::u16string_view name) const;
+
+  std::shared_ptr<StreamData> MakeStreamData(uint32_t id) const;
+  // Builds the chain and the real size. Throws CompoundFileError on a damaged chain.
+  void Resolve(StreamData& data);
+  // Reads up to count bytes at position of a resolved stream; fewer only at its end.
+  size_t Read(StreamData& data, uint64_t position, uint8_t* out, size_t count);
+
+  // Adds an empty storage or stream (valid, unused name) under storage; returns its id.
+  // Throws CompoundFileError; the file reads as before unless the call returned.
+  uint32_t AddElement(uint32_t storage, std::u16string_view name, EntryType type);
+  void Flush();
+
+ private:
+  uint64_t SectorOffset(uint32_t sector) const { return (uint64_t{sector} + 1) << shift_; }
+  size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) const;
+  void WriteAt(uint64_t offset, const uint8_t* data, size_t count);
+  std::vector<uint8_t> ReadSector(uint32_t sector, uint8_t fill, const char* what) const;
+  std::vector<uint32_t> FollowChain(uint32_t start, uint64_t maxCount, const char* what) const;
+
+  void LoadAllocationTable();
+  void LoadDirectory();
+  void LoadMiniTable();
+  void CheckTree();
+  const uint8_t* Entry(uint32_t id) const { return &directory_[size_t{id} * kEntrySize]; }
+  uint64_t DeclaredSize(const uint8_t* entry) const;
+  size_t ReadMini(StreamData& data, uint64_t position, uint8_t* out, size_t count);
+
+  std::vector<uint8_t> FatSectorBytes(const std::vector<uint32_t>& fat, size_t index) const;
+  std::vector<uint8_t> DifatSectorBytes(const std::vector<uint32_t>& fatSectors,
+                                        const std::vector<uint32_t>& difatSectors,
+                                        size_t index) const;
+
+  int fd_ = -1;
+  bool writable_ = false;
+  uint64_t fileSize_ = 0;
+  std::array<uint8_t, kHeaderSize> header_{};
+  unsigned version_ = 3;
+  unsigned shift_ = 9;
+  uint32_t sectorSize_ = 512;
+  uint64_t fileSectors_ = 0;  // sectors wholly or partly inside the file
+
+  std::vector<uint32_t> fat_;
+  std::vector<uint32_t> fatSectors_;
+  std::vector<uint32_t> difatSectors_;
+  std::vector<uint32_t> miniFat_;
+  std::vector<uint32_t> dirSectors_;
+  std::vector<uint8_t> directory_;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> children_;
+  std::shared_ptr<StreamData> miniStream_;
+};
+
+}  // namespace platform::cfb

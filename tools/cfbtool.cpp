@@ -1,0 +1,83 @@
+// Lists and extracts the streams of a compound file.
+//   cfbtool list FILE        one line per stream: its path ("/" between storage names), a tab,
+//                            its size in bytes
+//   cfbtool cat FILE PATH    the stream's bytes on standard output
+// A damaged file gives a one-line error on standard error and exit status 1.
+
+#include "platform/CompoundFile.h"
+#include "platform/Text.h"
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using platform::Storage;
+
+void List(const Storage& storage, const std::string& prefix) {
+  for (const auto& element : storage.EnumElements()) {
+    const std::string path = prefix + platform::Utf16ToUtf8(element.name);
+    if (element.type == platform::ElementType::Storage) {
+      List(*storage.OpenStorage(element.name, platform::StorageAccess::Read), path + "/");
+    } else {
+      const auto stream = storage.OpenStream(element.name, platform::StorageAccess::Read);
+      std::cout << path << '\t' << stream->Stat() << '\n';
+    }
+  }
+}
+
+int Cat(const Storage& root, const std::string& path) {
+  std::unique_ptr<Storage> child;
+  const Storage* storage = &root;
+  size_t begin = 0;
+  for (size_t slash; (slash = path.find('/', begin)) != std::string::npos; begin = slash + 1) {
+    child = storage->OpenStorage(platform::Utf8ToUtf16(path.substr(begin, slash - begin)),
+                                 platform::StorageAccess::Read);
+    if (!child) {
+      std::cerr << "cfbtool: no storage " << path.substr(0, slash) << '\n';
+      return 1;
+    }
+    storage = child.get();
+  }
+  const auto stream = storage->OpenStream(platform::Utf8ToUtf16(path.substr(begin)), platform::StorageAccess::Read);
+  if (!stream) {
+    std::cerr << "cfbtool: no stream " << path << '\n';
+    return 1;
+  }
+  std::vector<char> buffer(1 << 20);
+  while (const size_t count = stream->Read(buffer.data(), buffer.size()))
+    std::cout.write(buffer.data(), static_cast<std::streamsize>(count));
+  std::cout.flush();
+  return std::cout ? 0 : 1;
+}
+
+int Usage() {
+  std::cerr << "usage: cfbtool list FILE | cfbtool cat FILE PATH\n";
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() < 2 || !((args[0] == "list" && args.size() == 2) || (args[0] == "cat" && args.size() == 3)))
+    return Usage();
+  std::string error;
+  const auto root = platform::StgOpenStorageEx(args[1], platform::StorageAccess::Read, &error);
+  if (!root) {
+    std::cerr << "cfbtool: " << args[1] << ": " << error << '\n';
+    return 1;
+  }
+  try {
+    if (args[0] == "cat") return Cat(*root, args[2]);
+    List(*root, "");
+    std::cout.flush();
+    return std::cout ? 0 : 1;
+  } catch (const platform::CompoundFileError& e) {
+    std::cout.flush();
+    std::cerr << "cfbtool: " << args[1] << ": " << e.what() << '\n';
+    return 1;
+  }
+}
