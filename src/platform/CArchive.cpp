@@ -13,7 +13,7 @@ constexpr uint16_t kNewClassTag = 0xFFFF;
 constexpr uint32_t kClassTagBit = 0x80000000u;
 constexpr uint32_t kLongTimeMarker = 0x8000000Au;
 constexpr uint16_t kUnicodeMarker = 0xFFFE;
-// Largest step by which read-ahead grows the buffer, for sources that cannot bound their size.
+// Least step by which read-ahead grows the buffer, for sources that cannot bound their size.
 constexpr size_t kReadAheadChunk = size_t{1} << 20;
 
 }  // namespace
@@ -34,32 +34,39 @@ platform::ByteSource& CArchive::Source() const {
   return m_source;
 }
 
-bool CArchive::FillBuffer() {
-  if (m_pos == m_end && m_buffer.size() > kBufferSize) {
-    m_buffer.resize(kBufferSize);
-    m_buffer.shrink_to_fit();
-  }
-  if (m_pos > 0) {
-    std::copy(m_buffer.begin() + static_cast<ptrdiff_t>(m_pos), m_buffer.begin() + static_cast<ptrdiff_t>(m_end),
-              m_buffer.begin());
-    m_end -= m_pos;
-    m_pos = 0;
-  }
-  if (m_end == m_buffer.size()) return true;
+void CArchive::CompactBuffer() {
+  if (m_pos == 0) return;
+  std::copy(m_buffer.begin() + static_cast<ptrdiff_t>(m_pos), m_buffer.begin() + static_cast<ptrdiff_t>(m_end),
+            m_buffer.begin());
+  m_end -= m_pos;
+  m_pos = 0;
+}
+
+bool CArchive::ReadMore() {
   const size_t got = Source().Read(m_buffer.data() + m_end, m_buffer.size() - m_end);
   m_end += got;
   return got > 0;
 }
 
+bool CArchive::FillBuffer() {
+  CompactBuffer();
+  // A buffer grown by read-ahead returns to its normal size once it is used up.
+  if (m_end == 0 && m_buffer.size() > kBufferSize) {
+    m_buffer.resize(kBufferSize);
+    m_buffer.shrink_to_fit();
+  }
+  return m_end == m_buffer.size() || ReadMore();
+}
+
 bool CArchive::ReadAhead(uint64_t n) {
-  while (m_end - m_pos < n) {
-    const uint64_t missing = n - (m_end - m_pos);
-    const size_t room = m_buffer.size() - m_end + m_pos;
-    if (room < missing) {
-      const size_t grow = static_cast<size_t>(std::min<uint64_t>(missing - room, kReadAheadChunk));
-      m_buffer.resize(m_buffer.size() + grow);
+  CompactBuffer();
+  while (m_end < n) {
+    // Grows only once the buffer is full of real data, so it stays within twice what exists.
+    if (m_end == m_buffer.size()) {
+      const uint64_t grown = std::max<uint64_t>(2 * uint64_t{m_end}, m_end + kReadAheadChunk);
+      m_buffer.resize(static_cast<size_t>(std::min<uint64_t>(n, grown)));
     }
-    if (!FillBuffer()) return false;
+    if (!ReadMore()) return false;
   }
   return true;
 }

@@ -212,6 +212,9 @@ class CArchive {
   void CheckRequestable(const CRuntimeClass* pRequested) const;
   std::u16string ReadStringChars(uint64_t length, bool wide);
   std::optional<uint64_t> BytesLeft() const;
+  void CompactBuffer();
+  // Appends what the stream gives to the free end of the buffer; false at the end of the stream.
+  bool ReadMore();
   // Refills the buffer; returns false at the end of the stream.
   bool FillBuffer();
   // Makes at least n bytes available in the buffer when the stream holds them; for sources that
