@@ -1,0 +1,57 @@
+#pragma once
+// The converter process: start-up decides between refusal (no valid parent window), the one-shot
+// conversion the main application asks for on the command line, and the interactive window. The
+// application object also holds what the whole converter shares.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/CMainFrame.h"
+#include "database/CKTHiddenPassword.h"
+#include "platform/Window.h"
+
+// The registered message of the progress protocol.
+extern const uint32_t g_nProgressMessage;
+
+class CConvertQxwToQZ3App {
+ public:
+  CConvertQxwToQZ3App();
+  ~CConvertQxwToQZ3App();
+  CConvertQxwToQZ3App(const CConvertQxwToQZ3App&) = delete;
+  CConvertQxwToQZ3App& operator=(const CConvertQxwToQZ3App&) = delete;
+
+  // True enters the interactive window's message loop; false ends the process through ExitInstance.
+  bool InitInstance();
+  // The message loop of the interactive window; its result is the quit code.
+  int Run();
+  // The process exit code.
+  int ExitInstance();
+
+  void ReadMainAppSettings();
+  // Adds one dated line to the conversion log, in memory and in the log file.
+  void AppendLogLine(std::u16string_view message);
+  void MigrateCurveFiles();
+
+  CMainFrame* GetMainFrame() { return m_pMainFrame.get(); }
+  std::u16string LogFilePath() const { return m_strDataFolder + u"ConvertQxwToQZ3.log"; }
+
+  std::u16string m_strDataFolder;  // ends with the path separator
+  std::vector<std::u16string> m_arrLogLines;
+  int32_t m_nExitCode = 0;  // 1 once any conversion failed
+  platform::WindowHandle m_hParentWnd = 0;
+  int32_t m_nSecured = 0;
+  CKTHiddenPassword m_HiddenPassword;
+  int32_t m_nAppLook = 0;
+
+ private:
+  std::unique_ptr<CMainFrame> m_pMainFrame;
+  int m_nQuitCode = 0;  // what the message loop ended with
+};
+
+extern CConvertQxwToQZ3App theApp;
+
+// The class library's main routine: takes the command line and runs theApp.
+int RunConverter(int argc, char** argv);

@@ -1,0 +1,35 @@
+#pragma once
+// The application's main window as far as conversions go: the one-document driver, the folder
+// walk and the progress posted to the main application's window. Everything runs synchronously
+// on the one thread.
+
+#include <cstdint>
+#include <string>
+
+class CConvertQxwToQZ3App;
+
+class CMainFrame {
+ public:
+  explicit CMainFrame(CConvertQxwToQZ3App& app);
+  ~CMainFrame();
+  CMainFrame(const CMainFrame&) = delete;
+  CMainFrame& operator=(const CMainFrame&) = delete;
+
+  // Converts one old document into a new database document. Failure shows in the application's
+  // exit code and log.
+  void ConvertOneDocument(const std::u16string& source, const std::u16string& destination);
+  // Converts every old document below m_strSourceRoot + relativePath into the same relative
+  // place below m_strDestRoot. Always 0.
+  int ConvertFolderTree(const std::u16string& relativePath, bool scanSubfolders);
+  // Type 1: one step done; 2: the end; any other type: the start of `value` steps.
+  void ReportProgress(uint32_t type, uint64_t value);
+
+  std::u16string m_strSourceRoot;
+  std::u16string m_strDestRoot;
+  uint32_t m_nProgressCount = 0;
+  // Doubled each time the start value was halved; 64-bit so that no total can make it wrap to 0.
+  uint64_t m_nProgressDivisor = 1;
+
+ private:
+  CConvertQxwToQZ3App& m_app;
+};

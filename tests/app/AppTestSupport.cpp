@@ -1,0 +1,128 @@
+#include "AppTestSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string BinaryDir() {
+  const char* dir = getenv("QX_BINARY_DIR");
+  return dir != nullptr ? dir : ".";
+}
+
+}  // namespace
+
+ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
+  if (const char* old = getenv(name)) old_ = old;
+  if (value != nullptr) setenv(name, value, 1);
+  else unsetenv(name);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+  else unsetenv(name_.c_str());
+}
+
+Sandbox::Sandbox() {
+  char pattern[] = "/tmp/qxapptest-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+  root_ = pattern;
+  for (const char* sub : {"programdata", "config", "windows", "tmp"}) fs::create_directories(root_ + "/" + sub);
+  env_.push_back(std::make_unique<ScopedEnv>("QX_PROGRAMDATA", (root_ + "/programdata").c_str()));
+  env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root_ + "/config").c_str()));
+  env_.push_back(std::make_unique<ScopedEnv>("QX_WINDOWS_DIR", (root_ + "/windows").c_str()));
+  env_.push_back(std::make_unique<ScopedEnv>("TMPDIR", (root_ + "/tmp").c_str()));
+  env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", nullptr));
+  env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr));
+  fs::create_directories(DataFolder());
+}
+
+Sandbox::~Sandbox() {
+  env_.clear();
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string Sandbox::DataFolder() const { return root_ + "/programdata/Korrin-Tal Software/QXWin3/"; }
+
+std::string Sandbox::Folder(const std::string& relative) const {
+  const std::string path = root_ + "/" + relative;
+  fs::create_directories(path);
+  return path;
+}
+
+RunResult Run(const std::vector<std::string>& arguments) {
+  RunResult result;
+  int outPipe[2];
+  int errPipe[2];
+  if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) return result;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (auto& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  if (spawned == 0) {
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* sinks[2] = {&result.out, &result.err};
+    int open = 2;
+    while (open > 0 && poll(fds, 2, 60000) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+          sinks[i]->append(buffer, static_cast<size_t>(n));
+        } else {
+          fds[i].fd = -1;
+          --open;
+        }
+      }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  close(outPipe[0]);
+  close(errPipe[0]);
+  return result;
+}
+
+std::string ConverterPath() { return BinaryDir() + "/bin/ConvertQxwToQZ3"; }
+std::string HostPath() { return BinaryDir() + "/bin/qxconvert"; }
+
+std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window) {
+  std::vector<platform::PostedMessage> messages;
+  while (window.Receive(messages, 0)) {
+  }
+  return messages;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace apptest

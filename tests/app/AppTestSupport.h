@@ -1,0 +1,66 @@
+#pragma once
+// Helpers of the application's tests: a private set of the folders the converter touches, and
+// running the converter's programs as child processes.
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Window.h"
+
+namespace apptest {
+
+// Sets or clears an environment variable for the life of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A temporary root with the program-data, settings, windows and temporary folders below it,
+// made the process's environment (children inherit it). The data folder exists.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+
+  const std::string& Root() const { return root_; }
+  // ".../Korrin-Tal Software/QXWin3/", where the log and the catalogue live.
+  std::string DataFolder() const;
+  std::string LogPath() const { return DataFolder() + "ConvertQxwToQZ3.log"; }
+  std::string CataloguePath() const { return DataFolder() + "QX3Base.sqlite"; }
+  // A folder below the root for documents; made on first use.
+  std::string Folder(const std::string& relative) const;
+
+ private:
+  std::string root_;
+  std::vector<std::unique_ptr<ScopedEnv>> env_;
+};
+
+struct RunResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program to its end with the given arguments (the first is the program's path).
+RunResult Run(const std::vector<std::string>& arguments);
+
+// Programs of the build.
+std::string ConverterPath();
+std::string HostPath();
+
+// Every message waiting in the window now.
+std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window);
+
+std::string ReadFile(const std::string& path);
+
+}  // namespace apptest
