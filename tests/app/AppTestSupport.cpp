@@ -64,7 +64,7 @@ std::string Sandbox::Folder(const std::string& relative) const {
   return path;
 }
 
-RunResult Run(const std::vector<std::string>& arguments) {
+RunResult RunProgram(const std::vector<std::string>& arguments) {
   RunResult result;
   int outPipe[2];
   int errPipe[2];

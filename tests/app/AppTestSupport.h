@@ -52,7 +52,7 @@ struct RunResult {
 };
 
 // Runs a program to its end with the given arguments (the first is the program's path).
-RunResult Run(const std::vector<std::string>& arguments);
+RunResult RunProgram(const std::vector<std::string>& arguments);
 
 // Programs of the build.
 std::string ConverterPath();

@@ -26,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr int kConversionFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kStartError = 127;
 
@@ -126,6 +127,13 @@ int main(int argc, char** argv) {
   if (source.find('"') != std::string::npos || destination.find('"') != std::string::npos) {
     std::fputs("qxconvert: paths holding a double quote cannot be passed to the converter\n", stderr);
     return kUsageError;
+  }
+
+  // Given a source that does not exist, the converter would open its interactive window instead.
+  std::error_code statError;
+  if (!fs::exists(source, statError)) {
+    std::fprintf(stderr, "qxconvert: %s: no such file\n", source.c_str());
+    return kConversionFailed;
   }
 
   // Stop on a signal only once the converter has ended, so that the window is removed.

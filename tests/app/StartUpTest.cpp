@@ -1,0 +1,82 @@
+// Start-up paths of the converter program that need no document: refusal without a parent window
+// and the interactive branch.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "AppTestSupport.h"
+
+namespace {
+
+using apptest::RunProgram;
+
+const std::string kWarning =
+    "WARNING! Cannot run the document converter application as stand-alone.\n\n"
+    "Please use the command inside the main application.\n";
+
+std::string HandleOption(platform::WindowHandle handle) {
+  char text[32];
+  std::snprintf(text, sizeof text, "-HWND=%08X", handle);
+  return text;
+}
+
+TEST(StartUp, WithoutAParentWindowOnlyWarns) {
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  const std::string destination = sandbox.Folder("docs") + "/a.qx3";
+  const std::vector<std::vector<std::string>> commandLines = {
+      {apptest::ConverterPath()},
+      {apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + destination + "\"", "-SEC=1"},
+      // A handle whose window is gone.
+      {apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + destination + "\"", "-HWND=0BADF00D"},
+      // The key inside a path is no option.
+      {apptest::ConverterPath(), "-SRC=\"/x/-HWND=00000001/a.qxw\""},
+  };
+  for (const auto& commandLine : commandLines) {
+    SCOPED_TRACE(commandLine.back());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, kWarning);
+    EXPECT_EQ(result.out, "");
+  }
+  EXPECT_FALSE(std::filesystem::exists(sandbox.LogPath()));
+}
+
+TEST(StartUp, InteractiveBranchSaysTheWindowIsMissing) {
+  apptest::Sandbox sandbox;
+  platform::MessageWindow parent;
+  const std::string missing = sandbox.Root() + "/missing.qxw";
+  const std::vector<std::vector<std::string>> commandLines = {
+      {apptest::ConverterPath(), HandleOption(parent.Handle())},
+      // A source that does not exist opens the window instead of converting.
+      {apptest::ConverterPath(), "-SRC=\"" + missing + "\"", "-DST=\"" + sandbox.Root() + "/m.qx3\"",
+       HandleOption(parent.Handle())},
+  };
+  for (const auto& commandLine : commandLines) {
+    const auto result = RunProgram(commandLine);
+    EXPECT_NE(result.exitCode, 0);
+    EXPECT_NE(result.err.find("interactive window is not available"), std::string::npos) << result.err;
+    EXPECT_TRUE(apptest::Drain(parent).empty());
+  }
+  EXPECT_FALSE(std::filesystem::exists(sandbox.Root() + "/m.qx3"));
+}
+
+TEST(Host, RefusesBadCommandLinesAndMissingSources) {
+  apptest::Sandbox sandbox;
+  EXPECT_EQ(RunProgram({apptest::HostPath()}).exitCode, 2);
+  EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "b.qx3", "c"}).exitCode, 2);
+  EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "--unknown"}).exitCode, 2);
+
+  const std::string quoted = sandbox.Folder("q\"uote") + "/a.qxw";
+  { std::ofstream(quoted) << "x"; }
+  EXPECT_EQ(RunProgram({apptest::HostPath(), quoted}).exitCode, 2);
+
+  const auto missing = RunProgram({apptest::HostPath(), sandbox.Root() + "/missing.qxw"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "qxconvert: " + sandbox.Root() + "/missing.qxw: no such file\n");
+}
+
+}  // namespace
