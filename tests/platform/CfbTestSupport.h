@@ -1,0 +1,41 @@
+#pragma once
+// Helpers of the compound-file tests: running outside programs, and listing a file's streams
+// (path, size, CRC-32) through our reader, through cfbtool and through python3-olefile.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace cfbtest {
+
+struct ProcessResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs a program (looked up in PATH) with arguments; stdin is /dev/null.
+ProcessResult Run(const std::vector<std::string>& args);
+
+uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
+
+struct StreamInfo {
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  bool operator==(const StreamInfo&) const = default;
+};
+// Stream path (UTF-8, "/" between storage names) -> size and CRC of the bytes.
+using Listing = std::map<std::string, StreamInfo>;
+
+// Through the platform reader. Throws what the reader throws.
+Listing ListWithReader(const std::string& file);
+// Through python3-olefile; fails the current test when olefile fails.
+Listing ListWithOlefile(const std::string& file);
+// Through cfbtool list and cfbtool cat; fails the current test when cfbtool fails.
+Listing ListWithCfbtool(const std::string& file);
+
+std::string CfbtoolPath();
+
+}  // namespace cfbtest
