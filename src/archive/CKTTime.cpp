@@ -1,0 +1,29 @@
+#include "archive/CKTTime.h"
+
+#include <string_view>
+
+#include "platform/RegionalSettings.h"
+#include "platform/Time.h"
+
+namespace {
+
+// The platform's buffers for pictures and texts hold 127 characters and a terminator.
+constexpr size_t kMaxText = 127;
+constexpr std::u16string_view kPictureLetters = u"hHmst";
+
+}  // namespace
+
+std::u16string CKTTime::Format() const {
+  std::u16string picture = platform::ReadRegionalSettings().timePicture;
+  if (picture.size() > kMaxText) picture.resize(kMaxText);
+  const size_t last = picture.find_last_of(kPictureLetters);
+  picture.resize(last == std::u16string::npos ? 0 : last + 1);
+  platform::SystemTime time;
+  time.hour = static_cast<uint16_t>(m_nMinutes / 60);
+  time.minute = static_cast<uint16_t>(m_nMinutes % 60);
+  time.second = static_cast<uint16_t>(m_nMilliseconds / 1000);
+  time.milliseconds = static_cast<uint16_t>(m_nMilliseconds % 1000);
+  std::u16string text = platform::FormatTimePicture(time, picture);
+  if (text.size() > kMaxText) text.clear();
+  return text;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// A GUID as the 16 raw bytes that files and binary blocks hold: Data1 (4 bytes), Data2 and Data3
+// (2 bytes each), all little-endian, then the 8 bytes of Data4.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+struct Guid {
+  std::array<uint8_t, 16> bytes{};
+
+  uint32_t Data1() const {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
+           uint32_t{bytes[3]} << 24;
+  }
+  uint16_t Data2() const { return static_cast<uint16_t>(bytes[4] | bytes[5] << 8); }
+  uint16_t Data3() const { return static_cast<uint16_t>(bytes[6] | bytes[7] << 8); }
+  const uint8_t* Data4() const { return bytes.data() + 8; }
+
+  bool operator==(const Guid&) const = default;
+};
+
+// The standard text form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", 38 characters, upper case.
+std::u16string GuidToText(const Guid& guid);
+
+}  // namespace platform
