@@ -103,6 +103,7 @@ void SqlCommand::BindBlob(const void* bytes, size_t size) {
 
 void SqlCommand::Execute() {
   StartRoundIfNeeded();
+  m_executed = true;  // whatever happens, the next Bind starts a new round
   if (sqlite3_db_handle(m_statement->stmt) != m_connection.Handle()) {
     throw SqlException(SQLITE_MISUSE, "Connection is not open.");
   }
@@ -110,7 +111,6 @@ void SqlCommand::Execute() {
     throw SqlException(SQLITE_RANGE, "Not every placeholder is bound.");
   }
   m_connection.BeginIfNeeded();
-  m_executed = true;
   const int rc = sqlite3_step(m_statement->stmt);
   if (rc == SQLITE_ROW) {
     m_rowPending = true;
