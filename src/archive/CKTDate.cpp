@@ -1,5 +1,6 @@
 #include "archive/CKTDate.h"
 
+#include "platform/CArchive.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Time.h"
 
@@ -45,3 +46,7 @@ std::u16string CKTDate::Format() const {
   if (text.size() > kMaxText) text.clear();
   return text;
 }
+
+QX_IMPLEMENT_SERIAL(CKTDate, CObject, 0)
+
+void CKTDate::Serialize(CArchive& ar) { ar >> m_nDay >> m_nMonth >> m_nYear; }

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/CArchive.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Time.h"
 
@@ -27,3 +28,7 @@ std::u16string CKTTime::Format() const {
   if (text.size() > kMaxText) text.clear();
   return text;
 }
+
+QX_IMPLEMENT_SERIAL(CKTTime, CObject, 0)
+
+void CKTTime::Serialize(CArchive& ar) { ar >> m_nMilliseconds >> m_nMinutes; }

@@ -112,17 +112,19 @@ class CArchive {
   // A class tag alone; an object reference (the null tag too) is refused (badIndex).
   const CRuntimeClass* ReadClass(const CRuntimeClass* pRequested = nullptr);
 
+  // T is the requested class; CObject stands for none.
   template <class T>
   T* ReadObjectAs() {
-    return static_cast<T*>(ReadObject(RuntimeClassOf<T>()));
+    return static_cast<T*>(ReadObject(RequestedClass<T>()));
   }
   template <class T>
   T* ReadElementAs() {
-    return static_cast<T*>(ReadElement(RuntimeClassOf<T>()));
+    return static_cast<T*>(ReadElement(RequestedClass<T>()));
   }
 
-  // The object array and list form: a count, then that many objects of class T (or derived),
-  // appended to out (anything with push_back(T*)). With NullEntries::Skip a null tag adds nothing.
+  // The object array and list form: a count, then that many objects of class T (or derived; any
+  // class for CObject), appended to out (anything with push_back(T*)). With NullEntries::Skip a
+  // null tag adds nothing.
   template <class T, class Container>
   void ReadObjects(Container& out, NullEntries nulls = NullEntries::Keep) {
     const uint64_t count = ReadCountOf(kMinObjectBytes);
@@ -191,6 +193,11 @@ class CArchive {
     const CRuntimeClass* cls = nullptr;
     CObject* obj = nullptr;
   };
+
+  template <class T>
+  static constexpr const CRuntimeClass* RequestedClass() {
+    return std::is_same_v<T, CObject> ? nullptr : RuntimeClassOf<T>();
+  }
 
   template <class T>
   T ReadScalar() {

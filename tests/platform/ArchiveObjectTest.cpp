@@ -348,6 +348,14 @@ TEST_F(Archive, ObjectArraysAndLists) {
   EXPECT_EQ(list, (std::list<TLeaf*>{array[0], array[2]}));
 }
 
+TEST_F(Archive, ObjectArraysOfAnyClass) {
+  CArchive& a = Open(ArchiveWriter().Count(2).NewObject("TLeaf").Word(1).NewObject("TItem"));
+  std::vector<CObject*> any;
+  a.ReadObjects<CObject>(any);
+  ASSERT_EQ(any.size(), 2u);
+  EXPECT_TRUE(any[1]->IsKindOf(RuntimeClassOf<CDocItem>()));
+}
+
 TEST_F(Archive, ObjectArraysOfTheWrongFamilyOrHostileCount) {
   std::vector<TLeaf*> out;
   CArchive& a = Open(ArchiveWriter().Count(1).NewObject("TNode").Long(1).NullObject().Count(0));
