@@ -35,8 +35,11 @@ function(qx_test_suite name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
+  # Every test runs under "cmake -E env": discovered tests keep only the first item of a list
+  # given as their ENVIRONMENT property.
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "${CMAKE_COMMAND};-E;env;QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};QX_BINARY_DIR=${PROJECT_BINARY_DIR};TZ=Europe/Rome")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
-    PROPERTIES ENVIRONMENT "QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};QX_BINARY_DIR=${PROJECT_BINARY_DIR};TZ=Europe/Rome"
     DISCOVERY_TIMEOUT 60)
 endfunction()
