@@ -1,0 +1,380 @@
+#include "database/CQXDBDocument.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "database/Checksums.h"
+#include "database/CQXDBStatement.h"
+#include "database/ProtectionBlock.h"
+#include "database/ProtectionSettings.h"
+#include "database/SqlCommand.h"
+#include "platform/KnownFolders.h"
+
+namespace {
+
+constexpr std::size_t kUserNameLimit = 260;
+constexpr std::size_t kBlock1CheckedBytes = 768;
+
+int32_t ProtectionStream(int type) {
+  switch (type) {
+    case 1: return 142;
+    case 2: return 143;
+    case 3: return 146;
+    default: return -1;
+  }
+}
+
+std::u16string GuidText(const std::array<uint8_t, 16>& g) {
+  char text[39];
+  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
+                g[3], g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12],
+                g[13], g[14], g[15]);
+  return std::u16string(text, text + 38);
+}
+
+std::u16string ProcessUserName() {
+  std::u16string name = platform::UserName();
+  if (name.size() > kUserNameLimit) name.resize(kUserNameLimit);
+  return name.empty() ? u"NoUserName" : name;
+}
+
+}  // namespace
+
+CQXDBDocument::CQXDBDocument(const CQXDBSecurityContext& context)
+    : m_context(context),
+      m_blobCoder(MakePlatformBlobCoder()),
+      m_measure(this, kTableMeasure, "QX_Measure"),
+      m_rt60(this, kTableRT60, "QX_RT60"),
+      m_mask(this, kTableMask, "QX_Mask"),
+      m_audio(this, kTableAudio, "QX_Audio"),
+      m_saveHistory(this, kTableSaveHistory, "QX_SaveHistory") {
+  SqlConnectOptions options;
+  options.fastWrites = true;
+  SetConnectOptions(options);
+}
+
+CQXDBDocument::~CQXDBDocument() = default;
+
+std::string CQXDBDocument::CheckValueQuery() const {
+  return CurrentProtectionSettings().checkValueQuery;
+}
+
+// Blob coding: stored as given unless the document carries a database password, whose coding
+// this platform cannot do. Such blobs are refused, never read or written in the clear.
+std::vector<uint8_t> CQXDBDocument::ReadBlob(const SqlCommand& command, int field, bool decompress,
+                                             bool raw) {
+  const auto stored = command.Field(field).AsBytesView();
+  if (raw || m_databasePassword.IsEmpty()) return {stored.begin(), stored.end()};
+  std::vector<uint8_t> decoded;
+  if (!m_blobCoder->Decode(stored, decompress, decoded)) {
+    throw SqlException(SQLITE_ERROR, kBlobCodingUnavailable);
+  }
+  return decoded;
+}
+
+std::span<const uint8_t> CQXDBDocument::WriteBlob(std::span<const uint8_t> bytes, bool compress,
+                                                  bool raw, std::vector<uint8_t>& storage) {
+  if (raw || m_databasePassword.IsEmpty()) return bytes;
+  if (!m_blobCoder->Encode(bytes, compress, storage)) {
+    throw SqlException(SQLITE_ERROR, kBlobCodingUnavailable);
+  }
+  return storage;
+}
+
+CQXDBTable* CQXDBDocument::GetTable(int kind, std::string_view name) {
+  switch (kind) {
+    case kTableMeasure: return &m_measure;
+    case kTableMask: return &m_mask;
+    case kTableAudio: return &m_audio;
+    case kTableWeight: return &m_weight;
+    case kTableRefCurve: return &m_refCurve;
+    case kTableImage: return &m_image;
+    case kTableGenericStream: return &m_genericStream;
+    case kTableDrawObj: return &m_drawObj;
+    case kTableRT60: return &m_rt60;
+    case kTablePage: return &m_page;
+    case kTableSaveHistory: return &m_saveHistory;
+    case kTableSample:
+      for (SampleTable& entry : m_sampleTables)
+        if (entry.table->Name() == name) return entry.table.get();
+      return nullptr;
+    case kTableCommand:
+    case kTableTransact:
+      return Journal().GetTable(kind, name);
+    default:
+      return nullptr;
+  }
+}
+
+CQXDBUndoJournal* CQXDBDocument::GetUndoJournal() { return m_journalling ? &Journal() : nullptr; }
+
+int CQXDBDocument::WriteTest() {
+  const uint8_t zeros[4] = {};
+  return WriteGenericStream(145, zeros);
+}
+
+int CQXDBDocument::CreateTables() {
+  CQXDBConnection* main = MainConnection();
+  if (main == nullptr) return kDbNoConnection;
+  int result = kDbOk;
+  for (CQXDBTable* table : {&m_measure, &m_rt60, &m_mask, &m_audio, &m_weight, &m_refCurve,
+                            &m_image, &m_genericStream, &m_page, &m_drawObj, &m_saveHistory}) {
+    result = table->Create(*main);
+    if (result != kDbOk) break;
+  }
+  int commitResult = kDbOk;
+  try {
+    Commit();
+  } catch (const SqlException& error) {
+    main->ReportError(error, "", true, true);
+    commitResult = kDbCommitFailed;
+  }
+  // The blocks and the journal tables are written even when a table failed.
+  const int protection = InitProtection(m_context.secured);
+  Journal().RecoverUndo(*main);
+  try {
+    Commit();
+  } catch (const SqlException& error) {
+    main->ReportError(error, "", true, true);
+    commitResult = kDbCommitFailed;
+  }
+  if (result != kDbOk) return result;
+  if (protection != kDbOk) return protection;
+  return commitResult;
+}
+
+int CQXDBDocument::OpenTables() {
+  CQXDBConnection* main = MainConnection();
+  if (main == nullptr) return kDbNoConnection;
+  const int protection = InitProtection(0);
+  if (protection != kDbOk) return protection;
+  m_maskTablePresent = TableExists(m_mask.Name()) != 0;
+
+  // A generator left behind would make the writers overwrite stored rows.
+  if (const int r = m_measure.RecalculateIDGenerator(); r != kDbOk) return r;
+  if (m_maskTablePresent) m_mask.RecalculateIDGenerator();
+  for (CQXDBTable* table : {&m_rt60, &m_audio, &m_weight, &m_refCurve, &m_image, &m_genericStream,
+                            &m_page, &m_drawObj, &m_saveHistory}) {
+    if (const int r = table->RecalculateIDGenerator(); r != kDbOk) return r;
+  }
+
+  if (const int r = VerifyProtectionBlock(1, m_block1Password); r != kDbOk) return r;
+  if (const int r = VerifyProtectionBlock(3, m_databasePassword); r != kDbOk) return r;
+  if (const int r = VerifyProtectionBlock(2, m_block2Password, &m_block2Value); r != kDbOk) return r;
+  if (!m_databasePassword.IsEmpty() && !m_blobCoder->Available()) {
+    AppendErrorLine(main->ErrorText(), SqlException(SQLITE_ERROR, kBlobCodingUnavailable), "");
+    return kDbProtectionFailed;
+  }
+
+  Journal().RecoverUndo(*main);
+  try {
+    Commit();
+  } catch (const SqlException& error) {
+    main->ReportError(error, "", true, true);
+    return kDbCommitFailed;
+  }
+  return kDbOk;
+}
+
+int CQXDBDocument::WriteRT60(int32_t& id, int32_t measurementId, int32_t /*unused*/,
+                             std::span<const uint8_t> bytes) {
+  const int32_t section = 1;
+  const bool exists = PrepareRow(m_rt60, id);
+  return RunUpsert(m_rt60, id, exists,
+                   {{&measurementId, sizeof measurementId}, {&section, sizeof section},
+                    {bytes.data(), bytes.size()}},
+                   id, measurementId, section);
+}
+
+int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
+                              std::span<const uint8_t> bytes) {
+  const bool exists = PrepareRow(m_audio, id);
+  return RunUpsert(m_audio, id, exists,
+                   {{&measurementId, sizeof measurementId}, {header.data(), header.size()},
+                    {bytes.data(), bytes.size()}},
+                   id, measurementId, 0);
+}
+
+int CQXDBDocument::WriteMeasure(int32_t& id, std::u16string_view name, int64_t time,
+                                const std::array<uint8_t, 16>& guid,
+                                std::span<const uint8_t> bytes) {
+  const std::u16string guidText = GuidText(guid);
+  const bool exists = PrepareRow(m_measure, id);
+  return RunUpsert(m_measure, id, exists,
+                   {{name.data(), name.size() * sizeof(char16_t)},
+                    {&time, sizeof time},
+                    {guidText.data(), guidText.size() * sizeof(char16_t)},
+                    {bytes.data(), bytes.size()}},
+                   id, id, 0);
+}
+
+int CQXDBDocument::WriteSaveHistory(int32_t& id, int32_t saveNumber, int64_t time,
+                                    std::u16string_view name) {
+  const std::u16string user = name.empty() ? ProcessUserName() : std::u16string(name);
+  const bool exists = PrepareRow(m_saveHistory, id);
+  int result = RunUpsert(m_saveHistory, id, exists,
+                         {{&saveNumber, sizeof saveNumber},
+                          {&time, sizeof time},
+                          {user.data(), user.size() * sizeof(char16_t)}},
+                         0, 0, 0);
+  CQXDBConnection* main = MainConnection();
+  if (main == nullptr) return result;
+  try {
+    if (result == kDbOk) main->Commit();
+    else main->Rollback();
+  } catch (const SqlException& error) {
+    main->ReportError(error, "", false, true);
+  }
+  return result;
+}
+
+CQXDBDocument::SampleTable* CQXDBDocument::FindSampleTable(int measurement, int block) {
+  auto matches = [&](std::size_t i) {
+    return m_sampleTables[i].table->Measurement() == measurement &&
+           m_sampleTables[i].table->Block() == block;
+  };
+  if (m_lastSampleTable < m_sampleTables.size() && matches(m_lastSampleTable))
+    return &m_sampleTables[m_lastSampleTable];
+  for (std::size_t i = 0; i < m_sampleTables.size(); ++i) {
+    if (matches(i)) {
+      m_lastSampleTable = i;
+      return &m_sampleTables[i];
+    }
+  }
+  return nullptr;
+}
+
+int CQXDBDocument::CreateSampleTable(int measurement, int block) {
+  if (FindSampleTable(measurement, block) != nullptr) return kDbNoTable;
+  SampleTable entry;
+  entry.table = std::make_unique<CQXDBSampleTable>(this, measurement, block);
+  std::string names;
+  std::string placeholders;
+  entry.table->BuildInsertLists({0, 1, 2}, names, placeholders);
+  entry.insertText = "INSERT INTO " + entry.table->Name() + " (" + names + ") VALUES (" + placeholders + ");";
+  const std::string name = entry.table->Name();
+  m_sampleTables.push_back(std::move(entry));
+  CQXDBSampleTable& table = *m_sampleTables.back().table;
+
+  // Rows of the previous block go to disk with this statement, not with a later writer's.
+  CommitPendingRows();
+  CQXDBStatement statement(this);
+  statement.SetOperation(CQXDBStatement::kCreate);
+  statement.SetTable(kTableSample, name);
+  statement.SetKeys(0, measurement, block, 0);
+  const int result = ExecuteStatement(*this, statement);
+  table.SetSecondName(statement.NewName());
+  return result;
+}
+
+int CQXDBDocument::InsertSampleRow(int32_t& id, double time, int measurement, int block,
+                                   std::span<const uint8_t> bytes) {
+  SampleTable* entry = FindSampleTable(measurement, block);
+  if (entry == nullptr) return kDbNoSampleTable;
+  CQXDBSampleTable& table = *entry->table;
+  id = table.IdGenerator() + 1;
+  table.SetIdGenerator(id);
+  CQXDBConnection* main = MainConnection();
+  if (main == nullptr) return kDbNoConnection;
+  try {
+    SqlCommand command(*main, entry->insertText);
+    command.BindInt32(id);
+    command.BindDouble(time);
+    std::vector<uint8_t> storage;
+    command.BindBlob(WriteBlob(bytes, false, false, storage));
+    command.Execute();
+  } catch (const SqlException& error) {
+    // SQLite has undone this row alone; the block's earlier rows stay in the transaction.
+    main->ReportError(error, entry->insertText, false, true);
+    SetRowsPending();
+    return kDbStatementFailed;
+  }
+  SetRowsPending();
+  return kDbOk;
+}
+
+bool CQXDBDocument::RunProtectionStatement(const std::string& text) {
+  CQXDBConnection* main = MainConnection();
+  if (main == nullptr) return false;
+  try {
+    {
+      SqlCommand command(*main, text);
+      command.Execute();
+    }
+    main->Commit();
+  } catch (const SqlException& error) {
+    // The entry leaves out the statement's text.
+    main->ReportError(error, "", true, true);
+    return false;
+  }
+  return true;
+}
+
+int CQXDBDocument::WriteProtectionBlock(int type, const CKTHiddenPassword& holder, int64_t value) {
+  const int32_t stream = ProtectionStream(type);
+  if (stream < 0) return kDbProtectionFailed;
+  std::vector<uint8_t> stored;
+  if (const int r = EncodeProtectionBlock(type, holder, value, stored); r != kDbOk) return r;
+  if (const int r = WriteGenericStream(stream, stored); r != kDbOk) return r;
+  switch (type) {
+    case 1: m_block1Password = holder; break;
+    case 2: m_block2Password = holder; break;
+    default: m_databasePassword = holder; break;
+  }
+  if (type == 1) {
+    const uint16_t crc = Crc16Xmodem(stored.data(), kBlock1CheckedBytes);
+    if (!RunProtectionStatement(WithNumber(CurrentProtectionSettings().block1RecordStatement, crc)))
+      return kDbStatementFailed;
+  }
+  return kDbOk;
+}
+
+int CQXDBDocument::VerifyProtectionBlock(int type, CKTHiddenPassword& holder, int64_t* value) {
+  holder.Clear();
+  if (value != nullptr) *value = 0;
+  const int32_t stream = ProtectionStream(type);
+  if (stream < 0) return kDbNoTable;
+  const ProtectionSettings& settings = CurrentProtectionSettings();
+
+  std::vector<uint8_t> stored;
+  switch (ReadGenericStreamRow(stream, stored)) {
+    case ReadOutcome::kFailed:
+      return kDbProtectionFailed;
+    case ReadOutcome::kMissing: {
+      const int32_t expected = type == 3 ? settings.checkConstant : 0;
+      return CheckValue() == expected ? kDbOk : kDbProtectionFailed;
+    }
+    case ReadOutcome::kFound:
+      break;
+  }
+  if (stored.size() != kProtectionBlockSize) return kDbProtectionFailed;
+
+  if (type == 1) {
+    const uint16_t crc = Crc16Xmodem(stored.data(), kBlock1CheckedBytes);
+    CQXDBConnection* main = MainConnection();
+    try {
+      SqlCommand query(*main, settings.block1CheckQuery);
+      query.Execute();
+      if (query.FetchNext() && query.Field(1).AsInt32() != crc) return kDbProtectionFailed;
+    } catch (const SqlException&) {
+      main->Rollback();
+    }
+  }
+  return DecodeProtectionBlock(type, stored, holder, value);
+}
+
+int CQXDBDocument::InitProtection(int flag) {
+  if (CheckValue() != 0) return kDbOk;
+  const ProtectionSettings& settings = CurrentProtectionSettings();
+  const CKTHiddenPassword empty;
+  const CKTHiddenPassword& password =
+      flag != 0 && m_context.hiddenPassword != nullptr ? *m_context.hiddenPassword : empty;
+  // The blocks go first: a file marked protected without them could never be opened again.
+  if (const int r = WriteProtectionBlock(1, password, 0); r != kDbOk) return r;
+  if (const int r = WriteProtectionBlock(2, empty, 0); r != kDbOk) return r;
+  if (!RunProtectionStatement(WithNumber(settings.setupStatement, settings.checkConstant)))
+    return kDbStatementFailed;
+  SetCheckValue(settings.checkConstant);
+  return kDbOk;
+}

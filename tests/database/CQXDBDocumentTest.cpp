@@ -1,0 +1,333 @@
+#include "database/CQXDBDocument.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "database/ProtectionSettings.h"
+#include "database/SqlCommand.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+CKTHiddenPassword Password(const std::string& text) {
+  CKTHiddenPassword holder;
+  holder.SetPlain(Bytes(text));
+  return holder;
+}
+
+std::string Text(const CKTHiddenPassword& holder) {
+  const SecretBytes plain = holder.Plain();
+  return std::string(plain.begin(), plain.end());
+}
+
+// Output of the sqlite3 command on the file, lines joined by '\n'.
+std::string Sqlite(const std::string& path, const std::string& sql) {
+  const std::string command = "sqlite3 -batch '" + path + "' \"" + sql + "\" 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Changes one byte of a stored blob behind the document's back.
+void FlipBlobByte(const std::string& path, int32_t stream, int offset) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* select = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=?;", -1, &select, nullptr), SQLITE_OK);
+  sqlite3_bind_int(select, 1, stream);
+  ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
+  const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(select, 0));
+  std::vector<uint8_t> bytes(data, data + sqlite3_column_bytes(select, 0));
+  sqlite3_finalize(select);
+  bytes.at(static_cast<std::size_t>(offset)) ^= 0x20;
+  sqlite3_stmt* update = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE QX_GenericStream SET QX_Data=? WHERE QX_ID=?;", -1, &update, nullptr), SQLITE_OK);
+  sqlite3_bind_blob(update, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int(update, 2, stream);
+  ASSERT_EQ(sqlite3_step(update), SQLITE_DONE);
+  sqlite3_finalize(update);
+  sqlite3_close(db);
+}
+
+class DocumentTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (doc_) doc_->Pool().Close();
+  }
+
+  // A new document in the temporary folder, opened.
+  CQXDBDocument& Create(const CQXDBSecurityContext& context = {}) {
+    doc_ = std::make_unique<CQXDBDocument>(context);
+    doc_->SetJournalling(false);
+    EXPECT_EQ(doc_->OpenOrCreate(path16_), kDbOk);
+    return *doc_;
+  }
+  // Closes the document and opens the file again through a fresh object.
+  int Reopen(const CQXDBSecurityContext& context = {}) {
+    if (doc_) doc_->Pool().Close();
+    doc_ = std::make_unique<CQXDBDocument>(context);
+    doc_->SetJournalling(false);
+    return doc_->OpenOrCreate(path16_);
+  }
+  void Close() { doc_->Pool().Close(); }
+  std::string Query(const std::string& sql) { return Sqlite(path_, sql); }
+
+  testsupport::TempFolder folder_;
+  std::string path_ = folder_.Join("report.qx3");
+  std::u16string path16_ = folder_.Join16("report.qx3");
+  std::unique_ptr<CQXDBDocument> doc_;
+};
+
+TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
+  Create();
+  Close();
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
+            "QX_Measure\nQX_RT60\nQX_Mask\nQX_Audio\nQX_Weight\nQX_RefCurve\nQX_Image\n"
+            "QX_GenericStream\nQX_Page\nQX_DrawObj\nQX_SaveHistory\n"
+            "QX_UndoCommand\nQX_UndoTransact\nQX_RedoCommand\nQX_RedoTransact");
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid;"),
+            "QX_Mask_Idx1\nQX_Mask_Idx2\nQX_DrawObj_Idx1");
+  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"),
+            "142|1024\n143|1024");
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
+  EXPECT_EQ(Query("PRAGMA user_version;"), std::to_string(DefaultProtectionSettings().checkConstant));
+
+  // Opening again verifies the blocks, writes the write test and creates nothing.
+  ASSERT_EQ(Reopen(), kDbOk);
+  EXPECT_TRUE(doc_->MaskTablePresent());
+  EXPECT_TRUE(doc_->Block1Password().IsEmpty());
+  EXPECT_TRUE(doc_->DatabasePassword().IsEmpty());
+  EXPECT_EQ(doc_->Block2Value(), 0);
+  Close();
+  EXPECT_EQ(Query("SELECT QX_ID, hex(QX_Data) FROM QX_GenericStream WHERE QX_ID=145;"), "145|00000000");
+  EXPECT_EQ(Query("SELECT count(*) FROM sqlite_master WHERE type='table';"), "15");
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
+}
+
+TEST_F(DocumentTest, SecuredOutputCarriesTheHiddenPassword) {
+  const CKTHiddenPassword hidden = Password("open sesame");
+  Create({1, &hidden});
+  EXPECT_EQ(Text(doc_->Block1Password()), "open sesame");
+  ASSERT_EQ(Reopen(), kDbOk);
+  EXPECT_EQ(Text(doc_->Block1Password()), "open sesame");
+
+  // Without the -SEC value the block stays empty even when a password is known.
+  doc_->Pool().Close();
+  path16_ = folder_.Join16("plain.qx3");
+  Create({0, &hidden});
+  EXPECT_TRUE(doc_->Block1Password().IsEmpty());
+}
+
+TEST_F(DocumentTest, AChangedBlockFailsTheOpen) {
+  struct Case { int32_t stream; int offset; };
+  for (const Case c : {Case{142, 0}, Case{142, 900}, Case{143, 500}, Case{143, 1019}}) {
+    path_ = folder_.Join("tampered" + std::to_string(c.stream) + "_" + std::to_string(c.offset) + ".qx3");
+    path16_ = platform::Utf8ToUtf16(path_);
+    Create();
+    Close();
+    FlipBlobByte(path_, c.stream, c.offset);
+    EXPECT_EQ(Reopen(), kDbProtectionFailed) << c.stream << " " << c.offset;
+  }
+}
+
+TEST_F(DocumentTest, BlockOneRecordIsChecked) {
+  Create();
+  Close();
+  Query("PRAGMA application_id=4660;");
+  EXPECT_EQ(Reopen(), kDbProtectionFailed);
+}
+
+TEST_F(DocumentTest, MissingBlocksOfAnUnprotectedFileAreWritten) {
+  Create();
+  Close();
+  Query("DELETE FROM QX_GenericStream; PRAGMA user_version=0;");
+  ASSERT_EQ(Reopen(), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"),
+            "142|1024\n143|1024\n145|4");
+
+  // A protected file that lost a block is refused.
+  Query("DELETE FROM QX_GenericStream WHERE QX_ID=143;");
+  EXPECT_EQ(Reopen(), kDbProtectionFailed);
+}
+
+TEST_F(DocumentTest, PasswordThatDoesNotFitFailsTheCreation) {
+  const CKTHiddenPassword hidden = Password(std::string(65, 'p'));
+  doc_ = std::make_unique<CQXDBDocument>(CQXDBSecurityContext{1, &hidden});
+  EXPECT_EQ(doc_->OpenOrCreate(path16_), kDbProtectionFailed);
+  EXPECT_TRUE(doc_->Path().empty());
+}
+
+TEST_F(DocumentTest, WritersHandOutAndReuseIds) {
+  CQXDBDocument& doc = Create();
+  const std::string xml = "<curve/>";
+  int32_t id = -1;
+  EXPECT_EQ(doc.WriteCurve(0, id, 1000, Bytes(xml)), kDbOk);
+  EXPECT_EQ(id, 1);
+  id = 5;
+  EXPECT_EQ(doc.WriteCurve(0, id, 1001, Bytes(xml)), kDbOk);
+  id = -1;
+  EXPECT_EQ(doc.WriteCurve(0, id, 1002, Bytes(xml)), kDbOk);
+  EXPECT_EQ(id, 6);
+  id = 5;  // exists: replaced
+  EXPECT_EQ(doc.WriteCurve(0, id, 2000, Bytes("<new/>")), kDbOk);
+  id = -1;  // the weighting curves count on their own
+  EXPECT_EQ(doc.WriteCurve(1, id, 3000, Bytes(xml)), kDbOk);
+  EXPECT_EQ(id, 1);
+
+  int32_t rt = -1;
+  EXPECT_EQ(doc.WriteRT60(rt, 4, 99, Bytes("rt")), kDbOk);
+  int32_t page = 3;
+  EXPECT_EQ(doc.WritePage(page, 2, Bytes("<page/>")), kDbOk);
+  int32_t obj = -1;
+  EXPECT_EQ(doc.WriteDrawObj(obj, page, 7, Bytes("<obj/>")), kDbOk);
+  int32_t image = -1;
+  EXPECT_EQ(doc.WriteImage(image, 2, 0, std::u16string(300, u'n'), Bytes("png")), kDbOk);
+  int32_t audio = -1;
+  EXPECT_EQ(doc.WriteAudio(audio, 4, Bytes("hdr"), Bytes("wav")), kDbOk);
+  int32_t measure = 4;
+  const std::array<uint8_t, 16> guid = {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE,
+                                        0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF};
+  EXPECT_EQ(doc.WriteMeasure(measure, std::u16string(70, u'm'), 1234567890123, guid, Bytes("<m/>")), kDbOk);
+  int32_t save = -1;
+  EXPECT_EQ(doc.WriteSaveHistory(save, 0, 42, u"QXWin2"), kDbOk);
+  save = -1;
+  EXPECT_EQ(doc.WriteSaveHistory(save, 1, 43, u""), kDbOk);
+  EXPECT_EQ(save, 2);
+  Close();
+
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Time, CAST(QX_Data AS TEXT) FROM QX_RefCurve ORDER BY QX_ID;"),
+            "1|1000|<curve/>\n5|2000|<new/>\n6|1002|<curve/>");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Time FROM QX_Weight;"), "1|3000");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_MeasID, QX_SectionID FROM QX_RT60;"), "1|4|1");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_PageNumber FROM QX_Page;"), "3|2");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_PageID, QX_Type FROM QX_DrawObj;"), "1|3|7");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Type, QX_MeasID, length(QX_Name), typeof(QX_Data) FROM QX_Image;"),
+            "1|2|0|256|blob");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_MeasID, CAST(QX_Header AS TEXT), CAST(QX_Data AS TEXT) FROM QX_Audio;"),
+            "1|4|hdr|wav");
+  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Name), QX_Time, QX_GUID FROM QX_Measure;"),
+            "4|64|1234567890123|{12345678-9ABC-DEF0-0123-456789ABCDEF}");
+  const std::string user = platform::Utf16ToUtf8(platform::UserName());
+  EXPECT_EQ(Query("SELECT QX_ID, QX_SaveID, QX_Time, QX_Name FROM QX_SaveHistory ORDER BY QX_ID;"),
+            "1|0|42|QXWin2\n2|1|43|" + (user.empty() ? std::string("NoUserName") : user));
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
+}
+
+TEST_F(DocumentTest, IdsContinueAfterTheStoredRowsOfAnOpenedFile) {
+  CQXDBDocument& doc = Create();
+  int32_t id = 41;
+  ASSERT_EQ(doc.WritePage(id, 1, Bytes("a")), kDbOk);
+  ASSERT_EQ(Reopen(), kDbOk);
+  id = -1;
+  ASSERT_EQ(doc_->WritePage(id, 2, Bytes("b")), kDbOk);
+  EXPECT_EQ(id, 42);
+}
+
+TEST_F(DocumentTest, GenericStreamsReadBack) {
+  CQXDBDocument& doc = Create();
+  const std::string view = "<view options/>";
+  ASSERT_EQ(doc.WriteGenericStream(138, Bytes(view)), kDbOk);
+  ASSERT_EQ(doc.WriteGenericStream(138, Bytes(view + "2")), kDbOk);
+  std::vector<uint8_t> read;
+  ASSERT_TRUE(doc.ReadGenericStream(138, read));
+  EXPECT_EQ(std::string(read.begin(), read.end()), view + "2");
+  EXPECT_FALSE(doc.ReadGenericStream(139, read));
+  EXPECT_TRUE(read.empty());
+}
+
+TEST_F(DocumentTest, SampleTables) {
+  CQXDBDocument& doc = Create();
+  EXPECT_EQ(doc.CreateSampleTable(1, 1), kDbOk);
+  EXPECT_EQ(doc.CreateSampleTable(1, 1), kDbNoTable);
+  int32_t id = 0;
+  EXPECT_EQ(doc.InsertSampleRow(id, 0.5, 1, 2, Bytes("x")), kDbNoSampleTable);
+  EXPECT_EQ(doc.InsertSampleRow(id, 0.0, 1, 1, Bytes("row1")), kDbOk);
+  EXPECT_EQ(id, 1);
+  EXPECT_EQ(doc.InsertSampleRow(id, 0.5, 1, 1, Bytes("row2")), kDbOk);
+  EXPECT_EQ(id, 2);
+  EXPECT_NE(doc.GetTable(kTableSample, "__M1_S1"), nullptr);
+  EXPECT_EQ(doc.GetTable(kTableSample, "__m1_s1"), nullptr);
+  Close();
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE name LIKE '\\_\\_M%' ESCAPE '\\' ORDER BY rowid;"),
+            "__M1_S1\n__M1_S1_Idx1");
+  // Nothing committed the rows before the pool closed.
+  EXPECT_EQ(Query("SELECT count(*) FROM __M1_S1;"), "0");
+}
+
+TEST_F(DocumentTest, SampleRowsSurviveFailuresAroundThem) {
+  CQXDBDocument& doc = Create();
+  ASSERT_EQ(doc.CreateSampleTable(2, 1), kDbOk);
+  int32_t id = 0;
+  ASSERT_EQ(doc.InsertSampleRow(id, 0.0, 2, 1, Bytes("a")), kDbOk);
+  {
+    // Another row takes the next id, so the block's next row fails on its key.
+    SqlCommand taken(*doc.MainConnection(), "INSERT INTO __M2_S1 (QX_ID, QX_Time, QX_Data) VALUES (2, 9.0, X'00');");
+    taken.Execute();
+  }
+  EXPECT_EQ(doc.InsertSampleRow(id, 0.5, 2, 1, Bytes("b")), kDbStatementFailed);
+  ASSERT_EQ(doc.InsertSampleRow(id, 1.0, 2, 1, Bytes("c")), kDbOk);
+  EXPECT_EQ(id, 3);
+  // A writer whose statement fails rolls back only itself.
+  ASSERT_EQ(doc.DropTable(*doc.MainConnection(), "QX_Page"), kDbOk);
+  ASSERT_EQ(doc.InsertSampleRow(id, 1.5, 2, 1, Bytes("d")), kDbOk);
+  int32_t page = -1;
+  EXPECT_EQ(doc.WritePage(page, 1, Bytes("<page/>")), kDbStatementFailed);
+  Close();
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Time, CAST(QX_Data AS TEXT) FROM __M2_S1 ORDER BY QX_ID;"),
+            "1|0.0|a\n2|9.0|\n3|1.0|c\n4|1.5|d");
+  const std::string log = testsupport::ReadFile(path_ + ".log");
+  EXPECT_NE(log.find("UNIQUE constraint failed"), std::string::npos) << log;
+  EXPECT_NE(log.find("no such table: QX_Page"), std::string::npos) << log;
+}
+
+TEST_F(DocumentTest, CodedBlobsAreRefusedNotStoredInTheClear) {
+  CQXDBDocument& doc = Create();
+  ASSERT_EQ(doc.WriteProtectionBlock(3, Password("dbpass"), 0), kDbOk);
+  EXPECT_EQ(Text(doc.DatabasePassword()), "dbpass");
+  int32_t id = -1;
+  EXPECT_EQ(doc.WriteCurve(0, id, 1, Bytes("<secret/>")), kDbStatementFailed);
+  // The protection streams stay byte for byte.
+  EXPECT_EQ(doc.WriteGenericStream(145, Bytes("1234")), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT count(*) FROM QX_RefCurve;"), "0");
+  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find(kBlobCodingUnavailable), std::string::npos);
+
+  // Block 3 verifies, but the document needs a coding this platform lacks.
+  std::remove((path_ + ".log").c_str());
+  EXPECT_EQ(Reopen(), kDbProtectionFailed);
+  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find(kBlobCodingUnavailable), std::string::npos);
+}
+
+TEST_F(DocumentTest, ProtectionBlocksRoundTripThroughTheFile) {
+  CQXDBDocument& doc = Create();
+  ASSERT_EQ(doc.WriteProtectionBlock(2, Password(std::string(64, 'w')), 1234567890), kDbOk);
+  EXPECT_EQ(doc.WriteProtectionBlock(2, Password("w"), 12345678901), kDbProtectionFailed);
+  EXPECT_EQ(doc.WriteProtectionBlock(1, Password(std::string(65, 'w')), 0), kDbProtectionFailed);
+  CKTHiddenPassword holder = Password("stale");
+  int64_t value = 0;
+  ASSERT_EQ(doc.VerifyProtectionBlock(2, holder, &value), kDbOk);
+  EXPECT_EQ(Text(holder), std::string(64, 'w'));
+  EXPECT_EQ(value, 1234567890);
+  EXPECT_EQ(doc.VerifyProtectionBlock(4, holder), kDbNoTable);
+  ASSERT_EQ(doc.WriteGenericStream(142, Bytes(std::string(1023, 'x'))), kDbOk);
+  EXPECT_EQ(doc.VerifyProtectionBlock(1, holder), kDbProtectionFailed);
+}
+
+}  // namespace
