@@ -1,0 +1,298 @@
+#include "document/CKTDoc.h"
+
+#include <filesystem>
+#include <limits>
+#include <stdexcept>
+
+#include "document/StreamByteSource.h"
+#include "platform/File.h"
+#include "platform/Paths.h"
+
+namespace {
+
+using platform::StorageAccess;
+
+constexpr char16_t kSummaryInformationName[] = u"\x0005SummaryInformation";
+
+uint16_t WordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+// The C library's integer conversion of a wide text: leading blanks, a sign, decimal digits up to
+// the first other character; values past the int32 range are held at its ends.
+int32_t IntegerPrefix(std::u16string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
+    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
+  }
+  if (negative) return static_cast<int32_t>(-value);
+  return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
+}
+
+// An archive over one stream of the document, read whole by the given reader.
+template <class ReadArchive>
+void ReadStreamArchive(platform::Stream& stream, CObjectStore& store, CKTDoc* doc, ReadArchive read) {
+  StreamByteSource source(stream);
+  CArchive ar(source, store, doc);
+  read(ar);
+  ar.Close();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The empty forms
+
+void CKTDocEmptyPageLists::Serialize(CKTDoc&, CArchive& ar, uint16_t pageCount) {
+  // The global layer and two lists per page, each at least its count.
+  ar.EnsureAvailable(1 + 2 * uint64_t{pageCount}, 2);
+  const auto readEmptyList = [&ar] {
+    if (ar.ReadCount() != 0) throw CArchiveException(CArchiveException::badClass);
+  };
+  readEmptyList();
+  for (int list = 0; list < 2 * pageCount; ++list) readEmptyList();
+  m_nListsPerArray = pageCount;
+}
+
+void CKTDocMeasurementList::Serialize(CKTDoc&, CArchive& ar) { m_nNextNumber = ar.ReadLong(); }
+
+void CKTDocMeasurementList::Load(CKTDoc&, platform::Storage&, const std::vector<MeasurementStorage>& storages) {
+  m_storages = storages;
+}
+
+void CKTDocMeasurementList::DeleteContents() {
+  m_storages.clear();
+  m_nNextNumber = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Storage helpers
+
+void ListStorageElements(const platform::Storage& storage, std::vector<std::u16string>& names,
+                         std::vector<uint32_t>& types) {
+  names.clear();
+  for (const platform::StorageElement& element : storage.EnumElements()) {
+    names.push_back(element.name);
+    types.push_back(static_cast<uint32_t>(element.type));
+  }
+}
+
+std::vector<MeasurementStorage> FindMeasurementStorages(const std::vector<std::u16string>& names) {
+  std::vector<MeasurementStorage> storages;
+  for (const std::u16string& name : names) {
+    if (name.empty() || name[0] != u'M') continue;
+    const int32_t number = IntegerPrefix(std::u16string_view(name).substr(1));
+    if (number == 0) continue;
+    bool known = false;
+    for (const MeasurementStorage& storage : storages) known = known || storage.number == number;
+    if (!known) storages.push_back({number, name});
+  }
+  return storages;
+}
+
+// ---------------------------------------------------------------------------------------------
+// CKTDoc
+
+CKTDoc::CKTDoc()
+    : m_pSummaryInfo(std::make_unique<CPropertySet>()),
+      m_pPageLists(std::make_unique<CKTDocEmptyPageLists>()),
+      m_pMeasurements(std::make_unique<CKTDocMeasurementList>()) {}
+
+CKTDoc::~CKTDoc() {
+  DeleteContents();
+  ReleaseRootStorage();
+}
+
+void CKTDoc::SetPageLists(std::unique_ptr<CKTDocPageLists> pageLists) {
+  m_pPageLists->DeleteContents();
+  m_pPageLists = std::move(pageLists);
+}
+
+void CKTDoc::SetMeasurements(std::unique_ptr<CKTDocMeasurements> measurements) {
+  m_pMeasurements->DeleteContents();
+  m_pMeasurements = std::move(measurements);
+}
+
+std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
+  const std::unique_ptr<platform::Stream> stream = root.OpenStream(u"Version", StorageAccess::Read);
+  if (!stream) return std::nullopt;
+  // Short reads leave what they did not reach: an empty record gives version 0, a missing
+  // version after the first DWORD gives -1.
+  uint32_t first = 0;
+  stream->Read(&first, sizeof first);
+  if (first <= 2) return static_cast<int32_t>(first);
+  int32_t version = -1;
+  stream->Read(&version, sizeof version);
+  return version;
+}
+
+bool CKTDoc::OnOpenDocument(std::u16string_view path) {
+  if (!platform::PathExists(path)) return false;
+  {
+    platform::File probe;
+    if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) return false;
+  }
+  m_strPathName = path;
+  return OpenStorage();
+}
+
+bool CKTDoc::OpenStorage() {
+  DeleteContents();
+  ReleaseRootStorage();
+  // What the driver takes from a document must not come from the one before it.
+  m_pPrintOption.reset();
+  m_nPrintOptionSize = 0;
+  m_nOrientation = 0;
+  m_pSummaryInfo = std::make_unique<CPropertySet>();
+  m_bModified = true;
+  try {
+    const std::filesystem::path native(platform::NativePath(m_strPathName));
+    if (!platform::StgIsStorageFile(native)) throw std::runtime_error("not a compound file");
+    m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite);
+    if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read);
+    if (!m_pRootStg) throw std::runtime_error("no storage");
+
+    const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
+    if (!version || *version < kFirstVersion || *version > kLastVersion) {
+      throw std::runtime_error("unsupported version");
+    }
+    LoadContents();
+    // The picture list's storage becomes the root storage here.
+    m_bModified = false;
+
+    // Reference and weighting curves load here, before the measurements.
+    LoadMeasurements();
+    return true;
+  } catch (const std::exception&) {
+    DeleteContents();
+    ReleaseRootStorage();
+    return false;
+  }
+}
+
+void CKTDoc::LoadContents() {
+  std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"Contents", StorageAccess::Read);
+  if (!stream) {
+    // A read-only source cannot gain the stream; it reads as an empty one.
+    if (m_pRootStg->Access() == StorageAccess::Read) return;
+    stream = m_pRootStg->CreateStream(u"Contents");
+    if (!stream) throw CArchiveException(CArchiveException::badSchema);
+  }
+  if (stream->Stat() == 0) return;
+  ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { Serialize(ar); });
+}
+
+void CKTDoc::Serialize(CArchive& ar) {
+  if (!m_pRootStg) throw CArchiveException(CArchiveException::genericException);
+  const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
+  if (!version || *version < kFirstVersion || *version > kLastVersion) {
+    throw CArchiveException(CArchiveException::badIndex);
+  }
+  LoadSummaryInformation();
+  LoadPrintOptions();
+  LoadViewOptions();
+
+  SerializePictures(ar);
+  const uint16_t pageCount = ar.ReadWord();
+  m_nPageCount = pageCount;
+  m_pPageLists->Serialize(*this, ar, pageCount);
+  m_pMeasurements->Serialize(*this, ar);
+  m_nContentsTrailer = ar.ReadLong();
+
+  // The exposure databases ("LESP", "LESPHA", "LESPWB"), the compare table ("CompareTable") and
+  // the XML-export definition ("XMLExport") load here, each from its own stream.
+
+  SerializeOleItems(ar);
+}
+
+void CKTDoc::LoadSummaryInformation() {
+  const std::unique_ptr<platform::Stream> stream =
+      m_pRootStg->OpenStream(kSummaryInformationName, StorageAccess::Read);
+  // The set keeps its summary section up to date itself; a failed read leaves none.
+  if (stream) m_pSummaryInfo->ReadFromStream(*stream);
+}
+
+void CKTDoc::LoadPrintOptions() {
+  m_pPrintOption.reset();
+  m_nPrintOptionSize = 0;
+  const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"PrintOption", StorageAccess::Read);
+  if (!stream) return;
+  const uint64_t size = stream->Stat();
+  if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+    throw std::runtime_error("print options too large");
+  }
+  auto block = std::make_unique<uint8_t[]>(static_cast<size_t>(size));
+  m_nPrintOptionSize = static_cast<int32_t>(stream->Read(block.get(), static_cast<size_t>(size)));
+  m_pPrintOption = std::move(block);
+}
+
+void CKTDoc::LoadViewOptions() {
+  const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"ViewOption", StorageAccess::Read);
+  if (!stream) return;
+  ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { m_ViewOption.Serialize(ar); });
+}
+
+void CKTDoc::SerializePictures(CArchive& ar) {
+  // The picture list: its next picture id, then its records as an object list. Until the picture
+  // records can be read, only an empty list is.
+  ar.ReadLong();
+  if (ar.ReadCount() != 0) throw CArchiveException(CArchiveException::badClass);
+}
+
+void CKTDoc::SerializeOleItems(CArchive& ar) {
+  const uint32_t count = ar.ReadDWord();
+  ar.EnsureAvailable(count, 2);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (CDocItem* item = ar.ReadElementAs<CDocItem>()) m_docItems.push_back(item);
+  }
+}
+
+void CKTDoc::LoadMeasurements() {
+  std::vector<std::u16string> names;
+  std::vector<uint32_t> types;
+  ListStorageElements(*m_pRootStg, names, types);
+  m_pMeasurements->Load(*this, *m_pRootStg, FindMeasurementStorages(names));
+}
+
+void CKTDoc::DeleteContents() {
+  m_docItems.clear();
+  m_pPageLists->DeleteContents();
+  // The pictures are freed here (next picture id 0).
+  m_pMeasurements->DeleteContents();
+  // Then the curves, the exposure databases' tasks, the XML-export definition's lists and the
+  // compare-table data.
+  m_nPageCount = 1;
+  m_nContentsTrailer = 0;
+  m_objects.Clear();
+}
+
+bool CKTDoc::OnNewDocument() {
+  DeleteContents();
+  ReleaseRootStorage();
+  m_strPathName.clear();
+  m_pSummaryInfo = std::make_unique<CPropertySet>();
+  m_nFirstPageNumber = 1;
+  m_bModified = false;
+  return true;
+}
+
+void CKTDoc::ReleaseRootStorage() { m_pRootStg.reset(); }
+
+std::optional<uint64_t> CKTDoc::GetCreationFileTime() const {
+  const CPropertySection* summary = m_pSummaryInfo ? m_pSummaryInfo->GetSummarySection() : nullptr;
+  return summary ? summary->GetFileTime(PID_CREATE_DTM) : std::nullopt;
+}
+
+bool CKTDoc::IsLandscape(const uint8_t* block, size_t size) {
+  constexpr size_t kFieldsOffset = 76;
+  constexpr size_t kOrientationOffset = 80;
+  constexpr uint16_t kLandscape = 2;
+  return block && size >= kOrientationOffset + 2 && (block[kFieldsOffset] & 1) != 0 &&
+         WordAt(block + kOrientationOffset) == kLandscape;
+}
+
+void CKTDoc::UpdateOrientation() {
+  m_nOrientation = IsLandscape(m_pPrintOption.get(), static_cast<size_t>(m_nPrintOptionSize)) ? 1 : 0;
+}

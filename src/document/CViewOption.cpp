@@ -1,0 +1,70 @@
+#include "document/CViewOption.h"
+
+#include "archive/CKTAXMLArchive.h"
+#include "platform/CArchive.h"
+
+QX_IMPLEMENT_SERIAL(CViewOption, CObject, 0)
+
+namespace {
+
+// Old files store the view rectangle at half resolution; doubling wraps like the stored int32.
+int32_t Doubled(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u); }
+
+}  // namespace
+
+void CViewOption::Serialize(CArchive& ar) {
+  // Read into a copy, so that a form that breaks off leaves these options as they were.
+  CViewOption read(*this);
+  const uint32_t version = ar.ReadDWord();
+  if (version > 3) throw CArchiveException(CArchiveException::badIndex);
+  read.m_bGrid = version <= 1 ? static_cast<int32_t>(version) : ar.ReadLong();
+  read.m_crGridColor = static_cast<COLORREF>(ar.ReadLong());
+  read.m_nHandleSize = ar.ReadLong();
+  read.m_bSnapToGrid = ar.ReadLong();
+  read.m_nSpareA = ar.ReadLong();
+  // Raw reads: a short stream is no error here.
+  ar.Read(&read.m_szGridSize.cx, 4);
+  ar.Read(&read.m_szGridSize.cy, 4);
+  ar.Read(&read.m_nSpareB, 4);
+  ar.Read(&read.m_nSpareC, 4);
+  read.m_nUnit = ar.ReadLong();
+  read.m_strName = ar.ReadString();
+  read.m_strUserAbbrev = ar.ReadString();
+  read.m_dUserFactor = static_cast<double>(ar.ReadFloat());
+  read.m_nLastPage = ar.ReadWord();
+  read.m_nSpareD = ar.ReadLong();
+  if (version <= 1) {
+    // These versions stored no view rectangle of their own: it starts from its initial value.
+    uint8_t skipped[8];
+    ar.Read(skipped, 4);
+    ar.ReadBytes(skipped, 8);
+    read.m_rcLastViewRect = RECT{};
+  } else {
+    read.m_rcLastViewRect.left = ar.ReadLong();
+    read.m_rcLastViewRect.top = ar.ReadLong();
+    read.m_rcLastViewRect.right = ar.ReadLong();
+    read.m_rcLastViewRect.bottom = ar.ReadLong();
+  }
+  ar.Read(&read.m_nSpareE, 4);
+  read.m_nSelMove = version == 3 ? ar.ReadLong() : 50;
+
+  RECT& rect = read.m_rcLastViewRect;
+  rect = RECT{Doubled(rect.left), Doubled(rect.top), Doubled(rect.right), Doubled(rect.bottom)};
+  *this = read;
+}
+
+void CViewOption::SerializeXML(CKTAXMLArchive& ar) {
+  ar.SerializeData("unit", m_nUnit);
+  ar.SerializeData("name", m_strName);
+  ar.SerializeData("userabbrev", m_strUserAbbrev);
+  ar.SerializeData("userfactor", m_dUserFactor);
+  ar.SerializeStruct("lastviewrect", m_rcLastViewRect);
+  ar.SerializeData("lastpage", m_nLastPage);
+  ar.SerializeData("grid", m_bGrid);
+  ar.SerializeData("snaptogrid", m_bSnapToGrid);
+  ar.SerializeStruct("gridsize", m_szGridSize);
+  ar.SerializeColor("gridcolor", m_crGridColor);
+  ar.SerializeData("handlesize", m_nHandleSize);
+  ar.SerializeData("selmove", m_nSelMove);
+  ar.SerializeData("firstpagenumber", m_nFirstPageNumber);
+}
