@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "document/StreamByteSource.h"
+#include "platform/StreamByteSource.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
 
@@ -34,7 +34,7 @@ int32_t IntegerPrefix(std::u16string_view text) {
 // An archive over one stream of the document, read whole by the given reader.
 template <class ReadArchive>
 void ReadStreamArchive(platform::Stream& stream, CObjectStore& store, CKTDoc* doc, ReadArchive read) {
-  StreamByteSource source(stream);
+  platform::StreamByteSource source(stream);
   CArchive ar(source, store, doc);
   read(ar);
   ar.Close();
