@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 #include "database/SqlConnection.h"
 #include "database/SqlException.h"
 #include "database/SqlPreparedStatement.h"
@@ -39,9 +41,19 @@ bool SqlField::IsNull() const {
 }
 
 SqlCommand::SqlCommand(SqlConnection& connection, std::string_view text)
-    : m_connection(connection), m_statement(connection.Borrow(text)) {}
+    : m_connection(&connection), m_statement(connection.Borrow(text)) {
+  connection.m_commands.push_back(this);
+}
 
-SqlCommand::~SqlCommand() { m_connection.GiveBack(std::move(m_statement)); }
+SqlCommand::~SqlCommand() {
+  if (m_connection == nullptr) {
+    sqlite3_finalize(m_statement->stmt);
+    return;
+  }
+  auto& commands = m_connection->m_commands;
+  commands.erase(std::find(commands.begin(), commands.end(), this));
+  m_connection->GiveBack(std::move(m_statement));
+}
 
 const std::string& SqlCommand::Text() const { return m_statement->text; }
 
@@ -104,13 +116,13 @@ void SqlCommand::BindBlob(const void* bytes, size_t size) {
 void SqlCommand::Execute() {
   StartRoundIfNeeded();
   m_executed = true;  // whatever happens, the next Bind starts a new round
-  if (sqlite3_db_handle(m_statement->stmt) != m_connection.Handle()) {
+  if (m_connection == nullptr || sqlite3_db_handle(m_statement->stmt) != m_connection->Handle()) {
     throw SqlException(SQLITE_MISUSE, "Connection is not open.");
   }
   if (m_bound != static_cast<int>(m_statement->parameterIndexes.size())) {
     throw SqlException(SQLITE_RANGE, "Not every placeholder is bound.");
   }
-  m_connection.BeginIfNeeded();
+  m_connection->BeginIfNeeded();
   const int rc = sqlite3_step(m_statement->stmt);
   if (rc == SQLITE_ROW) {
     m_rowPending = true;
@@ -119,7 +131,7 @@ void SqlCommand::Execute() {
     m_done = true;
   } else {
     sqlite3_reset(m_statement->stmt);
-    m_connection.Raise(rc);
+    m_connection->Raise(rc);
   }
 }
 
@@ -133,6 +145,7 @@ bool SqlCommand::FetchNext() {
     return true;
   }
   if (m_done) return false;
+  if (m_connection == nullptr) throw SqlException(SQLITE_MISUSE, "Connection is not open.");
   const int rc = sqlite3_step(m_statement->stmt);
   if (rc == SQLITE_ROW) {
     m_onRow = true;
@@ -141,7 +154,7 @@ bool SqlCommand::FetchNext() {
   m_done = true;
   if (rc != SQLITE_DONE) {
     sqlite3_reset(m_statement->stmt);
-    m_connection.Raise(rc);
+    m_connection->Raise(rc);
   }
   return false;
 }

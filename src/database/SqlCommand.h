@@ -10,7 +10,7 @@
 // Bind* binds the next placeholder in number order; Execute needs every placeholder bound and
 // opens the connection's transaction first when autocommit is off. After Execute the next Bind*
 // starts a new round, so one command can run many times. Prepared statements come from the
-// connection's cache. A command must not outlive its connection.
+// connection's cache. A command whose connection was closed or destroyed raises on use.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,7 +77,9 @@ class SqlCommand {
   int NextParameter();
   void CheckBind(int resultCode);
 
-  SqlConnection& m_connection;
+  friend class SqlConnection;
+
+  SqlConnection* m_connection;  // null once the connection is destroyed
   std::unique_ptr<SqlPreparedStatement> m_statement;
   int m_bound = 0;            // placeholders bound in this round
   bool m_executed = false;    // Execute ran; the next Bind starts a new round

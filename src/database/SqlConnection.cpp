@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "database/SqlCommand.h"
 #include "database/SqlException.h"
 #include "database/SqlPreparedStatement.h"
 
@@ -35,7 +36,10 @@ int PlaceholderNumber(const char* name) {
 
 SqlConnection::SqlConnection() = default;
 
-SqlConnection::~SqlConnection() { Disconnect(); }
+SqlConnection::~SqlConnection() {
+  for (SqlCommand* command : m_commands) command->m_connection = nullptr;
+  Disconnect();
+}
 
 void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& options) {
   Disconnect();

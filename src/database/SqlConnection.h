@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 struct sqlite3;
 
@@ -20,6 +21,7 @@ struct SqlConnectOptions {
   int busyTimeoutMs = 0;
 };
 
+class SqlCommand;
 struct SqlPreparedStatement;
 
 class SqlConnection {
@@ -71,6 +73,8 @@ class SqlConnection {
   bool m_autoCommit = true;
   std::string m_path;
   SqlConnectOptions m_options;
+  // Commands alive on this connection; told when it goes away.
+  std::vector<SqlCommand*> m_commands;
   // Prepared statements not borrowed by a command, by text.
   std::unordered_multimap<std::string, std::unique_ptr<SqlPreparedStatement>> m_cache;
 };

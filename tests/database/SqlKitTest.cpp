@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -218,6 +219,13 @@ TEST_F(SqlKitTest, ClosedConnectionsRefuseWorkButRollBackQuietly) {
   m_connection.Disconnect();
   EXPECT_THROW(command.Execute(), SqlException);
   EXPECT_FALSE(m_connection.IsConnected());
+
+  // A command may outlive its connection object.
+  auto shortLived = std::make_unique<SqlConnection>();
+  shortLived->Connect(m_path);
+  SqlCommand orphan(*shortLived, "SELECT 1;");
+  shortLived.reset();
+  EXPECT_THROW(orphan.Execute(), SqlException);
 }
 
 TEST_F(SqlKitTest, ConnectFailsForMissingFoldersAndFilesThatAreNoDatabase) {
