@@ -8,6 +8,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "archive/ArchiveClasses.h"
+#include "archive/CKTDate.h"
+#include "archive/CKTTime.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
 
@@ -58,6 +61,7 @@ const CClassRegistry& Classes() {
   static CClassRegistry registry;
   static const bool filled = [] {
     RegisterPlatformClasses(registry);
+    RegisterArchiveClasses(registry);
     registry.Register(FLeaf::kClass);
     registry.Register(FNode::kClass);
     registry.Register(FItem::kClass);
@@ -97,6 +101,8 @@ void Walk(std::vector<const CObject*> pending) {
       g_sink += leaf->value + leaf->bytes.size();
     } else if (const auto* item = dynamic_cast<const FItem*>(obj)) {
       g_sink += static_cast<uint64_t>(item->time) + (item->owner != nullptr);
+    } else if (const auto* time = dynamic_cast<const CKTTime*>(obj)) {
+      g_sink += time->m_nMinutes;
     }
   }
 }
@@ -147,7 +153,15 @@ void Run(CArchive& ar, std::vector<const CObject*>& read) {
           break;
         }
         case 14: read.push_back(ar.ReadElement(nullptr)); break;
-        default: g_sink += static_cast<uint64_t>(ar.ReadDouble() != 0) + ar.ReadQWord(); break;
+        default:
+          if (op & 0x10) {
+            CKTDate date;
+            date.Serialize(ar);
+            g_sink += date.m_nYear;
+          } else {
+            g_sink += static_cast<uint64_t>(ar.ReadDouble() != 0) + ar.ReadQWord();
+          }
+          break;
       }
     }
   } catch (const CException&) {

@@ -1,5 +1,5 @@
 #include "platform/CDocItem.h"
 
-// Persistent (schema 0) so that items can be read with it as the requested class, but without a
-// factory: an archive never makes a bare item.
-constinit const CRuntimeClass CDocItem::kClass{"CDocItem", 0, &CObject::kClass, nullptr};
+// Persistent (schema 0) so that items can be read with it as the requested class; an archive never
+// makes a bare item.
+QX_IMPLEMENT_SERIAL_BASE(CDocItem, CObject, 0)

@@ -13,8 +13,9 @@
 //   QX_IMPLEMENT_SERIAL(CKTPen, CObject, 0)                       // in CKTPen.cpp
 //   QX_IMPLEMENT_SERIAL(CKTAxis, CObject, VERSIONABLE_SCHEMA | 0)  // any stored schema accepted
 //
-// A class that only needs IsKindOf uses QX_DECLARE_DYNAMIC / QX_IMPLEMENT_DYNAMIC. The class
-// information is a constant; nothing registers itself: see CClassRegistry.
+// A class that only needs IsKindOf uses QX_DECLARE_DYNAMIC / QX_IMPLEMENT_DYNAMIC; an abstract
+// persistent base QX_DECLARE_DYNAMIC / QX_IMPLEMENT_SERIAL_BASE. The class information is a
+// constant; nothing registers itself: see CClassRegistry.
 
 #include <cstdint>
 #include <memory>
@@ -90,6 +91,10 @@ T* DynamicDowncast(CObject* obj) {
 
 #define QX_IMPLEMENT_DYNAMIC(className, baseName) \
   constinit const CRuntimeClass className::kClass{#className, NOT_PERSISTENT_SCHEMA, &baseName::kClass, nullptr};
+
+// Persistent, so it can be the requested class of a read, but never made by name (no factory).
+#define QX_IMPLEMENT_SERIAL_BASE(className, baseName, schemaValue) \
+  constinit const CRuntimeClass className::kClass{#className, (schemaValue), &baseName::kClass, nullptr};
 
 #define QX_IMPLEMENT_SERIAL(className, baseName, schemaValue)                                     \
   std::unique_ptr<CObject> className::CreateObject() { return std::make_unique<className>(); }    \
