@@ -1,0 +1,123 @@
+#include "QxwSample.h"
+
+#include "PropertySetWriter.h"
+
+namespace qxtools {
+
+namespace {
+
+constexpr uint32_t kVersionMarker = 3;
+constexpr uint16_t kDevModeSize = 220;
+constexpr uint32_t kDmOrientation = 0x1;
+constexpr uint32_t kDmPaperSize = 0x2;
+constexpr uint16_t kPaperA4 = 9;
+
+std::string ToString(const ArchiveWriter& w) { return std::string(w.Data().begin(), w.Data().end()); }
+
+void PutWord(std::string& out, size_t offset, uint16_t value) {
+  out[offset] = static_cast<char>(value & 0xFF);
+  out[offset + 1] = static_cast<char>(value >> 8);
+}
+
+void PutDWord(std::string& out, size_t offset, uint32_t value) {
+  PutWord(out, offset, static_cast<uint16_t>(value));
+  PutWord(out, offset + 2, static_cast<uint16_t>(value >> 16));
+}
+
+}  // namespace
+
+std::string VersionRecord(int32_t version) {
+  ArchiveWriter w;
+  w.DWord(kVersionMarker).Long(version).DWord(0).DWord(0);
+  return ToString(w);
+}
+
+std::string PrintOptionBlock(bool landscape) {
+  // Offsets within the DEVMODE, which follows the block's first 4 bytes.
+  std::string devMode(kDevModeSize, '\0');
+  const std::u16string device = u"Sample Printer";
+  for (size_t i = 0; i < device.size(); ++i) PutWord(devMode, 2 * i, device[i]);
+  PutWord(devMode, 64, 0x0401);  // dmSpecVersion
+  PutWord(devMode, 68, kDevModeSize);
+  PutDWord(devMode, 72, kDmOrientation | kDmPaperSize);
+  PutWord(devMode, 76, landscape ? 2 : 1);
+  PutWord(devMode, 78, kPaperA4);
+  std::string block(4, '\0');
+  PutDWord(block, 0, kDevModeSize);
+  return block + devMode;
+}
+
+std::string ViewOptionArchive(const ViewOptionForm& form) {
+  ArchiveWriter w;
+  w.DWord(form.version);
+  if (form.version >= 2) w.Long(form.grid);
+  w.Long(form.gridColor).Long(form.handleSize).Long(form.snapToGrid).Long(form.spareA);
+  w.Long(form.gridCx).Long(form.gridCy).Long(form.spareB).Long(form.spareC);
+  w.Long(form.unit).String(form.name).String(form.userAbbrev);
+  w.Float(form.userFactor).Word(form.lastPage).Long(form.spareD);
+  if (form.version >= 2) {
+    w.Long(form.left).Long(form.top).Long(form.right).Long(form.bottom);
+  } else {
+    w.Fill(12);
+  }
+  w.Long(form.spareE);
+  if (form.version >= 3) w.Long(form.selMove);
+  return ToString(w);
+}
+
+std::string ContentsArchive(const ContentsForm& form) {
+  ArchiveWriter w;
+  form.pictures(w);
+  w.Word(form.pageCount);
+  form.pageLists(w, form.pageCount);
+  form.measureArray(w);
+  w.Long(form.trailer);
+  form.oleItems(w);
+  return ToString(w);
+}
+
+ViewOptionForm sample::ViewOptions() {
+  ViewOptionForm form;
+  form.version = 3;
+  form.grid = 1;
+  form.gridColor = 0xC0C0C0;
+  form.handleSize = 4;
+  form.snapToGrid = 1;
+  form.gridCx = 200;
+  form.gridCy = 150;
+  form.unit = 2;
+  form.name = u"Millimetre";
+  form.userAbbrev = u"mm";
+  form.userFactor = 0.1f;
+  form.lastPage = 2;
+  form.left = 10;
+  form.top = 20;
+  form.right = 110;
+  form.bottom = 220;
+  form.selMove = 25;
+  return form;
+}
+
+void AddSampleDocument(CfbWriter& cfb) {
+  cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
+
+  PropertySetWriter summary;
+  summary.AddSection(kSummaryInformationFormat)
+      .I2(1, static_cast<int16_t>(sample::kCodePage))
+      .LpStr(2, sample::kTitle)
+      .LpStr(4, sample::kAuthor)
+      .FileTime(12, sample::kCreationTime);
+  cfb.AddStream(u"\x0005SummaryInformation", summary.Build());
+
+  cfb.AddStream(u"PrintOption", PrintOptionBlock(true));
+  cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
+  cfb.AddStream(u"Contents", ContentsArchive(ContentsForm{}));
+}
+
+void WriteSampleDocument(const std::filesystem::path& path) {
+  CfbWriter cfb;
+  AddSampleDocument(cfb);
+  cfb.Write(path);
+}
+
+}  // namespace qxtools

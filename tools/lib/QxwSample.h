@@ -1,0 +1,84 @@
+#pragma once
+// Old documents (.qxw) for tests and fixture tools: the contents of their root streams, and the
+// sample document that the qxwsample tool writes.
+//
+//   CfbWriter cfb;
+//   cfb.AddStream(u"Version", VersionRecord(8));
+//   cfb.AddStream(u"Contents", ContentsArchive(ContentsForm{}));
+//   cfb.Write(path);
+//
+// The sample grows with the model: each kind of content adds its part to AddSampleDocument (and
+// to ContentsForm where it lives in the main archive), so the sample holds every kind of content.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ArchiveWriter.h"
+#include "CfbWriter.h"
+
+namespace qxtools {
+
+// The "Version" record of a version above 2: a first DWORD above 2, the version, two DWORDs 0.
+std::string VersionRecord(int32_t version);
+
+// The "PrintOption" block: 4 bytes (the DEVMODE's size), then the printer's DEVMODE for an A4
+// page, its orientation field marked valid and set to landscape (2) or portrait (1).
+std::string PrintOptionBlock(bool landscape);
+
+// The old form of the view options, field by field (lengths at half resolution).
+struct ViewOptionForm {
+  uint32_t version = 3;
+  int32_t grid = 0;  // written for versions 2 and 3 only
+  int32_t gridColor = 0;
+  int32_t handleSize = 3;
+  int32_t snapToGrid = 0;
+  int32_t spareA = 0;
+  int32_t gridCx = 100, gridCy = 100;
+  int32_t spareB = 100, spareC = 50;
+  int32_t unit = 0;
+  std::u16string name, userAbbrev;
+  float userFactor = 50000.0f;
+  uint16_t lastPage = 1;
+  int32_t spareD = 0;
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // versions 2 and 3; 12 zero bytes before
+  int32_t spareE = 0;
+  int32_t selMove = 50;  // version 3 only
+};
+std::string ViewOptionArchive(const ViewOptionForm& form);
+
+// The main archive "Contents". Each part writes its own form; the defaults write empty lists.
+struct ContentsForm {
+  // The picture list: next picture id, then the records as an object list.
+  std::function<void(ArchiveWriter&)> pictures = [](ArchiveWriter& w) { w.Long(0).Count(0); };
+  uint16_t pageCount = 1;
+  // The global layer, then pageCount lists of page list A, then pageCount lists of page list B.
+  std::function<void(ArchiveWriter&, uint16_t pageCount)> pageLists = [](ArchiveWriter& w, uint16_t pages) {
+    for (int list = 0; list < 1 + 2 * pages; ++list) w.Count(0);
+  };
+  // The measurement array's own data: the next measurement number.
+  std::function<void(ArchiveWriter&)> measureArray = [](ArchiveWriter& w) { w.Long(0); };
+  int32_t trailer = 0;
+  // The OLE items: a DWORD count, then the items.
+  std::function<void(ArchiveWriter&)> oleItems = [](ArchiveWriter& w) { w.DWord(0); };
+};
+std::string ContentsArchive(const ContentsForm& form);
+
+// What the sample document holds, for its readers' checks.
+namespace sample {
+inline constexpr int32_t kVersion = 8;
+inline constexpr uint16_t kCodePage = 1252;
+inline constexpr const char* kTitle = "Sample report";
+inline constexpr const char* kAuthor = "Korrin-Tal Software";
+// 2003-04-05 06:07:08 UTC.
+inline constexpr uint64_t kCreationTime = 126939964280000000;
+ViewOptionForm ViewOptions();
+}  // namespace sample
+
+// Adds every element of the sample document: version, summary information, landscape print
+// options, view options and a main archive with one empty page.
+void AddSampleDocument(CfbWriter& cfb);
+void WriteSampleDocument(const std::filesystem::path& path);
+
+}  // namespace qxtools
