@@ -1,0 +1,59 @@
+#pragma once
+// The record types of the drawing platform that model objects keep and write: points, sizes,
+// rectangles, colours, logical fonts and pens, with the platform's field widths.
+
+#include <cstdint>
+
+// A colour: red in the low byte, then green, then blue; the high byte is not a colour.
+using COLORREF = uint32_t;
+
+constexpr uint8_t GetRValue(COLORREF color) { return static_cast<uint8_t>(color); }
+constexpr uint8_t GetGValue(COLORREF color) { return static_cast<uint8_t>(color >> 8); }
+constexpr uint8_t GetBValue(COLORREF color) { return static_cast<uint8_t>(color >> 16); }
+constexpr COLORREF RGB(uint8_t red, uint8_t green, uint8_t blue) {
+  return COLORREF{red} | (COLORREF{green} << 8) | (COLORREF{blue} << 16);
+}
+
+struct POINT {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+struct SIZE {
+  int32_t cx = 0;
+  int32_t cy = 0;
+};
+
+struct RECT {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+inline constexpr int LF_FACESIZE = 32;
+
+struct LOGFONT {
+  int32_t lfHeight = 0;
+  int32_t lfWidth = 0;
+  int32_t lfEscapement = 0;
+  int32_t lfOrientation = 0;
+  int32_t lfWeight = 0;
+  uint8_t lfItalic = 0;
+  uint8_t lfUnderline = 0;
+  uint8_t lfStrikeOut = 0;
+  uint8_t lfCharSet = 0;
+  uint8_t lfOutPrecision = 0;
+  uint8_t lfClipPrecision = 0;
+  uint8_t lfQuality = 0;
+  uint8_t lfPitchAndFamily = 0;
+  char16_t lfFaceName[LF_FACESIZE] = {};
+};
+static_assert(sizeof(LOGFONT) == 92);
+
+struct LOGPEN {
+  uint32_t lopnStyle = 0;
+  POINT lopnWidth;  // only x is the width
+  COLORREF lopnColor = 0;
+};
+static_assert(sizeof(LOGPEN) == 16);
