@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "TestEnvironment.h"
+#include "support/TestEnvironment.h"
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBStatement.h"
 #include "database/CQXDBTable.h"
