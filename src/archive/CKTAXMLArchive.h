@@ -29,8 +29,6 @@
 #include <rapidxml.hpp>
 
 #include "archive/CKTAXMLStructNode.h"
-#include "archive/KTRecords.h"
-#include "archive/WindowsRecords.h"
 
 class CKTAXMLArchive;
 class CKTAXMLCollectionNode;
@@ -65,7 +63,6 @@ class CKTAXMLArchiveNode {
   XMLNode* FindChild(std::string_view name, int index);
 
  private:
-
   CKTAXMLArchive& m_archive;
   XMLNode* m_element;
   XMLNode* m_parent;
@@ -74,7 +71,7 @@ class CKTAXMLArchiveNode {
   bool m_searched = false;
 };
 
-// One shared table of records: the entries are byte copies of records of one struct kind.
+// One shared table of records: each entry holds one record of the table's struct kind.
 struct CKTAXMLCacheStruct {
   std::string name;
   std::vector<std::vector<std::byte>> records;
