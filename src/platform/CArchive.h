@@ -1,8 +1,8 @@
 #pragma once
 // The loading half of the class library's binary object archive: little-endian scalars, counts,
 // strings, times, and objects with their class tags, read through a 4096-byte buffer from a byte
-// source. Every failure throws CArchiveException (or one of the errors of CException.h) and leaves
-// the archive unusable.
+// source. Every failure throws CArchiveException (or one of the errors of CException.h); an archive
+// that failed is not read further.
 //
 // A reader's Serialize:
 //
@@ -15,6 +15,7 @@
 //     m_pFont = ar.ReadObjectAs<CKTFont>();       // shared objects come back as the same pointer
 //     ar.ReadObjects<CDrawObj>(m_objects);        // CObArray / CObList form, one class family
 //     ar.ReadArray(m_values);                      // CArray of numbers
+//     m_points.resize(ar.CheckedCount(ar.ReadLong(), 8));  // own count: checked before sizing
 //   }
 //
 // Objects the archive makes belong to the CObjectStore given at construction; nobody deletes them.
