@@ -3,12 +3,35 @@
 #include "app/CommandLineOptions.h"
 #include "app/InteractiveWindow.h"
 #include "app/MainAppSettings.h"
+#include "archive/ArchiveClasses.h"
+#include "document/CKTDoc.h"
+#include "document/DocumentClasses.h"
+#include "platform/CClassRegistry.h"
+#include "archive/ValueHelpers.h"
 #include "platform/CommandLine.h"
+#include "platform/File.h"
+#include "platform/Time.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/RegionalSettings.h"
 #include "platform/Settings.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
+
+namespace {
+
+// Old archives name their classes; every persistent class must be known before anything is read.
+bool RegisterPersistentClasses() {
+  CClassRegistry& registry = PersistentClasses();
+  RegisterPlatformClasses(registry);
+  RegisterArchiveClasses(registry);
+  RegisterDocumentClasses(registry);
+  return true;
+}
+
+const bool g_classesRegistered = RegisterPersistentClasses();
+
+}  // namespace
 
 // Registered before the application object is built: the progress protocol's message.
 const uint32_t g_nProgressMessage = platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74");
@@ -40,9 +63,14 @@ SettingsBlockLayout ReadSettingsBlockLayout() {
 
 CConvertQxwToQZ3App::CConvertQxwToQZ3App() = default;
 
-CConvertQxwToQZ3App::~CConvertQxwToQZ3App() = default;
+CConvertQxwToQZ3App::~CConvertQxwToQZ3App() {
+  // The frame reports into the document's conversion; it goes first.
+  m_pMainFrame.reset();
+  m_pDocument.reset();
+}
 
 bool CConvertQxwToQZ3App::InitInstance() {
+  platform::ApplyRegionalCodePage();
   m_strDataFolder = platform::DataFolder();
 
   const CommandLineOptions options = ParseCommandLineOptions(platform::ProcessCommandLine());
@@ -54,8 +82,9 @@ bool CConvertQxwToQZ3App::InitInstance() {
   }
 
   ReadMainAppSettings();
-
-  m_pMainFrame = std::make_unique<CMainFrame>(*this);
+  // Without a catalogue the conversions still run; its entries are then left out.
+  m_Catalogue.OpenOrCreate(m_strDataFolder + u"QX3Base.sqlite");
+  if (!CreateDocumentAndFrame()) return false;
 
   if (!options.source.empty() && !options.destination.empty() && platform::PathExists(options.source)) {
     m_pMainFrame->ConvertOneDocument(options.source, options.destination);
@@ -63,8 +92,33 @@ bool CConvertQxwToQZ3App::InitInstance() {
   }
 
   // Interactive run.
+  LoadLogLines();
   MigrateCurveFiles();
   return true;
+}
+
+bool CConvertQxwToQZ3App::CreateDocumentAndFrame() {
+  m_pDocument = std::make_unique<CKTDoc>();
+  m_pCurrentDoc = m_pDocument.get();
+  m_pMainFrame = std::make_unique<CMainFrame>(*this);
+  return m_pCurrentDoc->OnNewDocument();
+}
+
+void CConvertQxwToQZ3App::LoadLogLines() {
+  platform::File log;
+  if (!log.Open(LogFilePath(), platform::OpenMode::Read, platform::Share::Shared)) return;
+  std::string text;
+  char buffer[65536];
+  for (int64_t n; (n = log.Read(buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(n));
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find('\n', begin);
+    const size_t next = end == std::string::npos ? text.size() : end + 1;
+    if (end == std::string::npos) end = text.size();
+    if (end > begin && text[end - 1] == '\r') --end;
+    m_arrLogLines.push_back(platform::AnsiToUtf16(std::string_view(text).substr(begin, end - begin)));
+    begin = next;
+  }
 }
 
 int CConvertQxwToQZ3App::Run() {
@@ -73,6 +127,7 @@ int CConvertQxwToQZ3App::Run() {
 }
 
 int CConvertQxwToQZ3App::ExitInstance() {
+  if (m_Catalogue.MainConnection() != nullptr) m_Catalogue.Pool().Close();
   if (m_nExitCode != 0) return m_nExitCode;
   m_nExitCode = m_nQuitCode;
   return m_nExitCode;
@@ -88,7 +143,14 @@ void CConvertQxwToQZ3App::ReadMainAppSettings() {
 
 void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (message.empty()) return;
-  m_arrLogLines.emplace_back(message);
+  const std::u16string line =
+      FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " + std::u16string(message) + u"\r\n";
+  m_arrLogLines.push_back(line);
+
+  platform::File log;
+  if (!log.Open(LogFilePath(), platform::OpenMode::OpenAlways, platform::Share::Exclusive)) return;
+  const std::string bytes = platform::Utf16ToAnsi(line);
+  if (log.SeekToEnd()) log.Write(bytes.data(), bytes.size());
 }
 
 // The old binary curve files become XML curve files once the curve classes can read them.

@@ -11,7 +11,11 @@
 
 #include "app/CMainFrame.h"
 #include "database/CKTHiddenPassword.h"
+#include "database/CQXDBCommon.h"
+#include "database/CQXDBSecurityContext.h"
 #include "platform/Window.h"
+
+class CKTDoc;
 
 // The registered message of the progress protocol.
 extern const uint32_t g_nProgressMessage;
@@ -35,18 +39,29 @@ class CConvertQxwToQZ3App {
   void AppendLogLine(std::u16string_view message);
   void MigrateCurveFiles();
 
+  // The class library's shell command: the one document with its hidden main frame, reset to a
+  // new empty document. False when that fails.
+  bool CreateDocumentAndFrame();
   CMainFrame* GetMainFrame() { return m_pMainFrame.get(); }
+  // What each new document needs to know about secured output.
+  CQXDBSecurityContext SecurityContext() const { return {m_nSecured, &m_HiddenPassword}; }
   std::u16string LogFilePath() const { return m_strDataFolder + u"ConvertQxwToQZ3.log"; }
 
+  CKTDoc* m_pCurrentDoc = nullptr;  // the one document object, once start-up has made it
   std::u16string m_strDataFolder;  // ends with the path separator
   std::vector<std::u16string> m_arrLogLines;
   int32_t m_nExitCode = 0;  // 1 once any conversion failed
+  CQXDBCommon m_Catalogue;
   platform::WindowHandle m_hParentWnd = 0;
   int32_t m_nSecured = 0;
   CKTHiddenPassword m_HiddenPassword;
   int32_t m_nAppLook = 0;
 
  private:
+  // The log file's lines, for the log view of an interactive run.
+  void LoadLogLines();
+
+  std::unique_ptr<CKTDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   int m_nQuitCode = 0;  // what the message loop ended with
 };

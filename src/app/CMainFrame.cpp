@@ -5,8 +5,21 @@
 #include <filesystem>
 
 #include "app/CConvertQxwToQZ3App.h"
+#include "app/ConversionSteps.h"
+#include "archive/ValueHelpers.h"
+#include "archive/XMLDocumentWriter.h"
+#include "database/CQXDBConnection.h"
+#include "database/CQXDBDocument.h"
+#include "database/SqlException.h"
+#include "document/CKTDoc.h"
+#include "document/SerializeObjectXML.h"
+#include "platform/FileStatus.h"
+#include "platform/KnownFolders.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Progress.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
 #include "platform/Window.h"
 
 namespace {
@@ -14,6 +27,89 @@ namespace {
 constexpr uint32_t kProgressStep = 1;
 constexpr uint32_t kProgressEnd = 2;
 constexpr uint64_t kMostProgressSteps = 2000;
+// The string id the driver starts the progress with ("Conversion...").
+constexpr uint32_t kProgressStart = 32752;
+constexpr int kMinimumKeywordLength = 4;
+
+constexpr int32_t kPrintOptionStream = 137;
+constexpr int32_t kViewOptionStream = 138;
+
+std::u16string Formatted(std::u16string_view format, std::u16string_view argument) {
+  std::u16string text(format);
+  text.replace(text.find(u"%s"), 2, argument);
+  return text;
+}
+
+std::u16string ElapsedText(double seconds) {
+  char text[64];
+  std::snprintf(text, sizeof text, "End conversion. Elapsed time: %.3f s", seconds);
+  return platform::Widen(text);
+}
+
+// What the exception says, for the log.
+std::u16string Describe(const std::exception_ptr& error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const SqlException& e) {
+    return platform::Utf8ToUtf16(e.ErrText());
+  } catch (const std::exception& e) {
+    return platform::Utf8ToUtf16(e.what());
+  } catch (...) {
+    return u"unknown error";
+  }
+}
+
+// The source's name without its extension: the title the document would get from its file.
+std::u16string DocumentTitle(std::u16string_view source) {
+  std::u16string_view name = source.substr(source.find_last_of(platform::kPathSeparator) + 1);
+  if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string_view::npos && dot > 0) name = name.substr(0, dot);
+  return std::u16string(name);
+}
+
+// The old document's creation time in seconds since 1970; 0 without one, or for a local year
+// before 1900.
+int64_t CreationTime(const CKTDoc& doc) {
+  const std::optional<uint64_t> fileTime = doc.GetCreationFileTime();
+  platform::SystemTime local;
+  if (!fileTime || !platform::FileTimeToLocal(*fileTime, local) || local.year < 1900) return 0;
+  constexpr int64_t kTicksPerSecond = 10000000;
+  constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+  return static_cast<int64_t>(*fileTime / kTicksPerSecond) - kSecondsFrom1601To1970;
+}
+
+std::u16string JoinKeywords(const KeywordList& keywords) {
+  std::u16string text;
+  for (const auto& word : keywords) {
+    if (!text.empty()) text += u' ';
+    text += word;
+  }
+  return text;
+}
+
+std::span<const uint8_t> Bytes(const std::string& text) {
+  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
+
+// Commits as every statement of the database layer does: a failure is rolled back and goes to the
+// SQL error log, and the conversion goes on.
+void Commit(CQXDBConnection* connection) {
+  if (connection == nullptr) return;
+  try {
+    connection->Commit();
+  } catch (const SqlException& error) {
+    connection->ReportError(error, "", true, true);
+  }
+}
+
+// The destination names the source itself (the same file, or the same path).
+bool IsSource(const std::u16string& source, const std::u16string& destination) {
+  if (source == destination) return true;
+  namespace fs = std::filesystem;
+  const auto normal = [](const std::u16string& path) {
+    return fs::path(platform::NativePath(path)).lexically_normal();
+  };
+  return normal(source) == normal(destination) || platform::IsSameFile(source, destination);
+}
 
 bool EndsWithSeparator(std::u16string_view path) { return !path.empty() && path.back() == platform::kPathSeparator; }
 
@@ -37,6 +133,117 @@ CMainFrame::CMainFrame(CConvertQxwToQZ3App& app) : m_app(app) {
 }
 
 CMainFrame::~CMainFrame() { platform::SetProgressReceiver(nullptr, nullptr); }
+
+void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16string& destination) {
+  m_app.AppendLogLine(Formatted(u"Start conversion: %s", source));
+  const uint32_t startTick = platform::TickCount();
+
+  CKTDoc& doc = *m_app.m_pCurrentDoc;
+  if (IsSource(source, destination)) {
+    // Both files stay untouched: nothing is opened, nothing deleted.
+    m_app.AppendLogLine(Formatted(u"The destination is the source document: %s", destination));
+    m_app.m_nExitCode = 1;
+  } else {
+    bool opened = false;
+    try {
+      opened = doc.OnOpenDocument(source);
+    } catch (...) {
+      m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
+      doc.DeleteContents();
+    }
+    if (opened) ConvertOpenDocument(destination);
+    else m_app.m_nExitCode = 1;
+  }
+
+  const uint32_t elapsed = platform::TickCount() - startTick;
+  m_app.AppendLogLine(ElapsedText(elapsed / 1000.0));
+}
+
+void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
+  CKTDoc& doc = *m_app.m_pCurrentDoc;
+  CQXDBDocument db(m_app.SecurityContext());
+  bool progressStarted = false;
+  try {
+    const int steps = CountConvertSteps(doc);
+    ReportProgress(kProgressStart, steps > 0 ? static_cast<uint64_t>(steps) : 0);
+    progressStarted = true;
+    platform::RemoveFile(destination);
+    db.SetJournalling(false);
+    const int64_t openTime = platform::CurrentTime();
+    if (db.OpenOrCreate(destination) != kDbOk) {
+      platform::MessageBox(Formatted(u"Error opening sqlite database.\n\nSee log in %s.log", destination));
+      m_app.m_nExitCode = 1;
+    } else {
+      WriteDocument(db, destination, openTime);
+    }
+  } catch (...) {
+    m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
+    m_app.m_nExitCode = 1;
+  }
+
+  // Whatever happened above, the database is closed, the document made ready for the next
+  // conversion and the progress ended.
+  const auto attempt = [this](auto step) {
+    try {
+      step();
+    } catch (...) {
+      m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
+      m_app.m_nExitCode = 1;
+    }
+  };
+  attempt([&] {
+    db.DeleteSampleTables();
+    db.Pool().Close();
+    db.ClearPath();
+  });
+  attempt([&] {
+    doc.DeleteContents();
+    doc.OnNewDocument();
+  });
+  if (progressStarted) ReportProgress(kProgressEnd, 0);
+}
+
+void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destination, int64_t openTime) {
+  CKTDoc& doc = *m_app.m_pCurrentDoc;
+  KeywordList keywords;
+  ExtractKeywords(DocumentTitle(doc.GetPathName()), keywords, kMinimumKeywordLength);
+
+  if (doc.m_pPrintOption && doc.m_nPrintOptionSize > 0)
+    db.WriteGenericStream(kPrintOptionStream, {doc.m_pPrintOption.get(), static_cast<size_t>(doc.m_nPrintOptionSize)});
+  doc.UpdateOrientation();
+  db.WriteGenericStream(kViewOptionStream,
+                        Bytes(ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>)));
+
+  ConvertWeightingCurves(doc, db);
+  ConvertRefCurves(doc, db);
+  ConvertSettings(doc, db, keywords);
+  ConvertImages(doc, db);
+  ExportMeasurements(doc, db, keywords);
+  ConvertPages(doc, db, keywords);
+  const int64_t saveTime = platform::CurrentTime();
+
+  int32_t id = -1;
+  db.WriteSaveHistory(id, 0, CreationTime(doc), u"QXWin2");
+  std::u16string user = platform::UserName();
+  if (user.empty()) user = u"NoUserName";
+  id = -1;
+  db.WriteSaveHistory(id, 1, saveTime, user.substr(0, 260));
+
+  if (CQXDBConnection* main = db.MainConnection()) {
+    db.DropTable(*main, "QX_Mask");
+    Commit(main);
+  }
+  const int64_t closeTime = platform::CurrentTime();
+
+  platform::FileStatus status;
+  platform::GetFileStatus(destination, status);
+  const int32_t secured = m_app.m_nSecured != 0 ? 1 : 0;
+  CQXDBCommon& catalogue = m_app.m_Catalogue;
+  catalogue.AddArchiveEntry(destination, status.creation, status.modified, status.size, JoinKeywords(keywords), secured);
+  catalogue.AddChronologyEntry(destination, openTime, closeTime);
+  if (secured != 0) catalogue.AddProtectedArchiveEntry(destination);
+  Commit(catalogue.MainConnection());
+}
 
 void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
   const auto post = [this](uint64_t wParam, uint64_t lParam) {

@@ -7,6 +7,7 @@
 #include <string>
 
 class CConvertQxwToQZ3App;
+class CQXDBDocument;
 
 class CMainFrame {
  public:
@@ -31,5 +32,10 @@ class CMainFrame {
   uint64_t m_nProgressDivisor = 1;
 
  private:
+  // After the source opened: the new database, the catalogue and the reset of the document.
+  void ConvertOpenDocument(const std::u16string& destination);
+  // Everything written into a database that opened.
+  void WriteDocument(CQXDBDocument& db, const std::u16string& destination, int64_t openTime);
+
   CConvertQxwToQZ3App& m_app;
 };
