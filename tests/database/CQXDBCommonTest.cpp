@@ -1,0 +1,190 @@
+#include "database/CQXDBCommon.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+// Output of the sqlite3 command on the file, lines joined by '\n'.
+std::string Sqlite(const std::string& path, const std::string& sql) {
+  const std::string command = "sqlite3 -batch '" + path + "' \"" + sql + "\" 2>&1";
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+std::string UserName() {
+  const std::string user = platform::Utf16ToUtf8(platform::UserName());
+  return user.empty() ? "NoUserName" : user;
+}
+
+// Tables of the older layout, as the main application once made them (no NOT NULL, so that a
+// damaged row can be stored), with rows whose numbers are not 1, 2, ...
+constexpr const char* kOldLayout =
+    "CREATE TABLE QX_Users (QX_ID INTEGER PRIMARY KEY, QX_Name TEXT);"
+    "CREATE TABLE QX_Folders (QX_ID INTEGER PRIMARY KEY, QX_Name TEXT);"
+    "CREATE TABLE QX_Archive (QX_ID INTEGER PRIMARY KEY, QX_FolderID INTEGER, QX_Name TEXT,"
+    " QX_Creation INTEGER, QX_Modified INTEGER, QX_Size INTEGER, QX_Data BLOB);"
+    "CREATE TABLE QX_Chronology (QX_ID INTEGER PRIMARY KEY, QX_FolderID INTEGER, QX_UserID INTEGER,"
+    " QX_Name TEXT, QX_Open INTEGER, QX_Close INTEGER, QX_Modified INTEGER, QX_Printed INTEGER);"
+    "INSERT INTO QX_Users VALUES (4, 'anna');"
+    "INSERT INTO QX_Folders VALUES (7, '/srv/Reports');"
+    "INSERT INTO QX_Folders VALUES (9, '/srv/old');"
+    "INSERT INTO QX_Archive VALUES (12, 7, 'a.qx3', 100, 200, 300, X'6100');"
+    "INSERT INTO QX_Chronology VALUES (20, 7, 4, 'a.qx3', 100, 110, 1, 0);";
+
+class CatalogueTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (db_) db_->Pool().Close();
+  }
+  int Open() {
+    if (db_) db_->Pool().Close();
+    db_ = std::make_unique<CQXDBCommon>();
+    return db_->OpenOrCreate(path16_);
+  }
+  void Close() { db_->Pool().Close(); }
+  std::string Query(const std::string& sql) { return Sqlite(path_, sql); }
+
+  testsupport::TempFolder folder_;
+  std::string path_ = folder_.Join("QX3Base.sqlite");
+  std::u16string path16_ = folder_.Join16("QX3Base.sqlite");
+  std::unique_ptr<CQXDBCommon> db_;
+};
+
+TEST_F(CatalogueTest, NewCatalogueRecordsConversions) {
+  ASSERT_EQ(Open(), kDbOk);
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
+            "QXD_Folders\nQXD_Users\nQXD_Archive\nQXD_ArchiveS\nQXD_Chronology");
+
+  EXPECT_EQ(db_->AddArchiveEntry(u"/data/Reports/a.qx3", 10, 20, 30, u"ab", 0), kDbOk);
+  EXPECT_EQ(db_->AddChronologyEntry(u"/data/Reports/a.qx3", 100, 101), kDbOk);
+  // Again, the folder written in other letters: same folder, same archive row, new chronology.
+  EXPECT_EQ(db_->AddArchiveEntry(u"/DATA/reports/a.qx3", 11, 21, 31, u"", 1), kDbOk);
+  EXPECT_EQ(db_->AddChronologyEntry(u"/data/Reports/a.qx3", 200, 202), kDbOk);
+  EXPECT_EQ(db_->AddProtectedArchiveEntry(u"/data/Reports/a.qx3"), kDbOk);
+  EXPECT_EQ(db_->AddProtectedArchiveEntry(u"/data/Reports/a.qx3"), kDbOk);
+  EXPECT_EQ(db_->AddArchiveEntry(u"plain.qx3", 1, 2, 3, u"z", 0), kDbOk);
+  EXPECT_EQ(db_->SearchArchiveEntry(1, u"a.qx3"), 1);
+  EXPECT_EQ(db_->SearchArchiveEntry(1, u"A.qx3"), -1);
+  EXPECT_EQ(db_->SearchProtectedArchiveEntry(1, u"a.qx3"), 1);
+  Close();
+
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Folders ORDER BY QX_ID;"), "1|/data/Reports\n2|");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_FolderID, QX_Name, QX_Creation, QX_Modified, QX_Size, typeof(QX_Data), "
+                  "hex(QX_Data), QX_Status FROM QXD_Archive ORDER BY QX_ID;"),
+            "1|1|a.qx3|11|21|31|blob||1\n2|2|plain.qx3|1|2|3|blob|7A00|0");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_FolderID, QX_UserID, QX_Name, QX_Open, QX_Close, QX_Modified, QX_Printed "
+                  "FROM QXD_Chronology ORDER BY QX_ID;"),
+            "1|1|1|a.qx3|100|101|1|0\n2|1|1|a.qx3|200|202|1|0");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Users;"), "1|" + UserName());
+  EXPECT_EQ(Query("SELECT QX_ID, QX_FolderID, QX_Name FROM QXD_ArchiveS;"), "1|1|a.qx3");
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
+}
+
+TEST_F(CatalogueTest, KeywordsAreStoredAsUtf16) {
+  ASSERT_EQ(Open(), kDbOk);
+  ASSERT_EQ(db_->AddArchiveEntry(u"/d/k.qx3", 0, 0, 0, u"ab \u20ac", 0), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT hex(QX_Data) FROM QXD_Archive;"), "610062002000AC20");
+}
+
+TEST_F(CatalogueTest, FoldersAddedByAnotherProcessAreNotOverwritten) {
+  ASSERT_EQ(Open(), kDbOk);
+  // The main application adds a folder after this catalogue loaded its generators.
+  Query("INSERT INTO QXD_Folders VALUES (1, '/elsewhere');");
+  EXPECT_EQ(db_->AddArchiveEntry(u"/mine/x.qx3", 0, 0, 0, u"", 0), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Folders ORDER BY QX_ID;"), "1|/elsewhere\n2|/mine");
+  EXPECT_EQ(Query("SELECT QX_FolderID FROM QXD_Archive;"), "2");
+}
+
+TEST_F(CatalogueTest, ArchiveWithoutStatusGainsIt) {
+  Query("CREATE TABLE QXD_Folders (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"
+        "CREATE TABLE QXD_Users (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"
+        "CREATE TABLE QXD_Archive (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_FolderID INTEGER NOT NULL,"
+        " QX_Name TEXT NOT NULL, QX_Creation INTEGER NOT NULL, QX_Modified INTEGER NOT NULL,"
+        " QX_Size INTEGER NOT NULL, QX_Data SQLITE_BLOB NOT NULL);"
+        "CREATE TABLE QXD_Chronology (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_FolderID INTEGER NOT NULL,"
+        " QX_UserID INTEGER NOT NULL, QX_Name TEXT NOT NULL, QX_Open INTEGER NOT NULL,"
+        " QX_Close INTEGER NOT NULL, QX_Modified INTEGER NOT NULL, QX_Printed INTEGER NOT NULL);"
+        "INSERT INTO QXD_Folders VALUES (5, '/f');"
+        "INSERT INTO QXD_Archive VALUES (8, 5, 'old.qx3', 1, 2, 3, X'');");
+  ASSERT_EQ(Open(), kDbOk);
+  ASSERT_EQ(db_->AddArchiveEntry(u"/f/new.qx3", 4, 5, 6, u"", 1), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT QX_ID, QX_FolderID, QX_Name, QX_Status FROM QXD_Archive ORDER BY QX_ID;"),
+            "8|5|old.qx3|0\n9|5|new.qx3|1");
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"),
+            "QXD_Archive\nQXD_ArchiveS\nQXD_Chronology\nQXD_Folders\nQXD_Users");
+
+  // Opened again, the eight columns are left alone.
+  ASSERT_EQ(Open(), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT count(*) FROM pragma_table_info('QXD_Archive');"), "8");
+}
+
+TEST_F(CatalogueTest, OlderLayoutIsMovedWithItsRowNumbers) {
+  Query(kOldLayout);
+  ASSERT_EQ(Open(), kDbOk);
+  ASSERT_EQ(db_->AddArchiveEntry(u"/SRV/reports/b.qx3", 1, 2, 3, u"", 0), kDbOk);
+  ASSERT_EQ(db_->AddArchiveEntry(u"/srv/new/c.qx3", 1, 2, 3, u"", 0), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
+            "QXD_Users\nQXD_Folders\nQXD_Archive\nQXD_Chronology\nQXD_ArchiveS");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Users;"), "4|anna");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Folders ORDER BY QX_ID;"),
+            "7|/srv/Reports\n9|/srv/old\n10|/srv/new");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_FolderID, QX_Name, QX_Creation, QX_Modified, QX_Size, hex(QX_Data), QX_Status "
+                  "FROM QXD_Archive ORDER BY QX_ID;"),
+            "12|7|a.qx3|100|200|300|6100|0\n13|7|b.qx3|1|2|3||0\n14|10|c.qx3|1|2|3||0");
+  EXPECT_EQ(Query("SELECT * FROM QXD_Chronology;"), "20|7|4|a.qx3|100|110|1|0");
+  EXPECT_EQ(Query("SELECT count(*) FROM QXD_ArchiveS;"), "0");
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
+}
+
+TEST_F(CatalogueTest, OlderLayoutFailingHalfWayStaysAsItWas) {
+  Query(kOldLayout);
+  // The last table to move holds a row the new layout refuses.
+  Query("INSERT INTO QX_Chronology VALUES (21, 7, 4, NULL, 1, 2, 1, 0);");
+  const std::string before = Query(".dump QX_Users QX_Folders QX_Archive QX_Chronology");
+  ASSERT_EQ(Open(), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
+            "QX_Users\nQX_Folders\nQX_Archive\nQX_Chronology\nQXD_ArchiveS");
+  EXPECT_EQ(Query(".dump QX_Users QX_Folders QX_Archive QX_Chronology"), before);
+  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find("NOT NULL constraint failed: QXD_Chronology.QX_Name"),
+            std::string::npos);
+
+  // Once the row is mended, the next open moves everything.
+  Query("UPDATE QX_Chronology SET QX_Name='b.qx3' WHERE QX_ID=21;");
+  ASSERT_EQ(Open(), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;"),
+            "QXD_Archive\nQXD_ArchiveS\nQXD_Chronology\nQXD_Folders\nQXD_Users");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Chronology ORDER BY QX_ID;"), "20|a.qx3\n21|b.qx3");
+}
+
+TEST_F(CatalogueTest, AClosedCatalogueChangesNothing) {
+  db_ = std::make_unique<CQXDBCommon>();
+  ASSERT_EQ(db_->OpenOrCreate(folder_.Join16("missing/QX3Base.sqlite")), kDbNoConnection);
+  EXPECT_EQ(db_->AddArchiveEntry(u"/d/a.qx3", 0, 0, 0, u"", 0), kDbNoConnection);
+  EXPECT_EQ(db_->AddChronologyEntry(u"/d/a.qx3", 0, 0), kDbNoConnection);
+  EXPECT_EQ(db_->AddProtectedArchiveEntry(u"/d/a.qx3"), kDbNoConnection);
+  EXPECT_EQ(db_->SearchArchiveEntry(1, u"a.qx3"), -1);
+}
+
+}  // namespace
