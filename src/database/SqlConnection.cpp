@@ -68,10 +68,17 @@ void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& op
   }
 }
 
+void SqlConnection::ClearCache() {
+  for (auto& entry : m_cache) {
+    for (auto& statement : entry.second) sqlite3_finalize(statement->stmt);
+  }
+  m_cache.clear();
+  m_cachedCount = 0;
+}
+
 void SqlConnection::Disconnect() {
   if (m_db == nullptr) return;
-  for (auto& entry : m_cache) sqlite3_finalize(entry.second->stmt);
-  m_cache.clear();
+  ClearCache();
   // Statements still held by commands keep the handle open until they are finalized.
   sqlite3_close_v2(m_db);
   m_db = nullptr;
@@ -130,21 +137,21 @@ void SqlConnection::SyncFile() {
 
 std::unique_ptr<SqlPreparedStatement> SqlConnection::Borrow(std::string_view text) {
   RequireConnected();
-  const std::string key(text);
-  auto found = m_cache.find(key);
-  if (found != m_cache.end()) {
-    auto statement = std::move(found->second);
-    m_cache.erase(found);
+  if (auto found = m_cache.find(text); found != m_cache.end() && !found->second.empty()) {
+    auto statement = std::move(found->second.back());
+    found->second.pop_back();
+    --m_cachedCount;
     return statement;
   }
+  auto statement = std::make_unique<SqlPreparedStatement>();
+  statement->text = text;
+  const std::string& key = statement->text;
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
   const int rc = sqlite3_prepare_v3(m_db, key.data(), static_cast<int>(key.size()),
                                     SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
   if (rc != SQLITE_OK) Raise(rc);
-  auto statement = std::make_unique<SqlPreparedStatement>();
   statement->stmt = stmt;
-  statement->text = key;
   if (stmt == nullptr) throw SqlException(SQLITE_MISUSE, "Empty command text.");
   if (!IsBlankTail(tail, key.data() + key.size())) {
     sqlite3_finalize(stmt);
@@ -172,10 +179,9 @@ void SqlConnection::GiveBack(std::unique_ptr<SqlPreparedStatement> statement) {
   }
   sqlite3_reset(statement->stmt);
   sqlite3_clear_bindings(statement->stmt);
-  if (m_cache.size() >= kCacheLimit) {
-    for (auto& entry : m_cache) sqlite3_finalize(entry.second->stmt);
-    m_cache.clear();
-  }
-  std::string key = statement->text;
-  m_cache.emplace(std::move(key), std::move(statement));
+  if (m_cachedCount >= kCacheLimit) ClearCache();
+  auto found = m_cache.find(std::string_view(statement->text));
+  if (found == m_cache.end()) found = m_cache.try_emplace(statement->text).first;
+  found->second.push_back(std::move(statement));
+  ++m_cachedCount;
 }

@@ -4,6 +4,7 @@
 // transaction. Every failure is raised as SqlException. Not copyable; one thread.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,6 +69,7 @@ class SqlConnection {
   void RunSimple(const char* text);
   [[noreturn]] void Raise(int resultCode) const;
   void RequireConnected() const;
+  void ClearCache();
 
   sqlite3* m_db = nullptr;
   bool m_autoCommit = true;
@@ -75,6 +77,13 @@ class SqlConnection {
   SqlConnectOptions m_options;
   // Commands alive on this connection; told when it goes away.
   std::vector<SqlCommand*> m_commands;
-  // Prepared statements not borrowed by a command, by text.
-  std::unordered_multimap<std::string, std::unique_ptr<SqlPreparedStatement>> m_cache;
+  // Prepared statements not borrowed by a command, by text (found without copying the text).
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+  };
+  std::unordered_map<std::string, std::vector<std::unique_ptr<SqlPreparedStatement>>, TextHash,
+                     std::equal_to<>>
+      m_cache;
+  size_t m_cachedCount = 0;
 };
