@@ -1,0 +1,456 @@
+// Opening old documents: the checks before the storage opens, the version record, the main
+// archive and its reading order, read-only and locked sources, the measurement storages, the
+// parts that later libraries install, and the reset between documents.
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "DocumentTestSupport.h"
+#include "document/CKTDoc.h"
+#include "lib/ArchiveWriter.h"
+#include "lib/PropertySetWriter.h"
+#include "lib/QxwSample.h"
+#include "platform/CompoundFile.h"
+#include "platform/File.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+namespace {
+
+using doctest::Elements;
+using qxtools::ContentsArchive;
+using qxtools::ContentsForm;
+using qxtools::VersionRecord;
+
+std::string DWords(std::initializer_list<uint32_t> values) {
+  qxtools::ArchiveWriter w;
+  for (uint32_t v : values) w.DWord(v);
+  return std::string(w.Data().begin(), w.Data().end());
+}
+
+// A version 8 document with an empty main archive.
+Elements Minimal() { return {{u"Version", VersionRecord(8)}, {u"Contents", ContentsArchive(ContentsForm{})}}; }
+
+// The sample's streams.
+Elements Sample() {
+  Elements elements = Minimal();
+  qxtools::PropertySetWriter summary;
+  summary.AddSection(qxtools::kSummaryInformationFormat).I2(1, 1252).LpStr(2, "Sample report").FileTime(12, 5000);
+  elements[u"\x0005SummaryInformation"] = summary.Build();
+  elements[u"PrintOption"] = qxtools::PrintOptionBlock(true);
+  elements[u"ViewOption"] = qxtools::ViewOptionArchive(qxtools::sample::ViewOptions());
+  return elements;
+}
+
+bool CanLockExclusively(const std::u16string& path) {
+  platform::File file;
+  return file.Open(path, platform::OpenMode::Read, platform::Share::Exclusive);
+}
+
+class CKTDocTest : public ::testing::Test {
+ protected:
+  std::u16string Write(const std::string& name, const Elements& elements) {
+    doctest::WriteDocument(m_folder.Join(name), elements);
+    return m_folder.Join16(name);
+  }
+  CKTDocMeasurementList& Measurements() { return static_cast<CKTDocMeasurementList&>(m_doc.GetMeasurements()); }
+  CKTDocEmptyPageLists& PageLists() { return static_cast<CKTDocEmptyPageLists&>(m_doc.GetPageLists()); }
+
+  testsupport::TempFolder m_folder;
+  CKTDoc m_doc;
+};
+
+TEST_F(CKTDocTest, MissingFileChangesNothing) {
+  m_doc.m_ViewOption.m_nUnit = 4;
+  EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Join16("missing.qxw")));
+  EXPECT_TRUE(m_doc.GetPathName().empty());
+  EXPECT_EQ(m_doc.m_ViewOption.m_nUnit, 4);
+}
+
+TEST_F(CKTDocTest, FileThatIsNoCompoundFile) {
+  testsupport::WriteFile(m_folder.Join("text.qxw"), "This is not a compound file.");
+  EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Join16("text.qxw")));
+  EXPECT_EQ(m_doc.GetRootStorage(), nullptr);
+  EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Path16()));
+}
+
+TEST_F(CKTDocTest, VersionRecord) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> record;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"5", VersionRecord(5), false},
+      {"6", VersionRecord(6), true},
+      {"10", VersionRecord(10), true},
+      {"11", VersionRecord(11), false},
+      {"1, 8: the first DWORD is the version", DWords({1, 8}), false},
+      {"100, 8, 0, 0", DWords({100, 8, 0, 0}), true},
+      {"7 without its extra DWORDs", DWords({100, 7}), true},
+      {"empty", std::string(), false},
+      {"first DWORD only", DWords({100}), false},
+      {"no Version stream", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Elements elements = Minimal();
+    if (c.record) {
+      elements[u"Version"] = *c.record;
+    } else {
+      elements.erase(u"Version");
+    }
+    const std::u16string path = Write("version.qxw", elements);
+    EXPECT_EQ(m_doc.OnOpenDocument(path), c.opens);
+    EXPECT_EQ(m_doc.GetRootStorage() != nullptr, c.opens);
+    m_doc.OnNewDocument();
+  }
+}
+
+TEST_F(CKTDocTest, ReadVersionOfShortRecords) {
+  struct Case {
+    std::string record;
+    int32_t version;
+  };
+  const Case cases[] = {{"", 0}, {DWords({2, 9}), 2}, {DWords({100}), -1}, {DWords({100, 8, 0, 0}), 8}};
+  for (const Case& c : cases) {
+    const std::u16string path = Write("version.qxw", {{u"Version", c.record}});
+    const auto root = platform::StgOpenStorageEx(platform::NativePath(path), platform::StorageAccess::Read);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(CKTDoc::ReadVersion(*root), c.version);
+  }
+}
+
+TEST_F(CKTDocTest, EmptyContentsLoadsNothing) {
+  Elements elements = Sample();
+  elements[u"Contents"] = "";
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("empty.qxw", elements)));
+  EXPECT_EQ(m_doc.m_nPageCount, 1);
+  EXPECT_EQ(PageLists().GetListsPerArray(), 1u);
+  // The other streams are read with the main archive only.
+  EXPECT_EQ(m_doc.m_pPrintOption, nullptr);
+  EXPECT_EQ(m_doc.m_ViewOption.m_nUnit, 0);
+  EXPECT_FALSE(m_doc.IsModified());
+}
+
+TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
+  Elements elements = Minimal();
+  elements.erase(u"Contents");
+  const std::u16string path = Write("nocontents.qxw", elements);
+  ASSERT_TRUE(m_doc.OnOpenDocument(path));
+  EXPECT_EQ(m_doc.m_nPageCount, 1);
+  ASSERT_TRUE(m_doc.OnNewDocument());
+
+  // Another reader finds the new stream, empty, in a sound file.
+  const std::string listing = doctest::RunCommand(
+      "/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+      "print(o.exists('Contents'), o.get_size('Contents'), o.exists('Version'))\" '" +
+      platform::NativePath(path) + "'");
+  EXPECT_EQ(listing, "True 0 True\n");
+  EXPECT_TRUE(m_doc.OnOpenDocument(path));
+}
+
+TEST_F(CKTDocTest, ReadOnlySourceIsReadInFullAndNotChanged) {
+  Elements elements = Sample();
+  elements.erase(u"Contents");
+  const std::string native = m_folder.Join("readonly.qxw");
+  doctest::WriteDocument(native, elements);
+  ASSERT_EQ(::chmod(native.c_str(), 0444), 0);
+  const std::string before = testsupport::ReadFile(native);
+
+  const std::string result = doctest::RunWithoutWriteOverride([&] {
+    {
+      platform::File probe;
+      if (probe.Open(platform::Utf8ToUtf16(native), platform::OpenMode::ReadWrite, platform::Share::Shared)) {
+        return std::string("still writable");
+      }
+    }
+    CKTDoc doc;
+    // Without "Contents" nothing but the version is read; with it, everything.
+    const bool withoutContents = doc.OnOpenDocument(platform::Utf8ToUtf16(native));
+    return std::string(withoutContents ? "opened" : "refused") +
+           (doc.GetRootStorage() && doc.GetRootStorage()->Access() == platform::StorageAccess::Read ? " read-only" : "");
+  });
+  EXPECT_EQ(result, "opened read-only");
+  EXPECT_EQ(testsupport::ReadFile(native), before);
+  ASSERT_EQ(::chmod(native.c_str(), 0644), 0);
+
+  // The same with a main archive: print options, view options and summary information come in.
+  elements[u"Contents"] = ContentsArchive(ContentsForm{});
+  doctest::WriteDocument(native, elements);
+  ASSERT_EQ(::chmod(native.c_str(), 0444), 0);
+  const std::string read = doctest::RunWithoutWriteOverride([&] {
+    CKTDoc doc;
+    if (!doc.OnOpenDocument(platform::Utf8ToUtf16(native))) return std::string("refused");
+    return std::to_string(doc.m_nPrintOptionSize) + " " + std::to_string(doc.m_ViewOption.m_nSelMove) + " " +
+           platform::Utf16ToUtf8(doc.m_pSummaryInfo->GetSummarySection()->GetText(PID_TITLE).value_or(u"-"));
+  });
+  EXPECT_EQ(read, "224 25 Sample report");
+}
+
+TEST_F(CKTDocTest, FileLockedByAnotherProcess) {
+  const std::u16string path = Write("locked.qxw", Minimal());
+  {
+    doctest::LockedByOtherProcess lock(platform::NativePath(path));
+    EXPECT_FALSE(m_doc.OnOpenDocument(path));
+  }
+  EXPECT_TRUE(m_doc.OnOpenDocument(path));
+  // The source stays locked while the document holds it.
+  EXPECT_FALSE(CanLockExclusively(path));
+  ASSERT_TRUE(m_doc.OnNewDocument());
+  EXPECT_TRUE(CanLockExclusively(path));
+  EXPECT_TRUE(m_doc.GetPathName().empty());
+}
+
+TEST_F(CKTDocTest, MainArchiveInReadingOrder) {
+  ContentsForm form;
+  form.pageCount = 3;
+  form.measureArray = [](qxtools::ArchiveWriter& w) { w.Long(12); };
+  form.trailer = 1234;
+  Elements elements = Minimal();
+  elements[u"Contents"] = ContentsArchive(form);
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("pages.qxw", elements)));
+  EXPECT_EQ(m_doc.m_nPageCount, 3);
+  EXPECT_EQ(PageLists().GetListsPerArray(), 3u);
+  EXPECT_EQ(Measurements().GetNextNumber(), 12);
+  EXPECT_EQ(m_doc.m_nContentsTrailer, 1234);
+  EXPECT_TRUE(m_doc.GetDocItems().empty());
+
+  m_doc.DeleteContents();
+  EXPECT_EQ(m_doc.m_nPageCount, 1);
+  EXPECT_EQ(PageLists().GetListsPerArray(), 1u);
+  EXPECT_EQ(Measurements().GetNextNumber(), 0);
+  EXPECT_EQ(m_doc.m_nContentsTrailer, 0);
+
+  form.pageCount = 0;
+  elements[u"Contents"] = ContentsArchive(form);
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("nopages.qxw", elements)));
+  EXPECT_EQ(m_doc.m_nPageCount, 0);
+  EXPECT_EQ(PageLists().GetListsPerArray(), 0u);
+}
+
+TEST_F(CKTDocTest, DamagedDocumentsFailAndLeaveNothingBehind) {
+  const auto withContents = [](const std::function<void(ContentsForm&)>& change) {
+    ContentsForm form;
+    change(form);
+    Elements elements = Sample();
+    elements[u"Contents"] = ContentsArchive(form);
+    return elements;
+  };
+  Elements unknownView = Sample();
+  unknownView[u"ViewOption"] = DWords({4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  Elements emptyView = Sample();
+  emptyView[u"ViewOption"] = "";
+  Elements cut = Sample();
+  cut[u"Contents"] = cut[u"Contents"].substr(0, 9);
+
+  struct Case {
+    const char* what;
+    Elements elements;
+  };
+  const Case cases[] = {
+      {"object on a page", withContents([](ContentsForm& f) {
+         f.pageLists = [](qxtools::ArchiveWriter& w, uint16_t) { w.Count(1).NewObject("CDrawRect"); };
+       })},
+      {"picture record", withContents([](ContentsForm& f) {
+         f.pictures = [](qxtools::ArchiveWriter& w) { w.Long(1).Count(1).NewObject("CStreamObj"); };
+       })},
+      {"OLE item of an unknown class", withContents([](ContentsForm& f) {
+         f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(1).NewObject("CKTCntrItem"); };
+       })},
+      {"OLE item count beyond the stream", withContents([](ContentsForm& f) {
+         f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(0xFFFFFFFFu); };
+       })},
+      {"page count beyond the stream", withContents([](ContentsForm& f) {
+         f.pageCount = 60000;
+         f.pageLists = [](qxtools::ArchiveWriter&, uint16_t) {};
+       })},
+      {"unknown view-option version", unknownView},
+      {"empty view options", emptyView},
+      {"main archive cut short", cut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::u16string path = Write("damaged.qxw", c.elements);
+    EXPECT_FALSE(m_doc.OnOpenDocument(path));
+    EXPECT_EQ(m_doc.GetRootStorage(), nullptr);
+    EXPECT_TRUE(CanLockExclusively(path));
+    EXPECT_EQ(m_doc.m_nPageCount, 1);
+    EXPECT_EQ(m_doc.GetObjectStore().Size(), 0u);
+  }
+}
+
+TEST_F(CKTDocTest, MeasurementStoragesOfTheRoot) {
+  Elements elements = Minimal();
+  for (const char16_t* name : {u"M3/", u"Metafile/", u"M0/", u"M03/", u"M 7/", u"m5/", u"M12x/"}) elements[name] = "";
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("measures.qxw", elements)));
+  // Enumeration order: shorter names first, then by upper-case comparison.
+  std::vector<std::pair<int32_t, std::u16string>> found;
+  for (const MeasurementStorage& storage : Measurements().GetStorages()) found.emplace_back(storage.number, storage.name);
+  const std::vector<std::pair<int32_t, std::u16string>> expected{{3, u"M3"}, {7, u"M 7"}, {12, u"M12x"}};
+  EXPECT_EQ(found, expected);
+}
+
+TEST(FindMeasurementStorages, NumbersReadLikeTheCLibrary) {
+  const std::vector<std::u16string> names{u"M03", u"M3",  u"M",     u"M0",  u"M+4",   u"M-2", u"M\t 9z",
+                                          u"MX1", u"m6",  u"Mu5",   u"M4",  u"M99999999999"};
+  std::vector<std::pair<int32_t, std::u16string>> found;
+  for (const MeasurementStorage& storage : FindMeasurementStorages(names)) found.emplace_back(storage.number, storage.name);
+  const std::vector<std::pair<int32_t, std::u16string>> expected{
+      {3, u"M03"}, {4, u"M+4"}, {-2, u"M-2"}, {9, u"M\t 9z"}, {2147483647, u"M99999999999"}};
+  EXPECT_EQ(found, expected);
+}
+
+TEST(ListStorageElements, NamesAreReplacedAndTypesAppended) {
+  testsupport::TempFolder folder;
+  doctest::WriteDocument(folder.Join("list.qxw"), {{u"Version", "x"}, {u"M1/", ""}, {u"M1/Header", "y"}});
+  const auto root = platform::StgOpenStorageEx(folder.Join("list.qxw"), platform::StorageAccess::Read);
+  ASSERT_NE(root, nullptr);
+  std::vector<std::u16string> names{u"old"};
+  std::vector<uint32_t> types{9};
+  ListStorageElements(*root, names, types);
+  EXPECT_EQ(names, (std::vector<std::u16string>{u"M1", u"Version"}));
+  EXPECT_EQ(types, (std::vector<uint32_t>{9, 1, 2}));
+}
+
+// Parts as a later library installs them, recording what the document asks of them.
+struct Calls {
+  std::vector<std::string> log;
+};
+
+class RecordingPageLists final : public CKTDocPageLists {
+ public:
+  explicit RecordingPageLists(Calls& calls) : m_calls(calls) {}
+  void Serialize(CKTDoc& doc, CArchive& ar, uint16_t pageCount) override {
+    m_calls.log.push_back("pages " + std::to_string(pageCount) + (ar.GetDocument() == &doc ? " doc" : " ?"));
+    for (int list = 0; list < 1 + 2 * pageCount; ++list) ar.ReadObjects<CObject>(m_objects);
+  }
+  void DeleteContents() override {
+    m_calls.log.push_back("pages deleted");
+    m_objects.clear();
+  }
+
+ private:
+  Calls& m_calls;
+  std::vector<CObject*> m_objects;
+};
+
+class RecordingMeasurements final : public CKTDocMeasurements {
+ public:
+  explicit RecordingMeasurements(Calls& calls) : m_calls(calls) {}
+  void Serialize(CKTDoc&, CArchive& ar) override { m_calls.log.push_back("array " + std::to_string(ar.ReadLong())); }
+  void Load(CKTDoc&, platform::Storage& root, const std::vector<MeasurementStorage>& storages) override {
+    m_calls.log.push_back("load " + std::to_string(storages.size()) + " " + platform::Utf16ToUtf8(root.Name()));
+  }
+  void DeleteContents() override { m_calls.log.push_back("measures deleted"); }
+
+ private:
+  Calls& m_calls;
+};
+
+TEST_F(CKTDocTest, InstalledPartsReadTheirPlaces) {
+  Calls calls;
+  m_doc.SetPageLists(std::make_unique<RecordingPageLists>(calls));
+  m_doc.SetMeasurements(std::make_unique<RecordingMeasurements>(calls));
+  calls.log.clear();
+
+  ContentsForm form;
+  form.pageCount = 2;
+  form.measureArray = [](qxtools::ArchiveWriter& w) { w.Long(5); };
+  Elements elements = Minimal();
+  elements[u"Contents"] = ContentsArchive(form);
+  elements[u"M1/"] = "";
+  elements[u"M2/"] = "";
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("parts.qxw", elements)));
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"pages deleted", "measures deleted", "pages 2 doc", "array 5",
+                                                 "load 2 Root Entry"}));
+
+  // A failed open deletes what was read and loads no measurements.
+  calls.log.clear();
+  elements[u"Contents"].pop_back();
+  EXPECT_FALSE(m_doc.OnOpenDocument(Write("cut.qxw", elements)));
+  EXPECT_EQ(calls.log, (std::vector<std::string>{"pages deleted", "measures deleted", "pages 2 doc", "array 5",
+                                                 "pages deleted", "measures deleted"}));
+}
+
+TEST_F(CKTDocTest, NothingOfOneDocumentReachesTheNext) {
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("a.qxw", Sample())));
+  m_doc.UpdateOrientation();
+  EXPECT_EQ(m_doc.m_nOrientation, 1);
+  EXPECT_EQ(m_doc.GetCreationFileTime(), 5000u);
+  EXPECT_EQ(m_doc.m_ViewOption.m_rcLastViewRect.right, 220);
+  m_doc.DeleteContents();
+  m_doc.OnNewDocument();
+
+  // A document that fails after its summary information and print options were read...
+  Elements failing = Sample();
+  failing[u"Contents"] = ContentsArchive(ContentsForm{}).substr(0, 8);
+  EXPECT_FALSE(m_doc.OnOpenDocument(Write("b.qxw", failing)));
+
+  // ...and one without them, whose view options are of version 1.
+  Elements bare = Minimal();
+  qxtools::ViewOptionForm old;
+  old.version = 1;
+  old.left = 1;
+  old.right = 2;
+  bare[u"ViewOption"] = qxtools::ViewOptionArchive(old);
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("c.qxw", bare)));
+  EXPECT_EQ(m_doc.m_pPrintOption, nullptr);
+  EXPECT_EQ(m_doc.m_nPrintOptionSize, 0);
+  EXPECT_EQ(m_doc.m_nOrientation, 0);
+  m_doc.UpdateOrientation();
+  EXPECT_EQ(m_doc.m_nOrientation, 0);
+  // The default summary information: a creation time of 0.
+  EXPECT_EQ(m_doc.GetCreationFileTime(), 0u);
+  EXPECT_EQ(m_doc.m_ViewOption.m_rcLastViewRect.right, 0);
+  EXPECT_EQ(m_doc.m_ViewOption.m_nSelMove, 50);
+
+  // View options without a stream of their own carry over.
+  m_doc.OnNewDocument();
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("a.qxw", Sample())));
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("d.qxw", Minimal())));
+  EXPECT_EQ(m_doc.m_ViewOption.m_nSelMove, 25);
+}
+
+TEST_F(CKTDocTest, DamagedSummaryInformationLeavesNoSection) {
+  Elements elements = Sample();
+  elements[u"\x0005SummaryInformation"] = elements[u"\x0005SummaryInformation"].substr(0, 40);
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("summary.qxw", elements)));
+  EXPECT_EQ(m_doc.m_pSummaryInfo->GetSummarySection(), nullptr);
+  EXPECT_EQ(m_doc.GetCreationFileTime(), std::nullopt);
+}
+
+TEST_F(CKTDocTest, NewDocument) {
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("a.qxw", Sample())));
+  m_doc.m_nFirstPageNumber = 4;
+  ASSERT_TRUE(m_doc.OnNewDocument());
+  EXPECT_EQ(m_doc.GetRootStorage(), nullptr);
+  EXPECT_TRUE(m_doc.GetPathName().empty());
+  EXPECT_EQ(m_doc.m_nFirstPageNumber, 1);
+  EXPECT_EQ(m_doc.GetCreationFileTime(), 0u);
+  EXPECT_EQ(m_doc.m_pSummaryInfo->GetSummarySection()->GetText(PID_TITLE), u"");
+  // Print options stay until the next document is read.
+  EXPECT_EQ(m_doc.m_nPrintOptionSize, 224);
+}
+
+TEST(PrintOptions, Landscape) {
+  const std::string landscape = qxtools::PrintOptionBlock(true);
+  const std::string portrait = qxtools::PrintOptionBlock(false);
+  std::string unflagged = landscape;
+  unflagged[76] = 0;
+  const auto bytes = [](const std::string& s) { return reinterpret_cast<const uint8_t*>(s.data()); };
+  EXPECT_TRUE(CKTDoc::IsLandscape(bytes(landscape), landscape.size()));
+  EXPECT_FALSE(CKTDoc::IsLandscape(bytes(portrait), portrait.size()));
+  EXPECT_FALSE(CKTDoc::IsLandscape(bytes(unflagged), unflagged.size()));
+  EXPECT_TRUE(CKTDoc::IsLandscape(bytes(landscape), 82));
+  EXPECT_FALSE(CKTDoc::IsLandscape(bytes(landscape), 81));
+  EXPECT_FALSE(CKTDoc::IsLandscape(nullptr, 0));
+}
+
+}  // namespace
