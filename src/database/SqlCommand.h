@@ -37,7 +37,8 @@ class SqlField {
 
  private:
   friend class SqlCommand;
-  SqlField(SqlPreparedStatement* statement, int column) : m_statement(statement), m_column(column) {}
+  SqlField(SqlPreparedStatement* statement, int column)
+      : m_statement(statement), m_column(column) {}
   SqlPreparedStatement* m_statement;
   int m_column;  // 0-based for SQLite
 };

@@ -212,7 +212,8 @@ TEST_F(StatementTest, UnknownTablesAndClosedDatabasesAreRefused) {
 
 // Little-endian helpers for the expected records.
 void Int32(std::vector<uint8_t>& out, int32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(value) >> (8 * i)));
+  const auto bits = static_cast<uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(bits >> (8 * i)));
 }
 void Name(std::vector<uint8_t>& out, const std::string& ascii) {
   for (const char c : ascii) {
