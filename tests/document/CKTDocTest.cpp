@@ -356,8 +356,9 @@ class RecordingMeasurements final : public CKTDocMeasurements {
 
 TEST_F(CKTDocTest, InstalledPartsReadTheirPlaces) {
   Calls calls;
-  m_doc.SetPageLists(std::make_unique<RecordingPageLists>(calls));
-  m_doc.SetMeasurements(std::make_unique<RecordingMeasurements>(calls));
+  CKTDoc doc;  // dies before the calls it records
+  doc.SetPageLists(std::make_unique<RecordingPageLists>(calls));
+  doc.SetMeasurements(std::make_unique<RecordingMeasurements>(calls));
   calls.log.clear();
 
   ContentsForm form;
@@ -367,14 +368,14 @@ TEST_F(CKTDocTest, InstalledPartsReadTheirPlaces) {
   elements[u"Contents"] = ContentsArchive(form);
   elements[u"M1/"] = "";
   elements[u"M2/"] = "";
-  ASSERT_TRUE(m_doc.OnOpenDocument(Write("parts.qxw", elements)));
+  ASSERT_TRUE(doc.OnOpenDocument(Write("parts.qxw", elements)));
   EXPECT_EQ(calls.log, (std::vector<std::string>{"pages deleted", "measures deleted", "pages 2 doc", "array 5",
                                                  "load 2 Root Entry"}));
 
   // A failed open deletes what was read and loads no measurements.
   calls.log.clear();
   elements[u"Contents"].pop_back();
-  EXPECT_FALSE(m_doc.OnOpenDocument(Write("cut.qxw", elements)));
+  EXPECT_FALSE(doc.OnOpenDocument(Write("cut.qxw", elements)));
   EXPECT_EQ(calls.log, (std::vector<std::string>{"pages deleted", "measures deleted", "pages 2 doc", "array 5",
                                                  "pages deleted", "measures deleted"}));
 }
