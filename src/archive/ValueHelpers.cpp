@@ -14,8 +14,8 @@
 
 namespace {
 
-// 10^e for every exponent the logarithm of a finite float can give, with the bits of the C
-// library's pow(10, e); a test holds them to it.
+// 10^e for every exponent the logarithm of a finite float can give (-44 for the smallest
+// subnormal, 38 for the largest), with the bits of the C library's pow(10, e).
 constexpr int kFirstPower = -44;
 constexpr double kPowersOfTen[] = {
     1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
@@ -29,10 +29,18 @@ constexpr double kPowersOfTen[] = {
     1e36,  1e37,  1e38};
 constexpr int kPowerCount = static_cast<int>(std::size(kPowersOfTen));
 
-double PowerOfTen(int exponent) {
-  const int index = exponent - kFirstPower;
-  if (index >= 0 && index < kPowerCount) return kPowersOfTen[index];
-  return std::pow(10.0, exponent);
+// The base-10 logarithm of a float's magnitude (finite, not zero) truncated toward zero, found
+// from its binary exponent and the table. It equals the C library's log10 truncated for every
+// float (checked for all of them; see bench/WidenFloatBench.cpp).
+int DecimalExponent(double magnitude) {
+  const int binaryExponent = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) - 1023;
+  // floor(binaryExponent * log10(2)) for every exponent a float can have.
+  int exponent = (binaryExponent * 78913) >> 18;
+  // floor(log10(magnitude)) is that or one more.
+  const int next = exponent + 1 - kFirstPower;
+  if (next < kPowerCount && magnitude >= kPowersOfTen[next]) ++exponent;
+  // No float below 1 is a power of ten, so truncation toward zero is the floor plus one there.
+  return magnitude >= 1.0 ? exponent : exponent + 1;
 }
 
 // The default NaN of the x86 floating-point unit, which an infinity ends up as in the rounding.
@@ -55,10 +63,11 @@ double WidenFloat(float value) {
   if (std::isinf(value)) return std::bit_cast<double>(kDefaultNaN);
   if (value == 0.0f) return 0.0;
   const double d = value;
-  const int exponent = static_cast<int>(std::log10(std::fabs(d)));
-  const double step = PowerOfTen(exponent) * 1e-6;
+  const double step = kPowersOfTen[DecimalExponent(std::fabs(d)) - kFirstPower] * 1e-6;
   const double q = d / step;
-  const double r = q < 0 ? std::ceil(q - 0.5) : std::floor(q + 0.5);
+  // |q| lies between 1e5 and 1e7, so truncation through an integer is the ceiling (negative) or
+  // floor (positive) that rounds halves away from zero.
+  const double r = static_cast<double>(static_cast<int64_t>(q < 0 ? q - 0.5 : q + 0.5));
   return r * step;
 }
 
