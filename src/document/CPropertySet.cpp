@@ -418,10 +418,10 @@ bool CPropertySection::ReadFromStream(propset::Reader& reader) {
 namespace {
 
 std::vector<uint8_t> StringValue(std::string_view text) {
-  std::vector<uint8_t> value;
-  AppendDWord(value, static_cast<uint32_t>(text.size() + 1));
-  value.insert(value.end(), text.begin(), text.end());
-  value.push_back(0);
+  const uint32_t length = static_cast<uint32_t>(text.size() + 1);
+  std::vector<uint8_t> value(4 + length, 0);
+  for (int i = 0; i < 4; ++i) value[i] = static_cast<uint8_t>(length >> (8 * i));
+  std::memcpy(value.data() + 4, text.data(), text.size());
   return value;
 }
 
