@@ -3,7 +3,7 @@
 // The two are run in turns, several rounds, and the best time of each counts, so that a busy
 // machine disturbs the ratio less.
 //
-//   sample_rows [rows [rounds]]        (default 1000000 rows of 200 bytes, 3 rounds)
+//   sample_rows [rows [rounds]]        (default 1000000 rows of 200 bytes, 5 rounds)
 
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -92,7 +92,7 @@ double WriteBare(const std::string& path, const std::vector<std::vector<uint8_t>
 
 int main(int argc, char** argv) {
   const std::size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 3;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   std::vector<std::vector<uint8_t>> rows(count, std::vector<uint8_t>(kRowSize));
   std::mt19937 random(12345);
   for (auto& row : rows)

@@ -56,6 +56,11 @@ CQXDBDocument::CQXDBDocument(const CQXDBSecurityContext& context)
 
 CQXDBDocument::~CQXDBDocument() = default;
 
+void CQXDBDocument::CommitPendingRows() {
+  m_sampleInsert.reset();
+  CQXDBDocumentBase::CommitPendingRows();
+}
+
 std::string CQXDBDocument::CheckValueQuery() const {
   return CurrentProtectionSettings().checkValueQuery;
 }
@@ -115,6 +120,7 @@ int CQXDBDocument::WriteTest() {
 }
 
 int CQXDBDocument::CreateTables() {
+  m_sampleInsert.reset();  // made on an earlier connection
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
   int result = kDbOk;
@@ -145,6 +151,7 @@ int CQXDBDocument::CreateTables() {
 }
 
 int CQXDBDocument::OpenTables() {
+  m_sampleInsert.reset();  // made on an earlier connection
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
   const int protection = InitProtection(0);
@@ -278,12 +285,13 @@ int CQXDBDocument::InsertSampleRow(int32_t& id, double time, int measurement, in
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
   try {
-    SqlCommand command(*main, entry->insertText);
-    command.BindInt32(id);
-    command.BindDouble(time);
+    if (m_sampleInsert == nullptr || m_sampleInsert->Text() != entry->insertText)
+      m_sampleInsert = std::make_unique<SqlCommand>(*main, entry->insertText);
+    m_sampleInsert->BindInt32(id);
+    m_sampleInsert->BindDouble(time);
     std::vector<uint8_t> storage;
-    command.BindBlob(WriteBlob(bytes, false, false, storage));
-    command.Execute();
+    m_sampleInsert->BindBlob(WriteBlob(bytes, false, false, storage));
+    m_sampleInsert->Execute();
   } catch (const SqlException& error) {
     // SQLite has undone this row alone; the block's earlier rows stay in the transaction.
     main->ReportError(error, entry->insertText, false, true);

@@ -26,6 +26,7 @@
 #include "database/CQXDBBlobCoder.h"
 #include "database/CQXDBDocumentBase.h"
 #include "database/CQXDBSecurityContext.h"
+#include "database/SqlCommand.h"
 
 class CQXDBDocument : public CQXDBDocumentBase {
  public:
@@ -86,6 +87,7 @@ class CQXDBDocument : public CQXDBDocumentBase {
 
  protected:
   std::string CheckValueQuery() const override;
+  void CommitPendingRows() override;
 
  private:
   struct SampleTable {
@@ -114,5 +116,7 @@ class CQXDBDocument : public CQXDBDocumentBase {
   std::vector<SampleTable> m_sampleTables;
   // Index of the last table a row went to: blocks are written one after the other.
   std::size_t m_lastSampleTable = 0;
+  // The insert of that table's rows, kept for the block's rows until they are committed.
+  std::unique_ptr<SqlCommand> m_sampleInsert;
   bool m_journalling = true;
 };

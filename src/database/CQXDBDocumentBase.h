@@ -53,7 +53,7 @@ class CQXDBDocumentBase : public CQXDBDatabase {
                 int32_t key1, int32_t key2, int32_t key3);
   ReadOutcome ReadGenericStreamRow(int32_t number, std::vector<uint8_t>& bytes);
   // Commits rows left in the open transaction by writers that do not commit (sample rows).
-  void CommitPendingRows();
+  virtual void CommitPendingRows();
   void SetRowsPending() { m_rowsPending = true; }
 
   CQXDBTable m_weight;
