@@ -29,9 +29,11 @@ using qxtools::ContentsForm;
 using qxtools::VersionRecord;
 
 std::string DWords(std::initializer_list<uint32_t> values) {
-  qxtools::ArchiveWriter w;
-  for (uint32_t v : values) w.DWord(v);
-  return std::string(w.Data().begin(), w.Data().end());
+  std::string bytes;
+  for (uint32_t v : values) {
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<char>(v >> (8 * i)));
+  }
+  return bytes;
 }
 
 // A version 8 document with an empty main archive.

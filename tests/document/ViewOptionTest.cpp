@@ -141,7 +141,7 @@ TEST(ViewOption, DoublingWrapsLikeTheStoredValue) {
 
 TEST(ViewOption, EightBitNamesAreWidened) {
   qxtools::ArchiveWriter w;
-  w.DWord(2).Long(0).Long(0).Long(3).Long(0).Long(0);
+  w.Hex("02000000").Long(0).Long(0).Long(3).Long(0).Long(0);
   w.Long(100).Long(100).Long(100).Long(50).Long(1);
   w.AnsiString("M\xE8tre").AnsiString("m");
   w.Float(1.0f).Word(1).Long(0).Long(0).Long(0).Long(0).Long(0).Long(0);
@@ -156,7 +156,7 @@ TEST(ViewOption, DamagedFormsFailAndChangeNothing) {
   v1.version = 1;
   const std::string old = qxtools::ViewOptionArchive(v1);
   qxtools::ArchiveWriter unknown;
-  unknown.DWord(4).Fill(80);
+  unknown.Hex("04000000").Fill(80);
 
   struct Case {
     const char* what;

@@ -14,6 +14,14 @@ constexpr uint16_t kPaperA4 = 9;
 
 std::string ToString(const ArchiveWriter& w) { return std::string(w.Data().begin(), w.Data().end()); }
 
+// A writer whose first bytes come through a call the optimiser cannot see into: inlined into a
+// fresh writer, the writer's small appends draw a false overflow warning from GCC 12.
+ArchiveWriter NewWriter() {
+  ArchiveWriter w;
+  w.Bytes(std::string_view());
+  return w;
+}
+
 void PutWord(std::string& out, size_t offset, uint16_t value) {
   out[offset] = static_cast<char>(value & 0xFF);
   out[offset + 1] = static_cast<char>(value >> 8);
@@ -27,9 +35,10 @@ void PutDWord(std::string& out, size_t offset, uint32_t value) {
 }  // namespace
 
 std::string VersionRecord(int32_t version) {
-  ArchiveWriter w;
-  w.DWord(kVersionMarker).Long(version).DWord(0).DWord(0);
-  return ToString(w);
+  std::string record(16, '\0');
+  PutDWord(record, 0, kVersionMarker);
+  PutDWord(record, 4, static_cast<uint32_t>(version));
+  return record;
 }
 
 std::string PrintOptionBlock(bool landscape) {
@@ -48,7 +57,7 @@ std::string PrintOptionBlock(bool landscape) {
 }
 
 std::string ViewOptionArchive(const ViewOptionForm& form) {
-  ArchiveWriter w;
+  ArchiveWriter w = NewWriter();
   w.DWord(form.version);
   if (form.version >= 2) w.Long(form.grid);
   w.Long(form.gridColor).Long(form.handleSize).Long(form.snapToGrid).Long(form.spareA);
@@ -66,7 +75,7 @@ std::string ViewOptionArchive(const ViewOptionForm& form) {
 }
 
 std::string ContentsArchive(const ContentsForm& form) {
-  ArchiveWriter w;
+  ArchiveWriter w = NewWriter();
   form.pictures(w);
   w.Word(form.pageCount);
   form.pageLists(w, form.pageCount);
