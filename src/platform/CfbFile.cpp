@@ -393,14 +393,13 @@ uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType 
   }
   PutU32(&entryAt(storage)[ent::kChild], root);
 
-  // New sectors go after the file's end and after every sector the table marks as in use; the
-  // table and its index grow until they cover themselves.
-  uint64_t first = fileSectors_;
-  for (uint64_t i = fat_.size(); i > fileSectors_; --i)
-    if (fat_[i - 1] != kFreeSect) {
-      first = i;
-      break;
-    }
+  // New sectors go after the file's end; the table and its index grow until they cover
+  // themselves. A table that claims sectors past the end is damaged: growing after them could
+  // make the file many times larger than it is.
+  const uint64_t first = fileSectors_;
+  if (std::any_of(fat_.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(first, fat_.size())), fat_.end(),
+                  [](uint32_t next) { return next != kFreeSect; }))
+    Fail("the allocation table uses sectors past the end of the file");
   const size_t dirCount = directory.size() / sectorSize_;
   const size_t oldFatCount = fatSectors_.size();
   const size_t oldDifatCount = difatSectors_.size();
