@@ -365,8 +365,8 @@ int CQXDBDocument::VerifyProtectionBlock(int type, CKTHiddenPassword& holder, in
       SqlCommand query(*main, settings.block1CheckQuery);
       query.Execute();
       if (query.FetchNext() && query.Field(1).AsInt32() != crc) return kDbProtectionFailed;
-    } catch (const SqlException&) {
-      main->Rollback();
+    } catch (const SqlException& error) {
+      main->ReportError(error, "", true, false);  // only rolled back; the check goes on
     }
   }
   return DecodeProtectionBlock(type, stored, holder, value);

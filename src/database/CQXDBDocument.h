@@ -68,7 +68,10 @@ class CQXDBDocument : public CQXDBDocumentBase {
   int InsertSampleRow(int32_t& id, double time, int measurement, int block,
                       std::span<const uint8_t> bytes);
   // Forgets the sample-table definitions (the tables stay in the file).
-  void DeleteSampleTables() { m_sampleTables.clear(); }
+  void DeleteSampleTables() {
+    m_sampleInsert.reset();
+    m_sampleTables.clear();
+  }
 
   // Protection blocks 1, 2 and 3 (generic streams 142, 143, 146). Writing gives 0, 7 when the
   // password or value does not fit the block, or the code of the failing statement.
