@@ -148,28 +148,31 @@ bool CKTDoc::OpenStorage() {
   m_pSummaryInfo = std::make_unique<CPropertySet>();
   m_bModified = true;
   try {
-    const std::filesystem::path native(platform::NativePath(m_strPathName));
-    if (!platform::StgIsStorageFile(native)) throw std::runtime_error("not a compound file");
-    m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite);
-    if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read);
-    if (!m_pRootStg) throw std::runtime_error("no storage");
-
-    const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
-    if (!version || *version < kFirstVersion || *version > kLastVersion) {
-      throw std::runtime_error("unsupported version");
-    }
-    LoadContents();
-    // The picture list's storage becomes the root storage here.
-    m_bModified = false;
-
-    // Reference and weighting curves load here, before the measurements.
-    LoadMeasurements();
-    return true;
+    if (LoadStorage()) return true;
   } catch (const std::exception&) {
-    DeleteContents();
-    ReleaseRootStorage();
-    return false;
+    // Every failure of the old document means the same to the driver: it did not open.
   }
+  DeleteContents();
+  ReleaseRootStorage();
+  return false;
+}
+
+bool CKTDoc::LoadStorage() {
+  const std::filesystem::path native(platform::NativePath(m_strPathName));
+  if (!platform::StgIsStorageFile(native)) return false;
+  m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite);
+  if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read);
+  if (!m_pRootStg) return false;
+
+  const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
+  if (!version || *version < kFirstVersion || *version > kLastVersion) return false;
+  LoadContents();
+  // The picture list's storage becomes the root storage here.
+  m_bModified = false;
+
+  // Reference and weighting curves load here, before the measurements.
+  LoadMeasurements();
+  return true;
 }
 
 void CKTDoc::LoadContents() {

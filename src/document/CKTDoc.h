@@ -178,6 +178,8 @@ class CKTDoc : public CObject {
 
  private:
   bool OpenStorage();
+  // False when the file is no old document of a version read here; throws on damage.
+  bool LoadStorage();
   void LoadContents();
   void LoadSummaryInformation();
   void LoadPrintOptions();
