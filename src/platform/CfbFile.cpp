@@ -393,13 +393,17 @@ uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType 
   }
   PutU32(&entryAt(storage)[ent::kChild], root);
 
-  // New sectors go after the file's end; the table and its index grow until they cover
-  // themselves. A table that claims sectors past the end is damaged: growing after them could
-  // make the file many times larger than it is.
+  // New sectors go after the file's end, where nothing may lead yet (a chain or a stream that
+  // did would read them); the table and its index grow until they cover themselves.
   const uint64_t first = fileSectors_;
-  if (std::any_of(fat_.begin() + static_cast<ptrdiff_t>(std::min<uint64_t>(first, fat_.size())), fat_.end(),
-                  [](uint32_t next) { return next != kFreeSect; }))
-    Fail("the allocation table uses sectors past the end of the file");
+  const auto pastEnd = [first](uint32_t sector) { return sector >= first && sector <= kMaxRegSect; };
+  bool leadsPastEnd = std::any_of(fat_.begin(), fat_.end(), pastEnd) ||
+                      pastEnd(GetU32(Entry(0) + ent::kStart));
+  for (const auto& [parent, children] : children_)
+    for (uint32_t child : children)
+      leadsPastEnd = leadsPastEnd || (TypeOf(child) == kTypeStream && DeclaredSize(Entry(child)) >= kMiniStreamCutoff &&
+                                      pastEnd(GetU32(Entry(child) + ent::kStart)));
+  if (leadsPastEnd) Fail("the file leads to sectors past its end; cannot grow it");
   const size_t dirCount = directory.size() / sectorSize_;
   const size_t oldFatCount = fatSectors_.size();
   const size_t oldDifatCount = difatSectors_.size();

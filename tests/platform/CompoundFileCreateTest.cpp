@@ -280,6 +280,31 @@ TEST_F(CompoundFileCreateTest, RefusesWhatCannotBeAdded) {
   EXPECT_EQ(testsupport::ReadFile(file), before);
 }
 
+TEST_F(CompoundFileCreateTest, RefusesToGrowFilesThatLeadPastTheirEnd) {
+  // New sectors would land where a damaged chain or stream already points.
+  CfbWriter writer;
+  writer.AddStream(u"Big", Pattern(5000, 1));
+  const CfbLayout layout = writer.Layout();
+  const std::string good = writer.Build();
+  const uint32_t pastEnd = static_cast<uint32_t>(good.size() / 512 - 1) + 1;
+  const auto damage = [&](uint64_t offset) {
+    std::string bytes = good;
+    cfb::PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, pastEnd);
+    return bytes;
+  };
+  for (const std::string& bytes : {damage(layout.FatEntryOffset(layout.startSectors.at(u"Big") + 9)),
+                                   damage(layout.EntryOffset(u"Big") + cfb::ent::kStart)}) {
+    const std::string file = folder_.Join("past.ole");
+    testsupport::WriteFile(file, bytes);
+    {
+      const auto root = OpenWrite(file);
+      ASSERT_TRUE(root);
+      EXPECT_THROW(root->CreateStream(u"Contents"), CompoundFileError);
+    }
+    EXPECT_EQ(testsupport::ReadFile(file), bytes);
+  }
+}
+
 TEST_F(CompoundFileCreateTest, AFailureHalfWayLeavesTheFileAsItWas) {
   CfbWriter writer;
   writer.AddStream(u"Version", Pattern(16, 1));
