@@ -1,12 +1,13 @@
 #include "document/CKTDoc.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
 
-#include "platform/StreamByteSource.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
+#include "platform/StreamByteSource.h"
 
 namespace {
 
