@@ -7,9 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "database/Checksums.h"
+#include "database/Rc4Crypt.h"
 
 extern char** environ;
 
@@ -123,6 +129,53 @@ std::string ReadFile(const std::string& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::vector<std::vector<std::string>> Query(const std::string& path, const std::string& sql) {
+  std::vector<std::vector<std::string>> rows;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+        std::vector<std::string> row;
+        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
+          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
+          row.emplace_back(bytes != nullptr ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, i)));
+        }
+        rows.push_back(std::move(row));
+      }
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return rows;
+}
+
+std::string HandleOption(platform::WindowHandle handle) {
+  char text[32];
+  std::snprintf(text, sizeof text, "-HWND=%08X", handle);
+  return text;
+}
+
+std::vector<uint8_t> SettingsBlock(const std::string& password) {
+  // Filler the reader ignores.
+  std::vector<uint8_t> block(1024);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 37 + 11);
+  // Character i at 29 + 7 i + jitter, the jitter cycling 0, 2, 1, 3; then a 0 byte.
+  const int jitter[4] = {0, 2, 1, 3};
+  for (size_t i = 0; i <= password.size(); ++i)
+    block[29 + 7 * i + static_cast<size_t>(jitter[i % 4])] = i < password.size() ? static_cast<uint8_t>(password[i]) : 0;
+  const uint32_t crc = Crc32(block.data(), 1020);
+  for (size_t i = 0; i < 1024; i += 4) {
+    for (int k = 0; k < 4; ++k) block[i + static_cast<size_t>(k)] ^= static_cast<uint8_t>(crc >> (8 * k));
+  }
+  for (int k = 0; k < 4; ++k) block[1020 + static_cast<size_t>(k)] = static_cast<uint8_t>(crc >> (8 * k));
+  // The 16 bytes that "{3F9C2B71-6E04-4D8A-B5C7-9A1E0F6D2384}" spells.
+  const uint8_t key[16] = {0x3F, 0x9C, 0x2B, 0x71, 0x6E, 0x04, 0x4D, 0x8A,
+                           0xB5, 0xC7, 0x9A, 0x1E, 0x0F, 0x6D, 0x23, 0x84};
+  Rc4Crypt(block.data(), block.size(), key, sizeof key);
+  return block;
 }
 
 }  // namespace apptest

@@ -63,4 +63,15 @@ std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window);
 
 std::string ReadFile(const std::string& path);
 
+// The rows of a query on an SQLite file, every column as text (blobs as their bytes); empty when
+// the query cannot run.
+std::vector<std::vector<std::string>> Query(const std::string& path, const std::string& sql);
+
+// "-HWND=XXXXXXXX" for a window.
+std::string HandleOption(platform::WindowHandle handle);
+
+// The main application's settings block holding the password, made as the main application does
+// with the converter's default key and layout.
+std::vector<uint8_t> SettingsBlock(const std::string& password);
+
 }  // namespace apptest

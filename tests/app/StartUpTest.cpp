@@ -11,17 +11,12 @@
 
 namespace {
 
+using apptest::HandleOption;
 using apptest::RunProgram;
 
 const std::string kWarning =
     "WARNING! Cannot run the document converter application as stand-alone.\n\n"
     "Please use the command inside the main application.\n";
-
-std::string HandleOption(platform::WindowHandle handle) {
-  char text[32];
-  std::snprintf(text, sizeof text, "-HWND=%08X", handle);
-  return text;
-}
 
 TEST(StartUp, WithoutAParentWindowOnlyWarns) {
   apptest::Sandbox sandbox;

@@ -1,0 +1,182 @@
+// The folder walk and the parts of start-up that run inside the process: the application object
+// driven directly, as the interactive window drives it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+
+#include "AppTestSupport.h"
+#include "app/CConvertQxwToQZ3App.h"
+#include "app/CMainFrame.h"
+#include "lib/QxwSample.h"
+#include "platform/CommandLine.h"
+#include "platform/KnownFolders.h"
+#include "platform/Settings.h"
+#include "platform/Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::PostedMessage;
+
+// Every file below the folder, relative to it, sorted.
+std::vector<std::string> FilesBelow(const std::string& folder) {
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file()) files.push_back(fs::relative(entry.path(), folder).string());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+// The paths of the "Start conversion" lines, in order.
+std::vector<std::string> ConvertedSources(const CConvertQxwToQZ3App& app) {
+  std::vector<std::string> sources;
+  for (const auto& line : app.m_arrLogLines) {
+    const std::string text = platform::Utf16ToUtf8(line);
+    const size_t at = text.find("Start conversion: ");
+    if (at != std::string::npos) sources.push_back(text.substr(at + 18, text.size() - at - 18 - 2));
+  }
+  return sources;
+}
+
+class FolderWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    source_ = sandbox_.Folder("source");
+    for (const char* name : {"a.qxw", "B.QXW", "A/B/c.qxw", "D/d.qxw", ".hidden/h.qxw"}) {
+      fs::create_directories(fs::path(source_ + "/" + name).parent_path());
+      qxtools::WriteSampleDocument(source_ + "/" + name);
+    }
+    fs::create_directories(source_ + "/E");
+    fs::create_directories(source_ + "/F");
+    std::ofstream(source_ + "/F/readme.txt") << "no documents here";
+    std::ofstream(source_ + "/notes.txt") << "not a document";
+    // Links back up the tree: a walk that followed them would never end.
+    fs::create_directory_symlink(".", source_ + "/loop");
+    fs::create_directory_symlink("..", source_ + "/D/back");
+
+    app_.m_strDataFolder = platform::DataFolder();
+    app_.m_hParentWnd = parent_.Handle();
+    app_.m_Catalogue.OpenOrCreate(app_.m_strDataFolder + u"QX3Base.sqlite");
+    ASSERT_TRUE(app_.CreateDocumentAndFrame());
+  }
+
+  void TearDown() override { app_.ExitInstance(); }
+
+  apptest::Sandbox sandbox_;
+  platform::MessageWindow parent_;
+  CConvertQxwToQZ3App app_;
+  std::string source_;
+};
+
+TEST_F(FolderWalk, ConvertsTheTreeIntoTheSameRelativePlaces) {
+  const std::string destination = sandbox_.Root() + "/out/converted";  // neither it nor its parent exist
+  CMainFrame& frame = *app_.GetMainFrame();
+  frame.m_strSourceRoot = platform::Utf8ToUtf16(source_ + "/");
+  frame.m_strDestRoot = platform::Utf8ToUtf16(destination);
+  EXPECT_EQ(frame.ConvertFolderTree(u"", true), 0);
+
+  EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"A/B/c.qx3", "B.qx3", "D/d.qx3", "a.qx3"}));
+  EXPECT_FALSE(fs::exists(destination + "/E"));
+  EXPECT_FALSE(fs::exists(destination + "/F"));
+  EXPECT_EQ(ConvertedSources(app_), (std::vector<std::string>{source_ + "/A/B/c.qxw", source_ + "/B.QXW",
+                                                              source_ + "/D/d.qxw", source_ + "/a.qxw"}));
+  EXPECT_EQ(app_.m_nExitCode, 0);
+  std::vector<PostedMessage> expected;
+  for (int i = 0; i < 4; ++i) {
+    expected.push_back({0xEC65, 0, 0});
+    expected.push_back({0xEC65, 2, 0});
+  }
+  EXPECT_EQ(apptest::Drain(parent_), expected);
+  EXPECT_EQ(apptest::Query(sandbox_.CataloguePath(), "SELECT count(*) FROM QXD_Archive"),
+            (std::vector<std::vector<std::string>>{{"4"}}));
+}
+
+TEST_F(FolderWalk, WithoutSubfoldersOnlyTheRootsDocuments) {
+  const std::string destination = sandbox_.Folder("flat");
+  CMainFrame& frame = *app_.GetMainFrame();
+  frame.m_strSourceRoot = platform::Utf8ToUtf16(source_);
+  frame.m_strDestRoot = platform::Utf8ToUtf16(destination + "/");
+  frame.ConvertFolderTree(u"", false);
+  EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"B.qx3", "a.qx3"}));
+}
+
+TEST_F(FolderWalk, AFailedDocumentSetsTheExitCodeAndTheWalkGoesOn) {
+  std::ofstream(source_ + "/D/broken.qxw") << "not a compound file";
+  const std::string destination = sandbox_.Folder("out");
+  CMainFrame& frame = *app_.GetMainFrame();
+  frame.m_strSourceRoot = platform::Utf8ToUtf16(source_ + "/D");
+  frame.m_strDestRoot = platform::Utf8ToUtf16(destination);
+  frame.ConvertFolderTree(u"", true);
+  EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"d.qx3"}));
+  EXPECT_EQ(app_.m_nExitCode, 1);
+  EXPECT_EQ(app_.ExitInstance(), 1);
+}
+
+TEST(LogLines, AreDatedAndReadBackWithoutLineEnds) {
+  apptest::Sandbox sandbox;
+  {
+    CConvertQxwToQZ3App app;
+    app.m_strDataFolder = platform::DataFolder();
+    app.AppendLogLine(u"");
+    app.AppendLogLine(u"Start conversion: /d/caf\u00e9.qxw");
+    ASSERT_EQ(app.m_arrLogLines.size(), 1u);
+    const std::string line = platform::Utf16ToUtf8(app.m_arrLogLines[0]);
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d Start conversion: /d/café\.qxw\r\n)")))
+        << line;
+  }
+  // The file holds the line in the ANSI code page.
+  const std::string file = apptest::ReadFile(sandbox.LogPath());
+  EXPECT_EQ(file.substr(file.size() - 13), "/d/caf\xE9.qxw\r\n");
+
+  // An interactive start reads the log into the view's lines.
+  platform::MessageWindow parent;
+  const std::string handle = apptest::HandleOption(parent.Handle());
+  const char* argv[] = {"ConvertQxwToQZ3", handle.c_str()};
+  platform::SetProcessCommandLine(2, argv);
+  CConvertQxwToQZ3App app;
+  EXPECT_TRUE(app.InitInstance());
+  ASSERT_EQ(app.m_arrLogLines.size(), 1u);
+  const std::string line = platform::Utf16ToUtf8(app.m_arrLogLines[0]);
+  EXPECT_TRUE(line.ends_with("Start conversion: /d/café.qxw")) << line;
+  EXPECT_EQ(app.ExitInstance(), 0);
+  platform::SetProcessCommandLine(0, nullptr);
+}
+
+TEST(SettingsBlock, HiddenPasswordOnlyFromAnIntactBlock) {
+  apptest::Sandbox sandbox;
+  platform::Profile mainApplication(platform::kMainApplicationProfile);
+  const std::vector<uint8_t> good = apptest::SettingsBlock("Pass-64");
+  const auto passwordAfter = [&](const std::vector<uint8_t>* block) {
+    if (block != nullptr) mainApplication.WriteBinary(u"Settings", u"BaseInit", *block);
+    CConvertQxwToQZ3App app;
+    app.ReadMainAppSettings();
+    const SecretBytes plain = app.m_HiddenPassword.Plain();
+    return std::string(plain.begin(), plain.end());
+  };
+
+  EXPECT_EQ(passwordAfter(nullptr), "");  // no block at all
+  EXPECT_EQ(passwordAfter(&good), "Pass-64");
+
+  std::vector<uint8_t> shorter(good.begin(), good.end() - 1);
+  EXPECT_EQ(passwordAfter(&shorter), "");
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  EXPECT_EQ(passwordAfter(&longer), "");
+  for (const size_t at : {size_t{0}, size_t{500}, size_t{1019}, size_t{1023}}) {
+    SCOPED_TRACE(at);
+    std::vector<uint8_t> changed = good;
+    changed[at] ^= 0x01;
+    EXPECT_EQ(passwordAfter(&changed), "");
+  }
+
+  // Another key in the converter's settings no longer opens the block.
+  platform::Profile converter(platform::kConverterProfile);
+  converter.WriteString(u"SettingsBlock", u"Key", u"{00000000-0000-0000-0000-000000000000}");
+  EXPECT_EQ(passwordAfter(&good), "");
+}
+
+}  // namespace
