@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <set>
 #include <sstream>
-#include <stdexcept>
 
 namespace platform {
 namespace {
@@ -225,26 +224,27 @@ TEST_F(CompoundFileCreateTest, GrowsTheDirectory) {
 }
 
 // A version 3 file whose allocation table has no free entry left: the next sector needs a new
-// table sector. fatSectors gives the wanted number of table sectors before the addition.
-std::string FullTableFile(const std::string& path, size_t fatSectors) {
-  for (uint64_t sectors = (fatSectors - 2) * 128;; ++sectors) {
-    CfbWriter writer;
-    writer.AddStream(u"Big", sectors * 512, [](uint64_t offset, char* out, size_t count) {
-      for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>((offset + i) % 251);
-    });
-    writer.AddStream(u"Small", "small");
-    const CfbLayout layout = writer.Layout();
-    const uint32_t last = layout.difatSectors.empty() ? layout.fatSectors.back() : layout.difatSectors.back();
-    if (layout.fatSectors.size() == fatSectors && (last + 1) % 128 == 0) {
-      writer.Write(path);
-      return path;
-    }
-    if (layout.fatSectors.size() > fatSectors) throw std::logic_error("no such file");
-  }
+// table sector. Besides Big's data the file holds one sector each of mini stream, mini table and
+// directory, the table sectors and the index sectors (127 table sectors each beyond the 109 of
+// the header).
+std::string FullTableFile(const std::string& path, uint32_t fatSectors) {
+  const uint32_t difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
+  const uint64_t dataSectors = uint64_t{fatSectors} * 128 - 3 - fatSectors - difatSectors;
+  CfbWriter writer;
+  writer.AddStream(u"Big", dataSectors * 512, [](uint64_t offset, char* out, size_t count) {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>((offset + i) % 251);
+  });
+  writer.AddStream(u"Small", "small");
+  const CfbLayout layout = writer.Layout();
+  const uint32_t last = layout.difatSectors.empty() ? layout.fatSectors.back() : layout.difatSectors.back();
+  EXPECT_EQ(layout.fatSectors.size(), fatSectors);
+  EXPECT_EQ(last + 1, fatSectors * 128);
+  writer.Write(path);
+  return path;
 }
 
 TEST_F(CompoundFileCreateTest, GrowsTheAllocationTableAndItsIndex) {
-  struct Case { size_t fatSectors; uint32_t difatBefore; uint32_t difatAfter; };
+  struct Case { uint32_t fatSectors; uint32_t difatBefore; uint32_t difatAfter; };
   // 10: room in the header; 109: the header is full, so the first index sector comes;
   // 150: the new table sector goes into a free slot of the existing index sector.
   for (const Case c : {Case{10, 0, 0}, Case{109, 0, 1}, Case{150, 1, 1}}) {
