@@ -64,18 +64,17 @@ class ProgressView {
       case 0:
         total_ = message.lParam;
         done_ = 0;
-        if (terminal_) DrawBar();
+        if (terminal_) DrawBar(0);
         else std::printf("progress start %lld\n", static_cast<long long>(message.lParam));
         break;
       case 1:
         done_ = message.lParam;
-        if (terminal_) DrawBar();
+        if (terminal_) DrawBar(Percent());
         else std::printf("progress %lld/%lld\n", static_cast<long long>(done_), static_cast<long long>(total_));
         break;
       case 2:
         if (terminal_) {
-          done_ = total_;
-          DrawBar();
+          DrawBar(100);
           std::putchar('\n');
         } else {
           std::puts("progress end");
@@ -88,10 +87,11 @@ class ProgressView {
   }
 
  private:
-  void DrawBar() const {
+  // Steps may run past the total; the bar stops full.
+  long long Percent() const { return total_ > 0 ? std::min<long long>(100, done_ * 100 / total_) : 0; }
+
+  static void DrawBar(long long percent) {
     constexpr int kWidth = 40;
-    // Steps may run past the total; the bar stops full.
-    const long long percent = total_ > 0 ? std::min<long long>(100, done_ * 100 / total_) : 0;
     const int filled = static_cast<int>(percent * kWidth / 100);
     std::printf("\r[%s%s] %3lld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                 std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), percent);
