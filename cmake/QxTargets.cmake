@@ -6,6 +6,11 @@ target_compile_options(qx_options INTERFACE
 if(QX_WERROR)
   target_compile_options(qx_options INTERFACE -Werror)
 endif()
+# At -O3, GCC 12 reports overlapping or overflowing memcpy/memmove inside libstdc++'s string and
+# vector code where there is none (known false positives of that release).
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(qx_options INTERFACE -Wno-restrict -Wno-stringop-overflow)
+endif()
 if(QX_SANITIZE)
   target_compile_options(qx_options INTERFACE
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
