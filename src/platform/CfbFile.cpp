@@ -263,28 +263,28 @@ void File::Resolve(StreamData& data) {
     return;
   }
 
-  if (!miniStream_) {
-    miniStream_ = MakeStreamData(0);
-    Resolve(*miniStream_);
-  }
+  if (!miniStream_) miniStream_ = MakeStreamData(0);
+  Resolve(*miniStream_);
   const uint64_t wanted = std::min<uint64_t>(CeilDiv(data.declaredSize, kMiniSectorSize), miniFat_.size());
+  std::vector<uint32_t> sectors;
   uint32_t sector = start;
-  while (sector != kEndOfChain && data.sectors.size() < wanted) {
+  while (sector != kEndOfChain && sectors.size() < wanted) {
     if (sector >= miniFat_.size()) Fail("stream: mini sector beyond the mini allocation table");
     if (uint64_t{sector} * kMiniSectorSize >= miniStream_->size)
       Fail("stream: mini sector past the end of the mini stream");
-    data.sectors.push_back(sector);
+    sectors.push_back(sector);
     sector = miniFat_[sector];
   }
-  CheckNoDuplicates(data.sectors, "stream");
-  uint64_t size = data.sectors.size() * uint64_t{kMiniSectorSize};
-  for (size_t i = 0; i < data.sectors.size(); ++i) {
-    const uint64_t end = (uint64_t{data.sectors[i]} + 1) * kMiniSectorSize;
+  CheckNoDuplicates(sectors, "stream");
+  uint64_t size = sectors.size() * uint64_t{kMiniSectorSize};
+  for (size_t i = 0; i < sectors.size(); ++i) {
+    const uint64_t end = (uint64_t{sectors[i]} + 1) * kMiniSectorSize;
     if (end > miniStream_->size) {
       size = i * uint64_t{kMiniSectorSize} + (kMiniSectorSize - (end - miniStream_->size));
       break;
     }
   }
+  data.sectors = std::move(sectors);
   data.size = std::min(data.declaredSize, size);
   data.resolved = true;
 }
