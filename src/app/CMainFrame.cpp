@@ -1,8 +1,10 @@
 #include "app/CMainFrame.h"
 
-#include <sys/stat.h>
-
+#include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <optional>
+#include <span>
 
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/ConversionSteps.h"
@@ -108,7 +110,8 @@ bool IsSource(const std::u16string& source, const std::u16string& destination) {
   const auto normal = [](const std::u16string& path) {
     return fs::path(platform::NativePath(path)).lexically_normal();
   };
-  return normal(source) == normal(destination) || platform::IsSameFile(source, destination);
+  const std::filesystem::path a = normal(source);
+  return (!a.empty() && a == normal(destination)) || platform::IsSameFile(source, destination);
 }
 
 bool EndsWithSeparator(std::u16string_view path) { return !path.empty() && path.back() == platform::kPathSeparator; }
@@ -145,11 +148,12 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
     m_app.m_nExitCode = 1;
   } else {
     bool opened = false;
-    try {
-      opened = doc.OnOpenDocument(source);
-    } catch (...) {
-      m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
-      doc.DeleteContents();
+    if (!Guarded([&] { opened = doc.OnOpenDocument(source); })) {
+      // The source stays locked until the document lets it go.
+      Guarded([&] {
+        doc.DeleteContents();
+        doc.OnNewDocument();
+      });
     }
     if (opened) ConvertOpenDocument(destination);
     else m_app.m_nExitCode = 1;
@@ -159,11 +163,22 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
   m_app.AppendLogLine(ElapsedText(elapsed / 1000.0));
 }
 
+bool CMainFrame::Guarded(const std::function<void()>& step) {
+  try {
+    step();
+    return true;
+  } catch (...) {
+    m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
+    m_app.m_nExitCode = 1;
+    return false;
+  }
+}
+
 void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
   CKTDoc& doc = *m_app.m_pCurrentDoc;
   CQXDBDocument db(m_app.SecurityContext());
   bool progressStarted = false;
-  try {
+  Guarded([&] {
     const int steps = CountConvertSteps(doc);
     ReportProgress(kProgressStart, steps > 0 ? static_cast<uint64_t>(steps) : 0);
     progressStarted = true;
@@ -176,27 +191,16 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     } else {
       WriteDocument(db, destination, openTime);
     }
-  } catch (...) {
-    m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
-    m_app.m_nExitCode = 1;
-  }
+  });
 
   // Whatever happened above, the database is closed, the document made ready for the next
   // conversion and the progress ended.
-  const auto attempt = [this](auto step) {
-    try {
-      step();
-    } catch (...) {
-      m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
-      m_app.m_nExitCode = 1;
-    }
-  };
-  attempt([&] {
+  Guarded([&] {
     db.DeleteSampleTables();
     db.Pool().Close();
     db.ClearPath();
   });
-  attempt([&] {
+  Guarded([&] {
     doc.DeleteContents();
     doc.OnNewDocument();
   });

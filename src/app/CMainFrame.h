@@ -4,6 +4,7 @@
 // on the one thread.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CConvertQxwToQZ3App;
@@ -32,6 +33,8 @@ class CMainFrame {
   uint64_t m_nProgressDivisor = 1;
 
  private:
+  // Runs a step; an exception that escapes it is logged and fails the conversion. False then.
+  bool Guarded(const std::function<void()>& step);
   // After the source opened: the new database, the catalogue and the reset of the document.
   void ConvertOpenDocument(const std::u16string& destination);
   // Everything written into a database that opened.
