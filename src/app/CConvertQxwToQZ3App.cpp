@@ -4,19 +4,19 @@
 #include "app/InteractiveWindow.h"
 #include "app/MainAppSettings.h"
 #include "archive/ArchiveClasses.h"
+#include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
 #include "document/DocumentClasses.h"
 #include "platform/CClassRegistry.h"
-#include "archive/ValueHelpers.h"
 #include "platform/CommandLine.h"
 #include "platform/File.h"
-#include "platform/Time.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Settings.h"
-#include "platform/KnownFolders.h"
 #include "platform/Text.h"
+#include "platform/Time.h"
 
 namespace {
 
@@ -153,7 +153,8 @@ void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (log.SeekToEnd()) log.Write(bytes.data(), bytes.size());
 }
 
-// The old binary curve files become XML curve files once the curve classes can read them.
+// The main application's old binary curve files (weight folder of the data folder) become XML
+// curve files here once the curve classes can read them; until then there is nothing to migrate.
 void CConvertQxwToQZ3App::MigrateCurveFiles() {}
 
 int RunConverter(int argc, char** argv) {
