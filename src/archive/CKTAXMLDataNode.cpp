@@ -105,7 +105,7 @@ void CKTAXMLDataNode_CString::FromText(std::u16string_view text) const {
 
 std::u16string CKTAXMLDataNode_CTime::ToText() const {
   platform::SystemTime local;
-  if (!platform::TimeToLocal(m_value, local)) return {};
+  if (!platform::RuntimeTimeToLocal(m_value, local)) return {};
   std::tm fields{};
   fields.tm_year = local.year - 1900;
   fields.tm_mon = local.month - 1;
@@ -134,7 +134,7 @@ void CKTAXMLDataNode_CTime::FromText(std::u16string_view text) const {
     throw std::runtime_error("time fields out of range");
   }
   const auto value = LocalToTime(year, month, day, hour, minute, second);
-  if (!value) throw CInvalidArgException();
+  if (!value || !platform::IsRuntimeTime(*value)) throw CInvalidArgException();
   m_value = *value;
 }
 

@@ -44,8 +44,8 @@ QX_XML_DATA_NODE(CKTAXMLDataNode_float, float);
 QX_XML_DATA_NODE(CKTAXMLDataNode_double, double);
 // Line ends are written as "\n" and read back as "\r\n".
 QX_XML_DATA_NODE(CKTAXMLDataNode_CString, std::u16string);
-// Seconds since 1970, written as local time "%Y/%m/%d %H:%M:%S"; a time the platform cannot
-// convert gives an empty text.
+// Seconds since 1970, written as local time "%Y/%m/%d %H:%M:%S"; a time the old documents'
+// runtime cannot convert (any before 1970) gives an empty text.
 QX_XML_DATA_NODE(CKTAXMLDataNode_CTime, int64_t);
 // "red,green,blue"; the high byte is not written.
 QX_XML_DATA_NODE(CKTAXMLDataNode_COLORREF, COLORREF);

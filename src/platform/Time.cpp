@@ -98,6 +98,12 @@ bool TimeToLocal(int64_t seconds, SystemTime& out) {
   return FillFromTm(tm, out);
 }
 
+bool IsRuntimeTime(int64_t seconds) { return seconds >= 0 && seconds <= kLastRuntimeTime; }
+
+bool RuntimeTimeToLocal(int64_t seconds, SystemTime& out) {
+  return IsRuntimeTime(seconds) && TimeToLocal(seconds, out);
+}
+
 SystemTime LocalNow() {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);

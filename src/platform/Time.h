@@ -24,6 +24,12 @@ struct SystemTime {
 int64_t CurrentTime();
 // Local calendar fields of a time value; false where the platform cannot convert it.
 bool TimeToLocal(int64_t seconds, SystemTime& out);
+// The range of time values that the old documents' C runtime converts to and from local time:
+// none before 1970, none after 3001-01-01 07:59:59 UTC.
+constexpr int64_t kLastRuntimeTime = 0x793406FFF;
+bool IsRuntimeTime(int64_t seconds);
+// TimeToLocal, refusing what that runtime refuses.
+bool RuntimeTimeToLocal(int64_t seconds, SystemTime& out);
 // Local calendar fields of the current moment, with milliseconds.
 SystemTime LocalNow();
 

@@ -120,7 +120,9 @@ TEST(XMLArchiveRead, OddTextsKeepOrResetValuesAsTheirKindSays) {
 
 TEST(XMLArchiveRead, TimeFieldsOutOfRangeAreRejected) {
   int64_t time = 0;
-  for (const char* content : {"<t>2024/13/01 00:00:00</t>", "<t>2024/01/01 24:00:00</t>"}) {
+  for (const char* content : {"<t>2024/13/01 00:00:00</t>", "<t>2024/01/01 24:00:00</t>",
+                              // Local times before 1970 UTC and after early 3001 UTC.
+                              "<t>1970/01/01 00:30:00</t>", "<t>3001/01/01 09:00:00</t>"}) {
     EXPECT_ANY_THROW(Read(content, [&](CKTAXMLArchive& ar) { ar.SerializeTime("t", time); }))
         << content;
   }

@@ -308,6 +308,28 @@ TEST(XMLDocumentGolden, GroupsNestAndCloseInOrder) {
   EXPECT_EQ(TextOf(sample), kGroupText);
 }
 
+// Only times from 1970 to early on 1 January 3001 (UTC) have a text; others are left empty.
+TEST(XMLDocumentGolden, TimesOutsideTheConvertibleRangeAreEmpty) {
+  struct Times {
+    int64_t early = -1;
+    int64_t last = 32535244799;
+    int64_t late = 32535244800;
+  } times;
+  const std::string text =
+      ObjectToXMLText(nullptr, times, [](CKTAXMLArchive& ar, Times& t) {
+        ar.SerializeTime("early", t.early);
+        ar.SerializeTime("last", t.last);
+        ar.SerializeTime("late", t.late);
+      });
+  EXPECT_EQ(text, kDeclaration +
+                      "<qxwxml>\n"
+                      "\t<early/>\n"
+                      "\t<last>3001/01/01 08:59:59</last>\n"
+                      "\t<late/>\n"
+                      "</qxwxml>\n"
+                      "\n");
+}
+
 TEST(XMLDocumentGolden, ObjectWritingNothingGivesAnEmptyRoot) {
   int unused = 0;
   const std::string text = ObjectToXMLText(nullptr, unused, [](CKTAXMLArchive&, int&) {});
