@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "archive/ValueHelpers.h"
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBTable.h"
 #include "database/CQXDBUndoJournal.h"
 #include "database/SqlCommand.h"
+#include "platform/Guid.h"
 #include "platform/Text.h"
 
 namespace {
@@ -174,103 +176,83 @@ int CQXDBStatement::Execute() {
   }
 }
 
-int CQXDBStatement::Insert() {
+int CQXDBStatement::RunRowStatement(
+    std::initializer_list<const std::vector<CQXDBValue>*> bound,
+    const std::function<std::string(const CQXDBTable&)>& buildText) {
   const CQXDBTable* table = FindTable();
   if (table == nullptr) return kDbNoTable;
-  CQXDBConnection& main = *m_database->MainConnection();
+  CQXDBConnection* main = m_database->MainConnection();
+  if (main == nullptr) return kDbNoConnection;
   std::string text;
   try {
-    CheckColumns(*table, m_values);
-    std::string names;
-    std::string placeholders;
-    table->BuildInsertLists(ColumnsOf(m_values), names, placeholders);
-    text = "INSERT INTO " + table->Name() + " (" + names + ") VALUES (" + placeholders + ");";
-    SqlCommand command(main, text);
+    for (const std::vector<CQXDBValue>* values : bound) CheckColumns(*table, *values);
+    text = buildText(*table);
+    SqlCommand command(*main, text);
     std::vector<std::vector<uint8_t>> blobs;
-    BindValues(*this, command, *table, m_values, blobs);
+    for (const std::vector<CQXDBValue>* values : bound) {
+      BindValues(*this, command, *table, *values, blobs);
+    }
     command.Execute();
   } catch (const SqlException& error) {
-    main.ReportError(error, text, false, true);
+    main->ReportError(error, text, false, true);
     return kDbStatementFailed;
   }
   return kDbOk;
+}
+
+int CQXDBStatement::Insert() {
+  return RunRowStatement({&m_values}, [this](const CQXDBTable& table) {
+    std::string names;
+    std::string placeholders;
+    table.BuildInsertLists(ColumnsOf(m_values), names, placeholders);
+    return "INSERT INTO " + table.Name() + " (" + names + ") VALUES (" + placeholders + ");";
+  });
 }
 
 int CQXDBStatement::Update() {
-  const CQXDBTable* table = FindTable();
-  if (table == nullptr) return kDbNoTable;
-  CQXDBConnection& main = *m_database->MainConnection();
-  std::string text;
-  try {
-    CheckColumns(*table, m_values);
-    CheckColumns(*table, m_where);
+  return RunRowStatement({&m_values, &m_where}, [this](const CQXDBTable& table) {
     std::string set;
     for (size_t i = 0; i < m_values.size(); ++i) {
       if (i > 0) set += ", ";
-      set += table->ColumnName(m_values[i].column) + "=:" + std::to_string(i + 1);
+      set += table.ColumnName(m_values[i].column) + "=:" + std::to_string(i + 1);
     }
     std::string where;
-    table->BuildWhereList(ColumnsOf(m_where), where, static_cast<int>(m_values.size()) + 1);
-    text = "UPDATE " + table->Name() + " SET " + set + " WHERE " + where + ";";
-    SqlCommand command(main, text);
-    std::vector<std::vector<uint8_t>> blobs;
-    BindValues(*this, command, *table, m_values, blobs);
-    BindValues(*this, command, *table, m_where, blobs);
-    command.Execute();
-  } catch (const SqlException& error) {
-    main.ReportError(error, text, false, true);
-    return kDbStatementFailed;
-  }
-  return kDbOk;
+    table.BuildWhereList(ColumnsOf(m_where), where, static_cast<int>(m_values.size()) + 1);
+    return "UPDATE " + table.Name() + " SET " + set + " WHERE " + where + ";";
+  });
 }
 
 int CQXDBStatement::Delete() {
-  const CQXDBTable* table = FindTable();
-  if (table == nullptr) return kDbNoTable;
-  CQXDBConnection& main = *m_database->MainConnection();
-  std::string text;
-  try {
-    CheckColumns(*table, m_where);
+  return RunRowStatement({&m_where}, [this](const CQXDBTable& table) {
     std::string where;
-    table->BuildWhereList(ColumnsOf(m_where), where, 1);
-    text = "DELETE FROM " + table->Name() + " WHERE " + where + ";";
-    SqlCommand command(main, text);
-    std::vector<std::vector<uint8_t>> blobs;
-    BindValues(*this, command, *table, m_where, blobs);
-    command.Execute();
-  } catch (const SqlException& error) {
-    main.ReportError(error, text, false, true);
-    return kDbStatementFailed;
-  }
-  return kDbOk;
+    table.BuildWhereList(ColumnsOf(m_where), where, 1);
+    return "DELETE FROM " + table.Name() + " WHERE " + where + ";";
+  });
 }
 
 int CQXDBStatement::Rename() {
-  CQXDBConnection& main = *m_database->MainConnection();
+  CQXDBConnection* main = m_database != nullptr ? m_database->MainConnection() : nullptr;
+  if (main == nullptr) return kDbNoConnection;
   const std::string text = "ALTER TABLE " + m_oldName + " RENAME TO " + m_newName + ";";
   try {
     if (!IsPlainSqlName(m_oldName) || !IsPlainSqlName(m_newName)) {
       throw SqlException(SQLITE_MISUSE, "Invalid table name.");
     }
-    SqlCommand command(main, text);
+    SqlCommand command(*main, text);
     command.Execute();
   } catch (const SqlException& error) {
-    main.ReportError(error, text, false, true);
+    main->ReportError(error, text, false, true);
     return kDbStatementFailed;
   }
   return kDbOk;
 }
 
 std::string CQXDBStatement::MakeGuidTableName() {
-  uint8_t bytes[16];
-  sqlite3_randomness(sizeof bytes, bytes);
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string name = "GUID_";
-  for (int i = 0; i < 16; ++i) {
-    if (i == 4 || i == 6 || i == 8 || i == 10) name += '_';
-    name += kHex[bytes[i] >> 4];
-    name += kHex[bytes[i] & 0xF];
-  }
+  platform::Guid guid;
+  sqlite3_randomness(static_cast<int>(guid.bytes.size()), guid.bytes.data());
+  // "-" is not allowed in a plain table name.
+  std::string name = platform::Utf16ToUtf8(GuidToName(guid));
+  std::replace(name.begin(), name.end(), '-', '_');
   return name;
 }
 

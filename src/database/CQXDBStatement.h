@@ -20,6 +20,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <span>
 #include <string>
@@ -88,6 +90,10 @@ class CQXDBStatement {
 
  private:
   CQXDBTable* FindTable() const;
+  // INSERT, UPDATE and DELETE: checks the listed columns, builds the text for the table, binds the
+  // value lists in order and runs it; a kit exception becomes an entry with the text and 1.
+  int RunRowStatement(std::initializer_list<const std::vector<CQXDBValue>*> bound,
+                      const std::function<std::string(const CQXDBTable&)>& buildText);
   // Appends the field, read by type code into a buffer this statement owns, as the column's
   // value; an unreadable field gives an empty value.
   void ReadColumnValue(const SqlCommand& command, int type, int field, int column);

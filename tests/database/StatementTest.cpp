@@ -208,6 +208,13 @@ TEST_F(StatementTest, UnknownTablesAndClosedDatabasesAreRefused) {
   statement.SetTable(kTablePage, "QX_Page");
   statement.AddValue(0, &id, 4);
   EXPECT_EQ(ExecuteStatement(closed, statement), kDbNoConnection);
+  // Run directly, the operations refuse a closed database too.
+  statement.AddWhereId(&id);
+  EXPECT_EQ(statement.Insert(), kDbNoConnection);
+  EXPECT_EQ(statement.Update(), kDbNoConnection);
+  EXPECT_EQ(statement.Delete(), kDbNoConnection);
+  statement.SetRename("QX_Page", "QX_Other");
+  EXPECT_EQ(statement.Rename(), kDbNoConnection);
 }
 
 // Little-endian helpers for the expected records.
