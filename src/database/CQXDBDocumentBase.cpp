@@ -1,5 +1,9 @@
 #include "database/CQXDBDocumentBase.h"
 
+#include <sqlite3.h>
+
+#include <limits>
+
 #include "database/CQXDBStatement.h"
 #include "database/SqlCommand.h"
 
@@ -34,15 +38,26 @@ void CQXDBDocumentBase::CommitPendingRows() {
 bool CQXDBDocumentBase::PrepareRow(CQXDBTable& table, int32_t& id, bool useGenerator) {
   CommitPendingRows();
   if (useGenerator) {
-    if (id < 0) id = table.IdGenerator() + 1;
+    // With the largest id handed out no new one is left: the id stays negative and RunUpsert
+    // refuses the row.
+    if (id < 0 && table.IdGenerator() < std::numeric_limits<int32_t>::max()) {
+      id = table.IdGenerator() + 1;
+    }
     if (id > table.IdGenerator()) table.SetIdGenerator(id);
   }
-  return table.RowExists(id);
+  return id >= 0 && table.RowExists(id);
 }
 
 int CQXDBDocumentBase::RunUpsert(CQXDBTable& table, const int32_t& id, bool exists,
                                  std::initializer_list<Field> columns, int32_t key1, int32_t key2,
                                  int32_t key3) {
+  if (id < 0) {
+    if (CQXDBConnection* main = MainConnection()) {
+      AppendErrorLine(main->ErrorText(),
+                      SqlException(SQLITE_FULL, "No id left in " + table.Name() + "."), {});
+    }
+    return kDbStatementFailed;
+  }
   CQXDBStatement statement(this);
   statement.SetOperation(exists ? CQXDBStatement::kUpdate : CQXDBStatement::kInsert);
   statement.SetTable(table.Kind(), table.Name());

@@ -48,7 +48,7 @@ class CQXDBDocumentBase : public CQXDBDatabase {
   // id (with the generator unless useGenerator is false). True when the row exists.
   bool PrepareRow(CQXDBTable& table, int32_t& id, bool useGenerator = true);
   // UPDATE (row exists) or INSERT of the id and the further columns in order, as one
-  // transaction.
+  // transaction. A negative id (none was left to give) is refused with 1 and an entry.
   int RunUpsert(CQXDBTable& table, const int32_t& id, bool exists, std::initializer_list<Field> columns,
                 int32_t key1, int32_t key2, int32_t key3);
   ReadOutcome ReadGenericStreamRow(int32_t number, std::vector<uint8_t>& bytes);

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <limits>
+
 #include "database/CQXDBDatabase.h"
 #include "database/SqlCommand.h"
 
@@ -318,6 +320,11 @@ int32_t CQXDBTable::GetOrInsertId(std::u16string_view name) {
     if (id >= 0) return id;
     CQXDBConnection* main = m_database->MainConnection();
     if (main == nullptr) return -1;
+    if (m_idGenerator == std::numeric_limits<int32_t>::max()) {
+      main->ReportError(SqlException(SQLITE_FULL, "No id left in " + m_name + "."), text, false,
+                        true);
+      return -1;
+    }
     ++m_idGenerator;
     try {
       {

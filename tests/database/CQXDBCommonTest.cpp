@@ -112,6 +112,21 @@ TEST_F(CatalogueTest, FoldersAddedByAnotherProcessAreNotOverwritten) {
   EXPECT_EQ(Query("SELECT QX_FolderID FROM QXD_Archive;"), "2");
 }
 
+TEST_F(CatalogueTest, AFolderWithoutAFreeIdIsWrittenAsMinusOne) {
+  ASSERT_EQ(Open(), kDbOk);
+  Close();
+  Query("INSERT INTO QXD_Folders VALUES (2147483647, '/top');");
+  ASSERT_EQ(Open(), kDbOk);
+  EXPECT_EQ(db_->AddArchiveEntry(u"/top/a.qx3", 0, 0, 0, u"", 0), kDbOk);
+  EXPECT_EQ(db_->AddArchiveEntry(u"/new/b.qx3", 0, 0, 0, u"", 0), kDbOk);
+  Close();
+  EXPECT_EQ(Query("SELECT QX_FolderID, QX_Name FROM QXD_Archive ORDER BY QX_ID;"),
+            "2147483647|a.qx3\n-1|b.qx3");
+  EXPECT_EQ(Query("SELECT count(*) FROM QXD_Folders;"), "1");
+  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find("No id left in QXD_Folders."),
+            std::string::npos);
+}
+
 TEST_F(CatalogueTest, ArchiveWithoutStatusGainsIt) {
   Query("CREATE TABLE QXD_Folders (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"
         "CREATE TABLE QXD_Users (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"

@@ -240,6 +240,20 @@ TEST_F(DocumentTest, IdsContinueAfterTheStoredRowsOfAnOpenedFile) {
   EXPECT_EQ(id, 42);
 }
 
+TEST_F(DocumentTest, NoNewIdIsLeftAfterTheLargest) {
+  CQXDBDocument& doc = Create();
+  int32_t id = 2147483647;
+  ASSERT_EQ(doc.WritePage(id, 1, Bytes("last")), kDbOk);
+  id = -1;
+  EXPECT_EQ(doc.WritePage(id, 2, Bytes("more")), kDbStatementFailed);
+  EXPECT_EQ(id, -1);
+  EXPECT_NE(platform::Utf16ToUtf8(doc.MainConnection()->ErrorText())
+                .find("No id left in QX_Page. (Native error code=13)"),
+            std::string::npos);
+  Close();
+  EXPECT_EQ(Query("SELECT QX_ID, QX_PageNumber FROM QX_Page;"), "2147483647|1");
+}
+
 TEST_F(DocumentTest, GenericStreamsReadBack) {
   CQXDBDocument& doc = Create();
   const std::string view = "<view options/>";
