@@ -2,13 +2,13 @@
 
 #include <sqlite3.h>
 
-#include <cstdio>
 
 #include "database/Checksums.h"
 #include "database/CQXDBStatement.h"
 #include "database/ProtectionBlock.h"
 #include "database/ProtectionSettings.h"
 #include "database/SqlCommand.h"
+#include "platform/Guid.h"
 #include "platform/KnownFolders.h"
 
 namespace {
@@ -23,14 +23,6 @@ int32_t ProtectionStream(int type) {
     case 3: return 146;
     default: return -1;
   }
-}
-
-std::u16string GuidText(const std::array<uint8_t, 16>& g) {
-  char text[39];
-  std::snprintf(text, sizeof text, "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}",
-                g[3], g[2], g[1], g[0], g[5], g[4], g[7], g[6], g[8], g[9], g[10], g[11], g[12],
-                g[13], g[14], g[15]);
-  return std::u16string(text, text + 38);
 }
 
 std::u16string ProcessUserName() {
@@ -206,7 +198,7 @@ int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<cons
 int CQXDBDocument::WriteMeasure(int32_t& id, std::u16string_view name, int64_t time,
                                 const std::array<uint8_t, 16>& guid,
                                 std::span<const uint8_t> bytes) {
-  const std::u16string guidText = GuidText(guid);
+  const std::u16string guidText = platform::GuidToText(platform::Guid{guid});
   const bool exists = PrepareRow(m_measure, id);
   return RunUpsert(m_measure, id, exists,
                    {{name.data(), name.size() * sizeof(char16_t)},

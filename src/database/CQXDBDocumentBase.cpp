@@ -7,14 +7,6 @@
 #include "database/CQXDBStatement.h"
 #include "database/SqlCommand.h"
 
-namespace {
-
-bool IsStoredAsGiven(int32_t number) {
-  return number == 142 || number == 143 || number == 145 || number == 146;
-}
-
-}  // namespace
-
 CQXDBDocumentBase::CQXDBDocumentBase()
     : m_weight(this, kTableWeight, "QX_Weight"),
       m_refCurve(this, kTableRefCurve, "QX_RefCurve"),

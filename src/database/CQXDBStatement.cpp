@@ -25,11 +25,6 @@ T ReadScalar(const CQXDBValue& value) {
   return result;
 }
 
-bool IsStoredAsGiven(int32_t streamNumber) {
-  return streamNumber == 142 || streamNumber == 143 || streamNumber == 145 ||
-         streamNumber == 146;
-}
-
 // Audio, pictures and samples are stored without compression.
 bool IsCompressed(int kind) {
   return kind != kTableAudio && kind != kTableImage && kind != kTableSample;

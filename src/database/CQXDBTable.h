@@ -35,6 +35,12 @@ enum QXDBTableKind : int {
   kTableArchiveS = 144,       // QXD_ArchiveS
 };
 
+// Generic streams whose blobs are stored exactly as given, never coded: the protection blocks
+// (142, 143, 146) and the write test (145).
+inline bool IsStoredAsGiven(int32_t streamNumber) {
+  return streamNumber == 142 || streamNumber == 143 || streamNumber == 145 || streamNumber == 146;
+}
+
 // Column type codes, with what a bound value holds.
 enum QXDBColumnType : int {
   kColumnId = 0,        // 32-bit int
