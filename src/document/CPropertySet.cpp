@@ -383,8 +383,10 @@ bool CPropertySection::ReadFromStream(propset::Reader& reader) {
     if (!reader.Read(entry, sizeof entry)) return false;
     const uint32_t id = DWord(entry);
     reader.Seek(sectionStart + DWord(entry + 4));
+    // Every entry is charged, dictionaries too: many sections naming one section full of
+    // dictionary entries would otherwise cost time in the square of the stream's size.
+    if (!reader.Charge(kObjectCost)) return false;
     if (id != PID_DICTIONARY) {
-      if (!reader.Charge(kObjectCost)) return false;
       auto property = std::make_unique<CProperty>(id, 0, std::vector<uint8_t>{});
       property->ReadFromStream(reader);
       m_properties.push_back(std::move(property));

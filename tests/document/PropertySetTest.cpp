@@ -358,4 +358,24 @@ TEST(PropertySet, RepeatedReferencesCannotGrowTheSetWithoutEnd) {
   EXPECT_LE(held, 16 * set.size() + (1u << 20));
 }
 
+TEST(PropertySet, RepeatedDictionariesCannotMakeTheReadEndless) {
+  // 8000 section entries all name one section of 20000 dictionary entries with no names: read in
+  // full that would be 160 million entries, all of the same 160 KB.
+  constexpr uint32_t kSections = 8000;
+  constexpr uint32_t kEntries = 20000;
+  std::string set = std::string("\xFE\xFF\x00\x00", 4) + DWord(0) + std::string(16, '\0') + DWord(kSections);
+  const uint32_t sectionOffset = 28 + 20 * kSections;
+  for (uint32_t i = 0; i < kSections; ++i) {
+    set += std::string(reinterpret_cast<const char*>(kSummaryInformationFormat.data()), 16) + DWord(sectionOffset);
+  }
+  set += DWord(8 + 8 * kEntries + 4) + DWord(kEntries);
+  for (uint32_t i = 0; i < kEntries; ++i) set += DWord(0) + DWord(8 + 8 * kEntries);
+  set += DWord(0);
+
+  const auto start = std::chrono::steady_clock::now();
+  CPropertySet read;
+  EXPECT_FALSE(read.ReadFromBytes(Bytes(set)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
+
 }  // namespace
