@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 #include "platform/File.h"
 #include "platform/Paths.h"
@@ -82,13 +83,13 @@ void ListStorageElements(const platform::Storage& storage, std::vector<std::u16s
 
 std::vector<MeasurementStorage> FindMeasurementStorages(const std::vector<std::u16string>& names) {
   std::vector<MeasurementStorage> storages;
+  // A root may hold very many elements; the numbers seen are looked up, not searched.
+  std::unordered_set<int32_t> known;
   for (const std::u16string& name : names) {
     if (name.empty() || name[0] != u'M') continue;
     const int32_t number = IntegerPrefix(std::u16string_view(name).substr(1));
     if (number == 0) continue;
-    bool known = false;
-    for (const MeasurementStorage& storage : storages) known = known || storage.number == number;
-    if (!known) storages.push_back({number, name});
+    if (known.insert(number).second) storages.push_back({number, name});
   }
   return storages;
 }

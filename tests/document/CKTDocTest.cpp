@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -307,6 +308,19 @@ TEST(FindMeasurementStorages, NumbersReadLikeTheCLibrary) {
   const std::vector<std::pair<int32_t, std::u16string>> expected{
       {3, u"M03"}, {4, u"M+4"}, {-2, u"M-2"}, {9, u"M\t 9z"}, {2147483647, u"M99999999999"}};
   EXPECT_EQ(found, expected);
+}
+
+TEST(FindMeasurementStorages, ManyElementsAreFoundInLinearTime) {
+  // A root of 100000 measurement storages, as a 13 MB hostile file can hold.
+  std::vector<std::u16string> names;
+  for (int n = 1; n <= 100000; ++n) names.push_back(u"M" + platform::Widen(std::to_string(n)));
+  names.push_back(u"M00001");
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<MeasurementStorage> found = FindMeasurementStorages(names);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  ASSERT_EQ(found.size(), 100000u);
+  EXPECT_EQ(found.front().name, u"M1");
+  EXPECT_EQ(found.back().number, 100000);
 }
 
 TEST(ListStorageElements, NamesAreReplacedAndTypesAppended) {
