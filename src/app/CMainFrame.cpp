@@ -295,7 +295,8 @@ int CMainFrame::ConvertFolderTree(const std::u16string& relativePath, bool scanS
       // subfolders' documents.
       platform::CreateFolders(destinationFolder);
       std::u16string destination = destinationFolder;
-      platform::AppendPathSeparator(destination);
+      // An empty folder is the current one, as on the source side, never the file system's root.
+      if (!destination.empty()) platform::AppendPathSeparator(destination);
       destination += entry.name.substr(0, entry.name.size() - 4) + u".qx3";
       ConvertOneDocument(source, destination);
     }

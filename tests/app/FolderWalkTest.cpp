@@ -116,6 +116,20 @@ TEST_F(FolderWalk, AFailedDocumentSetsTheExitCodeAndTheWalkGoesOn) {
   EXPECT_EQ(app_.ExitInstance(), 1);
 }
 
+TEST_F(FolderWalk, EmptyRootsAreTheCurrentFolder) {
+  // Documents of the walk's own folder land beside it, never in the file system's root.
+  const fs::path previous = fs::current_path();
+  fs::current_path(source_ + "/D");
+  CMainFrame& frame = *app_.GetMainFrame();
+  frame.m_strSourceRoot = u"";
+  frame.m_strDestRoot = u"";
+  frame.ConvertFolderTree(u"", false);
+  fs::current_path(previous);
+  EXPECT_TRUE(fs::exists(source_ + "/D/d.qx3"));
+  EXPECT_EQ(ConvertedSources(app_), (std::vector<std::string>{"d.qxw"}));
+  EXPECT_EQ(app_.m_nExitCode, 0);
+}
+
 TEST(LogLines, AreDatedAndReadBackWithoutLineEnds) {
   apptest::Sandbox sandbox;
   {
