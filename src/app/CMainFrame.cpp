@@ -177,11 +177,9 @@ bool CMainFrame::Guarded(const std::function<void()>& step) {
 void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
   CKTDoc& doc = *m_app.m_pCurrentDoc;
   CQXDBDocument db(m_app.SecurityContext());
-  bool progressStarted = false;
   Guarded([&] {
     const int steps = CountConvertSteps(doc);
     ReportProgress(kProgressStart, steps > 0 ? static_cast<uint64_t>(steps) : 0);
-    progressStarted = true;
     platform::RemoveFile(destination);
     db.SetJournalling(false);
     const int64_t openTime = platform::CurrentTime();
@@ -204,7 +202,7 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     doc.DeleteContents();
     doc.OnNewDocument();
   });
-  if (progressStarted) ReportProgress(kProgressEnd, 0);
+  ReportProgress(kProgressEnd, 0);
 }
 
 void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destination, int64_t openTime) {

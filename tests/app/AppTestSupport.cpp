@@ -31,17 +31,6 @@ std::string BinaryDir() {
 
 }  // namespace
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  if (const char* old = getenv(name)) old_ = old;
-  if (value != nullptr) setenv(name, value, 1);
-  else unsetenv(name);
-}
-
-ScopedEnv::~ScopedEnv() {
-  if (old_) setenv(name_.c_str(), old_->c_str(), 1);
-  else unsetenv(name_.c_str());
-}
-
 Sandbox::Sandbox() {
   char pattern[] = "/tmp/qxapptest-XXXXXX";
   if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");

@@ -9,21 +9,11 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "support/TestEnvironment.h"
 
 namespace apptest {
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value);
-  ~ScopedEnv();
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 // A temporary root with the program-data, settings, windows and temporary folders below it,
 // made the process's environment (children inherit it). The data folder exists.

@@ -14,29 +14,14 @@
 
 #include "platform/CommandLine.h"
 #include "platform/MessageBox.h"
+#include "support/TestEnvironment.h"
 
 namespace platform {
 namespace {
 
 namespace fs = std::filesystem;
 
-// Sets or clears an environment variable for the life of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = getenv(name)) old_ = old;
-    if (value != nullptr) setenv(name, value, 1);
-    else unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) setenv(name_, old_->c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testsupport::ScopedEnv;
 
 class WindowTest : public ::testing::Test {
  protected:
