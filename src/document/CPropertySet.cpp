@@ -337,23 +337,19 @@ std::optional<uint64_t> CPropertySection::GetFileTime(uint32_t id) const {
 std::optional<std::u16string> CPropertySection::GetText(uint32_t id) const {
   const CProperty* property = GetProperty(id);
   if (!property || !property->Get()) return std::nullopt;
-  const std::vector<uint8_t>& value = property->GetValue();
-  const uint32_t length = DWord(value.data());
+  const uint32_t type = property->GetType();
+  // Only the text kinds start with their DWORD length; other values may be shorter than that.
+  if (type != VT_LPSTR && type != VT_LPWSTR && type != VT_BSTR) return std::nullopt;
+  const uint32_t length = DWord(property->GetValue().data());
   const auto* chars = reinterpret_cast<const char*>(property->Get());
   const size_t held = property->GetSize();
-  switch (property->GetType()) {
-    case VT_LPSTR: {
-      const std::string_view bytes(chars, std::min<size_t>(length, held));
-      return propset::CodePageToUtf16(bytes, GetCodePage().value_or(platform::AnsiCodePage()));
-    }
-    case VT_LPWSTR:
-    case VT_BSTR: {
-      // Both hold characters here: a read VT_BSTR was widened.
-      const size_t bytes = std::min<size_t>(uint64_t{length} * 2, held - held % 2);
-      return Utf16LeBytes(std::string_view(chars, bytes));
-    }
-    default: return std::nullopt;
+  if (type == VT_LPSTR) {
+    const std::string_view bytes(chars, std::min<size_t>(length, held));
+    return propset::CodePageToUtf16(bytes, GetCodePage().value_or(platform::AnsiCodePage()));
   }
+  // VT_LPWSTR and VT_BSTR both hold characters here: a read VT_BSTR was widened.
+  const size_t bytes = std::min<size_t>(uint64_t{length} * 2, held - held % 2);
+  return Utf16LeBytes(std::string_view(chars, bytes));
 }
 
 bool CPropertySection::ReadFromStream(propset::Reader& reader) {
