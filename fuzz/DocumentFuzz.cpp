@@ -9,7 +9,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <span>
@@ -42,21 +41,32 @@ void RegisterClasses() {
   (void)registered;
 }
 
-// One folder per process, so parallel fuzzing jobs never share a document file.
-const std::filesystem::path& TempFolder() {
-  static const std::filesystem::path folder = [] {
+// One folder per process, so parallel fuzzing jobs never share a document file; it goes at exit.
+class ScratchFolder {
+ public:
+  ScratchFolder() {
     std::error_code error;
     std::filesystem::path base = std::filesystem::temp_directory_path(error);
     if (error) base = "/tmp";
-    const std::filesystem::path path = base / ("document-fuzz-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(path, error);
-    std::atexit([] {
-      std::error_code ignored;
-      std::filesystem::remove_all(TempFolder(), ignored);
-    });
-    return path;
-  }();
-  return folder;
+    m_path = base / ("document-fuzz-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(m_path, error);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_path, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& Path() const { return m_path; }
+
+ private:
+  std::filesystem::path m_path;
+};
+
+const std::filesystem::path& TempFolder() {
+  static const ScratchFolder folder;
+  return folder.Path();
 }
 
 void WalkSection(const CPropertySection& section) {
