@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/CompoundFile.h"
+#include "platform/LittleEndian.h"
 #include "platform/Text.h"
 
 const platform::Guid FMTID_SummaryInformation{{0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91,
@@ -31,10 +32,6 @@ constexpr uint64_t kBudgetBase = uint64_t{1} << 20;
 // The platform reports itself as version 10.0; a new set records it with bit 17 set.
 constexpr uint32_t kPlatformVersion = 0x000A;
 
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t DWord(const uint8_t* p) {
-  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
 platform::Guid GuidAt(const uint8_t* p) {
   platform::Guid guid;
   std::memcpy(guid.bytes.data(), p, guid.bytes.size());
@@ -324,14 +321,14 @@ bool CPropertySection::AddName(uint32_t id, const std::u16string& name) {
 std::optional<unsigned> CPropertySection::GetCodePage() const {
   const CProperty* property = GetProperty(PID_CODEPAGE);
   if (!property || property->GetType() != VT_I2 || property->GetSize() < 2) return std::nullopt;
-  return Word(property->Get());
+  return platform::LoadLE16(property->Get());
 }
 
 std::optional<uint64_t> CPropertySection::GetFileTime(uint32_t id) const {
   const CProperty* property = GetProperty(id);
   if (!property || property->GetType() != VT_FILETIME || property->GetSize() < 8) return std::nullopt;
   const uint8_t* p = property->Get();
-  return uint64_t{DWord(p)} | uint64_t{DWord(p + 4)} << 32;
+  return platform::LoadLE64(p);
 }
 
 std::optional<std::u16string> CPropertySection::GetText(uint32_t id) const {
@@ -340,7 +337,7 @@ std::optional<std::u16string> CPropertySection::GetText(uint32_t id) const {
   const uint32_t type = property->GetType();
   // Only the text kinds start with their DWORD length; other values may be shorter than that.
   if (type != VT_LPSTR && type != VT_LPWSTR && type != VT_BSTR) return std::nullopt;
-  const uint32_t length = DWord(property->GetValue().data());
+  const uint32_t length = platform::LoadLE32(property->GetValue().data());
   const auto* chars = reinterpret_cast<const char*>(property->Get());
   const size_t held = property->GetSize();
   if (type == VT_LPSTR) {
@@ -357,8 +354,8 @@ bool CPropertySection::ReadFromStream(propset::Reader& reader) {
   const uint64_t sectionStart = reader.Position();
   uint8_t header[8];
   if (!reader.Read(header, sizeof header)) return false;
-  m_nSize = DWord(header);
-  m_nCount = DWord(header + 4);
+  m_nSize = platform::LoadLE32(header);
+  m_nCount = platform::LoadLE32(header + 4);
 
   // The code page may follow the texts it applies to, so it is looked up first.
   reader.SetTextCodePage(platform::AnsiCodePage());
@@ -369,7 +366,7 @@ bool CPropertySection::ReadFromStream(propset::Reader& reader) {
     if (entry[0] != PID_CODEPAGE) continue;
     reader.Seek(sectionStart + entry[1]);
     uint8_t value[6];
-    if (reader.Read(value, sizeof value) && DWord(value) == VT_I2) reader.SetTextCodePage(Word(value + 4));
+    if (reader.Read(value, sizeof value) && platform::LoadLE32(value) == VT_I2) reader.SetTextCodePage(platform::LoadLE16(value + 4));
     break;
   }
 
@@ -377,8 +374,8 @@ bool CPropertySection::ReadFromStream(propset::Reader& reader) {
     reader.Seek(sectionStart + sizeof header + uint64_t{i} * kPropertyEntrySize);
     uint8_t entry[kPropertyEntrySize];
     if (!reader.Read(entry, sizeof entry)) return false;
-    const uint32_t id = DWord(entry);
-    reader.Seek(sectionStart + DWord(entry + 4));
+    const uint32_t id = platform::LoadLE32(entry);
+    reader.Seek(sectionStart + platform::LoadLE32(entry + 4));
     // Every entry is charged, dictionaries too: many sections naming one section full of
     // dictionary entries would otherwise cost time in the square of the stream's size.
     if (!reader.Charge(kObjectCost)) return false;
@@ -471,18 +468,18 @@ bool CPropertySet::ReadFromSource(PropertySetSource& source, uint64_t setStart) 
   RemoveAllSections();
   uint8_t header[kSetHeaderSize];
   if (!reader.Read(header, sizeof header)) return false;
-  m_wByteOrder = Word(header);
-  m_wFormat = Word(header + 2);
-  m_dwOSVersion = DWord(header + 4);
+  m_wByteOrder = platform::LoadLE16(header);
+  m_wFormat = platform::LoadLE16(header + 2);
+  m_dwOSVersion = platform::LoadLE32(header + 4);
   m_clsid = GuidAt(header + 8);
-  m_nSections = DWord(header + 24);
+  m_nSections = platform::LoadLE32(header + 24);
 
   for (uint32_t i = 0; i < m_nSections; ++i) {
     reader.Seek(setStart + kSetHeaderSize + uint64_t{i} * kSectionEntrySize);
     uint8_t entry[kSectionEntrySize];
     if (!reader.Read(entry, sizeof entry)) return false;
     if (!reader.Charge(kObjectCost)) return false;
-    reader.Seek(setStart + DWord(entry + 16));
+    reader.Seek(setStart + platform::LoadLE32(entry + 16));
     auto section = std::make_unique<CPropertySection>(GuidAt(entry));
     const bool read = section->ReadFromStream(reader);
     m_sections.push_back(std::move(section));

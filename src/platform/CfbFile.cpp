@@ -48,10 +48,10 @@ File::File(const std::filesystem::path& path, bool writable) : writable_(writabl
     if (ReadAt(0, header_.data(), header_.size()) != header_.size() ||
         !std::equal(std::begin(kSignature), std::end(kSignature), header_.begin()))
       Fail("not a compound file");
-    version_ = GetU16(&header_[hdr::kMajorVersion]);
+    version_ = LoadLE16(&header_[hdr::kMajorVersion]);
     if (version_ != 3 && version_ != 4) Fail("unknown compound-file version " + std::to_string(version_));
-    if (GetU16(&header_[hdr::kByteOrder]) != 0xFFFE) Fail("bad byte-order mark");
-    shift_ = GetU16(&header_[hdr::kSectorShift]);
+    if (LoadLE16(&header_[hdr::kByteOrder]) != 0xFFFE) Fail("bad byte-order mark");
+    shift_ = LoadLE16(&header_[hdr::kSectorShift]);
     if (shift_ != 9 && shift_ != 12) Fail("bad sector size");
     sectorSize_ = uint32_t{1} << shift_;
     fileSectors_ = fileSize_ > sectorSize_ ? CeilDiv(fileSize_ - sectorSize_, sectorSize_) : 0;
@@ -120,14 +120,14 @@ std::vector<uint32_t> File::FollowChain(uint32_t start, uint64_t maxCount, const
 }
 
 void File::LoadAllocationTable() {
-  const uint32_t fatCount = GetU32(&header_[hdr::kFatSectorCount]);
+  const uint32_t fatCount = LoadLE32(&header_[hdr::kFatSectorCount]);
   if (fatCount > fileSectors_) Fail("allocation table larger than the file");
   const uint32_t perSector = sectorSize_ / 4;
 
   fatSectors_.reserve(fatCount);
   for (uint32_t i = 0; i < std::min(fatCount, kHeaderDifatSlots); ++i)
-    fatSectors_.push_back(GetU32(&header_[hdr::kDifat + 4 * i]));
-  uint32_t next = GetU32(&header_[hdr::kFirstDifatSector]);
+    fatSectors_.push_back(LoadLE32(&header_[hdr::kDifat + 4 * i]));
+  uint32_t next = LoadLE32(&header_[hdr::kFirstDifatSector]);
   std::vector<bool> seen;
   while (fatSectors_.size() < fatCount) {
     if (next >= fileSectors_) Fail("allocation index ends early or leaves the file");
@@ -137,20 +137,20 @@ void File::LoadAllocationTable() {
     difatSectors_.push_back(next);
     const std::vector<uint8_t> bytes = ReadSector(next, 0xFF, "allocation index");
     for (uint32_t i = 0; i + 1 < perSector && fatSectors_.size() < fatCount; ++i)
-      fatSectors_.push_back(GetU32(&bytes[4 * i]));
-    next = GetU32(&bytes[4 * (perSector - 1)]);
+      fatSectors_.push_back(LoadLE32(&bytes[4 * i]));
+    next = LoadLE32(&bytes[4 * (perSector - 1)]);
   }
 
   fat_.reserve(size_t{fatCount} * perSector);
   for (uint32_t sector : fatSectors_) {
     if (sector >= fileSectors_) Fail("allocation table sector past the end of the file");
     const std::vector<uint8_t> bytes = ReadSector(sector, 0xFF, "allocation table");
-    for (uint32_t i = 0; i < perSector; ++i) fat_.push_back(GetU32(&bytes[4 * i]));
+    for (uint32_t i = 0; i < perSector; ++i) fat_.push_back(LoadLE32(&bytes[4 * i]));
   }
 }
 
 void File::LoadDirectory() {
-  dirSectors_ = FollowChain(GetU32(&header_[hdr::kFirstDirSector]), fileSectors_, "directory");
+  dirSectors_ = FollowChain(LoadLE32(&header_[hdr::kFirstDirSector]), fileSectors_, "directory");
   if (dirSectors_.empty()) Fail("no directory");
   directory_.reserve(dirSectors_.size() * sectorSize_);
   for (uint32_t sector : dirSectors_) {
@@ -161,21 +161,21 @@ void File::LoadDirectory() {
 }
 
 void File::LoadMiniTable() {
-  const uint64_t count = std::min<uint64_t>(GetU32(&header_[hdr::kMiniFatSectorCount]), fileSectors_);
-  const uint32_t first = GetU32(&header_[hdr::kFirstMiniFatSector]);
+  const uint64_t count = std::min<uint64_t>(LoadLE32(&header_[hdr::kMiniFatSectorCount]), fileSectors_);
+  const uint32_t first = LoadLE32(&header_[hdr::kFirstMiniFatSector]);
   if (count == 0 || first == kEndOfChain) return;
   for (uint32_t sector : FollowChain(first, count, "mini allocation table")) {
     const std::vector<uint8_t> bytes = ReadSector(sector, 0xFF, "mini allocation table");
-    for (uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(GetU32(&bytes[4 * i]));
+    for (uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(LoadLE32(&bytes[4 * i]));
   }
 }
 
 std::u16string File::EntryName(uint32_t id) const {
   const uint8_t* entry = Entry(id);
-  const size_t chars = GetU16(entry + ent::kNameLength) / 2;
+  const size_t chars = LoadLE16(entry + ent::kNameLength) / 2;
   std::u16string name;
   for (size_t i = 0; i < chars && i < 32; ++i) {
-    const char16_t c = GetU16(entry + ent::kName + 2 * i);
+    const char16_t c = LoadLE16(entry + ent::kName + 2 * i);
     if (c == 0) break;
     name.push_back(c);
   }
@@ -186,7 +186,7 @@ EntryType File::TypeOf(uint32_t id) const { return static_cast<EntryType>(Entry(
 
 uint64_t File::DeclaredSize(const uint8_t* entry) const {
   // Version 3 files may hold anything in the upper half of the size.
-  return version_ == 3 ? GetU32(entry + ent::kSize) : GetU64(entry + ent::kSize);
+  return version_ == 3 ? LoadLE32(entry + ent::kSize) : LoadLE64(entry + ent::kSize);
 }
 
 void File::CheckTree() {
@@ -200,7 +200,7 @@ void File::CheckTree() {
     storages.pop_back();
     std::vector<uint32_t>& children = children_[storage];
     // In-order walk of the storage's sibling tree, checking each entry as it is first reached.
-    uint32_t node = GetU32(Entry(storage) + ent::kChild);
+    uint32_t node = LoadLE32(Entry(storage) + ent::kChild);
     while (node != kNoStream || !path.empty()) {
       while (node != kNoStream) {
         if (node >= count) Fail("directory: entry number out of range");
@@ -209,15 +209,15 @@ void File::CheckTree() {
         const uint8_t* entry = Entry(node);
         if (entry[ent::kType] != kTypeStorage && entry[ent::kType] != kTypeStream)
           Fail("directory: invalid entry type");
-        if (GetU16(entry + ent::kNameLength) > 64) Fail("directory: name too long");
+        if (LoadLE16(entry + ent::kNameLength) > 64) Fail("directory: name too long");
         path.push_back(node);
-        node = GetU32(entry + ent::kLeft);
+        node = LoadLE32(entry + ent::kLeft);
       }
       node = path.back();
       path.pop_back();
       children.push_back(node);
       if (TypeOf(node) == kTypeStorage) storages.push_back(node);
-      node = GetU32(Entry(node) + ent::kRight);
+      node = LoadLE32(Entry(node) + ent::kRight);
     }
   }
 }
@@ -241,7 +241,7 @@ std::shared_ptr<StreamData> File::MakeStreamData(uint32_t id) const {
 
 void File::Resolve(StreamData& data) {
   if (data.resolved) return;
-  const uint32_t start = GetU32(Entry(data.entry) + ent::kStart);
+  const uint32_t start = LoadLE32(Entry(data.entry) + ent::kStart);
   if (data.declaredSize == 0) {
     data.resolved = true;
     return;
@@ -332,7 +332,7 @@ size_t File::ReadMini(StreamData& data, uint64_t position, uint8_t* out, size_t 
 std::vector<uint8_t> File::FatSectorBytes(const std::vector<uint32_t>& fat, size_t index) const {
   const size_t perSector = sectorSize_ / 4;
   std::vector<uint8_t> bytes(sectorSize_);
-  for (size_t i = 0; i < perSector; ++i) PutU32(&bytes[4 * i], fat[index * perSector + i]);
+  for (size_t i = 0; i < perSector; ++i) StoreLE32(&bytes[4 * i], fat[index * perSector + i]);
   return bytes;
 }
 
@@ -343,9 +343,9 @@ std::vector<uint8_t> File::DifatSectorBytes(const std::vector<uint32_t>& fatSect
   std::vector<uint8_t> bytes(sectorSize_);
   for (size_t i = 0; i < perSector; ++i) {
     const size_t slot = kHeaderDifatSlots + index * perSector + i;
-    PutU32(&bytes[4 * i], slot < fatSectors.size() ? fatSectors[slot] : kFreeSect);
+    StoreLE32(&bytes[4 * i], slot < fatSectors.size() ? fatSectors[slot] : kFreeSect);
   }
-  PutU32(&bytes[4 * perSector], index + 1 < difatSectors.size() ? difatSectors[index + 1] : kEndOfChain);
+  StoreLE32(&bytes[4 * perSector], index + 1 < difatSectors.size() ? difatSectors[index + 1] : kEndOfChain);
   return bytes;
 }
 
@@ -373,7 +373,7 @@ uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType 
     return std::span<uint8_t, kEntrySize>(&directory[size_t{n} * kEntrySize], kEntrySize);
   };
   PutEntry(entryAt(id), name, type);
-  if (type == kTypeStream) PutU32(&entryAt(id)[ent::kStart], kEndOfChain);
+  if (type == kTypeStream) StoreLE32(&entryAt(id)[ent::kStart], kEndOfChain);
 
   std::vector<uint32_t> order = Children(storage);
   std::unordered_map<uint32_t, std::u16string> names;
@@ -387,22 +387,22 @@ uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType 
   const uint32_t root = BuildSiblingTree(order, links);
   for (size_t i = 0; i < order.size(); ++i) {
     const auto entry = entryAt(order[i]);
-    PutU32(&entry[ent::kLeft], links[i].left);
-    PutU32(&entry[ent::kRight], links[i].right);
+    StoreLE32(&entry[ent::kLeft], links[i].left);
+    StoreLE32(&entry[ent::kRight], links[i].right);
     entry[ent::kColor] = links[i].color;
   }
-  PutU32(&entryAt(storage)[ent::kChild], root);
+  StoreLE32(&entryAt(storage)[ent::kChild], root);
 
   // New sectors go after the file's end, where nothing may lead yet (a chain or a stream that
   // did would read them); the table and its index grow until they cover themselves.
   const uint64_t first = fileSectors_;
   const auto pastEnd = [first](uint32_t sector) { return sector >= first && sector <= kMaxRegSect; };
   bool leadsPastEnd = std::any_of(fat_.begin(), fat_.end(), pastEnd) ||
-                      pastEnd(GetU32(Entry(0) + ent::kStart));
+                      pastEnd(LoadLE32(Entry(0) + ent::kStart));
   for (const auto& [parent, children] : children_)
     for (uint32_t child : children)
       leadsPastEnd = leadsPastEnd || (TypeOf(child) == kTypeStream && DeclaredSize(Entry(child)) >= kMiniStreamCutoff &&
-                                      pastEnd(GetU32(Entry(child) + ent::kStart)));
+                                      pastEnd(LoadLE32(Entry(child) + ent::kStart)));
   if (leadsPastEnd) Fail("the file leads to sectors past its end; cannot grow it");
   const size_t dirCount = directory.size() / sectorSize_;
   const size_t oldFatCount = fatSectors_.size();
@@ -420,7 +420,7 @@ uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType 
     difatCount = std::max(difatCount, needDifat);
   }
   if (end > kMaxRegSect) Fail("the file is too large to grow");
-  if (difatCount > oldDifatCount && oldDifatCount != GetU32(&header_[hdr::kDifatSectorCount]))
+  if (difatCount > oldDifatCount && oldDifatCount != LoadLE32(&header_[hdr::kDifatSectorCount]))
     Fail("the allocation index is damaged; cannot grow it");
 
   std::vector<uint32_t> fat = fat_;
@@ -471,14 +471,14 @@ uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType 
 
   // 3. The header switches to the new directory and tables in one write.
   std::array<uint8_t, kHeaderSize> header = header_;
-  PutU32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(fatCount));
-  PutU32(&header[hdr::kFirstDirSector], newDirSectors.front());
-  if (version_ == 4) PutU32(&header[hdr::kDirSectorCount], static_cast<uint32_t>(dirCount));
+  StoreLE32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(fatCount));
+  StoreLE32(&header[hdr::kFirstDirSector], newDirSectors.front());
+  if (version_ == 4) StoreLE32(&header[hdr::kDirSectorCount], static_cast<uint32_t>(dirCount));
   for (uint32_t i = 0; i < kHeaderDifatSlots; ++i)
-    PutU32(&header[hdr::kDifat + 4 * i], i < fatSectors.size() ? fatSectors[i] : kFreeSect);
+    StoreLE32(&header[hdr::kDifat + 4 * i], i < fatSectors.size() ? fatSectors[i] : kFreeSect);
   if (difatCount > oldDifatCount) {
-    PutU32(&header[hdr::kFirstDifatSector], difatSectors.front());
-    PutU32(&header[hdr::kDifatSectorCount], static_cast<uint32_t>(difatCount));
+    StoreLE32(&header[hdr::kFirstDifatSector], difatSectors.front());
+    StoreLE32(&header[hdr::kDifatSectorCount], static_cast<uint32_t>(difatCount));
   }
   WriteAt(0, header.data(), header.size());
   Flush();

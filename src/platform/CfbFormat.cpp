@@ -43,16 +43,16 @@ bool IsValidName(std::u16string_view name) {
 
 void PutUnusedEntry(std::span<uint8_t, kEntrySize> entry) {
   std::fill(entry.begin(), entry.end(), uint8_t{0});
-  PutU32(&entry[ent::kLeft], kNoStream);
-  PutU32(&entry[ent::kRight], kNoStream);
-  PutU32(&entry[ent::kChild], kNoStream);
+  StoreLE32(&entry[ent::kLeft], kNoStream);
+  StoreLE32(&entry[ent::kRight], kNoStream);
+  StoreLE32(&entry[ent::kChild], kNoStream);
 }
 
 void PutEntry(std::span<uint8_t, kEntrySize> entry, std::u16string_view name, EntryType type) {
   PutUnusedEntry(entry);
   const size_t chars = std::min(name.size(), kMaxNameChars);
-  for (size_t i = 0; i < chars; ++i) PutU16(&entry[ent::kName + 2 * i], name[i]);
-  PutU16(&entry[ent::kNameLength], static_cast<uint16_t>(2 * (chars + 1)));
+  for (size_t i = 0; i < chars; ++i) StoreLE16(&entry[ent::kName + 2 * i], name[i]);
+  StoreLE16(&entry[ent::kNameLength], static_cast<uint16_t>(2 * (chars + 1)));
   entry[ent::kType] = type;
   entry[ent::kColor] = kBlack;
 }

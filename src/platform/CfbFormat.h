@@ -1,12 +1,14 @@
 #pragma once
 // Byte layout of compound files, shared by the reader, the in-place writer and the test-side
-// writer: constants, field offsets, little-endian access, the name order and the sibling tree.
+// writer: constants, field offsets, the name order and the sibling tree.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
+
+#include "platform/LittleEndian.h"
 
 namespace platform::cfb {
 
@@ -60,23 +62,6 @@ inline constexpr size_t kChild = 0x4C;
 inline constexpr size_t kStart = 0x74;
 inline constexpr size_t kSize = 0x78;
 }  // namespace ent
-
-inline uint16_t GetU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-inline uint32_t GetU32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-inline uint64_t GetU64(const uint8_t* p) { return GetU32(p) | uint64_t(GetU32(p + 4)) << 32; }
-inline void PutU16(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-inline void PutU32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-inline void PutU64(uint8_t* p, uint64_t v) {
-  PutU32(p, static_cast<uint32_t>(v));
-  PutU32(p + 4, static_cast<uint32_t>(v >> 32));
-}
 
 // Upper case of one UTF-16 unit as the format's name comparison uses it (simple case mapping of
 // the Latin, Greek and Cyrillic letters).

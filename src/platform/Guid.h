@@ -6,17 +6,16 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/LittleEndian.h"
+
 namespace platform {
 
 struct Guid {
   std::array<uint8_t, 16> bytes{};
 
-  uint32_t Data1() const {
-    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 |
-           uint32_t{bytes[3]} << 24;
-  }
-  uint16_t Data2() const { return static_cast<uint16_t>(bytes[4] | bytes[5] << 8); }
-  uint16_t Data3() const { return static_cast<uint16_t>(bytes[6] | bytes[7] << 8); }
+  uint32_t Data1() const { return LoadLE32(bytes.data()); }
+  uint16_t Data2() const { return LoadLE16(bytes.data() + 4); }
+  uint16_t Data3() const { return LoadLE16(bytes.data() + 6); }
   const uint8_t* Data4() const { return bytes.data() + 8; }
 
   bool operator==(const Guid&) const = default;

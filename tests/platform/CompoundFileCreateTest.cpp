@@ -252,7 +252,7 @@ TEST_F(CompoundFileCreateTest, GrowsTheAllocationTableAndItsIndex) {
     const std::string file = FullTableFile(folder_.Join("full" + std::to_string(c.fatSectors) + ".ole"), c.fatSectors);
     const auto header = [&file](size_t offset) {
       const std::string bytes = testsupport::ReadFile(file);
-      return cfb::GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+      return platform::LoadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
     };
     ASSERT_EQ(header(cfb::hdr::kDifatSectorCount), c.difatBefore);
     AddAndCheck(file, {{u"Contents", false}});
@@ -289,7 +289,7 @@ TEST_F(CompoundFileCreateTest, RefusesToGrowFilesThatLeadPastTheirEnd) {
   const uint32_t pastEnd = static_cast<uint32_t>(good.size() / 512 - 1) + 1;
   const auto damage = [&](uint64_t offset) {
     std::string bytes = good;
-    cfb::PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, pastEnd);
+    platform::StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, pastEnd);
     return bytes;
   };
   for (const std::string& bytes : {damage(layout.FatEntryOffset(layout.startSectors.at(u"Big") + 9)),

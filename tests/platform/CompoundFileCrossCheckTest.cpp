@@ -44,7 +44,7 @@ void CrossCheck(const std::string& file, const Listing& expected = {}) {
 
 uint32_t HeaderWord(const std::string& file, size_t offset) {
   const std::string bytes = testsupport::ReadFile(file);
-  return platform::cfb::GetU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
+  return platform::LoadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
 }
 
 TEST(CompoundFileCrossCheck, RealFilesFromDebianPackages) {

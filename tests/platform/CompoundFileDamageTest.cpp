@@ -36,12 +36,12 @@ struct Fixture {
     bytes = writer.Build();
   }
   uint8_t* At(uint64_t offset) { return reinterpret_cast<uint8_t*>(bytes.data()) + offset; }
-  void Header16(size_t field, uint16_t value) { PutU16(At(field), value); }
-  void Header32(size_t field, uint32_t value) { PutU32(At(field), value); }
-  void Fat(uint32_t sector, uint32_t value) { PutU32(At(layout.FatEntryOffset(sector)), value); }
-  void MiniFat(uint32_t sector, uint32_t value) { PutU32(At(layout.MiniFatEntryOffset(sector)), value); }
+  void Header16(size_t field, uint16_t value) { StoreLE16(At(field), value); }
+  void Header32(size_t field, uint32_t value) { StoreLE32(At(field), value); }
+  void Fat(uint32_t sector, uint32_t value) { StoreLE32(At(layout.FatEntryOffset(sector)), value); }
+  void MiniFat(uint32_t sector, uint32_t value) { StoreLE32(At(layout.MiniFatEntryOffset(sector)), value); }
   void Entry32(const std::u16string& path, size_t field, uint32_t value) {
-    PutU32(At(layout.EntryOffset(path) + field), value);
+    StoreLE32(At(layout.EntryOffset(path) + field), value);
   }
   uint32_t Id(const std::u16string& path) const { return layout.entryIds.at(path); }
   uint32_t Start(const std::u16string& path) const { return layout.startSectors.at(path); }
@@ -83,7 +83,7 @@ std::vector<Case> Cases() {
          f.Header32(hdr::kFatSectorCount, 240);
          f.Header32(hdr::kFirstDifatSector, sector);
          f.Header32(hdr::kDifatSectorCount, 2);
-         PutU32(f.At(f.layout.SectorOffset(sector) + 508), sector);
+         StoreLE32(f.At(f.layout.SectorOffset(sector) + 508), sector);
        },
        Outcome::RefusedAtOpen, "loops"},
       {"table sector past the end",
@@ -176,7 +176,7 @@ std::vector<Case> Cases() {
        Outcome::RefusedAtOpen, "reached twice"},
       {"tree reaches the root", [](Fixture& f) { f.Entry32(u"Dir/Inner", ent::kRight, 0); },
        Outcome::RefusedAtOpen, "reached twice"},
-      {"name longer than 64 bytes", [](Fixture& f) { PutU16(f.At(f.layout.EntryOffset(u"Big") + ent::kNameLength), 66); },
+      {"name longer than 64 bytes", [](Fixture& f) { StoreLE16(f.At(f.layout.EntryOffset(u"Big") + ent::kNameLength), 66); },
        Outcome::RefusedAtOpen, "name too long"},
       {"invalid entry type", [](Fixture& f) { f.At(f.layout.EntryOffset(u"Big"))[ent::kType] = 3; },
        Outcome::RefusedAtOpen, "invalid entry type"},
@@ -239,7 +239,7 @@ TEST(CompoundFileDamage, HugeDeclaredSizesAllocateNothing) {
   writer.AddStream(u"Big", Pattern(5000, 1));
   const CfbLayout layout = writer.Layout();
   std::string bytes = writer.Build();
-  PutU64(reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(u"Big") + ent::kSize, uint64_t{1} << 62);
+  StoreLE64(reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(u"Big") + ent::kSize, uint64_t{1} << 62);
   testsupport::TempFolder folder;
   testsupport::WriteFile(folder.Join("huge.ole"), bytes);
   const auto root = StgOpenStorageEx(folder.Join("huge.ole"), StorageAccess::Read);

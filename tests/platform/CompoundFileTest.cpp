@@ -16,7 +16,7 @@
 namespace platform {
 namespace {
 
-using cfb::PutU32;
+using platform::StoreLE32;
 
 std::string Pattern(size_t size, unsigned seed) {
   std::string bytes(size, '\0');
@@ -39,7 +39,7 @@ std::unique_ptr<Storage> OpenRead(const std::string& path) {
 }
 
 void Patch32(std::string& bytes, uint64_t offset, uint32_t value) {
-  PutU32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
+  StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
 }
 
 class CompoundFileTest : public ::testing::Test {

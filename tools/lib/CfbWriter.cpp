@@ -7,6 +7,9 @@
 #include <stdexcept>
 
 using namespace platform::cfb;
+using platform::StoreLE16;
+using platform::StoreLE32;
+using platform::StoreLE64;
 
 struct CfbWriter::Node {
   std::u16string name;
@@ -242,7 +245,7 @@ void CfbWriter::Emit(const std::function<void(const char*, size_t)>& sink) const
   };
   const auto putWords = [&](const std::vector<uint32_t>& words) {
     std::vector<uint8_t> bytes(words.size() * 4);
-    for (size_t i = 0; i < words.size(); ++i) PutU32(&bytes[4 * i], words[i]);
+    for (size_t i = 0; i < words.size(); ++i) StoreLE32(&bytes[4 * i], words[i]);
     put(bytes.data(), bytes.size());
   };
   const auto putStream = [&](const Node& node) {
@@ -257,21 +260,21 @@ void CfbWriter::Emit(const std::function<void(const char*, size_t)>& sink) const
 
   std::vector<uint8_t> header(kHeaderSize, 0);
   std::copy(std::begin(kSignature), std::end(kSignature), header.begin());
-  PutU16(&header[hdr::kMinorVersion], 0x3E);
-  PutU16(&header[hdr::kMajorVersion], static_cast<uint16_t>(version_));
-  PutU16(&header[hdr::kByteOrder], 0xFFFE);
-  PutU16(&header[hdr::kSectorShift], version_ == 3 ? 9 : 12);
-  PutU16(&header[hdr::kMiniSectorShift], 6);
-  PutU32(&header[hdr::kDirSectorCount], version_ == 3 ? 0 : layout.dirSectorCount);
-  PutU32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(layout.fatSectors.size()));
-  PutU32(&header[hdr::kFirstDirSector], layout.firstDirSector);
-  PutU32(&header[hdr::kMiniCutoff], kMiniStreamCutoff);
-  PutU32(&header[hdr::kFirstMiniFatSector], layout.firstMiniFatSector);
-  PutU32(&header[hdr::kMiniFatSectorCount], layout.miniFatSectorCount);
-  PutU32(&header[hdr::kFirstDifatSector], layout.difatSectors.empty() ? kEndOfChain : layout.difatSectors[0]);
-  PutU32(&header[hdr::kDifatSectorCount], static_cast<uint32_t>(layout.difatSectors.size()));
+  StoreLE16(&header[hdr::kMinorVersion], 0x3E);
+  StoreLE16(&header[hdr::kMajorVersion], static_cast<uint16_t>(version_));
+  StoreLE16(&header[hdr::kByteOrder], 0xFFFE);
+  StoreLE16(&header[hdr::kSectorShift], version_ == 3 ? 9 : 12);
+  StoreLE16(&header[hdr::kMiniSectorShift], 6);
+  StoreLE32(&header[hdr::kDirSectorCount], version_ == 3 ? 0 : layout.dirSectorCount);
+  StoreLE32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(layout.fatSectors.size()));
+  StoreLE32(&header[hdr::kFirstDirSector], layout.firstDirSector);
+  StoreLE32(&header[hdr::kMiniCutoff], kMiniStreamCutoff);
+  StoreLE32(&header[hdr::kFirstMiniFatSector], layout.firstMiniFatSector);
+  StoreLE32(&header[hdr::kMiniFatSectorCount], layout.miniFatSectorCount);
+  StoreLE32(&header[hdr::kFirstDifatSector], layout.difatSectors.empty() ? kEndOfChain : layout.difatSectors[0]);
+  StoreLE32(&header[hdr::kDifatSectorCount], static_cast<uint32_t>(layout.difatSectors.size()));
   for (uint32_t i = 0; i < kHeaderDifatSlots; ++i)
-    PutU32(&header[hdr::kDifat + 4 * i], i < layout.fatSectors.size() ? layout.fatSectors[i] : kFreeSect);
+    StoreLE32(&header[hdr::kDifat + 4 * i], i < layout.fatSectors.size() ? layout.fatSectors[i] : kFreeSect);
   put(header.data(), header.size());
   padTo(ss);
 
@@ -295,16 +298,16 @@ void CfbWriter::Emit(const std::function<void(const char*, size_t)>& sink) const
     }
     const Plan::Entry& e = plan.entries[id];
     PutEntry(entry, e.node->name, id == 0 ? kTypeRoot : e.node->storage ? kTypeStorage : kTypeStream);
-    PutU32(&entry[ent::kLeft], e.links.left);
-    PutU32(&entry[ent::kRight], e.links.right);
+    StoreLE32(&entry[ent::kLeft], e.links.left);
+    StoreLE32(&entry[ent::kRight], e.links.right);
     entry[ent::kColor] = e.links.color;
-    PutU32(&entry[ent::kChild], e.child);
+    StoreLE32(&entry[ent::kChild], e.child);
     if (id == 0) {
-      PutU32(&entry[ent::kStart], e.start);
-      PutU64(&entry[ent::kSize], plan.miniStreamSize);
+      StoreLE32(&entry[ent::kStart], e.start);
+      StoreLE64(&entry[ent::kSize], plan.miniStreamSize);
     } else if (!e.node->storage) {
-      PutU32(&entry[ent::kStart], e.start);
-      PutU64(&entry[ent::kSize], e.node->size);
+      StoreLE32(&entry[ent::kStart], e.start);
+      StoreLE64(&entry[ent::kSize], e.node->size);
     }
   }
   put(directory.data(), directory.size());
