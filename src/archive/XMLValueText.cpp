@@ -1,5 +1,6 @@
 #include "archive/XMLValueText.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "archive/ValueHelpers.h"
@@ -7,14 +8,8 @@
 
 namespace {
 
-constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return 0;
-}
+// A character that is no hexadecimal digit reads as 0.
+int HexValue(char16_t c) { return std::max(0, platform::HexDigitValue(c)); }
 
 bool StartsWithHexPrefix(std::u16string_view text) { return text.substr(0, 2) == u"0x"; }
 
@@ -69,8 +64,8 @@ std::u16string ToHexText(const void* bytes, size_t count) {
   text.reserve(2 + 2 * count);
   text += u"0x";
   for (size_t i = 0; i < count; ++i) {
-    text.push_back(kHexDigits[p[i] >> 4]);
-    text.push_back(kHexDigits[p[i] & 0x0F]);
+    text.push_back(platform::kHexDigits[p[i] >> 4]);
+    text.push_back(platform::kHexDigits[p[i] & 0x0F]);
   }
   return text;
 }

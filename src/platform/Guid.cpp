@@ -1,9 +1,9 @@
 #include "platform/Guid.h"
 
+#include "platform/Text.h"
+
 namespace platform {
 namespace {
-
-constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
 
 void AppendHex(std::u16string& out, uint32_t value, int digits) {
   for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {

@@ -40,15 +40,6 @@ struct Section {
 
 using Sections = std::vector<Section>;
 
-constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
-
-int HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  return -1;
-}
-
 // Values are stored up to their first NUL, as the platform's string values are.
 std::u16string_view UpToNul(std::u16string_view text) { return text.substr(0, text.find(u'\0')); }
 
@@ -97,8 +88,8 @@ bool Unescape(std::u16string_view text, char16_t stop, std::u16string& out, size
       case u'r': out.push_back(u'\r'); break;
       case u'x': {
         if (i + 2 >= text.size()) return false;
-        const int high = HexValue(text[i + 1]);
-        const int low = HexValue(text[i + 2]);
+        const int high = HexDigitValue(text[i + 1]);
+        const int low = HexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return false;
         out.push_back(static_cast<char16_t>(high * 16 + low));
         i += 2;
@@ -134,8 +125,8 @@ bool ParseHex(std::u16string_view text, std::vector<uint8_t>& bytes) {
   bytes.clear();
   bytes.reserve(text.size() / 2);
   for (size_t i = 0; i < text.size(); i += 2) {
-    const int high = HexValue(text[i]);
-    const int low = HexValue(text[i + 1]);
+    const int high = HexDigitValue(text[i]);
+    const int low = HexDigitValue(text[i + 1]);
     if (high < 0 || low < 0) return false;
     bytes.push_back(static_cast<uint8_t>(high * 16 + low));
   }

@@ -38,6 +38,15 @@ inline bool EqualsNoCase(std::u16string_view a, std::u16string_view b) {
   return a.size() == b.size() && CompareNoCase(a, b) == 0;
 }
 
+// Upper-case hexadecimal digits, and the value of one digit of either case (-1 for none).
+inline constexpr char16_t kHexDigits[] = u"0123456789ABCDEF";
+constexpr int HexDigitValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  return -1;
+}
+
 // Convenience for literals and ASCII: widens bytes 0-127 one to one (others through the ANSI page).
 inline std::u16string Widen(std::string_view ascii) { return AnsiToUtf16(ascii); }
 
