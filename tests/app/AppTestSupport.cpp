@@ -32,9 +32,6 @@ std::string BinaryDir() {
 }  // namespace
 
 Sandbox::Sandbox() {
-  char pattern[] = "/tmp/qxapptest-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
-  root_ = pattern;
   for (const char* sub : {"programdata", "config", "windows", "tmp"}) fs::create_directories(root_ + "/" + sub);
   env_.push_back(std::make_unique<ScopedEnv>("QX_PROGRAMDATA", (root_ + "/programdata").c_str()));
   env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root_ + "/config").c_str()));
@@ -43,12 +40,6 @@ Sandbox::Sandbox() {
   env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", nullptr));
   env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr));
   fs::create_directories(DataFolder());
-}
-
-Sandbox::~Sandbox() {
-  env_.clear();
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 std::string Sandbox::DataFolder() const { return root_ + "/programdata/Korrin-Tal Software/QXWin3/"; }

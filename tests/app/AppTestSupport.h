@@ -20,7 +20,6 @@ using testsupport::ScopedEnv;
 class Sandbox {
  public:
   Sandbox();
-  ~Sandbox();
 
   const std::string& Root() const { return root_; }
   // ".../Korrin-Tal Software/QXWin3/", where the log and the catalogue live.
@@ -31,7 +30,8 @@ class Sandbox {
   std::string Folder(const std::string& relative) const;
 
  private:
-  std::string root_;
+  testsupport::TempFolder folder_;  // outlives the environment it is named in
+  std::string root_ = folder_.Path();
   std::vector<std::unique_ptr<ScopedEnv>> env_;
 };
 

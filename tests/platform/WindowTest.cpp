@@ -25,19 +25,9 @@ using testsupport::ScopedEnv;
 
 class WindowTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/qxwindowtest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    env_.emplace("QX_WINDOWS_DIR", folder_.c_str());
-  }
-  void TearDown() override {
-    env_.reset();
-    fs::remove_all(folder_);
-  }
-
-  std::string folder_;
-  std::optional<ScopedEnv> env_;
+  testsupport::TempFolder temp_;
+  std::string folder_ = temp_.Path();
+  ScopedEnv env_{"QX_WINDOWS_DIR", folder_.c_str()};
 };
 
 TEST(WindowMessages, RegisteredIdsAreFnv1aOfTheUtf16Name) {
