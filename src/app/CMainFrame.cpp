@@ -16,7 +16,6 @@
 #include "document/CKTDoc.h"
 #include "document/SerializeObjectXML.h"
 #include "platform/FileStatus.h"
-#include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Progress.h"
@@ -226,10 +225,8 @@ void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destinat
 
   int32_t id = -1;
   db.WriteSaveHistory(id, 0, CreationTime(doc), u"QXWin2");
-  std::u16string user = platform::UserName();
-  if (user.empty()) user = u"NoUserName";
   id = -1;
-  db.WriteSaveHistory(id, 1, saveTime, user.substr(0, 260));
+  db.WriteSaveHistory(id, 1, saveTime, ProcessUserName());
 
   if (CQXDBConnection* main = db.MainConnection()) {
     db.DropTable(*main, "QX_Mask");

@@ -4,19 +4,11 @@
 
 #include "database/CQXDBStatement.h"
 #include "database/SqlCommand.h"
-#include "platform/KnownFolders.h"
 
 namespace {
 
-constexpr std::size_t kUserNameLimit = 260;
 // Columns of QXD_Archive before QX_Status was added.
 constexpr int kArchiveColumnsWithoutStatus = 7;
-
-std::u16string ProcessUserName() {
-  std::u16string name = platform::UserName();
-  if (name.size() > kUserNameLimit) name.resize(kUserNameLimit);
-  return name.empty() ? u"NoUserName" : name;
-}
 
 std::vector<uint8_t> Utf16LeBytes(std::u16string_view text) {
   std::vector<uint8_t> bytes;

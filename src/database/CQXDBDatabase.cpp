@@ -6,6 +6,7 @@
 
 #include "database/CQXDBTable.h"
 #include "database/SqlCommand.h"
+#include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
 
@@ -13,6 +14,8 @@ namespace {
 
 // The catalogue is shared with the main application, which may hold a lock for a moment.
 constexpr int kDefaultBusyTimeoutMs = 5000;
+
+constexpr std::size_t kUserNameLimit = 260;
 
 void RollbackQuietly(CQXDBConnection& connection) {
   try {
@@ -122,4 +125,10 @@ int CQXDBDatabase::TableExists(std::string_view tableName) {
     return 0;
   }
   return 1;
+}
+
+std::u16string ProcessUserName() {
+  std::u16string name = platform::UserName();
+  if (name.size() > kUserNameLimit) name.resize(kUserNameLimit);
+  return name.empty() ? u"NoUserName" : name;
 }

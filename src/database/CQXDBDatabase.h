@@ -32,6 +32,10 @@ enum QXDBResult : int {
   kDbCommitFailed = 8,        // the commit or rollback that ends a statement failed
 };
 
+// The user name as the databases record it: at most 260 characters, "NoUserName" when the
+// platform gives none.
+std::u16string ProcessUserName();
+
 class CQXDBDatabase {
  public:
   CQXDBDatabase();

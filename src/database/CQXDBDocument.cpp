@@ -2,18 +2,15 @@
 
 #include <sqlite3.h>
 
-
 #include "database/Checksums.h"
 #include "database/CQXDBStatement.h"
 #include "database/ProtectionBlock.h"
 #include "database/ProtectionSettings.h"
 #include "database/SqlCommand.h"
 #include "platform/Guid.h"
-#include "platform/KnownFolders.h"
 
 namespace {
 
-constexpr std::size_t kUserNameLimit = 260;
 constexpr std::size_t kBlock1CheckedBytes = 768;
 
 int32_t ProtectionStream(int type) {
@@ -23,12 +20,6 @@ int32_t ProtectionStream(int type) {
     case 3: return 146;
     default: return -1;
   }
-}
-
-std::u16string ProcessUserName() {
-  std::u16string name = platform::UserName();
-  if (name.size() > kUserNameLimit) name.resize(kUserNameLimit);
-  return name.empty() ? u"NoUserName" : name;
 }
 
 }  // namespace
