@@ -2,7 +2,8 @@
 //   0: a summary-information property set, read from memory; every property is then asked for
 //      its value in each form the document uses;
 //   1: the view-option archive, read through an object archive, then written as XML text;
-//   2: a whole old document, written to a file and opened as the converter does, then emptied.
+//   2: a whole old document, written to a file and opened as the converter does, its drawing
+//      objects written as XML, then emptied.
 // The document is given the persistent classes the application registers.
 
 #include <unistd.h>
@@ -21,6 +22,8 @@
 #include "document/CPropertySet.h"
 #include "document/CViewOption.h"
 #include "document/DocumentClasses.h"
+#include "drawing/CDrawPageLists.h"
+#include "drawing/DrawingClasses.h"
 #include "document/SerializeObjectXML.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
@@ -36,6 +39,7 @@ void RegisterClasses() {
     RegisterPlatformClasses(registry);
     RegisterArchiveClasses(registry);
     RegisterDocumentClasses(registry);
+    RegisterDrawingClasses(registry);
     return true;
   }();
   (void)registered;
@@ -106,6 +110,18 @@ void ReadViewOptions(std::span<const uint8_t> bytes) {
   g_sink += ObjectToXMLText(nullptr, options, SerializeObjectXML<CViewOption>).size();
 }
 
+// Every drawing object of every page, written as its row's XML text.
+void WriteDrawObjects(CKTDoc& doc) {
+  const CDrawPageLists* lists = GetDrawPageLists(doc);
+  if (!lists) return;
+  const auto write = [&doc](const CDrawObjList& list) {
+    for (CDrawObj* obj : list) g_sink += ObjectToXMLText(&doc, *obj, SerializeDrawObjXML).size();
+  };
+  write(lists->m_GlobalLayer);
+  for (const CDrawObjList& list : lists->m_arrPageListA) write(list);
+  for (const CDrawObjList& list : lists->m_arrPageListB) write(list);
+}
+
 void OpenDocument(std::span<const uint8_t> bytes) {
   const std::filesystem::path path = TempFolder() / "input.qxw";
   {
@@ -115,12 +131,14 @@ void OpenDocument(std::span<const uint8_t> bytes) {
   }
   {
     CKTDoc doc;
+    InstallDrawPageLists(doc);
     if (doc.OnOpenDocument(platform::Utf8ToUtf16(path.string()))) {
       g_sink += doc.m_nPageCount + doc.m_nContentsTrailer + doc.GetDocItems().size();
       doc.UpdateOrientation();
       g_sink += doc.m_nOrientation + doc.GetCreationFileTime().value_or(0);
       if (const CPropertySection* summary = doc.m_pSummaryInfo->GetSummarySection()) WalkSection(*summary);
       g_sink += ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>).size();
+      WriteDrawObjects(doc);
     }
     doc.DeleteContents();
     doc.OnNewDocument();
