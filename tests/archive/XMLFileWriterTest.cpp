@@ -17,9 +17,9 @@ struct Header {
   int32_t channels = 2;
 
   void SerializeXML(CKTAXMLArchive& ar) {
-    ar.SerializeData("text", text);
+    ar.SerializeText("text", text);
     CKTAXMLNodeScope group(ar, "format");
-    ar.SerializeData("channels", channels);
+    ar.SerializeInt("channels", channels);
   }
 };
 
