@@ -112,6 +112,8 @@ class CKTAXMLArchive {
   void CloseNode();
   // The current node, or null when no element is open.
   CKTAXMLArchiveNode* GetCurrentNode() const;
+  // Elements opened and not yet closed.
+  size_t GetOpenNodeCount() const { return m_nodes.size(); }
 
   // One value under a key of the current element, of the kind the function names.
   // Integer kinds: "int" is "%d" of the value as int32; DWORD, WORD, BYTE and UInt64 the unsigned

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,25 @@ TEST(XMLDocumentGolden, ObjectWritingNothingGivesAnEmptyRoot) {
   int unused = 0;
   const std::string text = ObjectToXMLText(nullptr, unused, [](CKTAXMLArchive&, int&) {});
   EXPECT_EQ(text, kDeclaration + "<qxwxml/>\n\n");
+}
+
+// An exchange whose elements do not balance would lose the object: making its text fails.
+TEST(XMLDocumentGolden, AnUnbalancedExchangeRaisesAnError) {
+  const XMLExchange unbalanced[] = {
+      [](CKTAXMLArchive& ar) { ar.OpenNode("left"); },
+      [](CKTAXMLArchive& ar) {
+        CKTAXMLNodeScope outer(ar, "outer");
+        ar.OpenNode("inner");
+      },
+      [](CKTAXMLArchive& ar) { ar.CloseNode(); },
+  };
+  for (const XMLExchange& exchange : unbalanced) {
+    EXPECT_THROW(ExchangeToXMLText(nullptr, exchange), std::logic_error);
+  }
+  int unused = 0;
+  EXPECT_THROW(ObjectToXMLText(nullptr, unused,
+                               [](CKTAXMLArchive& ar, int&) { ar.OpenNode("left"); }),
+               std::logic_error);
 }
 
 TEST(XMLDocumentGolden, GoldenTextsAreWellFormed) {
