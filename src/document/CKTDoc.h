@@ -116,6 +116,8 @@ class CKTDocMeasurementList final : public CKTDocMeasurements {
 };
 
 class CKTDoc : public CObject {
+  QX_DECLARE_DYNAMIC(CKTDoc)
+
  public:
   static constexpr int32_t kFirstVersion = 6;
   static constexpr int32_t kLastVersion = 10;

@@ -470,4 +470,15 @@ TEST(PrintOptions, Landscape) {
   EXPECT_FALSE(CKTDoc::IsLandscape(nullptr, 0));
 }
 
+// The document has class information of its own: no other object passes for it.
+static_assert(DeclaresOwnClassInformation<CKTDoc>);
+
+TEST(CKTDoc, OnlyTheDocumentIsTakenForTheDocument) {
+  CKTDoc doc;
+  CViewOption other;
+  EXPECT_EQ(doc.GetRuntimeClass()->name, "CKTDoc");
+  EXPECT_EQ(DynamicDowncast<CKTDoc>(&doc), &doc);
+  EXPECT_EQ(DynamicDowncast<CKTDoc>(&other), nullptr);
+}
+
 }  // namespace
