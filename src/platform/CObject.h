@@ -14,9 +14,14 @@
 //   QX_IMPLEMENT_SERIAL(CKTAxis, CObject, VERSIONABLE_SCHEMA | 0)  // any stored schema accepted
 //
 // A class that only needs IsKindOf uses QX_DECLARE_DYNAMIC / QX_IMPLEMENT_DYNAMIC; an abstract
-// persistent base QX_DECLARE_DYNAMIC / QX_IMPLEMENT_SERIAL_BASE. The class information is a
+// persistent base QX_DECLARE_SERIAL_BASE / QX_IMPLEMENT_SERIAL_BASE. The class information is a
 // constant; nothing registers itself: see CClassRegistry.
+//
+// Objects of persistent classes live in an object store (see CObjectStore.h), on the stack, or as
+// members held by value: their classes keep operator new and delete to themselves and the store,
+// so that "new CKTPen", std::make_unique<CKTPen>() or "delete pPen" anywhere else fails to compile.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -24,6 +29,7 @@
 
 class CArchive;
 class CObject;
+class CObjectStore;
 
 // Bit of a registered schema: the class accepts any stored schema.
 inline constexpr uint32_t VERSIONABLE_SCHEMA = 0x80000000u;
@@ -93,11 +99,27 @@ T* DynamicDowncast(CObject* obj) {
                                                           \
  private:
 
-#define QX_DECLARE_SERIAL(className)            \
-  QX_DECLARE_DYNAMIC(className)                 \
- public:                                        \
+// Only the class itself and the object store make and free objects of the class on the heap.
+#define QX_STORE_OWNED                                                       \
+ protected:                                                                 \
+  static void* operator new(std::size_t size) { return ::operator new(size); } \
+  static void operator delete(void* p) noexcept { ::operator delete(p); }   \
+  static void* operator new[](std::size_t) = delete;                        \
+  friend class ::CObjectStore;                                              \
+                                                                            \
+ private:
+
+// An abstract persistent base: requested by reads, never made by name.
+#define QX_DECLARE_SERIAL_BASE(className) \
+  QX_DECLARE_DYNAMIC(className)           \
+  QX_STORE_OWNED
+
+#define QX_DECLARE_SERIAL(className)              \
+  QX_DECLARE_DYNAMIC(className)                   \
+  QX_STORE_OWNED                                  \
+ public:                                          \
   static std::unique_ptr<CObject> CreateObject(); \
-                                                \
+                                                  \
  private:
 
 // The class information names a base the class really derives from, and that declares its own.
@@ -118,6 +140,6 @@ T* DynamicDowncast(CObject* obj) {
 
 #define QX_IMPLEMENT_SERIAL(className, baseName, schemaValue)                                     \
   QX_CHECK_CLASS_INFORMATION(className, baseName)                                                 \
-  std::unique_ptr<CObject> className::CreateObject() { return std::make_unique<className>(); }    \
+  std::unique_ptr<CObject> className::CreateObject() { return std::unique_ptr<CObject>(new className()); } \
   constinit const CRuntimeClass className::kClass{#className, (schemaValue), &baseName::kClass, \
                                                   &className::CreateObject};

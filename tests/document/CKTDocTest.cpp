@@ -470,6 +470,21 @@ TEST(PrintOptions, Landscape) {
   EXPECT_FALSE(CKTDoc::IsLandscape(nullptr, 0));
 }
 
+// Objects made outside the archives (repairs, replacements) join the document's store and go with
+// its reset.
+TEST(CKTDoc, TheResetFreesTheObjectsOfItsStore) {
+  CKTDoc doc;
+  CObjectStore& store = doc.GetObjectStore();
+  store.Make<CViewOption>();
+  store.Make<CViewOption>();
+  EXPECT_EQ(store.Size(), 2u);
+  doc.DeleteContents();
+  EXPECT_EQ(store.Size(), 0u);
+  store.Make<CViewOption>();
+  doc.OnNewDocument();
+  EXPECT_EQ(store.Size(), 0u);
+}
+
 // The document has class information of its own: no other object passes for it.
 static_assert(DeclaresOwnClassInformation<CKTDoc>);
 
