@@ -4,7 +4,6 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/DrawObjTypes.h"
-#include "drawing/XMLKinds.h"
 #include "platform/CArchive.h"
 #include "platform/CObjectStore.h"
 
@@ -33,8 +32,8 @@ int32_t CDrawImage::GetObjectType() const { return DrawObjType::kImage; }
 void CDrawImage::SerializeXML(CKTAXMLArchive& ar) {
   CDrawObj::SerializeXML(ar);
   if (!ar.IsStoring()) m_nFlags = 0;
-  SerializeDWORD(ar, "flags", m_nFlags);
-  SerializeDWORD(ar, "id", m_nImageId);
+  ar.SerializeDWORD("flags", m_nFlags);
+  ar.SerializeDWORD("id", m_nImageId);
 }
 
 void CDrawImage::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {

@@ -2,7 +2,6 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "document/CKTDoc.h"
-#include "drawing/XMLKinds.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
 
@@ -18,7 +17,7 @@ CDrawObj::CDrawObj() {
 
 void CDrawObj::Serialize(CArchive& ar) {
   // Nested reads may carry another context (a measurement); only a document is taken.
-  m_pDocument = dynamic_cast<CKTDoc*>(ar.GetDocument());
+  m_pDocument = DynamicDowncast<CKTDoc>(ar.GetDocument());
   m_nVersion = ar.ReadLong();
   RECT position;
   position.left = ar.ReadLong();
@@ -36,7 +35,7 @@ void CDrawObj::SerializeCommonXML(CKTAXMLArchive& ar, RECT& position) {
   // The only context any caller gives is the document being converted.
   if (!ar.IsStoring()) m_pDocument = static_cast<CKTDoc*>(ar.GetContext());
   ar.SerializeStruct("position", position);
-  SerializeInt(ar, "locked", m_bLocked);
+  ar.SerializeInt("locked", m_bLocked);
 }
 
 void CDrawObj::RemapImageIds(const DrawObjIdArray&, const DrawObjIdArray&) {}

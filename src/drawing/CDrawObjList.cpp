@@ -5,7 +5,6 @@
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/DrawObjTypes.h"
-#include "drawing/XMLKinds.h"
 #include "platform/CArchive.h"
 
 void CDrawObjList::Serialize(CArchive& ar) {
@@ -37,7 +36,7 @@ void CDrawObjList::SerializeXML(CKTAXMLArchive& ar, std::string_view name, CObje
       CKTAXMLNodeScope node(ar, "objnode");
       if (!node) continue;
       int32_t type = obj->GetObjectType();
-      SerializeInt(ar, "objid", type);
+      ar.SerializeInt("objid", type);
       obj->SerializeXML(ar);
     }
     return;
@@ -47,7 +46,7 @@ void CDrawObjList::SerializeXML(CKTAXMLArchive& ar, std::string_view name, CObje
     CKTAXMLNodeScope node(ar, "objnode", static_cast<int>(i));
     if (!node) continue;
     int32_t type = 0;
-    SerializeInt(ar, "objid", type);
+    ar.SerializeInt("objid", type);
     CDrawObj* obj = CreateObjectByType(store, type);
     if (!obj) continue;
     obj->SerializeXML(ar);

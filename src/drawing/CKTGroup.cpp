@@ -3,7 +3,6 @@
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/DrawObjRemap.h"
 #include "drawing/DrawObjTypes.h"
-#include "drawing/XMLKinds.h"
 
 QX_IMPLEMENT_SERIAL(CKTGroup, CDrawObj, VERSIONABLE_SCHEMA | 0)
 
@@ -16,7 +15,7 @@ int32_t CKTGroup::GetObjectType() const { return DrawObjType::kGroup; }
 
 void CKTGroup::SerializeXML(CKTAXMLArchive& ar) {
   CDrawObj::SerializeXML(ar);
-  SerializeInt(ar, "group", m_nGroupNumber);
+  ar.SerializeInt("group", m_nGroupNumber);
 }
 
 void CKTGroup::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
