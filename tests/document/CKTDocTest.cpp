@@ -361,7 +361,7 @@ class RecordingMeasurements final : public CKTDocMeasurements {
  public:
   explicit RecordingMeasurements(Calls& calls) : m_calls(calls) {}
   void Serialize(CKTDoc&, CArchive& ar) override { m_calls.log.push_back("array " + std::to_string(ar.ReadLong())); }
-  void Load(CKTDoc&, platform::Storage& root, const std::vector<MeasurementStorage>& storages) override {
+  void Load(CKTDoc&, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) override {
     m_calls.log.push_back("load " + std::to_string(storages.size()) + " " + platform::Utf16ToUtf8(root.Name()));
   }
   void DeleteContents() override { m_calls.log.push_back("measures deleted"); }
