@@ -10,6 +10,8 @@
 #include "platform/Paths.h"
 #include "platform/StreamByteSource.h"
 
+QX_IMPLEMENT_DYNAMIC(CKTDoc, CObject)
+
 namespace {
 
 using platform::StorageAccess;

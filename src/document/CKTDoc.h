@@ -119,6 +119,8 @@ class CKTDocMeasurementList final : public CKTDocMeasurements {
 };
 
 class CKTDoc : public CObject {
+  QX_DECLARE_DYNAMIC(CKTDoc)
+
  public:
   static constexpr int32_t kFirstVersion = 6;
   static constexpr int32_t kLastVersion = 10;
@@ -149,7 +151,8 @@ class CKTDoc : public CObject {
   // The open source's root storage, or null.
   platform::Storage* GetRootStorage() const { return m_pRootStg.get(); }
   bool IsModified() const { return m_bModified; }
-  // Owner of every object the document's archives make; cleared by DeleteContents.
+  // Owner of every object the document's archives make, and of every object made for the
+  // document outside them (CObjectStore::Make); cleared by DeleteContents.
   CObjectStore& GetObjectStore() { return m_objects; }
   const std::vector<CDocItem*>& GetDocItems() const { return m_docItems; }
 

@@ -34,6 +34,7 @@
 #include "platform/CClassRegistry.h"
 #include "platform/CObject.h"
 #include "platform/CObjectStore.h"
+#include "platform/ColorRef.h"
 
 // Stored values are little-endian and are copied as they are.
 static_assert(std::endian::native == std::endian::little);
@@ -91,6 +92,11 @@ class CArchive {
              !std::is_same_v<T, unsigned long> && !std::is_same_v<T, wchar_t>)
   CArchive& operator>>(T& value) {
     value = ReadScalar<T>();
+    return *this;
+  }
+  // A colour is stored as its DWORD.
+  CArchive& operator>>(COLORREF& value) {
+    value = COLORREF{ReadDWord()};
     return *this;
   }
   CArchive& operator>>(std::u16string& value) {

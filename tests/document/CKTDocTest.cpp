@@ -470,4 +470,30 @@ TEST(PrintOptions, Landscape) {
   EXPECT_FALSE(CKTDoc::IsLandscape(nullptr, 0));
 }
 
+// Objects made outside the archives (repairs, replacements) join the document's store and go with
+// its reset.
+TEST(CKTDoc, TheResetFreesTheObjectsOfItsStore) {
+  CKTDoc doc;
+  CObjectStore& store = doc.GetObjectStore();
+  store.Make<CViewOption>();
+  store.Make<CViewOption>();
+  EXPECT_EQ(store.Size(), 2u);
+  doc.DeleteContents();
+  EXPECT_EQ(store.Size(), 0u);
+  store.Make<CViewOption>();
+  doc.OnNewDocument();
+  EXPECT_EQ(store.Size(), 0u);
+}
+
+// The document has class information of its own: no other object passes for it.
+static_assert(DeclaresOwnClassInformation<CKTDoc>);
+
+TEST(CKTDoc, OnlyTheDocumentIsTakenForTheDocument) {
+  CKTDoc doc;
+  CViewOption other;
+  EXPECT_EQ(doc.GetRuntimeClass()->name, "CKTDoc");
+  EXPECT_EQ(DynamicDowncast<CKTDoc>(&doc), &doc);
+  EXPECT_EQ(DynamicDowncast<CKTDoc>(&other), nullptr);
+}
+
 }  // namespace
