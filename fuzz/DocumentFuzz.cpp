@@ -25,6 +25,7 @@
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "platform/Text.h"
+#include "styles/StylesClasses.h"
 
 namespace {
 
@@ -35,6 +36,7 @@ void RegisterClasses() {
     CClassRegistry& registry = PersistentClasses();
     RegisterPlatformClasses(registry);
     RegisterArchiveClasses(registry);
+    RegisterStylesClasses(registry);
     RegisterDocumentClasses(registry);
     return true;
   }();

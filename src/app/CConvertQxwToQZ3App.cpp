@@ -17,6 +17,7 @@
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "styles/StylesClasses.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ bool RegisterPersistentClasses() {
   CClassRegistry& registry = PersistentClasses();
   RegisterPlatformClasses(registry);
   RegisterArchiveClasses(registry);
+  RegisterStylesClasses(registry);
   RegisterDocumentClasses(registry);
   return true;
 }
