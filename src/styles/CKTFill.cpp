@@ -31,8 +31,7 @@ CKTFill& CKTFill::operator=(const CKTFill& other) {
 
 void CKTFill::Serialize(CArchive& ar) {
   CKTPattern::Serialize(ar);
-  m_crForeColor = static_cast<COLORREF>(ar.ReadDWord());
-  m_crBackColor = static_cast<COLORREF>(ar.ReadDWord());
+  ar >> m_crForeColor >> m_crBackColor;
   m_nBackMode = ar.ReadShort();
 }
 

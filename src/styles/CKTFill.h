@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "archive/WindowsRecords.h"
+#include "platform/ColorRef.h"
 #include "platform/CObject.h"
 
 class CKTAXMLArchive;

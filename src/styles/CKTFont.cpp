@@ -36,7 +36,7 @@ void CKTFont::Serialize(CArchive& ar) {
   const std::string_view stored(reinterpret_cast<const char*>(record + kOldFaceOffset), KT_FACESIZE);
   const std::string_view face = stored.substr(0, std::min(stored.find('\0'), stored.size()));
   SetFixedText(m_szFaceName, platform::AnsiToUtf16(face, ar.GetCodePage()));
-  m_crColor = static_cast<COLORREF>(platform::LoadLE32(record + kOldFaceOffset + KT_FACESIZE));
+  m_crColor = COLORREF{platform::LoadLE32(record + kOldFaceOffset + KT_FACESIZE)};
 
   // Version 1 measured sizes 10 larger.
   if (version == 1) m_nPointSize = static_cast<int16_t>(static_cast<uint16_t>(m_nPointSize) - 10u);

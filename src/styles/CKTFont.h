@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "archive/KTRecords.h"
-#include "archive/WindowsRecords.h"
 #include "platform/CObject.h"
 
 class CKTAXMLArchive;

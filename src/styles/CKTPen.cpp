@@ -30,7 +30,7 @@ CKTPen& CKTPen::operator=(const CKTPen& other) {
 void CKTPen::Serialize(CArchive& ar) {
   CKTPenStyle::Serialize(ar);
   m_nWidth = DoubledLength(ar.ReadLong());
-  m_crColor = static_cast<COLORREF>(ar.ReadDWord());
+  ar >> m_crColor;
 }
 
 void CKTPen::SerializeXML(CKTAXMLArchive& ar, std::string_view key) {

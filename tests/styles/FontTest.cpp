@@ -141,7 +141,7 @@ TEST(Font, XMLText) {
   font.m_nCharSet = 238;
   font.m_nPitch = 34;
   SetFixedText(font.m_szFaceName, u"Times & Roman");
-  font.m_crColor = static_cast<COLORREF>(0x800000FFu);
+  font.m_crColor = COLORREF{0x800000FFu};
   EXPECT_EQ(FontXML(font), Document("\t<textfont>\n"
                                     "\t\t<pointsize>65528</pointsize>\n"
                                     "\t\t<weight>700</weight>\n"
@@ -173,7 +173,7 @@ TEST(Font, XMLRoundTrip) {
   EXPECT_EQ(read.m_nPointSize, 80);
   EXPECT_EQ(read.m_nFlags, -1);
   EXPECT_EQ(Face(read), u"Courier New");
-  EXPECT_EQ(read.m_crColor, static_cast<COLORREF>(0xFFFFFFFFu));
+  EXPECT_EQ(read.m_crColor, COLORREF{0xFFFFFFFFu});
   EXPECT_EQ(FontXML(read), text);
 }
 

@@ -10,6 +10,7 @@
 #include "archive/XMLDocumentWriter.h"
 #include "platform/CArchiveException.h"
 #include "platform/CObject.h"
+#include "support/ValuePrinters.h"
 
 namespace stylestest {
 
