@@ -5,10 +5,12 @@
 #include "archive/ArchiveClasses.h"
 #include "document/CKTDoc.h"
 #include "document/DocumentClasses.h"
+#include "styles/StylesClasses.h"
 
 void RegisterModelClasses(CClassRegistry& registry) {
   RegisterPlatformClasses(registry);
   RegisterArchiveClasses(registry);
+  RegisterStylesClasses(registry);
   RegisterDocumentClasses(registry);
 }
 
