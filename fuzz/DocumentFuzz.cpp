@@ -4,7 +4,7 @@
 //   1: the view-option archive, read through an object archive, then written as XML text;
 //   2: a whole old document, written to a file and opened as the converter does, its drawing
 //      objects written as XML, then emptied.
-// The document is given the persistent classes the application registers.
+// The document is given the persistent classes and the model parts the application gives it.
 
 #include <unistd.h>
 
@@ -16,15 +16,13 @@
 #include <string>
 #include <system_error>
 
-#include "archive/ArchiveClasses.h"
+#include "app/ModelSetup.h"
 #include "archive/XMLDocumentWriter.h"
 #include "document/CKTDoc.h"
 #include "document/CPropertySet.h"
 #include "document/CViewOption.h"
-#include "document/DocumentClasses.h"
-#include "drawing/CDrawPageLists.h"
-#include "drawing/DrawingClasses.h"
 #include "document/SerializeObjectXML.h"
+#include "drawing/CDrawPageLists.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "platform/Text.h"
@@ -35,11 +33,7 @@ uint64_t g_sink = 0;
 
 void RegisterClasses() {
   static const bool registered = [] {
-    CClassRegistry& registry = PersistentClasses();
-    RegisterPlatformClasses(registry);
-    RegisterArchiveClasses(registry);
-    RegisterDocumentClasses(registry);
-    RegisterDrawingClasses(registry);
+    RegisterModelClasses(PersistentClasses());
     return true;
   }();
   (void)registered;
@@ -131,7 +125,7 @@ void OpenDocument(std::span<const uint8_t> bytes) {
   }
   {
     CKTDoc doc;
-    InstallDrawPageLists(doc);
+    InstallModel(doc);
     if (doc.OnOpenDocument(platform::Utf8ToUtf16(path.string()))) {
       g_sink += doc.m_nPageCount + doc.m_nContentsTrailer + doc.GetDocItems().size();
       doc.UpdateOrientation();

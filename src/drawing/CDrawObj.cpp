@@ -1,6 +1,7 @@
 #include "drawing/CDrawObj.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"

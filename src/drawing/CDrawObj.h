@@ -62,11 +62,6 @@ class CDrawObj : public CObject {
 // The exchange handed to ObjectToXMLText for one object row.
 void SerializeDrawObjXML(CKTAXMLArchive& ar, CDrawObj& obj);
 
-// A length stored at half resolution; doubling wraps like the stored int32.
-constexpr int32_t DoubledLength(int32_t value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u);
-}
-
 // Replaces the reference by the new id beside the first old id equal to it; a reference equal to
 // no old id stays. CInvalidArgException when the new ids have no entry at that position.
 void RemapId(int32_t& reference, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds);

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "DrawingTestSupport.h"
+#include "app/ModelSetup.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/CDrawPageLists.h"
-#include "drawing/DrawingClasses.h"
 #include "lib/QxwSample.h"
 #include "platform/ByteSource.h"
 #include "platform/CArchive.h"
@@ -112,8 +112,7 @@ TEST_F(DrawPageListsTest, PageCountBeyondTheStreamIsRefusedBeforeAnythingIsMade)
 }
 
 TEST(DrawPageLists, DocumentOpensPagesOfDrawingObjectsAndForgetsThemOnReset) {
-  RegisterPlatformClasses(PersistentClasses());
-  RegisterDrawingClasses(PersistentClasses());
+  RegisterModelClasses(PersistentClasses());
   testsupport::TempFolder folder;
   qxtools::ContentsForm form;
   form.pageCount = 2;
@@ -124,7 +123,7 @@ TEST(DrawPageLists, DocumentOpensPagesOfDrawingObjectsAndForgetsThemOnReset) {
   cfb.Write(folder.Join("pages.qxw"));
 
   CKTDoc doc;
-  InstallDrawPageLists(doc);
+  InstallModel(doc);
   CDrawPageLists* lists = GetDrawPageLists(doc);
   ASSERT_NE(lists, nullptr);
   ASSERT_TRUE(doc.OnOpenDocument(folder.Join16("pages.qxw")));

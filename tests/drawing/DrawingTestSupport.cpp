@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ModelSetup.h"
 #include "archive/XMLDocumentWriter.h"
 #include "archive/XMLTestSupport.h"
 #include "document/CKTDoc.h"
 #include "drawing/DrawObjTypes.h"
-#include "drawing/DrawingClasses.h"
 #include "platform/ByteSource.h"
 #include "platform/CArchive.h"
 
@@ -16,8 +16,7 @@ namespace {
 
 CClassRegistry& MakeClasses() {
   static CClassRegistry classes;
-  RegisterPlatformClasses(classes);
-  RegisterDrawingClasses(classes);
+  RegisterModelClasses(classes);
   return classes;
 }
 

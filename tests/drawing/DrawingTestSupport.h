@@ -16,7 +16,7 @@ class CKTDoc;
 
 namespace drawtest {
 
-// The platform's and this library's classes; the object factory is filled as well.
+// The model's classes, as the program registers them; the object factory is filled as well.
 const CClassRegistry& Classes();
 
 // The common part of every drawing object: version, the position at half resolution, locked.
