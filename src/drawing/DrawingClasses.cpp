@@ -4,6 +4,8 @@
 #include "drawing/CDrawObj.h"
 #include "drawing/CDrawOleObj.h"
 #include "drawing/CKTGroup.h"
+#include "drawing/CKTMaskTable.h"
+#include "drawing/CKTUNI9614Table.h"
 #include "drawing/DrawObjTypes.h"
 
 namespace {
@@ -22,4 +24,8 @@ void RegisterDrawingClasses(CClassRegistry& registry) {
   RegisterWithType(registry, DrawObjType::kImage, CDrawImage::kClass);
   RegisterWithType(registry, DrawObjType::kOleObj, CDrawOleObj::kClass);
   RegisterWithType(registry, DrawObjType::kGroup, CKTGroup::kClass);
+
+  // Report tables. The factory makes no object of the UNI 9614 table's type id.
+  RegisterWithType(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
+  registry.Register(CKTUNI9614Table::kClass);
 }
