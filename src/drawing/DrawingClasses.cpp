@@ -5,6 +5,8 @@
 #include "drawing/CDrawOleObj.h"
 #include "drawing/CKTGroup.h"
 #include "drawing/CKTMaskTable.h"
+#include "drawing/CKTNumericTable.h"
+#include "drawing/CKTSpectrumTable.h"
 #include "drawing/CKTUNI9614Table.h"
 #include "drawing/DrawObjTypes.h"
 
@@ -26,6 +28,8 @@ void RegisterDrawingClasses(CClassRegistry& registry) {
   RegisterWithType(registry, DrawObjType::kGroup, CKTGroup::kClass);
 
   // Report tables. The factory makes no object of the UNI 9614 table's type id.
+  RegisterWithType(registry, DrawObjType::kNumericTable, CKTNumericTable::kClass);
   RegisterWithType(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
+  RegisterWithType(registry, DrawObjType::kSpectrumTable, CKTSpectrumTable::kClass);
   registry.Register(CKTUNI9614Table::kClass);
 }

@@ -53,4 +53,59 @@ void WriteUNI9614Table(ArchiveWriter& w, const UNI9614TableForm& form) {
   WriteDisplay(w, form.display, form.version);
 }
 
+void WriteNumericTable(ArchiveWriter& w, const NumericTableForm& form) {
+  const int32_t version = form.common.version;
+  w.NewObject("CKTNumericTable");
+  WriteDrawObj(w, form.common);
+  w.Long(form.originX).Long(form.originY);
+  w.Long(form.graphid).Long(form.sourceid).Long(form.tablestart).Long(form.columncount).Long(form.rowcount);
+  w.Long(form.rowcolorder).Long(form.sorttype).Long(form.filtertype).Long(form.filtercount);
+  if (version >= 6) {
+    w.Double(form.filterthreshold);
+  } else if (version >= 2) {
+    w.Float(static_cast<float>(form.filterthreshold));
+  }
+  if (version >= 4) w.String(form.lnlist);
+  w.Long(form.mainwidth).Long(form.subwidth);
+  if (version >= 3) {
+    w.DWord(form.flags).String(form.userxheader).String(form.useryheader);
+  } else {
+    w.Word(static_cast<uint16_t>(form.flags));
+  }
+  w.Long(form.titlemode).Long(form.titleheight).Long(form.titlealign);
+  w.String(form.mainformat).String(form.subformat).String(form.titleuser);
+  WritePen(w, form.borderPen);
+  WritePen(w, form.gridPen);
+  WriteFill(w, form.fill);
+  for (const FontForm* font : {&form.xFont, &form.yFont, &form.headerFont, &form.titleFont}) WriteFont(w, *font);
+  if (version >= 5) {
+    w.Long(form.storedExtraCount.value_or(static_cast<int32_t>(form.extraIds.size())));
+    for (uint32_t id : form.extraIds) w.DWord(id);
+    for (const std::u16string& name : form.extraNames) w.String(name);
+  }
+}
+
+void WriteSpectrumTable(ArchiveWriter& w, const SpectrumTableForm& form) {
+  w.NewObject("CKTSpectrumTable");
+  WriteDrawObj(w, form.common);
+  w.Long(form.id).Long(form.channel).Long(form.value).Long(form.spectrum);
+  if (form.common.version >= 2) {
+    w.Count(form.extraIds.size());
+    for (uint32_t id : form.extraIds) w.DWord(id);
+    w.Count(form.extraNames.size());
+    for (const std::u16string& name : form.extraNames) w.String(name);
+  }
+  w.Long(form.headerwidth).Long(form.cellwidth).Long(form.rowheight1).Long(form.rowheight2);
+  w.Long(form.headerheight).Long(form.cellheight).Long(form.colwidth1).Long(form.colwidth2);
+  w.DWord(form.flags).String(form.userxheader).String(form.useryheader);
+  w.Long(form.titlemode).Long(form.titleheight).Long(form.titlealign);
+  w.String(form.mainformat).String(form.subformat).String(form.titleuser);
+  WritePen(w, form.borderPen);
+  WritePen(w, form.gridPen);
+  WriteFill(w, form.fill);
+  WriteFont(w, form.mainFont);
+  WriteFont(w, form.headerFont);
+  WriteFont(w, form.titleFont);
+}
+
 }  // namespace qxtools

@@ -73,4 +73,47 @@ struct UNI9614TableForm {
 };
 void WriteUNI9614Table(ArchiveWriter& w, const UNI9614TableForm& form);
 
+// The numeric table's version is that of its common part.
+struct NumericTableForm {
+  DrawObjForm common{6};
+  int32_t originX = 0, originY = 0;
+  int32_t graphid = 0, sourceid = 0, tablestart = 0, columncount = 3, rowcount = 5, rowcolorder = 0;
+  int32_t sorttype = 0, filtertype = 0, filtercount = 20;
+  double filterthreshold = 70.0;  // version 6 a double, 2 to 5 a float, version 1 none
+  std::u16string lnlist;          // versions 4 to 6
+  int32_t mainwidth = 500, subwidth = 500;
+  uint32_t flags = 1;  // versions 3 to 6 a DWORD, 1 and 2 a WORD
+  std::u16string userxheader, useryheader;  // versions 3 to 6
+  int32_t titlemode = 1, titleheight = 250, titlealign = 1;
+  std::u16string mainformat, subformat, titleuser;
+  PenForm borderPen, gridPen;
+  FillForm fill;
+  FontForm xFont, yFont, headerFont, titleFont;
+  // Versions 5 and 6: one count, the ids, then the names. A stored count, when given, replaces
+  // the number of ids.
+  std::vector<uint32_t> extraIds;
+  std::vector<std::u16string> extraNames;
+  std::optional<int32_t> storedExtraCount;
+};
+void WriteNumericTable(ArchiveWriter& w, const NumericTableForm& form);
+
+// The spectrum table's version is that of its common part.
+struct SpectrumTableForm {
+  DrawObjForm common{3};
+  int32_t id = 0, channel = 0, value = 0, spectrum = 0;
+  // Versions 2 and 3, each list with its own count.
+  std::vector<uint32_t> extraIds;
+  std::vector<std::u16string> extraNames;
+  int32_t headerwidth = 500, cellwidth = 200, rowheight1 = 250, rowheight2 = 250;
+  int32_t headerheight = 300, cellheight = 200, colwidth1 = 500, colwidth2 = 500;
+  uint32_t flags = 1;
+  std::u16string userxheader, useryheader;
+  int32_t titlemode = 0, titleheight = 250, titlealign = 1;
+  std::u16string mainformat = u"%g", subformat = u"%.1f", titleuser;
+  PenForm borderPen, gridPen;
+  FillForm fill;
+  FontForm mainFont, headerFont, titleFont;
+};
+void WriteSpectrumTable(ArchiveWriter& w, const SpectrumTableForm& form);
+
 }  // namespace qxtools
