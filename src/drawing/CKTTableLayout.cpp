@@ -13,6 +13,8 @@ POINT ReadTableOrigin(CArchive& ar) {
 
 POINT DoubledPoint(POINT point) { return POINT{DoubledLength(point.x), DoubledLength(point.y)}; }
 
+std::string ColumnWidthKey(size_t column) { return "columnwidth" + std::to_string(column); }
+
 void CKTTableLayout::SetDefaults() {
   m_tableorigin = POINT{};
   m_columnflags = 9;

@@ -28,6 +28,8 @@ class CKTAXMLArchive;
 // The table origin of every report table: one 8-byte block (x, y), endOfFile when shorter.
 POINT ReadTableOrigin(CArchive& ar);
 POINT DoubledPoint(POINT point);
+// The key of one width slot of the tables that write their widths one by one: "columnwidth%d".
+std::string ColumnWidthKey(size_t column);
 
 struct CKTTableLayout {
   // The values of a new table.

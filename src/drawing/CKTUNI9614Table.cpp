@@ -1,7 +1,5 @@
 #include "drawing/CKTUNI9614Table.h"
 
-#include <string>
-
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/DrawObjTypes.h"
 #include "platform/CArchive.h"
@@ -72,7 +70,7 @@ void CKTUNI9614Table::SerializeXML(CKTAXMLArchive& ar) {
   if (!ar.IsStoring()) widths.assign(kWidthSlots, 0);
   for (size_t slot = 0; slot < kWidthSlots; ++slot) {
     int32_t width = slot < widths.size() ? widths[slot] : 0;
-    ar.SerializeInt("columnwidth" + std::to_string(slot), width);
+    ar.SerializeInt(ColumnWidthKey(slot), width);
     if (!ar.IsStoring()) widths[slot] = width;
   }
   ar.SerializeInt("rowheight", m_layout.m_rowheight);

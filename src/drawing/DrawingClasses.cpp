@@ -4,6 +4,7 @@
 #include "drawing/CDrawObj.h"
 #include "drawing/CDrawOleObj.h"
 #include "drawing/CKTGroup.h"
+#include "drawing/CKTLespTable.h"
 #include "drawing/CKTMaskTable.h"
 #include "drawing/CKTNumericTable.h"
 #include "drawing/CKTSpectrumTable.h"
@@ -30,6 +31,7 @@ void RegisterDrawingClasses(CClassRegistry& registry) {
   // Report tables. The factory makes no object of the UNI 9614 table's type id.
   RegisterWithType(registry, DrawObjType::kNumericTable, CKTNumericTable::kClass);
   RegisterWithType(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
+  RegisterWithType(registry, DrawObjType::kLespTable, CKTLespTable::kClass);
   RegisterWithType(registry, DrawObjType::kSpectrumTable, CKTSpectrumTable::kClass);
   registry.Register(CKTUNI9614Table::kClass);
 }

@@ -53,6 +53,21 @@ void WriteUNI9614Table(ArchiveWriter& w, const UNI9614TableForm& form) {
   WriteDisplay(w, form.display, form.version);
 }
 
+void WriteLespTable(ArchiveWriter& w, const LespTableForm& form) {
+  w.NewObject("CKTLespTable");
+  WriteDrawObj(w, form.common);
+  w.Long(form.version).Long(form.originX).Long(form.originY);
+  w.DWord(form.id).DWord(form.flags).DWord(form.columnflags);
+  WriteWidths(w, form.widths);
+  w.Long(form.rowheight);
+  WritePen(w, form.borderPen);
+  WritePen(w, form.gridPen);
+  WriteFill(w, form.fill);
+  WriteFont(w, form.mainFont);
+  WriteFont(w, form.headerFont);
+  if (form.version >= 2) w.String(form.jobdescription);
+}
+
 void WriteNumericTable(ArchiveWriter& w, const NumericTableForm& form) {
   const int32_t version = form.common.version;
   w.NewObject("CKTNumericTable");

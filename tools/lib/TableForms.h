@@ -73,6 +73,20 @@ struct UNI9614TableForm {
 };
 void WriteUNI9614Table(ArchiveWriter& w, const UNI9614TableForm& form);
 
+struct LespTableForm {
+  DrawObjForm common;
+  int32_t version = 3;
+  int32_t originX = 0, originY = 0;
+  uint32_t id = 0, flags = 0, columnflags = 0xFF;
+  WidthsForm widths{{1250, 350, 350, 350, 350, 350, 350, 350, 700}, {}};
+  int32_t rowheight = 0;
+  PenForm borderPen, gridPen;
+  FillForm fill;
+  FontForm mainFont, headerFont;
+  std::u16string jobdescription;  // versions 2 and 3
+};
+void WriteLespTable(ArchiveWriter& w, const LespTableForm& form);
+
 // The numeric table's version is that of its common part.
 struct NumericTableForm {
   DrawObjForm common{6};
