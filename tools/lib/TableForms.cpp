@@ -123,4 +123,81 @@ void WriteSpectrumTable(ArchiveWriter& w, const SpectrumTableForm& form) {
   WriteFont(w, form.titleFont);
 }
 
+void WriteSampleTables(ArchiveWriter& w) {
+  MaskTableForm mask;
+  mask.common = {1, 10, 10, 100, 50, 0};
+  mask.version = 1;
+  mask.graphid = 1;
+  mask.sourceid = 2;
+  mask.widths = {{300, 200}, {}};
+  mask.display.rowheight = 20;
+  mask.display.titleuser = u"Mask v1";
+  WriteMaskTable(w, mask);
+
+  UNI9614TableForm uni;
+  uni.common = {1, 10, 60, 100, 100, 0};
+  uni.version = 1;
+  uni.measureid = 1;
+  uni.npeak = 3;
+  uni.threshold = 0.25;
+  uni.widths = {{600, 300, 300}, {}};
+  WriteUNI9614Table(w, uni);
+
+  NumericTableForm numeric;
+  numeric.common = {1, 10, 110, 100, 150, 0};
+  numeric.graphid = 1;
+  numeric.sourceid = 2;
+  numeric.flags = 0x0102;
+  numeric.mainformat = u"%.1f";
+  WriteNumericTable(w, numeric);
+
+  SpectrumTableForm spectrum;
+  spectrum.common = {0, 10, 160, 100, 200, 0};
+  spectrum.id = 1;
+  spectrum.channel = 1;
+  spectrum.value = 2;
+  WriteSpectrumTable(w, spectrum);
+
+  LespTableForm lesp;
+  lesp.common = {1, 10, 210, 100, 250, 0};
+  lesp.version = 1;
+  lesp.id = 1;
+  WriteLespTable(w, lesp);
+
+  mask.common = {1, 110, 10, 200, 50, 1};
+  mask.version = 4;
+  mask.tableType = 1;
+  mask.sourceid = 3;
+  mask.widths = {{300, 200, 200, 200, 200, 200, 100}, {}};
+  mask.display.maxdisplay = 5;
+  mask.display.titleuser = u"Mask v4";
+  WriteMaskTable(w, mask);
+
+  uni.common = {1, 110, 60, 200, 100, 0};
+  uni.version = 4;
+  uni.measureid = 2;
+  uni.displaymms2 = 1;
+  uni.excludemasked = 1;
+  WriteUNI9614Table(w, uni);
+
+  numeric.common = {6, 110, 110, 200, 150, 0};
+  numeric.filterthreshold = 65.5;
+  numeric.lnlist = u"1,5,10";
+  numeric.extraIds = {0x00050000, 0xFC000007};
+  numeric.extraNames = {u"Lmax", u"Lmin"};
+  WriteNumericTable(w, numeric);
+
+  spectrum.common = {3, 110, 160, 200, 200, 0};
+  spectrum.extraIds = {9};
+  spectrum.extraNames = {u"Lceq"};
+  WriteSpectrumTable(w, spectrum);
+
+  lesp.common = {1, 110, 210, 200, 250, 0};
+  lesp.version = 3;
+  lesp.id = 2;
+  lesp.widths = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}};
+  lesp.jobdescription = u"Press operator";
+  WriteLespTable(w, lesp);
+}
+
 }  // namespace qxtools

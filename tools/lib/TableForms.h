@@ -130,4 +130,9 @@ struct SpectrumTableForm {
 };
 void WriteSpectrumTable(ArchiveWriter& w, const SpectrumTableForm& form);
 
+// The report tables of the sample document, one after another as a page list holds them: every
+// kind in its oldest stored version, then in its newest. The list's count is the caller's.
+inline constexpr uint32_t kSampleTableCount = 10;
+void WriteSampleTables(ArchiveWriter& w);
+
 }  // namespace qxtools
