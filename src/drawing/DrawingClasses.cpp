@@ -3,6 +3,7 @@
 #include "drawing/CDrawImage.h"
 #include "drawing/CDrawObj.h"
 #include "drawing/CDrawOleObj.h"
+#include "drawing/CKTCompareTable.h"
 #include "drawing/CKTGroup.h"
 #include "drawing/CKTLespTable.h"
 #include "drawing/CKTMaskTable.h"
@@ -28,10 +29,11 @@ void RegisterDrawingClasses(CClassRegistry& registry) {
   RegisterWithType(registry, DrawObjType::kOleObj, CDrawOleObj::kClass);
   RegisterWithType(registry, DrawObjType::kGroup, CKTGroup::kClass);
 
-  // Report tables. The factory makes no object of the UNI 9614 table's type id.
+  // Report tables. The factory makes no object of the compare and UNI 9614 tables' type ids.
   RegisterWithType(registry, DrawObjType::kNumericTable, CKTNumericTable::kClass);
   RegisterWithType(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
   RegisterWithType(registry, DrawObjType::kLespTable, CKTLespTable::kClass);
   RegisterWithType(registry, DrawObjType::kSpectrumTable, CKTSpectrumTable::kClass);
+  registry.Register(CKTCompareTable::kClass);
   registry.Register(CKTUNI9614Table::kClass);
 }

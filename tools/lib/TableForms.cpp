@@ -68,6 +68,35 @@ void WriteLespTable(ArchiveWriter& w, const LespTableForm& form) {
   if (form.version >= 2) w.String(form.jobdescription);
 }
 
+void WriteCompareItem(ArchiveWriter& w, const CompareItemForm& form) {
+  w.Long(form.version).Long(form.section).Long(form.channel).Long(form.item);
+  w.String(form.username).String(form.name).DWord(form.id).DWord(form.flags);
+  if (form.version >= 1) w.Long(form.spareA).Long(form.spareB).Double(form.factor);
+  w.Long(0);
+}
+
+void WriteCompareTable(ArchiveWriter& w, const CompareTableForm& form) {
+  w.NewObject("CKTCompareTable");
+  WriteDrawObj(w, form.common);
+  w.Long(form.version).Long(form.originX).Long(form.originY);
+  w.DWord(form.measureid).Long(form.allother);
+  w.Long(form.storedCount.value_or(static_cast<int32_t>(form.items.size())));
+  for (const CompareItemForm& item : form.items) WriteCompareItem(w, item);
+  for (int32_t width : form.widths) w.Long(width);
+  if (form.allother == 0) {
+    w.Long(static_cast<int32_t>(form.othermis.size()));
+    for (uint32_t id : form.othermis) w.DWord(id);
+  }
+  w.Long(form.numformat).Long(form.decimals).Long(form.rowheight).Long(form.tablestart).Long(form.titlemode);
+  w.Long(form.titleheight).Long(form.titlealign).String(form.titleuser);
+  WritePen(w, form.borderPen);
+  WritePen(w, form.gridPen);
+  WriteFill(w, form.fill);
+  WriteFont(w, form.mainFont);
+  WriteFont(w, form.headerFont);
+  WriteFont(w, form.titleFont);
+}
+
 void WriteNumericTable(ArchiveWriter& w, const NumericTableForm& form) {
   const int32_t version = form.common.version;
   w.NewObject("CKTNumericTable");
@@ -164,6 +193,15 @@ void WriteSampleTables(ArchiveWriter& w) {
   lesp.id = 1;
   WriteLespTable(w, lesp);
 
+  CompareTableForm compare;
+  compare.common = {1, 10, 260, 100, 300, 0};
+  compare.version = 1;
+  compare.measureid = 1;
+  compare.items = {{0, 1, 1, 3, u"", u"Leq", 7, 5}};
+  compare.widths = {400};
+  compare.titleuser = u"Compare v1";
+  WriteCompareTable(w, compare);
+
   mask.common = {1, 110, 10, 200, 50, 1};
   mask.version = 4;
   mask.tableType = 1;
@@ -198,6 +236,15 @@ void WriteSampleTables(ArchiveWriter& w) {
   lesp.widths = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}};
   lesp.jobdescription = u"Press operator";
   WriteLespTable(w, lesp);
+
+  compare.common = {1, 110, 260, 200, 300, 0};
+  compare.version = 2;
+  compare.allother = 0;
+  compare.othermis = {2, 3};
+  compare.items.push_back({1, 2, 1, 4, u"Peak", u"Lpk", 8, 1});
+  compare.widths = {400, 300};
+  compare.titleuser = u"Compare v2";
+  WriteCompareTable(w, compare);
 }
 
 }  // namespace qxtools

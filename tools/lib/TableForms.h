@@ -87,6 +87,38 @@ struct LespTableForm {
 };
 void WriteLespTable(ArchiveWriter& w, const LespTableForm& form);
 
+// One chosen result item of a compare table, inline.
+struct CompareItemForm {
+  int32_t version = 1;
+  int32_t section = 0, channel = 0, item = 0;
+  std::u16string username, name;
+  uint32_t id = 0, flags = 0;
+  int32_t spareA = -1, spareB = -1;  // version 1
+  double factor = 1.0;               // version 1
+};
+void WriteCompareItem(ArchiveWriter& w, const CompareItemForm& form);
+
+// Versions 1 and 2 store the same fields. One count stands for the items and the widths: the
+// number of items unless a stored count is given; the widths must match it.
+struct CompareTableForm {
+  DrawObjForm common;
+  int32_t version = 2;
+  int32_t originX = 0, originY = 0;
+  uint32_t measureid = 0;
+  int32_t allother = 1;
+  std::vector<CompareItemForm> items;
+  std::optional<int32_t> storedCount;
+  std::vector<int32_t> widths;
+  std::vector<uint32_t> othermis;  // only when allother is 0, with its own count
+  int32_t numformat = 0, decimals = 1, rowheight = 0, tablestart = 0, titlemode = 0;
+  int32_t titleheight = 250, titlealign = 1;
+  std::u16string titleuser;
+  PenForm borderPen, gridPen;
+  FillForm fill;
+  FontForm mainFont, headerFont, titleFont;
+};
+void WriteCompareTable(ArchiveWriter& w, const CompareTableForm& form);
+
 // The numeric table's version is that of its common part.
 struct NumericTableForm {
   DrawObjForm common{6};
@@ -132,7 +164,7 @@ void WriteSpectrumTable(ArchiveWriter& w, const SpectrumTableForm& form);
 
 // The report tables of the sample document, one after another as a page list holds them: every
 // kind in its oldest stored version, then in its newest. The list's count is the caller's.
-inline constexpr uint32_t kSampleTableCount = 10;
+inline constexpr uint32_t kSampleTableCount = 12;
 void WriteSampleTables(ArchiveWriter& w);
 
 }  // namespace qxtools
