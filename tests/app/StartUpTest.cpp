@@ -59,6 +59,11 @@ TEST(StartUp, InteractiveBranchWithoutADisplaySaysSo) {
     EXPECT_TRUE(apptest::Drain(parent).empty());
   }
   EXPECT_FALSE(std::filesystem::exists(sandbox.Root() + "/m.qx3"));
+
+  // The host program starts the window the same way and passes the exit code on.
+  const auto hosted = RunProgram({apptest::HostPath(), "--window"});
+  EXPECT_EQ(hosted.exitCode, 2);
+  EXPECT_NE(hosted.err.find("no display for the interactive window"), std::string::npos) << hosted.err;
 }
 
 TEST(StartUp, ADisplayThatCannotBeReachedEndsTheRunWithoutACrash) {
@@ -76,6 +81,7 @@ TEST(Host, RefusesBadCommandLinesAndMissingSources) {
   EXPECT_EQ(RunProgram({apptest::HostPath()}).exitCode, 2);
   EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "b.qx3", "c"}).exitCode, 2);
   EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "--unknown"}).exitCode, 2);
+  EXPECT_EQ(RunProgram({apptest::HostPath(), "--window", "a.qxw"}).exitCode, 2);
 
   const std::string quoted = sandbox.Folder("q\"uote") + "/a.qxw";
   { std::ofstream(quoted) << "x"; }

@@ -170,51 +170,49 @@ TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
   EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
 }
 
-// The interactive run of start-up: the log file's lines in the view of the window shown, and the
-// loop until the window closes.
-TEST(InteractiveRun, ShowsTheLogAndEndsWhenTheWindowCloses) {
-  windowtest::Sandbox sandbox;
-  testsupport::WriteFile(sandbox.DataFolder() + "ConvertQxwToQZ3.log",
-                         "01/02/2024 10:00:00 Start conversion: /d/a.qxw\r\n01/02/2024 10:00:01 End conversion.\r\n");
-  platform::MessageWindow parent;
-  char handle[32];
-  std::snprintf(handle, sizeof handle, "-HWND=%08X", parent.Handle());
-  const char* argv[] = {"ConvertQxwToQZ3", handle};
-  platform::SetProcessCommandLine(2, argv);
-  SetInteractiveWindowMaker(MakeQtInteractiveWindow);
+// The interactive run of start-up, with the Qt window installed and a parent window given.
+class InteractiveRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::snprintf(handle_, sizeof handle_, "-HWND=%08X", parent_.Handle());
+    platform::SetProcessCommandLine(2, argv_);
+    SetInteractiveWindowMaker(MakeQtInteractiveWindow);
+  }
+  void TearDown() override {
+    SetInteractiveWindowMaker(nullptr);
+    platform::SetProcessCommandLine(0, nullptr);
+  }
 
-  CConvertQxwToQZ3App app;
-  ASSERT_TRUE(app.InitInstance());
+  windowtest::Sandbox sandbox_;
+  platform::MessageWindow parent_;
+  char handle_[32] = {};
+  const char* argv_[2] = {"ConvertQxwToQZ3", handle_};
+  CConvertQxwToQZ3App app_;
+};
+
+// The log file's lines in the view of the window shown, and the loop until the window closes.
+TEST_F(InteractiveRun, ShowsTheLogAndEndsWhenTheWindowCloses) {
+  testsupport::WriteFile(sandbox_.DataFolder() + "ConvertQxwToQZ3.log",
+                         "01/02/2024 10:00:00 Start conversion: /d/a.qxw\r\n01/02/2024 10:00:01 End conversion.\r\n");
+  ASSERT_TRUE(app_.InitInstance());
   CMainFrameWindow* window = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* frame = dynamic_cast<CMainFrameWindow*>(top); frame != nullptr && frame->isVisible()) window = frame;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Untitled - Velmorph");
-  EXPECT_EQ(LogLines(app), (std::vector<std::string>{"01/02/2024 10:00:00 Start conversion: /d/a.qxw",
-                                                     "01/02/2024 10:00:01 End conversion."}));
+  EXPECT_EQ(LogLines(app_), (std::vector<std::string>{"01/02/2024 10:00:00 Start conversion: /d/a.qxw",
+                                                      "01/02/2024 10:00:01 End conversion."}));
   QTimer::singleShot(0, window, [window] { window->close(); });
-  EXPECT_EQ(app.Run(), 0);
-  SetInteractiveWindowMaker(nullptr);
-  platform::SetProcessCommandLine(0, nullptr);
+  EXPECT_EQ(app_.Run(), 0);
 }
 
-TEST(InteractiveRun, WithoutADisplayItSaysSoAndFails) {
-  windowtest::Sandbox sandbox;
+TEST_F(InteractiveRun, WithoutADisplayItSaysSoAndFails) {
   const testsupport::ScopedEnv noPlatform("QT_QPA_PLATFORM", nullptr);
-  platform::MessageWindow parent;
-  char handle[32];
-  std::snprintf(handle, sizeof handle, "-HWND=%08X", parent.Handle());
-  const char* argv[] = {"ConvertQxwToQZ3", handle};
-  platform::SetProcessCommandLine(2, argv);
-  SetInteractiveWindowMaker(MakeQtInteractiveWindow);
-  CConvertQxwToQZ3App app;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(app.InitInstance());
+  EXPECT_FALSE(app_.InitInstance());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("no display for the interactive window"), std::string::npos) << err;
-  EXPECT_EQ(app.ExitInstance(), 2);
-  SetInteractiveWindowMaker(nullptr);
-  platform::SetProcessCommandLine(0, nullptr);
+  EXPECT_EQ(app_.ExitInstance(), 2);
 }
 
 }  // namespace
