@@ -167,7 +167,7 @@ QWidget* CMainFrameWindow::CreateTabRowButtons() {
   }
   auto* about = new QAction(QStringLiteral("About"), this);
   m_commands[ID_APP_ABOUT] = about;
-  connect(about, &QAction::triggered, this, [this] { OnAppAbout(); });
+  connect(about, &QAction::triggered, this, [this] { RunCommand([this] { OnAppAbout(); }); });
 
   auto* buttons = new QWidget(this);
   auto* layout = new QHBoxLayout(buttons);

@@ -21,7 +21,8 @@ class CMainFrameWindow : public QMainWindow {
  public:
   explicit CMainFrameWindow(CConvertQxwToQZ3App& app, QWidget* parent = nullptr);
 
-  // The commands (each runs with the conversion commands disabled, and never inside another).
+  // The commands (each, and the about box, runs with the conversion commands disabled and never
+  // inside another).
   // Convert one document beside its source.
   void OnConvertFile();
   // Convert one document into a chosen folder.

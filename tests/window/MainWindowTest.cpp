@@ -97,12 +97,16 @@ TEST_F(MainWindow, TheLookIsWrittenAndNeverReadBack) {
 TEST_F(MainWindow, AboutShowsTheAboutBox) {
   CMainFrameWindow window(app_);
   QString title;
+  bool convertEnabled = true;
   windowtest::AnswerNextDialog([&](QWidget* dialog) {
     title = dialog->windowTitle();
+    convertEnabled = window.Command(32771)->isEnabled();
     dialog->close();
   });
   window.Command(57664)->trigger();
   EXPECT_EQ(title, "About Velmorph");
+  EXPECT_FALSE(convertEnabled);  // no conversion starts while a modal dialog runs
+  EXPECT_TRUE(window.Command(32771)->isEnabled());
 }
 
 }  // namespace
