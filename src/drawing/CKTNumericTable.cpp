@@ -87,6 +87,9 @@ void CKTNumericTable::Serialize(CArchive& ar) {
     m_extraNames.resize(count);
     for (uint32_t& id : m_extraIds) id = ar.ReadDWord();
     for (std::u16string& name : m_extraNames) name = ar.ReadString();
+  } else {
+    m_extraIds.clear();
+    m_extraNames.clear();
   }
 
   m_nVersion = kNewestVersion;
