@@ -2,7 +2,8 @@
 //   0: a summary-information property set, read from memory; every property is then asked for
 //      its value in each form the document uses;
 //   1: the view-option archive, read through an object archive, then written as XML text;
-//   2: a whole old document, written to a file and opened as the converter does, then emptied.
+//   2: a whole old document, written to a file and opened as the converter does (its measurements
+//      too), its parts written as XML text, then emptied.
 // The document is given the persistent classes the application registers.
 
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -21,6 +23,8 @@
 #include "document/CPropertySet.h"
 #include "document/CViewOption.h"
 #include "document/DocumentClasses.h"
+#include "measure/CMisure.h"
+#include "measure/MeasureClasses.h"
 #include "document/SerializeObjectXML.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
@@ -36,6 +40,7 @@ void RegisterClasses() {
     RegisterPlatformClasses(registry);
     RegisterArchiveClasses(registry);
     RegisterDocumentClasses(registry);
+    RegisterMeasureClasses(registry);
     return true;
   }();
   (void)registered;
@@ -115,12 +120,17 @@ void OpenDocument(std::span<const uint8_t> bytes) {
   }
   {
     CKTDoc doc;
+    doc.SetMeasurements(std::make_unique<CMisureArray>());
     if (doc.OnOpenDocument(platform::Utf8ToUtf16(path.string()))) {
       g_sink += doc.m_nPageCount + doc.m_nContentsTrailer + doc.GetDocItems().size();
       doc.UpdateOrientation();
       g_sink += doc.m_nOrientation + doc.GetCreationFileTime().value_or(0);
       if (const CPropertySection* summary = doc.m_pSummaryInfo->GetSummarySection()) WalkSection(*summary);
       g_sink += ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>).size();
+      for (CMisure* measurement : *GetMeasurements(doc)) {
+        g_sink += ObjectToXMLText(&doc, *measurement, SerializeObjectXML<CMisure>).size();
+      }
+      g_sink += CountMeasurementSteps(doc);
     }
     doc.DeleteContents();
     doc.OnNewDocument();

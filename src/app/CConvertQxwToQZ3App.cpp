@@ -7,6 +7,8 @@
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
 #include "document/DocumentClasses.h"
+#include "measure/CMisure.h"
+#include "measure/MeasureClasses.h"
 #include "platform/CClassRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/File.h"
@@ -26,6 +28,7 @@ bool RegisterPersistentClasses() {
   RegisterPlatformClasses(registry);
   RegisterArchiveClasses(registry);
   RegisterDocumentClasses(registry);
+  RegisterMeasureClasses(registry);
   return true;
 }
 
@@ -99,6 +102,7 @@ bool CConvertQxwToQZ3App::InitInstance() {
 
 bool CConvertQxwToQZ3App::CreateDocumentAndFrame() {
   m_pDocument = std::make_unique<CKTDoc>();
+  m_pDocument->SetMeasurements(std::make_unique<CMisureArray>());
   m_pCurrentDoc = m_pDocument.get();
   m_pMainFrame = std::make_unique<CMainFrame>(*this);
   return m_pCurrentDoc->OnNewDocument();

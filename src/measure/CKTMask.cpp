@@ -1,0 +1,79 @@
+#include "measure/CKTMask.h"
+
+#include <algorithm>
+
+#include "archive/CKTAXMLArchive.h"
+#include "measure/MeasureValues.h"
+#include "measure/MeasureXML.h"
+#include "platform/CArchive.h"
+
+QX_IMPLEMENT_SERIAL(CKTMask, CObject, VERSIONABLE_SCHEMA | 0)
+
+void CKTMask::Serialize(CArchive& ar) {
+  if (ar.ReadLong() != 1) throw CArchiveException(CArchiveException::badIndex);
+  name = ar.ReadString();
+  mode = ar.ReadLong();
+  offset = measure::ReadWidenedFloat(ar);
+  m_nStart = ar.ReadLong();
+  m_nStop = ar.ReadLong();
+  enable = ar.ReadLong();
+  display = ar.ReadLong();
+  displaymode = ar.ReadLong();
+  pen.Serialize(ar);
+  fill.Serialize(ar);
+  flagcount = ar.ReadLong();
+  ar.ReadArray(flags);
+}
+
+void CKTMask::SerializeXML(CKTAXMLArchive& ar) {
+  ar.SerializeData("name", name);
+  measurexml::DWord(ar, "mode", mode);
+  ar.SerializeData("offset", offset);
+  ar.SerializeCollection("startarray", startarray);
+  ar.SerializeCollection("stoparray", stoparray);
+  measurexml::Int(ar, "enable", enable);
+  measurexml::Int(ar, "display", display);
+  measurexml::DWord(ar, "displaymode", displaymode);
+  pen.SerializeXML(ar, "pen");
+  ar.SerializeColor("color", pen.color);
+  fill.SerializeXML(ar, "fill");
+  ar.SerializeColor("foreground", fill.foreColor);
+  ar.SerializeColor("background", fill.backColor);
+  measurexml::DWord(ar, "flagcount", flagcount);
+  ar.SerializeCollection("maskflag", flags);
+}
+
+bool CKTMask::IsSameMask(const CKTMask& other) const {
+  if (mode != other.mode || (mode != 0 && offset != other.offset)) return false;
+  if (pen.dashes != other.pen.dashes || pen.width != other.pen.width || pen.color != other.pen.color) return false;
+  if (fill.name != other.fill.name || fill.rows != other.fill.rows || fill.patternType != other.fill.patternType ||
+      fill.foreColor != other.fill.foreColor || fill.backColor != other.fill.backColor ||
+      fill.backMode != other.fill.backMode) {
+    return false;
+  }
+  return enable == other.enable && display == other.display && displaymode == other.displaymode &&
+         flagcount == other.flagcount && flags == other.flags;
+}
+
+void CKTMask::AddInterval(const CKTMask& other) {
+  const int32_t start = other.m_nStart;
+  // The first start greater than the new one (strictly), so that an equal start goes after.
+  const auto first = std::find_if(startarray.begin(), startarray.end(), [start](int32_t s) { return s > start; });
+  const auto position = static_cast<size_t>(first - startarray.begin());
+  startarray.insert(startarray.begin() + static_cast<std::ptrdiff_t>(position), start);
+  stoparray.insert(stoparray.begin() + static_cast<std::ptrdiff_t>(std::min(position, stoparray.size())), other.m_nStop);
+
+  size_t j = 0;
+  while (j + 1 < startarray.size() && j + 1 < stoparray.size()) {
+    if (int64_t{stoparray[j]} + 1 < int64_t{startarray[j + 1]}) {
+      ++j;
+      continue;
+    }
+    startarray[j] = std::min(startarray[j], startarray[j + 1]);
+    stoparray[j] = std::max(stoparray[j], stoparray[j + 1]);
+    startarray.erase(startarray.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+    stoparray.erase(stoparray.begin() + static_cast<std::ptrdiff_t>(j) + 1);
+  }
+}
+
+void CKTMaskList::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeObjectArray(ar, "masklist", "masknode", *this); }

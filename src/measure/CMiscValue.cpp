@@ -1,0 +1,75 @@
+#include "measure/CMiscValue.h"
+
+#include "archive/CKTAXMLArchive.h"
+#include "measure/MeasureValues.h"
+#include "measure/MeasureXML.h"
+#include "platform/CArchive.h"
+
+QX_IMPLEMENT_SERIAL(CMiscValue, CObject, VERSIONABLE_SCHEMA | 1)
+
+void CMiscValue::Serialize(CArchive& ar) {
+  const int32_t version = ar.ReadLong();
+  if (version < 1 || version > 3) throw CArchiveException(CArchiveException::badIndex);
+  t = ar.ReadLong();
+  id = ar.ReadLong();
+  m = version >= 2 ? ar.ReadLong() : 0;
+  if (id == 0) nm = ar.ReadString();
+  switch (t) {
+    case kText:
+      s = ar.ReadString();
+      if (IsMarkerId(id)) {
+        t = kMarker;
+        dw = 0;
+      }
+      break;
+    case kReal:
+      r = measure::ReadWidenedFloat(ar);
+      break;
+    case kDWord:
+    case kDWord2:
+      dw = ar.ReadDWord();
+      break;
+    case kMarker:
+      s = ar.ReadString();
+      dw = ar.ReadDWord();
+      break;
+    default:
+      throw CArchiveException(CArchiveException::badIndex);
+  }
+  if (id == kStandardNameId && s.starts_with(u"EN ISO")) s.erase(0, 3);
+}
+
+void CMiscValue::SerializeXML(CKTAXMLArchive& ar) {
+  measurexml::Int(ar, "t", t);
+  measurexml::Int(ar, "id", id);
+  measurexml::Int(ar, "m", m);
+  ar.SerializeData("nm", nm);
+  switch (t) {
+    case kText:
+      ar.SerializeData("s", s);
+      break;
+    case kReal:
+      ar.SerializeData("r", r);
+      break;
+    case kDWord:
+    case kDWord2:
+      measurexml::DWord(ar, "dw", dw);
+      break;
+    default:
+      break;
+  }
+}
+
+double CMiscValue::GetNumber() const {
+  switch (t) {
+    case kText:
+      return measure::TextToDouble(s);
+    case kDWord:
+    case kDWord2:
+      return static_cast<double>(dw);
+    default:
+      return r;
+  }
+}
+
+void CMiscArray::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeObjectArray(ar, "miscarray", "nd", *this); }
