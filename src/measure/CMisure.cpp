@@ -201,12 +201,12 @@ int CMisure::LoadMeasurement(platform::Storage& root, uint32_t number) {
 
 int CMisure::LoadMeasurement(platform::Storage& root, uint32_t number, CObjectStore& store) {
   m_nNumber = number;
-  // Measurement storages are only ever read.
-  m_pStorage = root.OpenStorage(GetStorageName(), StorageAccess::Read);
-  if (!m_pStorage) return 0;
   bool loaded = false;
   try {
-    std::unique_ptr<platform::Stream> stream = m_pStorage->OpenStream(u"H", StorageAccess::Read);
+    // Measurement storages are only ever read.
+    m_pStorage = root.OpenStorage(GetStorageName(), StorageAccess::Read);
+    std::unique_ptr<platform::Stream> stream =
+        m_pStorage ? m_pStorage->OpenStream(u"H", StorageAccess::Read) : nullptr;
     if (stream) {
       platform::StreamByteSource source(*stream);
       CArchive ar(source, store, this);
