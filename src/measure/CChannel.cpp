@@ -1,6 +1,7 @@
 #include "measure/CChannel.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
@@ -91,7 +92,7 @@ void CChannel::Serialize(CArchive& ar) {
   chnameid = version >= 3 ? ar.ReadLong() : 0;
   chname = ar.ReadString();
   chvalue = version < 5 ? static_cast<double>(static_cast<float>(measure::TextToDouble(chname)))
-                        : measure::ReadWidenedFloat(ar);
+                        : ReadWidenedFloat(ar);
   filtertype = ar.ReadWord();
   bandtype = ar.ReadWord();
   if (version < 6 && bandtype > 1) ++bandtype;
@@ -100,15 +101,15 @@ void CChannel::Serialize(CArchive& ar) {
   spvalue.Serialize(ar);
   firstoctave = ar.ReadShort();
   spflags = ar.ReadWord();
-  basefft = measure::ReadWidenedFloat(ar);
-  incrfft = measure::ReadWidenedFloat(ar);
+  basefft = ReadWidenedFloat(ar);
+  incrfft = ReadWidenedFloat(ar);
   detector = ar.ReadString();
   average = ar.ReadString();
   weight = ar.ReadString();
   lowpass = ar.ReadString();
   highpass = ar.ReadString();
   ar.ReadObjects<CValueUnit>(m_arrValues, CArchive::NullEntries::Skip);
-  caloffset = measure::ReadWidenedFloat(ar);
+  caloffset = ReadWidenedFloat(ar);
   maxovl = ar.ReadDWord();
   minovl = ar.ReadDWord();
   maxova = ar.ReadDWord();
@@ -117,11 +118,11 @@ void CChannel::Serialize(CArchive& ar) {
     const auto bins = static_cast<size_t>(bincount);
     ar.EnsureAvailable(bins, 4);
     spleq.resize(bins);
-    for (double& value : spleq) value = measure::ReadWidenedFloat(ar);
+    for (double& value : spleq) value = ReadWidenedFloat(ar);
     spsel.assign(bins, 0.0);
     if (version >= 4) {
       ar.EnsureAvailable(bins, 4);
-      for (double& value : spsel) value = measure::ReadWidenedFloat(ar);
+      for (double& value : spsel) value = ReadWidenedFloat(ar);
     }
   }
   if (version >= 2) ar.ReadObjects<CKTMask>(m_masks, CArchive::NullEntries::Skip);
@@ -188,34 +189,34 @@ void CChannel::GetDataExtent(int64_t& start, int64_t& length) const {
 }
 
 void CChannel::SerializeXML(CKTAXMLArchive& ar) {
-  measurexml::Int(ar, "sqlid", sqlid);
-  measurexml::DWord(ar, "chnameid", chnameid);
-  ar.SerializeData("chname", chname);
-  ar.SerializeData("chunit", chunit);
-  ar.SerializeData("chvalue", chvalue);
-  measurexml::Int(ar, "filtertype", filtertype);
-  measurexml::Int(ar, "bandtype", bandtype);
-  measurexml::Int(ar, "window", window);
-  measurexml::Int(ar, "bincount", bincount);
+  ar.SerializeInt("sqlid", sqlid);
+  ar.SerializeDWORD("chnameid", chnameid);
+  ar.SerializeText("chname", chname);
+  ar.SerializeText("chunit", chunit);
+  ar.SerializeDouble("chvalue", chvalue);
+  ar.SerializeInt("filtertype", filtertype);
+  ar.SerializeInt("bandtype", bandtype);
+  ar.SerializeInt("window", window);
+  ar.SerializeInt("bincount", bincount);
   {
     CKTAXMLNodeScope node(ar, "spvalue");
     if (node) spvalue.SerializeXML(ar);
   }
-  measurexml::Int(ar, "firstoctave", firstoctave);
-  measurexml::Word(ar, "spflags", spflags);
-  ar.SerializeData("basefft", basefft);
-  ar.SerializeData("incrfft", incrfft);
-  ar.SerializeData("detector", detector);
-  ar.SerializeData("average", average);
-  ar.SerializeData("weight", weight);
-  ar.SerializeData("lowpass", lowpass);
-  ar.SerializeData("highpass", highpass);
+  ar.SerializeInt("firstoctave", firstoctave);
+  ar.SerializeWORD("spflags", spflags);
+  ar.SerializeDouble("basefft", basefft);
+  ar.SerializeDouble("incrfft", incrfft);
+  ar.SerializeText("detector", detector);
+  ar.SerializeText("average", average);
+  ar.SerializeText("weight", weight);
+  ar.SerializeText("lowpass", lowpass);
+  ar.SerializeText("highpass", highpass);
   m_arrValues.SerializeXML(ar);
-  ar.SerializeData("caloffset", caloffset);
-  measurexml::DWord(ar, "maxovl", maxovl);
-  measurexml::DWord(ar, "minovl", minovl);
-  measurexml::DWord(ar, "maxova", maxova);
-  measurexml::DWord(ar, "minova", minova);
+  ar.SerializeDouble("caloffset", caloffset);
+  ar.SerializeDWORD("maxovl", maxovl);
+  ar.SerializeDWORD("minovl", minovl);
+  ar.SerializeDWORD("maxova", maxova);
+  ar.SerializeDWORD("minova", minova);
   if (spflags & kExtraSpectra) {
     const size_t bins = bincount > 0 ? static_cast<size_t>(bincount) : 0;
     if (ar.IsStoring()) {

@@ -6,8 +6,8 @@
 QX_IMPLEMENT_DYNAMIC(CKTMarker, CObject)
 
 void CKTMarker::SerializeXML(CKTAXMLArchive& ar) {
-  measurexml::Int(ar, "bit", bit);
-  ar.SerializeData("name", name);
+  ar.SerializeInt("bit", bit);
+  ar.SerializeText("name", name);
   ar.SerializeColor("color", color);
 }
 

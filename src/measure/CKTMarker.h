@@ -27,7 +27,7 @@ class CKTMarker : public CObject {
 
   int32_t bit = 0;
   std::u16string name;
-  COLORREF color = 0;
+  COLORREF color{};
 };
 
 // "markerarray" with one "n" per marker.

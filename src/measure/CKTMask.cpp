@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
@@ -13,7 +14,7 @@ void CKTMask::Serialize(CArchive& ar) {
   if (ar.ReadLong() != 1) throw CArchiveException(CArchiveException::badIndex);
   name = ar.ReadString();
   mode = ar.ReadLong();
-  offset = measure::ReadWidenedFloat(ar);
+  offset = ReadWidenedFloat(ar);
   m_nStart = ar.ReadLong();
   m_nStop = ar.ReadLong();
   enable = ar.ReadLong();
@@ -26,21 +27,21 @@ void CKTMask::Serialize(CArchive& ar) {
 }
 
 void CKTMask::SerializeXML(CKTAXMLArchive& ar) {
-  ar.SerializeData("name", name);
-  measurexml::DWord(ar, "mode", mode);
-  ar.SerializeData("offset", offset);
-  ar.SerializeCollection("startarray", startarray);
-  ar.SerializeCollection("stoparray", stoparray);
-  measurexml::Int(ar, "enable", enable);
-  measurexml::Int(ar, "display", display);
-  measurexml::DWord(ar, "displaymode", displaymode);
+  ar.SerializeText("name", name);
+  ar.SerializeDWORD("mode", mode);
+  ar.SerializeDouble("offset", offset);
+  ar.SerializeIntArray("startarray", startarray);
+  ar.SerializeIntArray("stoparray", stoparray);
+  ar.SerializeInt("enable", enable);
+  ar.SerializeInt("display", display);
+  ar.SerializeDWORD("displaymode", displaymode);
   pen.SerializeXML(ar, "pen");
   ar.SerializeColor("color", pen.color);
   fill.SerializeXML(ar, "fill");
   ar.SerializeColor("foreground", fill.foreColor);
   ar.SerializeColor("background", fill.backColor);
-  measurexml::DWord(ar, "flagcount", flagcount);
-  ar.SerializeCollection("maskflag", flags);
+  ar.SerializeDWORD("flagcount", flagcount);
+  ar.SerializeDWORDArray("maskflag", flags);
 }
 
 bool CKTMask::IsSameMask(const CKTMask& other) const {

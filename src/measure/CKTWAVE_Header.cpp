@@ -100,17 +100,17 @@ void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
 }
 
 void CKTWAVE_Header::SerializeXML(CKTAXMLArchive& ar) {
-  ar.SerializeData("samplecount", samplecount);
-  ar.SerializeData("starttime", starttime);
-  measurexml::Int(ar, "chnumber", chnumber);
-  ar.SerializeData("scale", scale);
-  ar.SerializeData("ovrlpeak", ovrlpeak);
-  measurexml::Word(ar, "wfxformattag", format.wFormatTag);
-  measurexml::Word(ar, "wfxnch", format.nChannels);
-  measurexml::DWord(ar, "wfxsr", format.nSamplesPerSec);
-  measurexml::DWord(ar, "wfxbps", format.nAvgBytesPerSec);
-  measurexml::Word(ar, "wfxalign", format.nBlockAlign);
-  measurexml::Word(ar, "wfxbits", format.wBitsPerSample);
+  ar.SerializeUInt64("samplecount", samplecount);
+  ar.SerializeDouble("starttime", starttime);
+  ar.SerializeInt("chnumber", chnumber);
+  ar.SerializeFloat("scale", scale);
+  ar.SerializeFloat("ovrlpeak", ovrlpeak);
+  ar.SerializeWORD("wfxformattag", format.wFormatTag);
+  ar.SerializeWORD("wfxnch", format.nChannels);
+  ar.SerializeDWORD("wfxsr", format.nSamplesPerSec);
+  ar.SerializeDWORD("wfxbps", format.nAvgBytesPerSec);
+  ar.SerializeWORD("wfxalign", format.nBlockAlign);
+  ar.SerializeWORD("wfxbits", format.wBitsPerSample);
   if (!ar.IsStoring()) format.cbSize = 0;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
@@ -27,7 +28,7 @@ void CMeasureBlock::Serialize(CArchive& ar) {
   if (ar.ReadLong() != 1) throw CArchiveException(CArchiveException::badIndex);
   m_nFileBlockId = ar.ReadShort();
   nspectra = ar.ReadLong();
-  deltatime = measure::ReadWidenedFloat(ar);
+  deltatime = ReadWidenedFloat(ar);
   ar.ReadObjects<CValueUnit>(m_arrValues, CArchive::NullEntries::Skip);
   ar.ReadObjects<CChannel>(m_arrChannels, CArchive::NullEntries::Skip);
   CMisure* measurement = DynamicDowncast<CMisure>(ar.GetDocument());
@@ -78,11 +79,11 @@ bool CMeasureBlock::OpenBlockStream() {
   }
   if (!m_pOwner || !m_pOwner->GetStorage()) return false;
   const std::u16string name = u"B" + platform::Widen(std::to_string(static_cast<uint32_t>(m_nPosition)));
-  m_pStorage = m_pOwner->GetStorage()->OpenStorage(name, platform::StorageAccess::Read);
+  m_pStorage = m_pOwner->GetStorage()->OpenStorage(name);
   if (!m_pStorage) return false;
   const int64_t end = RecordEnd();
   m_nRecordSize = static_cast<int32_t>(std::clamp<int64_t>(end, 0, std::numeric_limits<int32_t>::max()));
-  m_pStream = m_pStorage->OpenStream(u"S", platform::StorageAccess::Read);
+  m_pStream = m_pStorage->OpenStream(u"S");
   if (!m_pStream) {
     m_pStorage.reset();
     return false;
@@ -111,10 +112,10 @@ int32_t CMeasureBlock::FindTimeValue() const {
 }
 
 void CMeasureBlock::SerializeXML(CKTAXMLArchive& ar) {
-  measurexml::Int(ar, "blockid", blockid);
-  measurexml::Int(ar, "nspectra", nspectra);
-  ar.SerializeData("deltatime", deltatime);
-  measurexml::Int(ar, "rt60exid", rt60exid);
+  ar.SerializeInt("blockid", blockid);
+  ar.SerializeInt("nspectra", nspectra);
+  ar.SerializeDouble("deltatime", deltatime);
+  ar.SerializeInt("rt60exid", rt60exid);
   if (ar.IsStoring()) {
     // Overload and underrange values are written as status values of integer storage; the block
     // keeps its own units as they are.

@@ -1,6 +1,7 @@
 #include "measure/CMiscValue.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
@@ -23,7 +24,7 @@ void CMiscValue::Serialize(CArchive& ar) {
       }
       break;
     case kReal:
-      r = measure::ReadWidenedFloat(ar);
+      r = ReadWidenedFloat(ar);
       break;
     case kDWord:
     case kDWord2:
@@ -40,20 +41,20 @@ void CMiscValue::Serialize(CArchive& ar) {
 }
 
 void CMiscValue::SerializeXML(CKTAXMLArchive& ar) {
-  measurexml::Int(ar, "t", t);
-  measurexml::Int(ar, "id", id);
-  measurexml::Int(ar, "m", m);
-  ar.SerializeData("nm", nm);
+  ar.SerializeInt("t", t);
+  ar.SerializeInt("id", id);
+  ar.SerializeInt("m", m);
+  ar.SerializeText("nm", nm);
   switch (t) {
     case kText:
-      ar.SerializeData("s", s);
+      ar.SerializeText("s", s);
       break;
     case kReal:
-      ar.SerializeData("r", r);
+      ar.SerializeDouble("r", r);
       break;
     case kDWord:
     case kDWord2:
-      measurexml::DWord(ar, "dw", dw);
+      ar.SerializeDWORD("dw", dw);
       break;
     default:
       break;

@@ -6,6 +6,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "database/Checksums.h"
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
@@ -60,7 +61,7 @@ void ExchangeGuid(CKTAXMLArchive& ar, const std::string& key, GuidSet& guids, si
 // A count key: read back, a negative count is none.
 size_t ExchangeCount(CKTAXMLArchive& ar, const std::string& key, size_t count) {
   int32_t value = static_cast<int32_t>(std::min<size_t>(count, std::numeric_limits<int32_t>::max()));
-  ar.SerializeData(key, value);
+  ar.SerializeInt(key, value);
   return ar.IsStoring() ? count : static_cast<size_t>(std::max(value, 0));
 }
 
@@ -101,7 +102,7 @@ void ReadSpectrumSet(CArchive& ar, SpectrumSet& spectra, GuidSet& guids, size_t 
   guids.assign(count, platform::Guid{});
   for (size_t i = 0; i < count; ++i) {
     spectra[i].resize(n);
-    for (double& value : spectra[i]) value = measure::ReadWidenedFloat(ar);
+    for (double& value : spectra[i]) value = ReadWidenedFloat(ar);
     guids[i] = ReadGuid(ar);
   }
 }
@@ -175,7 +176,7 @@ void CMisure::Init() {
   sktableid = 0;
   runtime = 0.0;
   m_nNumber = 0;
-  guid = measure::NewGuid();
+  guid = platform::NewGuid();
   ba_rt60_data.clear();
   ba_rt60_guid = platform::Guid{};
   ba_voltrans = ba_volrecv = ba_surface = ba_temp = 0.0;
@@ -194,19 +195,19 @@ void CMisure::Init() {
 
 std::u16string CMisure::GetStorageName() const { return u"M" + Decimal(m_nNumber); }
 
-int CMisure::LoadMeasurement(platform::Storage& root, uint32_t number) {
+int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number) {
   if (!m_pDoc) throw std::logic_error("a measurement without a document loads into a store given to it");
   return LoadMeasurement(root, number, m_pDoc->GetObjectStore());
 }
 
-int CMisure::LoadMeasurement(platform::Storage& root, uint32_t number, CObjectStore& store) {
+int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store) {
   m_nNumber = number;
   bool loaded = false;
   try {
     // Measurement storages are only ever read.
-    m_pStorage = root.OpenStorage(GetStorageName(), StorageAccess::Read);
+    m_pStorage = root.OpenStorage(GetStorageName());
     std::unique_ptr<platform::Stream> stream =
-        m_pStorage ? m_pStorage->OpenStream(u"H", StorageAccess::Read) : nullptr;
+        m_pStorage ? m_pStorage->OpenStream(u"H") : nullptr;
     if (stream) {
       platform::StreamByteSource source(*stream);
       CArchive ar(source, store, this);
@@ -262,7 +263,7 @@ void CMisure::ReleaseStorage() {
 void CMisure::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
   if (version < kFirstVersion || version > kLastVersion) throw CArchiveException(CArchiveException::badIndex);
-  guid = version >= 4 ? ReadGuid(ar) : measure::NewGuid();
+  guid = version >= 4 ? ReadGuid(ar) : platform::NewGuid();
   timestamp = ar.ReadLong();
   platform::SystemTime local;
   if (!platform::RuntimeTimeToLocal(timestamp, local)) timestamp = measure::CurrentTime();
@@ -273,7 +274,7 @@ void CMisure::Serialize(CArchive& ar) {
   calibration = ar.ReadString();
   notes = ar.ReadString();
   type = ar.ReadWord();
-  runtime = measure::ReadWidenedFloat(ar);
+  runtime = ReadWidenedFloat(ar);
   anlzid = ar.ReadLong();
   if (anlzid == kSourceTableAnalyzer) sktableid = ar.ReadLong();
   ar.ReadObjects<CMiscValue>(m_arrMisc, CArchive::NullEntries::Skip);
@@ -323,7 +324,7 @@ void CMisure::ReadBuildingAcoustics(CArchive& ar, int32_t version) {
     const int pairs = version == 6 ? 0 : version == 7 ? 3 : kUncertaintyItems;
     for (int i = 0; i < pairs; ++i) {
       ba_16283_uncertainty[static_cast<size_t>(i)] = ar.ReadLong();
-      ba_16283_useruncertainty[static_cast<size_t>(i)] = measure::ReadWidenedFloat(ar);
+      ba_16283_useruncertainty[static_cast<size_t>(i)] = ReadWidenedFloat(ar);
     }
     ReadSpectrumGroups(ar, ba_emitter, ba_emitter_guids, n);
     ReadSpectrumGroups(ar, ba_emitter_corner, ba_emitter_corner_guids, n);
@@ -334,13 +335,13 @@ void CMisure::ReadBuildingAcoustics(CArchive& ar, int32_t version) {
   }
   ar.EnsureAvailable(n, 4);
   ba_rt60_data.resize(n);
-  for (double& value : ba_rt60_data) value = measure::ReadWidenedFloat(ar);
+  for (double& value : ba_rt60_data) value = ReadWidenedFloat(ar);
   ba_rt60_guid = ReadGuid(ar);
-  ba_voltrans = measure::ReadWidenedFloat(ar);
-  ba_volrecv = measure::ReadWidenedFloat(ar);
-  ba_surface = measure::ReadWidenedFloat(ar);
-  ba_rtdef = measure::ReadWidenedFloat(ar);
-  ba_temp = measure::ReadWidenedFloat(ar);
+  ba_voltrans = ReadWidenedFloat(ar);
+  ba_volrecv = ReadWidenedFloat(ar);
+  ba_surface = ReadWidenedFloat(ar);
+  ba_rtdef = ReadWidenedFloat(ar);
+  ba_temp = ReadWidenedFloat(ar);
   ba_flags = ar.ReadDWord();
   ba_isolmode = ar.ReadLong();
   ba_norma = ar.ReadLong();
@@ -351,11 +352,11 @@ void CMisure::ReadBuildingAcoustics(CArchive& ar, int32_t version) {
   ba_fmethod = ar.ReadLong();
   ba_uncertainty = 1.0;
   ba_coveragefactoriso12999 = 0;
-  if (version >= 5) ba_uncertainty = measure::ReadWidenedFloat(ar);
+  if (version >= 5) ba_uncertainty = ReadWidenedFloat(ar);
   if (version == 9) ba_coveragefactoriso12999 = ar.ReadLong();
   if (version >= 5) {
     for (double* value : {&ba_mass, &ba_curing, &ba_tempsrc, &ba_temprecv, &ba_humsrc, &ba_humrecv, &ba_pressure}) {
-      *value = measure::ReadWidenedFloat(ar);
+      *value = ReadWidenedFloat(ar);
     }
   }
 }
@@ -469,7 +470,7 @@ void CMisure::RepairAfterLoad() {
     for (CChannel* channel : m_arrBlocks[j]->m_arrChannels) channel->sqlid = ++sqlid;
   }
   for (const CMiscValue* value : m_arrMisc) {
-    if (CMiscValue::IsMarkerId(value->id)) m_arrMarkers.emplace_back(-value->id - 1, value->s, value->dw);
+    if (CMiscValue::IsMarkerId(value->id)) m_arrMarkers.emplace_back(-value->id - 1, value->s, COLORREF{value->dw});
   }
   RemoveMarkers(m_arrMisc);
 }
@@ -479,13 +480,13 @@ void CMisure::CollectPictureStreams() {
   m_Pictures.m_pStorage = m_pStorage.get();
   if (!m_pStorage) return;
   for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
-    const std::unique_ptr<platform::Storage> storage = m_pStorage->OpenStorage(kKinds[kind], StorageAccess::Read);
+    const std::unique_ptr<platform::Storage> storage = m_pStorage->OpenStorage(kKinds[kind]);
     if (!storage) continue;
     std::vector<std::u16string> names;
     std::vector<uint32_t> types;
     ListStorageElements(*storage, names, types);
     for (const std::u16string& element : names) {
-      const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element, StorageAccess::Read);
+      const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element);
       if (!stream) continue;
       MeasurePicture picture;
       picture.type = static_cast<int32_t>(kind + 1);
@@ -493,10 +494,10 @@ void CMisure::CollectPictureStreams() {
       const std::u16string_view number =
           std::u16string_view(element).substr(std::min(element.size(), kKinds[kind].size()));
       picture.id = static_cast<uint32_t>(measure::TextToInt(number));
-      uint32_t crc = kCrc32Start;
+      uint32_t crc = 0;
       std::vector<uint8_t> chunk(65536);
-      for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) crc = UpdateCrc32(crc, chunk.data(), got);
-      picture.crc32 = FinishCrc32(crc);
+      for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) crc = Crc32Update(crc, chunk.data(), got);
+      picture.crc32 = crc;
       m_Pictures.m_records.push_back(picture);
       if (picture.id == static_cast<uint32_t>(m_Pictures.m_nNextId) + 1) {
         m_Pictures.m_nNextId = static_cast<int32_t>(picture.id);
@@ -523,16 +524,16 @@ int32_t CMisure::FindChannelByNameId(int32_t nameId) const {
 void CMisure::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeBinary("guid", guid.bytes.data(), guid.bytes.size());
   ar.SerializeTime("timestamp", timestamp);
-  ar.SerializeData("name", name);
-  ar.SerializeData("site", site);
-  ar.SerializeData("operator", operator_);
-  ar.SerializeData("instrument", instrument);
-  ar.SerializeData("calibration", calibration);
-  ar.SerializeData("notes", notes);
-  measurexml::Int(ar, "type", type);
-  ar.SerializeData("runtime", runtime);
-  measurexml::DWord(ar, "anlzid", anlzid);
-  measurexml::DWord(ar, "sktableid", sktableid);
+  ar.SerializeText("name", name);
+  ar.SerializeText("site", site);
+  ar.SerializeText("operator", operator_);
+  ar.SerializeText("instrument", instrument);
+  ar.SerializeText("calibration", calibration);
+  ar.SerializeText("notes", notes);
+  ar.SerializeInt("type", type);
+  ar.SerializeDouble("runtime", runtime);
+  ar.SerializeDWORD("anlzid", anlzid);
+  ar.SerializeDWORD("sktableid", sktableid);
   m_arrMisc.SerializeXML(ar);
   m_arrMarkers.SerializeXML(ar);
   m_arrBlocks.SerializeXML(ar);
@@ -555,31 +556,31 @@ void CMisure::SerializeXML(CKTAXMLArchive& ar) {
     ar.SerializeBinary("ba_rt60_data", ba_rt60_data.data(), n * sizeof(double));
   }
   ar.SerializeBinary("ba_rt60_guid", ba_rt60_guid.bytes.data(), ba_rt60_guid.bytes.size());
-  ar.SerializeData("ba_voltrans", ba_voltrans);
-  ar.SerializeData("ba_volrecv", ba_volrecv);
-  ar.SerializeData("ba_surface", ba_surface);
-  ar.SerializeData("ba_rtdef", ba_rtdef);
-  ar.SerializeData("ba_temp", ba_temp);
-  measurexml::DWord(ar, "ba_flags", ba_flags);
-  measurexml::Int(ar, "ba_isolmode", ba_isolmode);
-  measurexml::Int(ar, "ba_norma", ba_norma);
-  measurexml::Int(ar, "ba_range", ba_range);
-  measurexml::Int(ar, "ba_banda", ba_banda);
-  measurexml::Int(ar, "ba_srcpositions", ba_srcpositions);
+  ar.SerializeDouble("ba_voltrans", ba_voltrans);
+  ar.SerializeDouble("ba_volrecv", ba_volrecv);
+  ar.SerializeDouble("ba_surface", ba_surface);
+  ar.SerializeDouble("ba_rtdef", ba_rtdef);
+  ar.SerializeDouble("ba_temp", ba_temp);
+  ar.SerializeDWORD("ba_flags", ba_flags);
+  ar.SerializeInt("ba_isolmode", ba_isolmode);
+  ar.SerializeInt("ba_norma", ba_norma);
+  ar.SerializeInt("ba_range", ba_range);
+  ar.SerializeInt("ba_banda", ba_banda);
+  ar.SerializeInt("ba_srcpositions", ba_srcpositions);
   ar.SerializeBinary("ba_16283_uncertainty", ba_16283_uncertainty.data(), sizeof ba_16283_uncertainty);
   ar.SerializeBinary("ba_16283_useruncertainty", ba_16283_useruncertainty.data(), sizeof ba_16283_useruncertainty);
-  measurexml::Int(ar, "ba_fsource", ba_fsource);
-  measurexml::Int(ar, "ba_fangle", ba_fangle);
-  measurexml::Int(ar, "ba_fmethod", ba_fmethod);
-  ar.SerializeData("ba_uncertainty", ba_uncertainty);
-  measurexml::Int(ar, "ba_coveragefactoriso12999", ba_coveragefactoriso12999);
-  ar.SerializeData("ba_mass", ba_mass);
-  ar.SerializeData("ba_curing", ba_curing);
-  ar.SerializeData("ba_tempsrc", ba_tempsrc);
-  ar.SerializeData("ba_temprecv", ba_temprecv);
-  ar.SerializeData("ba_humsrc", ba_humsrc);
-  ar.SerializeData("ba_humrecv", ba_humrecv);
-  ar.SerializeData("ba_pressure", ba_pressure);
+  ar.SerializeInt("ba_fsource", ba_fsource);
+  ar.SerializeInt("ba_fangle", ba_fangle);
+  ar.SerializeInt("ba_fmethod", ba_fmethod);
+  ar.SerializeDouble("ba_uncertainty", ba_uncertainty);
+  ar.SerializeInt("ba_coveragefactoriso12999", ba_coveragefactoriso12999);
+  ar.SerializeDouble("ba_mass", ba_mass);
+  ar.SerializeDouble("ba_curing", ba_curing);
+  ar.SerializeDouble("ba_tempsrc", ba_tempsrc);
+  ar.SerializeDouble("ba_temprecv", ba_temprecv);
+  ar.SerializeDouble("ba_humsrc", ba_humsrc);
+  ar.SerializeDouble("ba_humrecv", ba_humrecv);
+  ar.SerializeDouble("ba_pressure", ba_pressure);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -587,7 +588,7 @@ void CMisure::SerializeXML(CKTAXMLArchive& ar) {
 
 void CMisureArray::Serialize(CKTDoc&, CArchive& ar) { m_nNextNumber = ar.ReadLong(); }
 
-void CMisureArray::Load(CKTDoc& doc, platform::Storage& root, const std::vector<MeasurementStorage>& storages) {
+void CMisureArray::Load(CKTDoc& doc, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) {
   std::vector<CMisure*> loaded(storages.size(), nullptr);
   for (size_t i = storages.size(); i-- > 0;) {
     CMisure* measurement = doc.GetObjectStore().Make<CMisure>(&doc);

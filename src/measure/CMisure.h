@@ -55,8 +55,8 @@ class CMisure : public CObject {
   // Loads the measurement from its storage of the root storage: 1 when it was read, 0 otherwise
   // (the storage is then released). Objects made while reading go to the store, by default the
   // document's.
-  int LoadMeasurement(platform::Storage& root, uint32_t number);
-  int LoadMeasurement(platform::Storage& root, uint32_t number, CObjectStore& store);
+  int LoadMeasurement(const platform::Storage& root, uint32_t number);
+  int LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store);
   // Old form, versions 3 to 9, with the repairs made right after reading.
   void Serialize(CArchive& ar) override;
   virtual void SerializeXML(CKTAXMLArchive& ar);
@@ -136,7 +136,7 @@ class CMisure : public CObject {
 class CMisureArray final : public CKTDocMeasurements, public std::vector<CMisure*> {
  public:
   void Serialize(CKTDoc& doc, CArchive& ar) override;
-  void Load(CKTDoc& doc, platform::Storage& root, const std::vector<MeasurementStorage>& storages) override;
+  void Load(CKTDoc& doc, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) override;
   void DeleteContents() override;
 
   int32_t m_nNextNumber = 0;

@@ -3,6 +3,7 @@
 #include <initializer_list>
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
@@ -27,7 +28,7 @@ void CValueUnit::Serialize(CArchive& ar) {
   offset = ar.ReadLong();
   flags = ar.ReadDWord();
   if (storage != kInteger) {
-    realvalue = measure::ReadWidenedFloat(ar);
+    realvalue = ReadWidenedFloat(ar);
   } else {
     intvalue = ar.ReadLong();
   }
@@ -41,12 +42,12 @@ void CValueUnit::Serialize(CArchive& ar) {
 }
 
 void CValueUnit::SerializeXML(CKTAXMLArchive& ar) {
-  ar.SerializeData("valuename", valuename);
-  ar.SerializeData("unitname", unitname);
-  measurexml::Int(ar, "storage", storage);
-  measurexml::DWord(ar, "offset", offset);
-  measurexml::DWord(ar, "flags", flags);
-  ar.SerializeData("realvalue", realvalue);
+  ar.SerializeText("valuename", valuename);
+  ar.SerializeText("unitname", unitname);
+  ar.SerializeInt("storage", storage);
+  ar.SerializeDWORD("offset", offset);
+  ar.SerializeDWORD("flags", flags);
+  ar.SerializeDouble("realvalue", realvalue);
   ar.SerializeBinary("valueid", valueid.data(), valueid.size());
 }
 

@@ -21,7 +21,7 @@ void MaskPen::Serialize(CArchive& ar) {
   name = ReadStyleName(ar);
   for (int32_t& dash : dashes) dash = static_cast<int32_t>(static_cast<uint32_t>(ar.ReadLong()) * 2u);
   width = static_cast<int32_t>(static_cast<uint32_t>(ar.ReadLong()) * 2u);
-  color = static_cast<COLORREF>(ar.ReadLong());
+  ar >> color;
 }
 
 void MaskPen::SerializeXML(CKTAXMLArchive& ar, std::string_view key) {
@@ -42,8 +42,7 @@ void MaskFill::Serialize(CArchive& ar) {
   name = ReadStyleName(ar);
   patternType = ar.ReadShort();
   for (int16_t& row : rows) row = ar.ReadShort();
-  foreColor = static_cast<COLORREF>(ar.ReadLong());
-  backColor = static_cast<COLORREF>(ar.ReadLong());
+  ar >> foreColor >> backColor;
   backMode = ar.ReadShort();
 }
 

@@ -17,7 +17,7 @@ struct MaskPen {
   std::u16string name;
   std::array<int32_t, 10> dashes{};
   int32_t width = 1;
-  COLORREF color = 0;
+  COLORREF color{};
 
   // Version 1 only; dash lengths and width are stored at half resolution.
   void Serialize(CArchive& ar);
@@ -28,8 +28,8 @@ struct MaskFill {
   std::u16string name;
   std::array<int16_t, 8> rows{};
   int16_t patternType = 0;
-  COLORREF foreColor = 0;
-  COLORREF backColor = 0xFFFFFF;
+  COLORREF foreColor{};
+  COLORREF backColor{0xFFFFFF};
   int16_t backMode = 0;
 
   // Version 1 only.

@@ -27,9 +27,3 @@ class MeasurePictureList {
 
   size_t GetCount() const { return m_records.size(); }
 };
-
-// CRC-32 (reflected 0xEDB88320, initial all ones, final complement) fed in pieces: start with
-// kCrc32Start, update with each piece, finish.
-inline constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
-uint32_t UpdateCrc32(uint32_t state, const uint8_t* data, size_t length);
-inline uint32_t FinishCrc32(uint32_t state) { return ~state; }

@@ -4,12 +4,9 @@
 #include <cstdlib>
 #include <limits>
 #include <locale.h>
-#include <random>
 #include <string>
 #include <utility>
 
-#include "archive/ValueHelpers.h"
-#include "platform/CArchive.h"
 #include "platform/Time.h"
 
 namespace measure {
@@ -18,29 +15,12 @@ namespace {
 
 bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
 
-platform::Guid RandomGuid() {
-  static std::random_device device;
-  platform::Guid guid;
-  for (uint8_t& byte : guid.bytes) byte = static_cast<uint8_t>(device());
-  // Version 4, variant 1.
-  guid.bytes[7] = static_cast<uint8_t>((guid.bytes[7] & 0x0F) | 0x40);
-  guid.bytes[8] = static_cast<uint8_t>((guid.bytes[8] & 0x3F) | 0x80);
-  return guid;
-}
-
-std::function<platform::Guid()>& GuidSource() {
-  static std::function<platform::Guid()> source = RandomGuid;
-  return source;
-}
-
 std::function<int64_t()>& ClockSource() {
   static std::function<int64_t()> source = platform::CurrentTime;
   return source;
 }
 
 }  // namespace
-
-double ReadWidenedFloat(CArchive& ar) { return WidenFloat(ar.ReadFloat()); }
 
 int32_t TextToInt(std::u16string_view text) {
   size_t i = 0;
@@ -66,18 +46,12 @@ double TextToDouble(std::u16string_view text) {
   return strtod_l(narrow.c_str(), nullptr, cLocale);
 }
 
-platform::Guid NewGuid() { return GuidSource()(); }
 int64_t CurrentTime() { return ClockSource()(); }
 
-ScopedSources::ScopedSources(std::function<platform::Guid()> guids, std::function<int64_t()> clock)
-    : m_guids(GuidSource()), m_clock(ClockSource()) {
-  if (guids) GuidSource() = std::move(guids);
-  if (clock) ClockSource() = std::move(clock);
+ScopedClock::ScopedClock(std::function<int64_t()> clock) : m_previous(ClockSource()) {
+  ClockSource() = std::move(clock);
 }
 
-ScopedSources::~ScopedSources() {
-  GuidSource() = std::move(m_guids);
-  ClockSource() = std::move(m_clock);
-}
+ScopedClock::~ScopedClock() { ClockSource() = std::move(m_previous); }
 
 }  // namespace measure

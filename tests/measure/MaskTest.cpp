@@ -50,11 +50,11 @@ TEST(Mask, OldForm) {
   EXPECT_EQ(mask.pen.name, u"NoName");
   EXPECT_EQ(mask.pen.dashes, (std::array<int32_t, 10>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
   EXPECT_EQ(mask.pen.width, 6);
-  EXPECT_EQ(mask.pen.color, 0x0000FFu);
+  EXPECT_EQ(mask.pen.color, RGB(255, 0, 0));
   EXPECT_EQ(mask.fill.name, u"Dots");
   EXPECT_EQ(mask.fill.patternType, 5);
   EXPECT_EQ(mask.fill.rows, (std::array<int16_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(mask.fill.foreColor, 0x00FF00u);
+  EXPECT_EQ(mask.fill.foreColor, RGB(0, 255, 0));
   EXPECT_EQ(mask.fill.backMode, 1);
   EXPECT_EQ(mask.flagcount, 2);
   EXPECT_EQ(mask.flags, (std::vector<uint32_t>{7, 0xFFFFFFFF}));
@@ -111,7 +111,7 @@ TEST(Mask, IsSameMask) {
       {"only the name", [](CKTMask& m) { m.name = u"Other"; }, true},
       {"only the interval", [](CKTMask& m) { m.m_nStart = 50; m.m_nStop = 60; }, true},
       {"only the pen's name", [](CKTMask& m) { m.pen.name = u"Dash"; }, true},
-      {"the pen's colour", [](CKTMask& m) { m.pen.color = 1; }, false},
+      {"the pen's colour", [](CKTMask& m) { m.pen.color = COLORREF{1}; }, false},
       {"a dash length", [](CKTMask& m) { m.pen.dashes[9] = 0; }, false},
       {"the offset with mode 2", [](CKTMask& m) { m.offset = 0.25; }, false},
       {"the fill's name in case", [](CKTMask& m) { m.fill.name = u"dots"; }, false},

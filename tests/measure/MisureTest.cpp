@@ -74,7 +74,8 @@ class MisureTest : public ::testing::Test {
 
   void SetUp() override { m_doc.SetMeasurements(std::make_unique<CMisureArray>()); }
 
-  measure::ScopedSources m_sources{[] { return FixedGuid(0xAB); }, [] { return kNow; }};
+  platform::ScopedGuidGenerator m_guids{[] { return FixedGuid(0xAB); }};
+  measure::ScopedClock m_clock{[] { return kNow; }};
   testsupport::TempFolder m_folder;
   int m_files = 0;
   CKTDoc m_doc;
@@ -232,9 +233,9 @@ TEST_F(MisureTest, RepairsAfterLoading) {
   ASSERT_EQ(m->m_arrMarkers.size(), 2u);
   EXPECT_EQ(m->m_arrMarkers[0].bit, 0);
   EXPECT_EQ(m->m_arrMarkers[0].name, u"First");
-  EXPECT_EQ(m->m_arrMarkers[0].color, 0u);
+  EXPECT_EQ(m->m_arrMarkers[0].color, COLORREF{0});
   EXPECT_EQ(m->m_arrMarkers[1].bit, 31);
-  EXPECT_EQ(m->m_arrMarkers[1].color, 0xFFu);
+  EXPECT_EQ(m->m_arrMarkers[1].color, COLORREF{0xFF});
   ASSERT_EQ(m->m_arrMisc.size(), 2u);
   EXPECT_EQ(m->m_arrMisc[0]->id, -33);
   EXPECT_EQ(m->m_arrMisc[1]->id, 7);
