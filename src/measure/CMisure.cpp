@@ -387,7 +387,7 @@ void CMisure::UpgradeBuildingAcoustics() {
   ba_volrecv = number(2);
   ba_surface = number(3);
   const CMiscValue* angle = FindMiscByIdAndName(90);
-  ba_fangle = angle ? measure::TextToInt(angle->s) : 0;
+  ba_fangle = angle ? platform::IntegerPrefix(angle->s) : 0;
   ba_flags = FindMiscById(4) ? 1 : 0;
   if (FindChannelByNameId(kNameIdSource) != kNoChannel) ba_flags |= kFlagSourceRoomNoise;
   if (FindChannelByNameId(kNameIdBackground) != kNoChannel) ba_flags |= kFlagReceivingNoise;
@@ -493,7 +493,7 @@ void CMisure::CollectPictureStreams() {
       picture.size = static_cast<uint32_t>(stream->Stat());
       const std::u16string_view number =
           std::u16string_view(element).substr(std::min(element.size(), kKinds[kind].size()));
-      picture.id = static_cast<uint32_t>(measure::TextToInt(number));
+      picture.id = static_cast<uint32_t>(platform::IntegerPrefix(number));
       uint32_t crc = 0;
       std::vector<uint8_t> chunk(65536);
       for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) crc = Crc32Update(crc, chunk.data(), got);

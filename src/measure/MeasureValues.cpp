@@ -2,7 +2,6 @@
 
 #include <clocale>
 #include <cstdlib>
-#include <limits>
 #include <locale.h>
 #include <string>
 #include <utility>
@@ -13,27 +12,12 @@ namespace measure {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
-
 std::function<int64_t()>& ClockSource() {
   static std::function<int64_t()> source = platform::CurrentTime;
   return source;
 }
 
 }  // namespace
-
-int32_t TextToInt(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
-  }
-  if (negative) return static_cast<int32_t>(-value);
-  return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
-}
 
 double TextToDouble(std::u16string_view text) {
   // Only ASCII characters can be part of a number; the conversion stops at anything else.

@@ -1,5 +1,5 @@
 #pragma once
-// Values the measurement readers share: the C runtime's conversions of texts to numbers, and the
+// Values the measurement readers share: the C runtime's conversion of a text to a real, and the
 // current time, whose source tests replace.
 
 #include <cstdint>
@@ -9,9 +9,6 @@
 
 namespace measure {
 
-// The C runtime's atoi of a wide text: leading blanks, a sign, decimal digits up to the first
-// other character; 0 without digits; values past the int32 range are held at its ends.
-int32_t TextToInt(std::u16string_view text);
 // The C runtime's atof of a wide text (in the "C" locale); 0 when it holds no number.
 double TextToDouble(std::u16string_view text);
 

@@ -17,10 +17,7 @@ using namespace measuretest;
 template <class Object, class Form>
 CArchiveException::Cause Read(Object& object, const Form& form, void (*write)(ArchiveWriter&, const Form&),
                               CMisure* owner = nullptr) {
-  static CObjectStore store;
-  ArchiveWriter w;
-  write(w, form);
-  return ReadObjectData(object, Bytes(w), store, owner);
+  return ReadForm(object, form, write, owner);
 }
 
 TEST(ValueUnit, OldForm) {

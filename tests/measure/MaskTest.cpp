@@ -9,12 +9,7 @@ namespace {
 
 using namespace measuretest;
 
-CArchiveException::Cause Read(CKTMask& mask, const MaskForm& form) {
-  CObjectStore store;
-  ArchiveWriter w;
-  WriteMask(w, form);
-  return ReadObjectData(mask, Bytes(w), store);
-}
+CArchiveException::Cause Read(CKTMask& mask, const MaskForm& form) { return ReadForm(mask, form, &WriteMask); }
 
 MaskForm Sample() {
   MaskForm form;

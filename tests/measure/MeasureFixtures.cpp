@@ -154,6 +154,11 @@ std::string OldestWaveHeaderBytes(int32_t frames, int32_t start, const WaveForm&
   return Bytes(w);
 }
 
+CObjectStore& TestStore() {
+  static CObjectStore store;
+  return store;
+}
+
 std::string Bytes(const ArchiveWriter& w) { return std::string(w.Data().begin(), w.Data().end()); }
 
 CArchiveException::Cause ReadObjectData(CObject& object, const std::string& bytes, CObjectStore& store,

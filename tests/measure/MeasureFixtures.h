@@ -146,6 +146,18 @@ std::string Bytes(const ArchiveWriter& w);
 CArchiveException::Cause ReadObjectData(CObject& object, const std::string& bytes, CObjectStore& store,
                                         CObject* document = nullptr);
 
+// Objects read by the tests belong to this store, which lives as long as the test program.
+CObjectStore& TestStore();
+
+// Reads the object's old form from the bytes that the form's writer gives.
+template <class Object, class Form>
+CArchiveException::Cause ReadForm(Object& object, const Form& form, void (*write)(ArchiveWriter&, const Form&),
+                                  CObject* document = nullptr) {
+  ArchiveWriter w;
+  write(w, form);
+  return ReadObjectData(object, Bytes(w), TestStore(), document);
+}
+
 // XML texts: the object's exchange written into the root element, and read back from a text into
 // the object, with the document as the archive's context.
 template <class T>

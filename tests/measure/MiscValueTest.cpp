@@ -11,12 +11,7 @@ namespace {
 
 using namespace measuretest;
 
-CArchiveException::Cause Read(CMiscValue& value, const MiscForm& form) {
-  CObjectStore store;
-  ArchiveWriter w;
-  WriteMisc(w, form);
-  return ReadObjectData(value, Bytes(w), store);
-}
+CArchiveException::Cause Read(CMiscValue& value, const MiscForm& form) { return ReadForm(value, form, &WriteMisc); }
 
 TEST(MiscValue, VersionsAndKinds) {
   struct Case {
