@@ -124,7 +124,6 @@ void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, Spec
   for (size_t g = 0; g < groups.size(); ++g) {
     GuidSet none;
     GuidSet& groupGuids = g < guids.size() ? guids[g] : none;
-    const std::string group = std::string(prefix) + "_%_" + std::to_string(g);
     // Keys "<prefix>_countmis_<g>", "<prefix>_data_<g>_<k>" and "<prefix>_guid_<g>_<k>".
     const std::string suffix = "_" + std::to_string(g);
     const size_t spectra = ExchangeCount(ar, Key(prefix, "_countmis") + suffix, groups[g].size());
@@ -137,7 +136,6 @@ void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, Spec
       ExchangeSpectrum(ar, Key(prefix, "_data") + item, groups[g][k], n);
       ExchangeGuid(ar, Key(prefix, "_guid") + item, groupGuids, k);
     }
-    (void)group;
   }
 }
 

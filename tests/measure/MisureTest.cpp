@@ -627,6 +627,55 @@ TEST_F(MisureTest, XMLOfAMeasurement) {
   EXPECT_EQ(first, second);
 }
 
+TEST_F(MisureTest, OldestFormsIntoTheirXML) {
+  MeasurementForm form;
+  form.version = 3;
+  form.anlzid = 3;
+  form.misc = {MiscForm{.version = 1, .t = 0, .id = 8, .s = u"v1"}, MiscForm{.version = 2, .t = 1, .id = 9, .m = 4, .r = 0.5f},
+               MiscForm{.version = 3, .t = 2, .id = 10, .dw = 7}, MiscForm{.version = 3, .t = 3, .id = 11, .dw = 8},
+               MiscForm{.version = 1, .t = 4, .id = 12, .s = u"kept", .dw = 9}};
+  ChannelForm channel;
+  channel.version = 1;
+  channel.chname = u"2.5";
+  channel.weight = u"C";
+  channel.detector = u"Slow";
+  channel.values.assign(3, ValueUnitForm{.version = 1, .valueid = {99, 99, 4, 0}});
+  BlockForm block;
+  block.nspectra = 2;
+  block.channels = {channel};
+  form.blocks = {block, block};
+  WaveForm wave;
+  form.waveHeaders = {OldestWaveHeaderBytes(100, 1000000005, wave)};
+  CMisure* m = LoadOne(MeasurementArchive(form));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->m_arrWaves[0].starttime, 5.0);
+  EXPECT_EQ(m->GetChannel(1)->sqlid, 2);
+  EXPECT_EQ(m->GetChannel(1)->chvalue, 2.5);
+  const std::string text = XMLText(*m, &m_doc);
+  const std::string misc =
+      "\t<miscarray>\n"
+      "\t\t<nd>\n\t\t\t<t>0</t>\n\t\t\t<id>8</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<s>v1</s>\n\t\t</nd>\n"
+      "\t\t<nd>\n\t\t\t<t>1</t>\n\t\t\t<id>9</id>\n\t\t\t<m>4</m>\n\t\t\t<nm/>\n"
+      "\t\t\t<r>0x000000000000E03F</r>\n\t\t</nd>\n"
+      "\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>10</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<dw>7</dw>\n\t\t</nd>\n"
+      "\t\t<nd>\n\t\t\t<t>3</t>\n\t\t\t<id>11</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<dw>8</dw>\n\t\t</nd>\n"
+      "\t\t<nd>\n\t\t\t<t>4</t>\n\t\t\t<id>12</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t</nd>\n"
+      "\t</miscarray>\n\t<markerarray/>\n";
+  EXPECT_NE(text.find(misc), std::string::npos) << text;
+  // Old units: three value units are levels, levels and a status value, with weighting C and
+  // detector S; the offsets follow one another from the start of the record.
+  const std::string unit =
+      "\t\t\t\t\t\t<valuenode>\n\t\t\t\t\t\t\t<valuename>Leq</valuename>\n"
+      "\t\t\t\t\t\t\t<unitname>dB</unitname>\n\t\t\t\t\t\t\t<storage>3</storage>\n"
+      "\t\t\t\t\t\t\t<offset>8</offset>\n\t\t\t\t\t\t\t<flags>0</flags>\n"
+      "\t\t\t\t\t\t\t<realvalue>0x0000000000000000</realvalue>\n"
+      "\t\t\t\t\t\t\t<valueid>0x08030200</valueid>\n\t\t\t\t\t\t</valuenode>\n";
+  EXPECT_NE(text.find(unit), std::string::npos) << text;
+  EXPECT_NE(text.find("<sqlid>2</sqlid>\n\t\t\t\t\t<chnameid>0</chnameid>\n\t\t\t\t\t<chname>2.5</chname>\n"
+                      "\t\t\t\t\t<chunit>EU</chunit>\n\t\t\t\t\t<chvalue>0x0000000000000440</chvalue>\n"),
+            std::string::npos);
+}
+
 TEST_F(MisureTest, XMLOfBuildingAcoustics) {
   CMisure* m = LoadOne(MeasurementArchive(BuildingMeasurement({.version = 9, .n = 2})));
   ASSERT_NE(m, nullptr);
