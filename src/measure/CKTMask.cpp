@@ -35,21 +35,21 @@ void CKTMask::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeInt("enable", enable);
   ar.SerializeInt("display", display);
   ar.SerializeDWORD("displaymode", displaymode);
-  pen.SerializeXML(ar, "pen");
-  ar.SerializeColor("color", pen.color);
-  fill.SerializeXML(ar, "fill");
-  ar.SerializeColor("foreground", fill.foreColor);
-  ar.SerializeColor("background", fill.backColor);
+  pen.SerializeXML(ar, "pen", "color");
+  fill.SerializeXML(ar, "fill", "foreground", "background");
   ar.SerializeDWORD("flagcount", flagcount);
   ar.SerializeDWORDArray("maskflag", flags);
 }
 
 bool CKTMask::IsSameMask(const CKTMask& other) const {
   if (mode != other.mode || (mode != 0 && offset != other.offset)) return false;
-  if (pen.dashes != other.pen.dashes || pen.width != other.pen.width || pen.color != other.pen.color) return false;
-  if (fill.name != other.fill.name || fill.rows != other.fill.rows || fill.patternType != other.fill.patternType ||
-      fill.foreColor != other.fill.foreColor || fill.backColor != other.fill.backColor ||
-      fill.backMode != other.fill.backMode) {
+  if (pen.m_nDashLengths != other.pen.m_nDashLengths || pen.m_nWidth != other.pen.m_nWidth ||
+      pen.m_crColor != other.pen.m_crColor) {
+    return false;
+  }
+  if (fill.m_strName != other.fill.m_strName || fill.m_nRows != other.fill.m_nRows ||
+      fill.m_nPatternType != other.fill.m_nPatternType || fill.m_crForeColor != other.fill.m_crForeColor ||
+      fill.m_crBackColor != other.fill.m_crBackColor || fill.m_nBackMode != other.fill.m_nBackMode) {
     return false;
   }
   return enable == other.enable && display == other.display && displaymode == other.displaymode &&

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "measure/MaskStyles.h"
 #include "platform/CObject.h"
+#include "styles/CKTFill.h"
+#include "styles/CKTPen.h"
 
 class CKTAXMLArchive;
 
@@ -37,8 +38,8 @@ class CKTMask : public CObject {
   int32_t m_nStop = 1;
   std::vector<int32_t> startarray;
   std::vector<int32_t> stoparray;
-  MaskPen pen;
-  MaskFill fill;
+  CKTPen pen;
+  CKTFill fill;
   int32_t enable = 1;
   int32_t display = 1;
   int32_t displaymode = 0;

@@ -42,15 +42,15 @@ TEST(Mask, OldForm) {
   EXPECT_EQ(mask.enable, 0);
   EXPECT_EQ(mask.display, 1);
   EXPECT_EQ(mask.displaymode, 3);
-  EXPECT_EQ(mask.pen.name, u"NoName");
-  EXPECT_EQ(mask.pen.dashes, (std::array<int32_t, 10>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
-  EXPECT_EQ(mask.pen.width, 6);
-  EXPECT_EQ(mask.pen.color, RGB(255, 0, 0));
-  EXPECT_EQ(mask.fill.name, u"Dots");
-  EXPECT_EQ(mask.fill.patternType, 5);
-  EXPECT_EQ(mask.fill.rows, (std::array<int16_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
-  EXPECT_EQ(mask.fill.foreColor, RGB(0, 255, 0));
-  EXPECT_EQ(mask.fill.backMode, 1);
+  EXPECT_EQ(mask.pen.m_strName, u"NoName");
+  EXPECT_EQ(mask.pen.m_nDashLengths, (std::array<int32_t, 10>{2, 4, 6, 8, 10, 12, 14, 16, 18, 20}));
+  EXPECT_EQ(mask.pen.m_nWidth, 6);
+  EXPECT_EQ(mask.pen.m_crColor, RGB(255, 0, 0));
+  EXPECT_EQ(mask.fill.m_strName, u"Dots");
+  EXPECT_EQ(mask.fill.m_nPatternType, 5);
+  EXPECT_EQ(mask.fill.m_nRows, (std::array<int16_t, 8>{1, 2, 3, 4, 5, 6, 7, 8}));
+  EXPECT_EQ(mask.fill.m_crForeColor, RGB(0, 255, 0));
+  EXPECT_EQ(mask.fill.m_nBackMode, 1);
   EXPECT_EQ(mask.flagcount, 2);
   EXPECT_EQ(mask.flags, (std::vector<uint32_t>{7, 0xFFFFFFFF}));
   EXPECT_TRUE(mask.startarray.empty());
@@ -105,12 +105,12 @@ TEST(Mask, IsSameMask) {
   const Case cases[] = {
       {"only the name", [](CKTMask& m) { m.name = u"Other"; }, true},
       {"only the interval", [](CKTMask& m) { m.m_nStart = 50; m.m_nStop = 60; }, true},
-      {"only the pen's name", [](CKTMask& m) { m.pen.name = u"Dash"; }, true},
-      {"the pen's colour", [](CKTMask& m) { m.pen.color = COLORREF{1}; }, false},
-      {"a dash length", [](CKTMask& m) { m.pen.dashes[9] = 0; }, false},
+      {"only the pen's name", [](CKTMask& m) { m.pen.m_strName = u"Dash"; }, true},
+      {"the pen's colour", [](CKTMask& m) { m.pen.m_crColor = COLORREF{1}; }, false},
+      {"a dash length", [](CKTMask& m) { m.pen.m_nDashLengths[9] = 0; }, false},
       {"the offset with mode 2", [](CKTMask& m) { m.offset = 0.25; }, false},
-      {"the fill's name in case", [](CKTMask& m) { m.fill.name = u"dots"; }, false},
-      {"the back mode", [](CKTMask& m) { m.fill.backMode = 0; }, false},
+      {"the fill's name in case", [](CKTMask& m) { m.fill.m_strName = u"dots"; }, false},
+      {"the back mode", [](CKTMask& m) { m.fill.m_nBackMode = 0; }, false},
       {"a flag", [](CKTMask& m) { m.flags[1] = 0; }, false},
       {"a flag array of another length", [](CKTMask& m) { m.flags.pop_back(); }, false},
       {"display", [](CKTMask& m) { m.display = 0; }, false},

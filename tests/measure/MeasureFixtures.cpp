@@ -4,9 +4,9 @@
 
 #include <cstring>
 
+#include "app/ModelSetup.h"
 #include "archive/CQXWXMLArchive.h"
 #include "archive/XMLDocumentWriter.h"
-#include "measure/MeasureClasses.h"
 
 namespace measuretest {
 
@@ -15,8 +15,7 @@ namespace {
 const CClassRegistry& Classes() {
   static CClassRegistry registry;
   static const bool registered = [] {
-    RegisterPlatformClasses(registry);
-    RegisterMeasureClasses(registry);
+    RegisterModelClasses(registry);
     return true;
   }();
   (void)registered;

@@ -7,11 +7,11 @@
 #include <cstring>
 
 #include "MeasureFixtures.h"
+#include "app/ModelSetup.h"
 #include "archive/ValueHelpers.h"
 #include "lib/CfbWriter.h"
 #include "lib/QxwSample.h"
 #include "measure/CMisure.h"
-#include "measure/MeasureClasses.h"
 #include "measure/MeasureValues.h"
 #include "platform/Text.h"
 #include "support/TestEnvironment.h"
@@ -37,8 +37,7 @@ std::array<uint8_t, 16> GuidBytes(uint8_t fill) {
 class MisureTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    RegisterPlatformClasses(PersistentClasses());
-    RegisterMeasureClasses(PersistentClasses());
+    RegisterModelClasses(PersistentClasses());
   }
 
   // A document whose root holds the given measurement storages, each "M<n>" with its stream "H"
@@ -72,7 +71,7 @@ class MisureTest : public ::testing::Test {
 
   CMisureArray& Measurements() { return *GetMeasurements(m_doc); }
 
-  void SetUp() override { m_doc.SetMeasurements(std::make_unique<CMisureArray>()); }
+  void SetUp() override { InstallModel(m_doc); }
 
   platform::ScopedGuidGenerator m_guids{[] { return FixedGuid(0xAB); }};
   measure::ScopedClock m_clock{[] { return kNow; }};
