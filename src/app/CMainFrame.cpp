@@ -154,8 +154,12 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
         doc.OnNewDocument();
       });
     }
-    if (opened) ConvertOpenDocument(destination);
-    else m_app.m_nExitCode = 1;
+    if (opened) {
+      for (const std::u16string& note : doc.GetOpenNotes()) m_app.AppendLogLine(note);
+      ConvertOpenDocument(destination);
+    } else {
+      m_app.m_nExitCode = 1;
+    }
   }
 
   const uint32_t elapsed = platform::TickCount() - startTick;

@@ -9,6 +9,7 @@
 #include "platform/File.h"
 #include "platform/Paths.h"
 #include "platform/StreamByteSource.h"
+#include "platform/Text.h"
 
 namespace {
 
@@ -131,6 +132,7 @@ std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
 }
 
 bool CKTDoc::OnOpenDocument(std::u16string_view path) {
+  m_openNotes.clear();
   if (!platform::PathExists(path)) return false;
   {
     platform::File probe;
@@ -182,7 +184,15 @@ void CKTDoc::LoadContents() {
   if (!stream) {
     // A read-only source cannot gain the stream; it reads as an empty one.
     if (m_pRootStg->Access() == StorageAccess::Read) return;
-    stream = m_pRootStg->CreateStream(u"Contents");
+    try {
+      stream = m_pRootStg->CreateStream(u"Contents");
+    } catch (const platform::CompoundFileError& error) {
+      // The file is left as it was (a damaged one is not touched at all) and is read as a
+      // read-only source would be.
+      m_openNotes.push_back(u"The source was left unchanged and its missing \"Contents\" reads as empty: " +
+                            platform::Utf8ToUtf16(error.what()));
+      return;
+    }
     if (!stream) throw CArchiveException(CArchiveException::badSchema);
   }
   if (stream->Stat() == 0) return;
@@ -277,6 +287,7 @@ bool CKTDoc::OnNewDocument() {
   DeleteContents();
   ReleaseRootStorage();
   m_strPathName.clear();
+  m_openNotes.clear();
   m_pSummaryInfo = std::make_unique<CPropertySet>();
   m_nFirstPageNumber = 1;
   m_bModified = false;

@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "database/ProtectionBlock.h"
+#include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
@@ -161,6 +162,33 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()),
                                std::regex(LogLinesPattern(source) + LogLinesPattern(unversioned))));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
+}
+
+TEST(Conversion, DamagedSourceWithoutContentsIsConvertedAndLeftUnchanged) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  for (const ToleratedDamageCase& c : ToleratedDamages()) {
+    SCOPED_TRACE(c.name);
+    const std::string source = folder + "/damaged.qxw";
+    const std::string destination = folder + "/damaged.qx3";
+    CfbWriter writer;
+    writer.AddStream(u"Version", qxtools::VersionRecord(8));
+    const std::string bytes = BuildWithDamage(writer, c.damage);
+    testsupport::WriteFile(source, bytes);
+    fs::remove(sandbox.LogPath());
+
+    const auto result = RunProgram({apptest::HostPath(), source, destination});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(apptest::ReadFile(source), bytes);
+    EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    const std::string log = apptest::ReadFile(sandbox.LogPath());
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex(LogLinesPattern(source, {"The source was left unchanged and its missing \"Contents\" reads as "
+                                                 "empty: damaged structure: .*"}))))
+        << log;
+  }
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"4"}}));
 }
 
 TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {

@@ -14,6 +14,7 @@
 #include "DocumentTestSupport.h"
 #include "document/CKTDoc.h"
 #include "lib/ArchiveWriter.h"
+#include "lib/CfbDamage.h"
 #include "lib/PropertySetWriter.h"
 #include "lib/QxwSample.h"
 #include "platform/CompoundFile.h"
@@ -148,6 +149,7 @@ TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
   const std::u16string path = Write("nocontents.qxw", elements);
   ASSERT_TRUE(m_doc.OnOpenDocument(path));
   EXPECT_EQ(m_doc.m_nPageCount, 1);
+  EXPECT_TRUE(m_doc.GetOpenNotes().empty());
   ASSERT_TRUE(m_doc.OnNewDocument());
 
   // Another reader finds the new stream, empty, in a sound file.
@@ -157,6 +159,26 @@ TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
       platform::NativePath(path) + "'");
   EXPECT_EQ(listing, "True 0 True\n");
   EXPECT_TRUE(m_doc.OnOpenDocument(path));
+}
+
+TEST_F(CKTDocTest, DamagedStructureIsReadAsItIsAndNotChanged) {
+  for (const ToleratedDamageCase& c : ToleratedDamages()) {
+    SCOPED_TRACE(c.name);
+    CfbWriter writer;
+    writer.AddStream(u"Version", VersionRecord(8));
+    const std::string bytes = BuildWithDamage(writer, c.damage);
+    const std::string native = m_folder.Join("damaged.qxw");
+    testsupport::WriteFile(native, bytes);
+    ASSERT_TRUE(m_doc.OnOpenDocument(platform::Utf8ToUtf16(native)));
+    EXPECT_EQ(m_doc.m_nPageCount, 1);
+    ASSERT_EQ(m_doc.GetOpenNotes().size(), 1u);
+    EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0]).rfind(
+                  "The source was left unchanged and its missing \"Contents\" reads as empty: damaged structure: ", 0),
+              0u);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    EXPECT_TRUE(m_doc.GetOpenNotes().empty());
+    EXPECT_EQ(testsupport::ReadFile(native), bytes);
+  }
 }
 
 TEST_F(CKTDocTest, ReadOnlySourceIsReadInFullAndNotChanged) {
