@@ -191,6 +191,28 @@ TEST(Conversion, DamagedSourceWithoutContentsIsConvertedAndLeftUnchanged) {
   EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"4"}}));
 }
 
+TEST(Conversion, PathsThatAreNotUtf8AreUsedByteForByte) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  // "résumé" in Latin-1; its neighbour's name is what those bytes would read as in UTF-8.
+  const std::string source = folder + "/r\xE9sum\xE9.qxw";
+  const std::string destination = folder + "/r\xE9sum\xE9.qx3";
+  const std::string neighbour = folder + "/r\xEF\xBF\xBDsum\xEF\xBF\xBD.qx3";
+  qxtools::WriteSampleDocument(source);
+  testsupport::WriteFile(neighbour, "someone else's file");
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(apptest::ReadFile(neighbour), "someone else's file");
+  // In the catalogue and the 8-bit log the bytes show as any character they cannot hold.
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"),
+            (Rows{{"r\xEF\xBF\xBDsum\xEF\xBF\xBD.qx3"}}));
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/r?sum?.qxw"))))
+      << apptest::ReadFile(sandbox.LogPath());
+}
+
 TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   apptest::Sandbox sandbox;
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
