@@ -1,5 +1,7 @@
 #include "app/CConvertQxwToQZ3App.h"
 
+#include <cstdio>
+
 #include "app/CommandLineOptions.h"
 #include "app/InteractiveWindow.h"
 #include "app/MainAppSettings.h"
@@ -87,6 +89,7 @@ bool CConvertQxwToQZ3App::InitInstance() {
   if (!CreateDocumentAndFrame()) return false;
 
   if (!options.source.empty() && !options.destination.empty() && platform::PathExists(options.source)) {
+    m_bOneShot = true;
     m_pMainFrame->ConvertOneDocument(options.source, options.destination);
     return false;
   }
@@ -151,6 +154,16 @@ void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (!log.Open(LogFilePath(), platform::OpenMode::OpenAlways, platform::Share::Exclusive)) return;
   const std::string bytes = platform::Utf16ToAnsi(line);
   if (log.SeekToEnd()) log.Write(bytes.data(), bytes.size());
+}
+
+void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
+  m_nExitCode = 1;
+  const std::u16string message = u"Conversion failed: " + std::u16string(reason);
+  AppendLogLine(message);
+  if (!m_bOneShot) return;
+  const std::string line = platform::Utf16ToUtf8(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 // The main application's old binary curve files (weight folder of the data folder) become XML

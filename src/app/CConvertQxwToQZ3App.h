@@ -37,6 +37,9 @@ class CConvertQxwToQZ3App {
   void ReadMainAppSettings();
   // Adds one dated line to the conversion log, in memory and in the log file.
   void AppendLogLine(std::u16string_view message);
+  // A conversion failed: the exit code becomes 1 and the reason goes to the log as
+  // "Conversion failed: <reason>", and in the one-shot run to standard error as well.
+  void ReportFailure(std::u16string_view reason);
   void MigrateCurveFiles();
 
   // The class library's shell command: the one document with its hidden main frame, reset to a
@@ -56,6 +59,8 @@ class CConvertQxwToQZ3App {
   int32_t m_nSecured = 0;
   CKTHiddenPassword m_HiddenPassword;
   int32_t m_nAppLook = 0;
+  // The one-shot conversion asked for on the command line is running.
+  bool m_bOneShot = false;
 
  private:
   // The log file's lines, for the log view of an interactive run.

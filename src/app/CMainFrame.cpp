@@ -143,8 +143,7 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
   CKTDoc& doc = *m_app.m_pCurrentDoc;
   if (IsSource(source, destination)) {
     // Both files stay untouched: nothing is opened, nothing deleted.
-    m_app.AppendLogLine(Formatted(u"The destination is the source document: %s", destination));
-    m_app.m_nExitCode = 1;
+    m_app.ReportFailure(u"the destination is the source document");
   } else {
     bool opened = false;
     if (!Guarded([&] { opened = doc.OnOpenDocument(source); })) {
@@ -153,12 +152,12 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
         doc.DeleteContents();
         doc.OnNewDocument();
       });
+    } else if (!opened) {
+      m_app.ReportFailure(doc.GetOpenFailure());
     }
     if (opened) {
       for (const std::u16string& note : doc.GetOpenNotes()) m_app.AppendLogLine(note);
       ConvertOpenDocument(destination);
-    } else {
-      m_app.m_nExitCode = 1;
     }
   }
 
@@ -171,8 +170,7 @@ bool CMainFrame::Guarded(const std::function<void()>& step) {
     step();
     return true;
   } catch (...) {
-    m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
-    m_app.m_nExitCode = 1;
+    m_app.ReportFailure(Describe(std::current_exception()));
     return false;
   }
 }
@@ -187,8 +185,12 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     db.SetJournalling(false);
     const int64_t openTime = platform::CurrentTime();
     if (db.OpenOrCreate(destination) != kDbOk) {
-      platform::MessageBox(Formatted(u"Error opening sqlite database.\n\nSee log in %s.log", destination));
-      m_app.m_nExitCode = 1;
+      // The log is named only when there is one to see.
+      const bool logged = db.Pool().LogWritten();
+      platform::MessageBox(logged ? Formatted(u"Error opening sqlite database.\n\nSee log in %s.log", destination)
+                                  : u"Error opening sqlite database.");
+      m_app.ReportFailure(logged ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
+                                 : u"the new database could not be opened or created");
     } else {
       WriteDocument(db, destination, openTime);
     }

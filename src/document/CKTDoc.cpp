@@ -1,6 +1,8 @@
 #include "document/CKTDoc.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -133,13 +135,26 @@ std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
 
 bool CKTDoc::OnOpenDocument(std::u16string_view path) {
   m_openNotes.clear();
-  if (!platform::PathExists(path)) return false;
+  m_openFailure.clear();
+  if (!platform::PathExists(path)) return Refuse(u"no such file");
   {
     platform::File probe;
-    if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) return false;
+    if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) {
+      switch (probe.Error()) {
+        case EWOULDBLOCK: return Refuse(u"the source is in use");
+        case EISDIR: return Refuse(u"the source is a folder");
+        case EINVAL: return Refuse(u"the source is not a regular file");
+        default: return Refuse(u"cannot open the source: " + platform::Widen(std::strerror(probe.Error())));
+      }
+    }
   }
   m_strPathName = path;
   return OpenStorage();
+}
+
+bool CKTDoc::Refuse(std::u16string_view reason) {
+  m_openFailure = reason;
+  return false;
 }
 
 bool CKTDoc::OpenStorage() {
@@ -153,8 +168,9 @@ bool CKTDoc::OpenStorage() {
   m_bModified = true;
   try {
     if (LoadStorage()) return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Every failure of the old document means the same to the driver: it did not open.
+    Refuse(u"damaged: " + platform::Utf8ToUtf16(error.what()));
   }
   DeleteContents();
   ReleaseRootStorage();
@@ -163,13 +179,16 @@ bool CKTDoc::OpenStorage() {
 
 bool CKTDoc::LoadStorage() {
   const std::filesystem::path native(platform::NativePath(m_strPathName));
-  if (!platform::StgIsStorageFile(native)) return false;
+  if (!platform::StgIsStorageFile(native)) return Refuse(u"not a compound file");
   m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite);
-  if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read);
-  if (!m_pRootStg) return false;
+  std::string error;
+  if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read, &error);
+  if (!m_pRootStg) return Refuse(u"damaged: " + platform::Utf8ToUtf16(error));
 
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
-  if (!version || *version < kFirstVersion || *version > kLastVersion) return false;
+  if (!version) return Refuse(u"no version record");
+  if (*version < kFirstVersion || *version > kLastVersion)
+    return Refuse(u"unsupported version " + platform::Widen(std::to_string(*version)));
   LoadContents();
   // The picture list's storage becomes the root storage here.
   m_bModified = false;

@@ -160,6 +160,9 @@ class CKTDoc : public CObject {
   // m_nOrientation from the print options: 1 landscape, else 0 (also without print options).
   void UpdateOrientation();
 
+  // Why the last open failed ("not a compound file", "unsupported version 5", "damaged: ..."
+  // with the reader's message, ...); empty after an open that worked.
+  const std::u16string& GetOpenFailure() const { return m_openFailure; }
   // What the last open could not do but went on without (the source left unchanged when an
   // element could not be added to it), one line each for the conversion log.
   const std::vector<std::u16string>& GetOpenNotes() const { return m_openNotes; }
@@ -183,6 +186,8 @@ class CKTDoc : public CObject {
 
  private:
   bool OpenStorage();
+  // Records why the open fails; false.
+  bool Refuse(std::u16string_view reason);
   // False when the file is no old document of a version read here; throws on damage.
   bool LoadStorage();
   void LoadContents();
@@ -200,6 +205,7 @@ class CKTDoc : public CObject {
   CObjectStore m_objects;
   std::vector<CDocItem*> m_docItems;
   std::vector<std::u16string> m_openNotes;
+  std::u16string m_openFailure;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;
 };

@@ -12,6 +12,7 @@
 #include "database/ProtectionBlock.h"
 #include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
+#include "platform/CfbFormat.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -151,16 +152,40 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
   cfb.AddStream(u"Contents", qxtools::ContentsArchive({}));
   cfb.Write(unversioned);
 
-  for (const std::string& path : {source, unversioned}) {
-    SCOPED_TRACE(path);
-    const auto result = RunProgram({apptest::HostPath(), path, destination});
+  // A version the converter does not read.
+  const std::string version5 = folder + "/version5.qxw";
+  CfbWriter old;
+  old.AddStream(u"Version", qxtools::VersionRecord(5));
+  old.Write(version5);
+  // A directory that reaches past its own entries.
+  const std::string damaged = folder + "/damaged.qxw";
+  CfbWriter cut;
+  cut.AddStream(u"Version", qxtools::VersionRecord(8));
+  const CfbLayout layout = cut.Layout();
+  std::string bytes = cut.Build();
+  platform::StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(0u) + platform::cfb::ent::kChild, 1000);
+  testsupport::WriteFile(damaged, bytes);
+
+  struct Case {
+    std::string source;
+    std::string reason;
+  };
+  const Case cases[] = {{source, "not a compound file"},
+                        {unversioned, "no version record"},
+                        {version5, "unsupported version 5"},
+                        {damaged, "damaged: directory: entry number out of range"}};
+  std::string expectedLog;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = RunProgram({apptest::HostPath(), c.source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");  // no progress at all
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "Conversion failed: " + c.reason + "\n");
+    expectedLog += LogLinesPattern(c.source, {"Conversion failed: " + c.reason});
   }
   EXPECT_EQ(apptest::ReadFile(destination), "an older conversion");
-  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()),
-                               std::regex(LogLinesPattern(source) + LogLinesPattern(unversioned))));
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(expectedLog)))
+      << apptest::ReadFile(sandbox.LogPath());
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
 }
 
@@ -221,11 +246,13 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
 
   const auto result = RunProgram({apptest::HostPath(), source, destination});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Error opening sqlite database.\n\nSee log in " + destination + ".log\n");
+  // Its SQL error log could not be written either, so none is named.
+  const std::string reason = "Conversion failed: the new database could not be opened or created";
+  EXPECT_EQ(result.err, "Error opening sqlite database.\n" + reason + "\n");
   EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
-  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source))));
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source, {reason}))));
 }
 
 TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
@@ -237,17 +264,18 @@ TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
   const std::string hardLink = folder + "/link.qx3";
   ASSERT_EQ(link(source.c_str(), hardLink.c_str()), 0);
 
+  const std::string reason = "Conversion failed: the destination is the source document";
   for (const std::string& destination : {source, folder + "/./a.qxw", hardLink}) {
     SCOPED_TRACE(destination);
     const auto result = RunProgram({apptest::HostPath(), source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, reason + "\n");
     EXPECT_EQ(apptest::ReadFile(source), original);
   }
   const std::string log = apptest::ReadFile(sandbox.LogPath());
-  EXPECT_TRUE(std::regex_match(log, std::regex(LogLinesPattern(source, {"The destination is the source document: .*"}) +
-                                               LogLinesPattern(source, {"The destination is the source document: .*"}) +
-                                               LogLinesPattern(source, {"The destination is the source document: .*"}))))
+  EXPECT_TRUE(std::regex_match(log, std::regex(LogLinesPattern(source, {reason}) + LogLinesPattern(source, {reason}) +
+                                               LogLinesPattern(source, {reason}))))
       << log;
 }
 
