@@ -85,7 +85,7 @@ bool CConvertQxwToQZ3App::InitInstance() {
 
   ReadMainAppSettings();
   // Without a catalogue the conversions still run; its entries are then left out.
-  m_Catalogue.OpenOrCreate(m_strDataFolder + u"QX3Base.sqlite");
+  m_Catalogue.OpenOrCreate(CataloguePath());
   if (!CreateDocumentAndFrame()) return false;
 
   if (!options.source.empty() && !options.destination.empty() && platform::PathExists(options.source)) {

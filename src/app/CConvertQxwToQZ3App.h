@@ -49,6 +49,7 @@ class CConvertQxwToQZ3App {
   // What each new document needs to know about secured output.
   CQXDBSecurityContext SecurityContext() const { return {m_nSecured, &m_HiddenPassword}; }
   std::u16string LogFilePath() const { return m_strDataFolder + u"ConvertQxwToQZ3.log"; }
+  std::u16string CataloguePath() const { return m_strDataFolder + u"QX3Base.sqlite"; }
 
   CKTDoc* m_pCurrentDoc = nullptr;  // the one document object, once start-up has made it
   std::u16string m_strDataFolder;  // ends with the path separator

@@ -1,11 +1,20 @@
 // One-shot conversions run as the main application runs them: through the host program, and
 // through a parent window made by the test.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
 
 #include "AppTestSupport.h"
@@ -246,8 +255,8 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
 
   const auto result = RunProgram({apptest::HostPath(), source, destination});
   EXPECT_EQ(result.exitCode, 1);
-  // Its SQL error log could not be written either, so none is named.
-  const std::string reason = "Conversion failed: the new database could not be opened or created";
+  // Without the folder there is no SQL error log either, so none is named.
+  const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
   EXPECT_EQ(result.err, "Error opening sqlite database.\n" + reason + "\n");
   EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
@@ -277,6 +286,131 @@ TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
   EXPECT_TRUE(std::regex_match(log, std::regex(LogLinesPattern(source, {reason}) + LogLinesPattern(source, {reason}) +
                                                LogLinesPattern(source, {reason}))))
       << log;
+}
+
+TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  // A first conversion makes the catalogue and the log.
+  ASSERT_EQ(RunProgram({apptest::HostPath(), source, folder + "/first.qx3"}).exitCode, 0);
+  const std::string catalogue = apptest::ReadFile(sandbox.CataloguePath());
+  const std::string sourceBytes = apptest::ReadFile(source);
+
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string&)> make;  // false: this system does not let the test make it
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "the destination is not a regular file"},
+      {"socket",
+       [](const std::string& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       },
+       "the destination is not a regular file"},
+      {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, "the destination is a folder"},
+      {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       "the destination is not a regular file"},
+      {"link to nothing", [](const std::string& p) { return ::symlink("/nonexistent/x.qx3", p.c_str()) == 0; },
+       "the destination is not a regular file"},
+      {"catalogue", nullptr, "the destination is the catalogue"},
+      {"log", nullptr, "the destination is the conversion log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string destination = folder + "/" + c.name + ".qx3";
+    if (c.name == "catalogue") destination = sandbox.CataloguePath();
+    if (c.name == "log") destination = sandbox.LogPath();
+    if (c.make && !c.make(destination)) {
+      if (errno == EPERM) continue;  // mknod needs a privilege the test may not have
+      FAIL() << std::strerror(errno);
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(destination.c_str(), &before), 0);
+    const std::string log = apptest::ReadFile(sandbox.LogPath());
+
+    const auto result = RunProgram({apptest::HostPath(), source, destination});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Conversion failed: " + c.reason + "\n");
+    EXPECT_EQ(result.out, "");
+    struct stat after {};
+    ASSERT_EQ(::lstat(destination.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(destination + ".log")));
+    EXPECT_EQ(apptest::ReadFile(sandbox.CataloguePath()), catalogue);
+    EXPECT_EQ(apptest::ReadFile(source), sourceBytes);
+    EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()).substr(log.size()),
+                                 std::regex(LogLinesPattern(source, {"Conversion failed: " + c.reason}))));
+  }
+}
+
+TEST(Conversion, ALinkDestinationIsReplacedAsALink) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  testsupport::WriteFile(folder + "/target", "the link's target");
+  ASSERT_EQ(::symlink((folder + "/target").c_str(), (folder + "/a.qx3").c_str()), 0);
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(fs::is_symlink(folder + "/a.qx3"));
+  EXPECT_EQ(Query(folder + "/a.qx3", "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(apptest::ReadFile(folder + "/target"), "the link's target");
+}
+
+TEST(Conversion, ADestinationInUseFailsAtOnceAndKeepsTheFirstResult) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string first = folder + "/first.qxw";
+  const std::string second = folder + "/second.qxw";
+  qxtools::WriteSampleDocument(first);
+  qxtools::WriteSampleDocument(second);
+  const std::string destination = folder + "/shared.qx3";
+  ASSERT_EQ(RunProgram({apptest::HostPath(), first, destination}).exitCode, 0);
+  const std::string result = apptest::ReadFile(destination);
+
+  {
+    // Held as a conversion holds its destination while it runs.
+    const int held = ::open(destination.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto refused = RunProgram({apptest::HostPath(), second, destination});
+    ::close(held);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Conversion failed: destination in use\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  EXPECT_EQ(apptest::ReadFile(destination), result);
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
+
+  // Two conversions started together: whichever comes second while the first runs fails at once.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto one = std::async(std::launch::async, [&] { return RunProgram({apptest::HostPath(), first, destination}); });
+    auto two = std::async(std::launch::async, [&] { return RunProgram({apptest::HostPath(), second, destination}); });
+    int succeeded = 0;
+    for (const apptest::RunResult& run : {one.get(), two.get()}) {
+      if (run.exitCode == 0) {
+        ++succeeded;
+        EXPECT_EQ(run.err, "");
+      } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "Conversion failed: destination in use\n");
+      }
+    }
+    EXPECT_GE(succeeded, 1);
+    EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  }
 }
 
 }  // namespace
