@@ -7,8 +7,12 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <spawn.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstring>
 #include <filesystem>
@@ -25,6 +29,8 @@
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+
+extern char** environ;
 
 namespace {
 
@@ -411,6 +417,43 @@ TEST(Conversion, ADestinationInUseFailsAtOnceAndKeepsTheFirstResult) {
     EXPECT_GE(succeeded, 1);
     EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
   }
+}
+
+TEST(Conversion, AfterAKilledFirstConversionTheNextIsCatalogued) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  const std::string destination = folder + "/a.qx3";
+  qxtools::WriteSampleDocument(source);
+  const auto catalogued = [&] {
+    return Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive") == Rows{{"a.qx3"}} &&
+           Query(sandbox.CataloguePath(), "PRAGMA integrity_check") == Rows{{"ok"}};
+  };
+
+  // Killed once its conversion has started.
+  {
+    platform::MessageWindow parent;
+    std::vector<std::string> arguments = {apptest::ConverterPath(), "-SRC=\"" + source + "\"",
+                                          "-DST=\"" + destination + "\"", HandleOption(parent.Handle())};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    std::vector<PostedMessage> messages;
+    EXPECT_TRUE(parent.Receive(messages, 60000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
+  EXPECT_TRUE(catalogued());
+
+  // Killed while it made the catalogue: an empty file.
+  fs::remove(sandbox.CataloguePath());
+  testsupport::WriteFile(sandbox.CataloguePath(), "");
+  EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
+  EXPECT_TRUE(catalogued());
 }
 
 }  // namespace
