@@ -146,14 +146,16 @@ void CConvertQxwToQZ3App::ReadMainAppSettings() {
 
 void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (message.empty()) return;
-  const std::u16string line =
-      FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " + std::u16string(message) + u"\r\n";
+  // A path or message that holds a line break must not end its line or forge another.
+  const std::u16string line = FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " +
+                              platform::BlankControlCharacters(message) + u"\r\n";
   m_arrLogLines.push_back(line);
 
+  // Another writer holds the log only for a moment; a link is never written through.
   platform::File log;
-  if (!log.Open(LogFilePath(), platform::OpenMode::OpenAlways, platform::Share::Exclusive)) return;
+  if (!log.OpenLog(LogFilePath())) return;
   const std::string bytes = platform::Utf16ToAnsi(line);
-  if (log.SeekToEnd()) log.Write(bytes.data(), bytes.size());
+  log.Write(bytes.data(), bytes.size());
 }
 
 void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {

@@ -146,9 +146,9 @@ bool CQXDBConnectionPool::WriteLog(const std::u16string& logPath) {
   }
   if (total == 0) return false;
 
+  // Another writer holds the log only for a moment; a link is never written through.
   platform::File file;
-  if (!file.Open(logPath, platform::OpenMode::OpenAlways, platform::Share::Exclusive)) return false;
-  if (!file.SeekToEnd()) return false;
+  if (!file.OpenLog(logPath)) return false;
   std::u16string text = u"\r\nMain\r\n" + mainText;
   for (int slot = 0; slot < kSlots; ++slot) {
     if (m_slots[slot] == nullptr || m_slots[slot]->ErrorText().empty()) continue;

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -76,6 +78,45 @@ bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
   if (::flock(fd_, lock | LOCK_NB) != 0 ||
       ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0 ||
       (mode == OpenMode::CreateAlways && ::ftruncate(fd_, 0) != 0)) {
+    Fail();
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool File::OpenLog(std::u16string_view path, unsigned lockWaitMs) {
+  Close();
+  error_ = 0;
+  const std::string native = NativePath(path);
+  if (native.empty()) {
+    error_ = ENOENT;
+    return false;
+  }
+  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return Fail();
+  fd_ = fd;
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    Fail();
+    Close();
+    return false;
+  }
+  if (!S_ISREG(info.st_mode)) {
+    Close();
+    error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+      Fail();
+      Close();
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0 || !SeekToEnd()) {
     Fail();
     Close();
     return false;

@@ -192,6 +192,13 @@ void SetAnsiCodePage(unsigned codePage) {
 std::u16string AnsiToUtf16(std::string_view text) { return AnsiToUtf16(text, AnsiCodePage()); }
 std::string Utf16ToAnsi(std::u16string_view text) { return Utf16ToAnsi(text, AnsiCodePage()); }
 
+std::u16string BlankControlCharacters(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c < 0x20 || c == 0x7F) c = u' ';
+  return out;
+}
+
 char16_t FoldCase(char16_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;
   if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return char16_t(c + 0x20);

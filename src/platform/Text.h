@@ -37,6 +37,10 @@ void SetAnsiCodePage(unsigned codePage);
 std::u16string AnsiToUtf16(std::string_view text);
 std::string Utf16ToAnsi(std::u16string_view text);
 
+// The text with every control character (U+0000 to U+001F and U+007F: CR, LF, TAB, ...) written
+// as a blank, so that logged text can neither end its line nor forge another.
+std::u16string BlankControlCharacters(std::u16string_view text);
+
 // Case folding of the platform's case-insensitive comparison: each UTF-16 unit is folded to lower
 // case for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic capitals (the letters of the code
 // pages above); other units compare as they are.

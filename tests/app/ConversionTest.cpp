@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 
 #include <cstring>
@@ -20,6 +21,7 @@
 #include <functional>
 #include <future>
 #include <regex>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "database/ProtectionBlock.h"
@@ -454,6 +456,39 @@ TEST(Conversion, AfterAKilledFirstConversionTheNextIsCatalogued) {
   testsupport::WriteFile(sandbox.CataloguePath(), "");
   EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
   EXPECT_TRUE(catalogued());
+}
+
+TEST(Conversion, TheLogWaitsForItsLockAndNeverFollowsALink) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  // A line break in a name cannot end its log line or forge another.
+  const std::string source = folder + "/two\nlines.qxw";
+  qxtools::WriteSampleDocument(source);
+  const std::string destination = folder + "/a.qx3";
+
+  // Held by another writer for a moment: the lines wait for it.
+  testsupport::WriteFile(sandbox.LogPath(), "");
+  const int held = ::open(sandbox.LogPath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(held);
+  });
+  const auto result = RunProgram({apptest::HostPath(), source, destination});
+  release.join();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/two lines.qxw"))))
+      << apptest::ReadFile(sandbox.LogPath());
+
+  // A link is not written through; the conversion goes on without its log.
+  fs::remove(sandbox.LogPath());
+  testsupport::WriteFile(folder + "/elsewhere", "someone else's file");
+  fs::create_symlink(folder + "/elsewhere", sandbox.LogPath());
+  EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
+  EXPECT_EQ(apptest::ReadFile(folder + "/elsewhere"), "someone else's file");
+  EXPECT_TRUE(fs::is_symlink(sandbox.LogPath()));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,49 @@ TEST(Paths, NamesThatAreNotUtf8ReachTheirOwnFile) {
   EXPECT_EQ(ReadFile(temp.Join("r\xEF\xBF\xBDsum\xEF\xBF\xBD")), "replacement");
   // A lone surrogate that carries no byte names nothing.
   EXPECT_EQ(NativePath(temp.Path16() + u"/\xDC00"), "");
+}
+
+TEST(File, LogsAreNeverWrittenThroughALink) {
+  TempFolder temp;
+  File log;
+  ASSERT_TRUE(log.OpenLog(temp.Join16("new.log")));
+  ASSERT_TRUE(log.Write("one", 3));
+  ASSERT_TRUE(log.OpenLog(temp.Join16("new.log")));
+  ASSERT_TRUE(log.Write("two", 3));
+  log.Close();
+  EXPECT_EQ(ReadFile(temp.Join("new.log")), "onetwo");
+
+  WriteFile(temp.Join("elsewhere"), "someone else's file");
+  ASSERT_EQ(::symlink(temp.Join("elsewhere").c_str(), temp.Join("linked.log").c_str()), 0);
+  ASSERT_EQ(::symlink(temp.Join("nowhere").c_str(), temp.Join("dangling.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo(temp.Join("fifo.log").c_str(), 0600), 0);
+  for (const char* name : {"linked.log", "dangling.log", "fifo.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(log.OpenLog(temp.Join16(name)));
+  }
+  EXPECT_EQ(ReadFile(temp.Join("elsewhere")), "someone else's file");
+  EXPECT_FALSE(PathExists(temp.Join16("nowhere")));
+}
+
+TEST(File, ABusyLogIsWaitedFor) {
+  TempFolder temp;
+  WriteFile(temp.Join("busy.log"), "");
+  File holder;
+  ASSERT_TRUE(holder.Open(temp.Join16("busy.log"), OpenMode::ReadWrite, Share::Exclusive));
+  File log;
+  // Held past the wait: given up.
+  EXPECT_FALSE(log.OpenLog(temp.Join16("busy.log"), 50));
+  EXPECT_EQ(log.Error(), EWOULDBLOCK);
+  // Held for a moment: waited for.
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    holder.Close();
+  });
+  EXPECT_TRUE(log.OpenLog(temp.Join16("busy.log")));
+  release.join();
+  EXPECT_TRUE(log.Write("line", 4));
+  log.Close();
+  EXPECT_EQ(ReadFile(temp.Join("busy.log")), "line");
 }
 
 TEST(File, ExclusiveOpeningShutsOthersOut) {

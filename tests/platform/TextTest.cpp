@@ -69,6 +69,11 @@ TEST(SystemText, CarriesEveryByteThatIsNotUtf8) {
   }
 }
 
+TEST(BlankControlCharacters, LeavesNoLineBreak) {
+  EXPECT_EQ(BlankControlCharacters(u"a\r\nb\tc\x1B[2Jd\x7F\u00e9\u2028"), u"a  b c [2Jd \u00e9\u2028");
+  EXPECT_EQ(BlankControlCharacters(std::u16string(u"x\0y", 3)), u"x y");
+}
+
 TEST(CodePage, MapsEveryByteAndRoundTrips) {
   struct Case { unsigned page; unsigned char byte; char16_t ch; };
   const Case cases[] = {
