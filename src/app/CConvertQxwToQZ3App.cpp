@@ -160,7 +160,7 @@ void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
 
 void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   m_nExitCode = 1;
-  const std::u16string message = u"Conversion failed: " + std::u16string(reason);
+  const std::u16string message = u"Conversion failed: " + platform::BlankControlCharacters(reason);
   AppendLogLine(message);
   if (!m_bOneShot) return;
   const std::string line = platform::Utf16ToUtf8(message) + "\n";

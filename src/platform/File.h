@@ -61,6 +61,9 @@ class File {
 
  private:
   bool Fail();
+  bool FailAndClose();
+  // Opens with the flags and keeps the file only when it is a regular one.
+  bool OpenRegular(std::u16string_view path, int flags, unsigned permissions);
 
   int fd_ = -1;
   int error_ = 0;

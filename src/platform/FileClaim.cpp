@@ -28,7 +28,8 @@ Standing Examine(const std::string& native) {
   Standing standing;
   if (native.empty()) return {ClaimResult::Failed, false, false, {}, ENOENT};
   if (::lstat(native.c_str(), &standing.entry) != 0) {
-    if (errno != ENOENT) return {ClaimResult::Failed, false, false, {}, errno};
+    // A missing folder on the way is for the creation to report.
+    if (errno != ENOENT && errno != ENOTDIR) return {ClaimResult::Failed, false, false, {}, errno};
     return standing;
   }
   standing.present = true;

@@ -67,11 +67,11 @@ bool EncodeUtf8(std::u16string_view text, std::string& out, Lone lone) {
   return true;
 }
 
-// The valid UTF-8 sequence at i: its code point and length; length 0 when none starts there.
+// The UTF-8 sequence at i: its code point and length, or length 0 when no valid one starts there.
 struct Sequence {
   char32_t cp = 0;
   size_t length = 0;
-  size_t seen = 1;  // bytes that belong to a broken sequence (lead and continuation bytes)
+  size_t seen = 1;  // of a broken one: its lead and the continuation bytes that follow it
 };
 
 Sequence ReadUtf8(const unsigned char* p, size_t n, size_t i) {
@@ -97,6 +97,25 @@ Sequence ReadUtf8(const unsigned char* p, size_t n, size_t i) {
 
 constexpr char16_t kFirstEscape = 0xDC80;
 
+// UTF-8 to UTF-16 up to the end or a NUL; where no valid sequence starts, broken(out, byte,
+// sequence) writes what stands for it and returns how many bytes it takes.
+template <class Broken>
+std::u16string DecodeUtf8(std::string_view text, Broken broken) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size() && p[i] != 0;) {
+    const Sequence sequence = ReadUtf8(p, text.size(), i);
+    if (sequence.length == 0) {
+      i += broken(out, p[i], sequence);
+    } else {
+      AppendUtf16(out, sequence.cp);
+      i += sequence.length;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string Utf16ToUtf8(std::u16string_view text) {
@@ -109,34 +128,18 @@ std::string Utf16ToUtf8(std::u16string_view text) {
 }
 
 std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  for (size_t i = 0; i < text.size() && p[i] != 0;) {
-    const Sequence sequence = ReadUtf8(p, text.size(), i);
-    if (sequence.length == 0) out.push_back(kReplacement);
-    else AppendUtf16(out, sequence.cp);
-    i += sequence.seen;
-  }
-  return out;
+  return DecodeUtf8(text, [](std::u16string& out, unsigned char, const Sequence& broken) {
+    out.push_back(kReplacement);
+    return broken.seen;
+  });
 }
 
 std::u16string SystemToUtf16(std::string_view bytes) {
-  std::u16string out;
-  out.reserve(bytes.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  for (size_t i = 0; i < bytes.size() && p[i] != 0;) {
-    const Sequence sequence = ReadUtf8(p, bytes.size(), i);
-    if (sequence.length == 0) {
-      // Bytes below 0x80 are always valid, so only 0x80 to 0xFF are ever carried.
-      out.push_back(static_cast<char16_t>(kFirstEscape + p[i] - 0x80));
-      ++i;
-    } else {
-      AppendUtf16(out, sequence.cp);
-      i += sequence.length;
-    }
-  }
-  return out;
+  // Bytes below 0x80 are always valid, so only 0x80 to 0xFF are ever carried, one at a time.
+  return DecodeUtf8(bytes, [](std::u16string& out, unsigned char byte, const Sequence&) {
+    out.push_back(static_cast<char16_t>(kFirstEscape + byte - 0x80));
+    return size_t{1};
+  });
 }
 
 std::optional<std::string> Utf16ToSystem(std::u16string_view text) {
