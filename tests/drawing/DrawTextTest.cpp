@@ -10,7 +10,7 @@
 #include "drawing/CDrawText.h"
 #include "drawing/CKTHyperLink.h"
 #include "drawing/DrawObjTypes.h"
-#include "lib/StyleForms.h"
+#include "lib/DrawingForms.h"
 
 namespace {
 
@@ -18,19 +18,20 @@ using drawtest::Common;
 using drawtest::Load;
 using qxtools::ArchiveWriter;
 
-// A text part: the common part, a version-1 font of size 110, align and text.
-ArchiveWriter& TextPart(ArchiveWriter& w, const char* className, int32_t version, RECT half = {}) {
-  Common(w.NewObject(className), version, half);
-  qxtools::FontForm font;
-  font.version = 1;
-  font.pointSize = 110;
-  qxtools::WriteFont(w, font);
-  return w.Word(0x8002).String(u"Noise & level ");
+// A text of that version with a version-1 font of size 110.
+qxtools::TextForm Text(int32_t version) {
+  qxtools::TextForm form;
+  form.common.version = version;
+  form.font.version = 1;
+  form.font.pointSize = 110;
+  form.align = 0x8002;
+  form.text = u"Noise & level ";
+  return form;
 }
 
 TEST(DrawText, LoadsFontAlignAndText) {
   ArchiveWriter w;
-  TextPart(w, "CDrawText", 1);
+  qxtools::WriteText(w, Text(1));
   CObjectStore store;
   auto* text = Load<CDrawText>(store, w);
   ASSERT_NE(text, nullptr);
@@ -42,7 +43,7 @@ TEST(DrawText, LoadsFontAlignAndText) {
 
 TEST(DrawText, VersionIsJudgedAfterTheFont) {
   ArchiveWriter version2;
-  TextPart(version2, "CDrawText", 2);
+  qxtools::WriteText(version2, Text(2));
   EXPECT_EQ(drawtest::LoadFailure(version2), CArchiveException::badIndex);
   // Without a whole font the font's own reading fails first.
   ArchiveWriter noFont;
@@ -70,16 +71,18 @@ TEST(DrawText, XmlHoldsTheHalvedRightAsAngleWithoutChangingTheText) {
 }
 
 TEST(KTHyperLink, LoadsTheTextPartThenItsLink) {
+  qxtools::HyperLinkForm form;
+  form.text = Text(1);
+  form.ignored = -77;
+  form.linkMode = 2;
+  form.linkText = u"Report";
+  form.linkString = u"https://example.org/a?b=1&c=2";
+  form.value = 5;
+  form.unvisited = 0x00123456;
+  form.visited = 0x00654321;
+  form.linkPostfix = u" dB";
   ArchiveWriter w;
-  TextPart(w, "CKTHyperLink", 1)
-      .Long(-77)
-      .Long(2)
-      .String(u"Report")
-      .String(u"https://example.org/a?b=1&c=2")
-      .Long(5)
-      .DWord(0x00123456)
-      .DWord(0x00654321)
-      .String(u" dB");
+  qxtools::WriteHyperLink(w, form);
   CObjectStore store;
   auto* link = Load<CKTHyperLink>(store, w);
   ASSERT_NE(link, nullptr);

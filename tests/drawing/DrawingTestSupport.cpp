@@ -7,6 +7,7 @@
 #include "archive/XMLTestSupport.h"
 #include "document/CKTDoc.h"
 #include "drawing/DrawObjTypes.h"
+#include "lib/DrawingForms.h"
 #include "platform/ByteSource.h"
 #include "platform/CArchive.h"
 
@@ -28,7 +29,8 @@ const CClassRegistry& Classes() {
 }
 
 qxtools::ArchiveWriter& Common(qxtools::ArchiveWriter& w, int32_t version, RECT half, uint16_t locked) {
-  return w.Long(version).Long(half.left).Long(half.top).Long(half.right).Long(half.bottom).Word(locked);
+  qxtools::WriteDrawObjCommon(w, {version, {half.left, half.top, half.right, half.bottom}, locked});
+  return w;
 }
 
 CDrawObj* LoadObject(CObjectStore& store, const qxtools::ArchiveWriter& w, CKTDoc* doc) {

@@ -10,7 +10,7 @@
 #include "archive/XMLTestSupport.h"
 #include "drawing/CKTSignal.h"
 #include "drawing/DrawObjTypes.h"
-#include "lib/StyleForms.h"
+#include "lib/DrawingForms.h"
 
 namespace {
 
@@ -18,52 +18,41 @@ using drawtest::Common;
 using drawtest::Load;
 using qxtools::ArchiveWriter;
 
-struct SignalForm {
-  int32_t offsetX = 10, offsetY = 20;
-  int32_t graphId = 3, sourceId = 4, axisPos1 = 5, axisPos2 = 6;
-  uint32_t packedDelta = (100u << 16) | 3u;  // versions 3 and 4
-  double deltaLn = 2.5;                      // version 5
-  int32_t deltaSelect = 7;                   // version 5
-  int32_t handle = 9, freeSignal = 0, connection = 1, arrowLength = 75, fillWhite = 1, signalType = 2;
-  int32_t includeAxis = 0, align = 0x21;
-  std::u16string text = u"Peak";
-  int32_t pictureId = 8, pictureCx = 300, pictureCy = 200, frameOver = 4;
-};
+using qxtools::SignalForm;
 
-void WriteSignal(ArchiveWriter& w, int32_t version, const SignalForm& f) {
-  Common(w.NewObject("CKTSignal"), version);
-  const bool current = version == 5;
-  const auto flag = [&](int32_t value) {
-    if (current) {
-      w.Long(value);
-    } else {
-      w.Word(static_cast<uint16_t>(value));
-    }
-  };
-  w.Long(f.offsetX).Long(f.offsetY).Long(f.graphId).Long(f.sourceId).Long(f.axisPos1);
-  if (version >= 2) w.Long(f.axisPos2);
-  if (current) {
-    w.Double(f.deltaLn).Long(f.deltaSelect);
-  } else if (version >= 3) {
-    w.DWord(f.packedDelta);
-  }
-  flag(f.handle);
-  w.Word(static_cast<uint16_t>(f.freeSignal)).Long(f.connection).Long(f.arrowLength);
-  flag(f.fillWhite);
-  w.Long(f.signalType);
-  flag(f.includeAxis);
-  w.Long(f.align).String(f.text).Long(f.pictureId).Long(f.pictureCx).Long(f.pictureCy).Long(f.frameOver);
-  qxtools::WriteFont(w, qxtools::FontForm{});
-  qxtools::PenForm border;
-  border.color = 0xFF;
-  qxtools::WritePen(w, border);
-  qxtools::WritePen(w, qxtools::PenForm{});
-  qxtools::WriteFill(w, qxtools::FillForm{});
+// A signal of that object version whose fields differ from their defaults.
+SignalForm Filled(int32_t version) {
+  SignalForm f;
+  f.common.version = version;
+  f.offsetX = 10;
+  f.offsetY = 20;
+  f.graphId = 3;
+  f.sourceId = 4;
+  f.axisPos1 = 5;
+  f.axisPos2 = 6;
+  f.packedDelta = (100u << 16) | 3u;
+  f.deltaLn = 2.5;
+  f.deltaSelect = 7;
+  f.handle = 9;
+  f.freeSignal = 0;
+  f.connection = 1;
+  f.arrowLength = 75;
+  f.fillWhite = 1;
+  f.signalType = 2;
+  f.includeAxis = 0;
+  f.align = 0x21;
+  f.text = u"Peak";
+  f.pictureId = 8;
+  f.pictureCx = 300;
+  f.pictureCy = 200;
+  f.frameOver = 4;
+  f.borderPen.color = 0xFF;
+  return f;
 }
 
-CKTSignal* LoadSignal(CObjectStore& store, int32_t version, const SignalForm& form = {}) {
+CKTSignal* LoadSignal(CObjectStore& store, const SignalForm& form) {
   ArchiveWriter w;
-  WriteSignal(w, version, form);
+  qxtools::WriteSignal(w, form);
   return Load<CKTSignal>(store, w);
 }
 
@@ -85,7 +74,7 @@ TEST(KTSignal, EveryVersionLoadsAsVersion5) {
   for (int32_t version = 1; version <= 5; ++version) {
     SCOPED_TRACE(version);
     CObjectStore store;
-    CKTSignal* signal = LoadSignal(store, version);
+    CKTSignal* signal = LoadSignal(store, Filled(version));
     ASSERT_NE(signal, nullptr);
     EXPECT_EQ(signal->GetObjectType(), DrawObjType::kSignal);
     EXPECT_EQ(signal->m_nVersion, 5);
@@ -116,10 +105,10 @@ TEST(KTSignal, EveryVersionLoadsAsVersion5) {
 }
 
 TEST(KTSignal, PackedDeltaHighWordIsUnsigned) {
-  SignalForm form;
+  SignalForm form = Filled(4);
   form.packedDelta = 0xFFFF0001u;
   CObjectStore store;
-  CKTSignal* signal = LoadSignal(store, 4, form);
+  CKTSignal* signal = LoadSignal(store, form);
   ASSERT_NE(signal, nullptr);
   EXPECT_EQ(signal->m_nDeltaSelect, 1);
   EXPECT_EQ(signal->m_dDeltaLn, 655.35);
@@ -148,7 +137,7 @@ TEST(KTSignal, RemapsItsPicture) {
 
 TEST(KTSignal, Xml) {
   CObjectStore store;
-  CKTSignal* signal = LoadSignal(store, 5);
+  CKTSignal* signal = LoadSignal(store, Filled(5));
   ASSERT_NE(signal, nullptr);
   signal->m_dwSourceId = 0xFFFFFFFF;
   signal->m_wFreeSignal = 0xFFFF;

@@ -10,57 +10,43 @@
 #include "archive/XMLTestSupport.h"
 #include "drawing/CKTValue.h"
 #include "drawing/DrawObjTypes.h"
-#include "lib/StyleForms.h"
+#include "lib/DrawingForms.h"
 
 namespace {
 
-using drawtest::Common;
 using drawtest::Load;
 using qxtools::ArchiveWriter;
 
-// The value text's own fields as an old document stores them.
-struct ValueForm {
-  int32_t group = 0, calcValue = 0, reference = 0, measureId = 0, graphId = 0, sourceId = 0;
-  int32_t channel = 7, value = 3, spectrum = 2;                 // from version 2
-  std::u16string miscName = u"Leq"; int32_t miscId = 4;          // from version 4
-  std::u16string postfix = u" dB"; int32_t numberFormat = 1, decimals = 2, layoutMode = 1;  // from 3
-  std::array<int32_t, 3> tabPositions{10, 20, 30}, tabAligns{1, 2, 3};
-  int32_t sourceUnit = 12, destUnit = 0;                         // from version 6
-  float refValue = 2e-5f, multFactor = 0.25f, divFactor = 3.0f;   // doubles in version 9
-  int32_t dropped = 99;                                          // version 7
-  uint32_t flags = 0x11;                                         // versions 8 and 9
-};
+using qxtools::ValueForm;
 
-void WriteValue(ArchiveWriter& w, int32_t version, const ValueForm& f, int32_t objectVersion = 1) {
-  Common(w.NewObject("CKTValue"), objectVersion);
-  qxtools::WriteFont(w, qxtools::FontForm{});
-  w.Word(0).String(u"$").Long(version);
-  const auto tabs = [&] {
-    for (int32_t position : f.tabPositions) w.Long(position);
-    for (int32_t align : f.tabAligns) w.Long(align);
-  };
-  w.Long(f.group).Long(f.calcValue).Long(f.reference).Long(f.measureId).Long(f.graphId).Long(f.sourceId);
-  if (version == 9) {
-    w.Long(f.channel).Long(f.value).Long(f.spectrum).String(f.miscName).Long(f.miscId);
-    w.String(f.postfix).Long(f.numberFormat).Long(f.decimals).Long(f.layoutMode);
-    tabs();
-    w.Long(f.sourceUnit).Long(f.destUnit).Double(f.refValue).Double(f.multFactor).Double(f.divFactor).DWord(f.flags);
-    return;
-  }
-  if (version >= 2) w.Long(f.channel).Long(f.value).Long(f.spectrum);
-  if (version >= 4) w.String(f.miscName).Long(f.miscId);
-  if (version >= 3) {
-    w.String(f.postfix).Long(f.numberFormat).Long(f.decimals).Long(f.layoutMode);
-    tabs();
-  }
-  if (version >= 6) w.Long(f.sourceUnit).Long(f.destUnit).Float(f.refValue).Float(f.multFactor).Float(f.divFactor);
-  if (version == 7) w.Long(f.dropped);
-  if (version == 8) w.DWord(f.flags);
+// A value text whose every field differs from its default.
+ValueForm Filled(int32_t version) {
+  ValueForm form;
+  form.version = version;
+  form.channel = 7;
+  form.value = 3;
+  form.spectrum = 2;
+  form.miscName = u"Leq";
+  form.miscId = 4;
+  form.postfix = u" dB";
+  form.numberFormat = 1;
+  form.decimals = 2;
+  form.layoutMode = 1;
+  form.tabPositions = {10, 20, 30};
+  form.tabAligns = {1, 2, 3};
+  form.sourceUnit = 12;
+  form.destUnit = 0;
+  form.refValue = 2e-5f;
+  form.multFactor = 0.25f;
+  form.divFactor = 3.0f;
+  form.dropped = 99;
+  form.flags = 0x11;
+  return form;
 }
 
-CKTValue* LoadValue(CObjectStore& store, int32_t version, const ValueForm& form) {
+CKTValue* LoadValue(CObjectStore& store, ValueForm form) {
   ArchiveWriter w;
-  WriteValue(w, version, form);
+  qxtools::WriteValue(w, form);
   return Load<CKTValue>(store, w);
 }
 
@@ -68,7 +54,7 @@ TEST(KTValue, EveryVersionReadsItsFields) {
   for (int32_t version = 1; version <= 9; ++version) {
     SCOPED_TRACE(version);
     CObjectStore store;
-    CKTValue* value = LoadValue(store, version, ValueForm{});
+    CKTValue* value = LoadValue(store, Filled(version));
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->GetObjectType(), DrawObjType::kValue);
     EXPECT_EQ(value->m_strText, u"$");
@@ -106,11 +92,11 @@ TEST(KTValue, EarlyGroupsAndCalculatedValuesMove) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.group << " " << c.calcValue);
-    ValueForm form;
+    ValueForm form = Filled(c.version);
     form.group = c.group;
     form.calcValue = c.calcValue;
     CObjectStore store;
-    CKTValue* value = LoadValue(store, c.version, form);
+    CKTValue* value = LoadValue(store, form);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->m_nGroup, c.expectedGroup);
     EXPECT_EQ(value->m_nCalcValue, c.expectedCalcValue);
@@ -118,15 +104,17 @@ TEST(KTValue, EarlyGroupsAndCalculatedValuesMove) {
 }
 
 TEST(KTValue, EarlyMiscValuesCountFromOne) {
-  ValueForm form;
+  ValueForm form = Filled(4);
   form.group = 5;
   form.calcValue = 0;
   form.value = 3;
   CObjectStore store;
-  EXPECT_EQ(LoadValue(store, 4, form)->m_nValue, 4);
-  EXPECT_EQ(LoadValue(store, 5, form)->m_nValue, 3);
+  EXPECT_EQ(LoadValue(store, form)->m_nValue, 4);
+  form.version = 5;
+  EXPECT_EQ(LoadValue(store, form)->m_nValue, 3);
+  form.version = 4;
   form.calcValue = 1;
-  EXPECT_EQ(LoadValue(store, 4, form)->m_nValue, 3);
+  EXPECT_EQ(LoadValue(store, form)->m_nValue, 3);
 }
 
 TEST(KTValue, UnitsAreCorrectedBeforeVersion9) {
@@ -140,11 +128,11 @@ TEST(KTValue, UnitsAreCorrectedBeforeVersion9) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.sourceUnit << " " << c.destUnit);
-    ValueForm form;
+    ValueForm form = Filled(c.version);
     form.sourceUnit = c.sourceUnit;
     form.destUnit = c.destUnit;
     CObjectStore store;
-    CKTValue* value = LoadValue(store, c.version, form);
+    CKTValue* value = LoadValue(store, form);
     ASSERT_NE(value, nullptr);
     EXPECT_EQ(value->m_nSourceUnit, c.expectedSource);
     EXPECT_EQ(value->m_nDestUnit, c.expectedDest);
@@ -154,11 +142,13 @@ TEST(KTValue, UnitsAreCorrectedBeforeVersion9) {
 TEST(KTValue, BadVersions) {
   for (int32_t version : {0, 10, -1}) {
     ArchiveWriter w;
-    WriteValue(w, version, ValueForm{});
+    qxtools::WriteValue(w, Filled(version));
     EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
   }
+  ValueForm version2Text = Filled(9);
+  version2Text.text.common.version = 2;
   ArchiveWriter objectVersion;
-  WriteValue(objectVersion, 9, ValueForm{}, 2);
+  qxtools::WriteValue(objectVersion, version2Text);
   EXPECT_EQ(drawtest::LoadFailure(objectVersion), CArchiveException::badIndex);
 }
 
@@ -185,11 +175,11 @@ TEST(KTValue, XmlOfTheDefaults) {
 }
 
 TEST(KTValue, XmlRoundTripOfALoadedValue) {
-  ValueForm form;
+  ValueForm form = Filled(9);
   form.reference = -1;
   form.graphId = -2;
   CObjectStore store;
-  CKTValue* value = LoadValue(store, 9, form);
+  CKTValue* value = LoadValue(store, form);
   ASSERT_NE(value, nullptr);
   const std::string xml = drawtest::Xml(*value);
   EXPECT_NE(xml.find("\t<reference>4294967295</reference>\n"), std::string::npos);
