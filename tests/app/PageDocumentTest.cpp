@@ -17,67 +17,6 @@ using apptest::Query;
 using qxtools::ArchiveWriter;
 using Rows = std::vector<std::vector<std::string>>;
 
-qxtools::TextForm Text(const std::u16string& text) {
-  qxtools::TextForm form;
-  form.text = text;
-  return form;
-}
-
-qxtools::ValueForm Value(int32_t group, int32_t calcValue) {
-  qxtools::ValueForm form;
-  form.group = group;
-  form.calcValue = calcValue;
-  return form;
-}
-
-// Page 0 (the global layer): a text, a group nested two deep, an OLE object.
-// Page 1, list A: value texts of group 1 with calculated values 8, 3 and 0, a group nested two
-// deep holding an OLE object, a hyperlink, a signal and a legacy picture. List B: an OLE object,
-// a group and a rectangle.
-// Page 2, list A: a group nested two deep around a text; list B empty.
-void WritePages(ArchiveWriter& w) {
-  const qxtools::DrawObjForm plain;
-  w.Count(3);
-  qxtools::WriteText(w, Text(u"Measurement report"));
-  qxtools::WriteGroupStart(w, plain, 2);
-  qxtools::WriteGroupStart(w, plain, 1);
-  qxtools::WriteRect(w, {});
-  qxtools::WriteLine(w, {});
-  qxtools::WriteOleObjWithoutItem(w, plain, 10, 20);
-
-  w.Count(7);
-  qxtools::WriteValue(w, Value(1, 8));
-  qxtools::WriteValue(w, Value(1, 3));
-  qxtools::WriteValue(w, Value(1, 0));
-  qxtools::WriteGroupStart(w, plain, 2);
-  qxtools::WriteGroupStart(w, plain, 2);
-  qxtools::PolyForm poly;
-  poly.points = {{1, 2}, {3, 4}};
-  qxtools::WritePoly(w, poly);
-  qxtools::WriteOleObjWithoutItem(w, plain, 1, 1);
-  qxtools::ImageForm image;
-  image.imageId = 5;
-  qxtools::WriteImage(w, image);
-  qxtools::HyperLinkForm link;
-  link.text = Text(u"Link to the archive");
-  qxtools::WriteHyperLink(w, link);
-  qxtools::WriteSignal(w, {});
-  qxtools::WriteMetaFile(w, plain, 6);
-
-  w.Count(1);
-  qxtools::WriteGroupStart(w, plain, 1);
-  qxtools::WriteGroupStart(w, plain, 1);
-  qxtools::WriteText(w, Text(u"Octave bands"));
-
-  w.Count(3);
-  qxtools::WriteOleObjWithoutItem(w, plain, 1, 1);
-  qxtools::WriteGroupStart(w, plain, 1);
-  qxtools::WriteRect(w, {});
-  qxtools::WriteRect(w, {});
-
-  w.Count(0);
-}
-
 std::string Items(const std::string& key, std::initializer_list<int> ids) {
   std::string items = "\t<" + key + ">\n";
   for (int id : ids) items += "\t\t<int>" + std::to_string(id) + "</int>\n";
@@ -98,8 +37,8 @@ TEST(PageDocument, HostConvertsPagesOfDrawingObjects) {
   const std::string source = folder + "/Pages of drawings.qxw";
   const std::string destination = folder + "/Pages of drawings.qx3";
   qxtools::ContentsForm contents;
-  contents.pageCount = 2;
-  contents.pageLists = [](ArchiveWriter& w, uint16_t) { WritePages(w); };
+  contents.pageCount = qxtools::kSamplePageCount;
+  contents.pageLists = [](ArchiveWriter& w, uint16_t) { qxtools::WriteSamplePageLists(w); };
   CfbWriter cfb;
   cfb.AddStream(u"Version", qxtools::VersionRecord(8));
   cfb.AddStream(u"Contents", qxtools::ContentsArchive(contents));

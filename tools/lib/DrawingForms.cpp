@@ -146,4 +146,64 @@ void WriteSignal(ArchiveWriter& w, const SignalForm& f) {
   WriteFill(w, f.fill);
 }
 
+namespace {
+
+TextForm Text(const std::u16string& text) {
+  TextForm form;
+  form.text = text;
+  return form;
+}
+
+ValueForm Value(int32_t group, int32_t calcValue) {
+  ValueForm form;
+  form.group = group;
+  form.calcValue = calcValue;
+  return form;
+}
+
+}  // namespace
+
+void WriteSamplePageLists(ArchiveWriter& w) {
+  const DrawObjForm plain;
+  w.Count(3);
+  WriteText(w, Text(u"Measurement report"));
+  WriteGroupStart(w, plain, 2);
+  WriteGroupStart(w, plain, 1);
+  WriteRect(w, {});
+  WriteLine(w, {});
+  WriteOleObjWithoutItem(w, plain, 10, 20);
+
+  w.Count(7);
+  WriteValue(w, Value(1, 8));
+  WriteValue(w, Value(1, 3));
+  WriteValue(w, Value(1, 0));
+  WriteGroupStart(w, plain, 2);
+  WriteGroupStart(w, plain, 2);
+  PolyForm poly;
+  poly.points = {{1, 2}, {3, 4}};
+  WritePoly(w, poly);
+  WriteOleObjWithoutItem(w, plain, 1, 1);
+  ImageForm image;
+  image.imageId = 5;
+  WriteImage(w, image);
+  HyperLinkForm link;
+  link.text = Text(u"Link to the archive");
+  WriteHyperLink(w, link);
+  WriteSignal(w, {});
+  WriteMetaFile(w, plain, 6);
+
+  w.Count(1);
+  WriteGroupStart(w, plain, 1);
+  WriteGroupStart(w, plain, 1);
+  WriteText(w, Text(u"Octave bands"));
+
+  w.Count(3);
+  WriteOleObjWithoutItem(w, plain, 1, 1);
+  WriteGroupStart(w, plain, 1);
+  WriteRect(w, {});
+  WriteRect(w, {});
+
+  w.Count(0);
+}
+
 }  // namespace qxtools

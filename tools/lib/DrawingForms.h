@@ -135,4 +135,13 @@ struct SignalForm {
 };
 void WriteSignal(ArchiveWriter& w, const SignalForm& form);
 
+// Page lists of kSamplePageCount pages holding every kind of object of this library:
+// page 0 (the global layer): a text, a group nested two deep, an OLE object;
+// page 1, list A: value texts of group 1 with calculated values 8, 3 and 0, a group nested two
+// deep holding an OLE object, a hyperlink, a signal and a legacy picture (image id 6); list B: an
+// OLE object, a group and a rectangle;
+// page 2, list A: a group nested two deep around a text; list B empty.
+inline constexpr uint16_t kSamplePageCount = 2;
+void WriteSamplePageLists(ArchiveWriter& w);
+
 }  // namespace qxtools
