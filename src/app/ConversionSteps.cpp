@@ -1,5 +1,8 @@
 #include "app/ConversionSteps.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "app/CKTDocPage.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLDocumentWriter.h"
@@ -58,13 +61,14 @@ int32_t WritePageRow(CKTDoc& doc, CQXDBDocument& db, CKTDocPage& page) {
 }  // namespace
 
 int CountConvertSteps(CKTDoc& doc) {
-  int steps = 0;
+  // Counted wide: the total only scales the progress, so a huge document is held at the int's end.
+  uint64_t steps = 0;
   if (const CDrawPageLists* lists = GetDrawPageLists(doc)) {
-    steps += static_cast<int>(lists->m_GlobalLayer.size());
-    for (const CDrawObjList& list : lists->m_arrPageListA) steps += static_cast<int>(list.size());
-    for (const CDrawObjList& list : lists->m_arrPageListB) steps += static_cast<int>(list.size());
+    steps += lists->m_GlobalLayer.size();
+    for (const CDrawObjList& list : lists->m_arrPageListA) steps += list.size();
+    for (const CDrawObjList& list : lists->m_arrPageListB) steps += list.size();
   }
-  return steps;
+  return static_cast<int>(std::min<uint64_t>(steps, std::numeric_limits<int>::max()));
 }
 
 void ConvertWeightingCurves(CKTDoc&, CQXDBDocument&) {}
