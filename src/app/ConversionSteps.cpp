@@ -1,6 +1,7 @@
 #include "app/ConversionSteps.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 
 #include "app/CKTDocPage.h"
@@ -14,6 +15,7 @@
 #include "drawing/CKTGroup.h"
 #include "drawing/CKTValue.h"
 #include "drawing/DrawObjTypes.h"
+#include "measure/CMisure.h"
 #include "platform/Progress.h"
 
 // The curves, pictures, exposure databases and measurements join here as their classes join the
@@ -62,13 +64,16 @@ int32_t WritePageRow(CKTDoc& doc, CQXDBDocument& db, CKTDocPage& page) {
 
 int CountConvertSteps(CKTDoc& doc) {
   // Counted wide: the total only scales the progress, so a huge document is held at the int's end.
-  uint64_t steps = 0;
+  int64_t steps = CountMeasurementSteps(doc);
   if (const CDrawPageLists* lists = GetDrawPageLists(doc)) {
-    steps += lists->m_GlobalLayer.size();
-    for (const CDrawObjList& list : lists->m_arrPageListA) steps += list.size();
-    for (const CDrawObjList& list : lists->m_arrPageListB) steps += list.size();
+    const auto add = [&steps](const CDrawObjList& list) {
+      steps = std::min<int64_t>(steps + static_cast<int64_t>(list.size()), std::numeric_limits<int>::max());
+    };
+    add(lists->m_GlobalLayer);
+    for (const CDrawObjList& list : lists->m_arrPageListA) add(list);
+    for (const CDrawObjList& list : lists->m_arrPageListB) add(list);
   }
-  return static_cast<int>(std::min<uint64_t>(steps, std::numeric_limits<int>::max()));
+  return static_cast<int>(std::min<int64_t>(steps, std::numeric_limits<int>::max()));
 }
 
 void ConvertWeightingCurves(CKTDoc&, CQXDBDocument&) {}
