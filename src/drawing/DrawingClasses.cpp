@@ -7,9 +7,15 @@
 #include "drawing/CDrawPoly.h"
 #include "drawing/CDrawRect.h"
 #include "drawing/CDrawText.h"
+#include "drawing/CKTCompareTable.h"
 #include "drawing/CKTGroup.h"
 #include "drawing/CKTHyperLink.h"
+#include "drawing/CKTLespTable.h"
+#include "drawing/CKTMaskTable.h"
+#include "drawing/CKTNumericTable.h"
 #include "drawing/CKTSignal.h"
+#include "drawing/CKTSpectrumTable.h"
+#include "drawing/CKTUNI9614Table.h"
 #include "drawing/CKTValue.h"
 #include "drawing/DrawObjTypes.h"
 
@@ -36,4 +42,12 @@ void RegisterDrawingClasses(CClassRegistry& registry) {
   RegisterWithType(registry, DrawObjType::kSignal, CKTSignal::kClass);
   RegisterWithType(registry, DrawObjType::kValue, CKTValue::kClass);
   RegisterWithType(registry, DrawObjType::kHyperLink, CKTHyperLink::kClass);
+
+  // Report tables. The factory makes no object of the compare and UNI 9614 tables' type ids.
+  RegisterWithType(registry, DrawObjType::kNumericTable, CKTNumericTable::kClass);
+  RegisterWithType(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
+  RegisterWithType(registry, DrawObjType::kLespTable, CKTLespTable::kClass);
+  RegisterWithType(registry, DrawObjType::kSpectrumTable, CKTSpectrumTable::kClass);
+  registry.Register(CKTCompareTable::kClass);
+  registry.Register(CKTUNI9614Table::kClass);
 }

@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 #include "database/ProtectionBlock.h"
 #include "lib/QxwSample.h"
+#include "lib/TableForms.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -69,7 +70,8 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
 
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
+  // The progress counts the objects of the sample's page.
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
@@ -128,7 +130,7 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, 0}, {kProgress, 2, 0}}));
+    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::kSampleTableCount}, {kProgress, 2, 0}}));
     EXPECT_EQ(PasswordOfBlock1(destination), run.password);
     EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Status FROM QXD_Archive WHERE QX_Name='" + run.name + ".qx3'"),
               (Rows{{run.status}}));
@@ -172,7 +174,8 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   const auto result = RunProgram({apptest::HostPath(), source, destination});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.err, "Error opening sqlite database.\n\nSee log in " + destination + ".log\n");
-  EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
+  // The progress counts the objects of the sample's page.
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source))));
