@@ -7,6 +7,7 @@
 #include "document/DocumentClasses.h"
 #include "drawing/CDrawPageLists.h"
 #include "drawing/DrawingClasses.h"
+#include "graphs/GraphsClasses.h"
 #include "styles/StylesClasses.h"
 
 void RegisterModelClasses(CClassRegistry& registry) {
@@ -15,6 +16,7 @@ void RegisterModelClasses(CClassRegistry& registry) {
   RegisterStylesClasses(registry);
   RegisterDocumentClasses(registry);
   RegisterDrawingClasses(registry);
+  RegisterGraphsClasses(registry);
 }
 
 void InstallModel(CKTDoc& doc) {
