@@ -7,6 +7,7 @@
 // 4 + 2) and time picture "h:mm tt" (parts 1 + 2 + 8).
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "archive/XMLDocumentWriter.h"
@@ -42,6 +43,8 @@ T* Load(const qxtools::ArchiveWriter& w, CObjectStore& store, CKTDoc* doc = null
   return DynamicDowncast<T>(LoadObject(w, store, doc));
 }
 CArchiveException::Cause LoadFailure(const qxtools::ArchiveWriter& w);
+// The bytes without the last one: a stream that ends inside the last value.
+qxtools::ArchiveWriter WithoutLastByte(const qxtools::ArchiveWriter& w);
 
 // The text that the exchange writes into the root element.
 std::string Xml(const XMLExchange& exchange);
@@ -60,5 +63,23 @@ std::string FontLines(int depth, const std::string& key, int pointSize, uint32_t
 std::string FillLines(int depth, const std::string& key, const std::string& name, uint32_t fore, uint32_t back);
 // The element around the lines.
 std::string Element(int depth, const std::string& key, const std::string& lines);
+std::string LinkLines(int depth, const std::string& key, const std::string& graphId = "0",
+                      const std::string& dataSourceId = "0", const std::string& is2D = "0");
+// A cursor with interpolation and scalar 0.
+std::string CursorLines(int depth, const std::string& key, const std::string& real, const std::string& penName,
+                        int penWidth, const std::string& color);
+// A curve cursor with both 0, cursors of real 0.0 and pens of that name and width, and links of 0.
+std::string CurveCursorLines(int depth, const std::string& key, const std::string& penName, int penWidth,
+                             const std::string& scroll = "0");
+
+// The keys of a new object at that depth, written out by hand, with the values of some keys
+// replaced: a value key takes the given text, a structure or child element key the given lines.
+using Replaced = std::map<std::string, std::string>;
+std::string AxisLines(int depth, const Replaced& replaced = {});
+std::string DataSourceLines(int depth, const Replaced& replaced = {});
+// The keys after the common ones of a new graph; "mainaxis" and "legend" as new ones.
+std::string GraphLines(int depth, const Replaced& replaced = {});
+// "position" and "locked" of a new drawing object.
+std::string CommonLines(int depth);
 
 }  // namespace graphtest

@@ -15,10 +15,12 @@
 
 namespace {
 
+using graphtest::CursorLines;
 using graphtest::Element;
 using graphtest::FillLines;
 using graphtest::FontLines;
 using graphtest::Line;
+using graphtest::LinkLines;
 using graphtest::PenLines;
 using qxtools::ArchiveWriter;
 
@@ -70,9 +72,7 @@ TEST(Link, XmlWritesIdsUnsigned) {
   link.m_bLinkIs2D = 1;
   const auto exchange = [&link](CKTAXMLArchive& ar) { link.SerializeXMLNode(ar, "link"); };
   const std::string text = graphtest::Xml(exchange);
-  EXPECT_EQ(text, graphtest::Document(Element(1, "link",
-                                              Line(2, "graphid", "4294967295") + Line(2, "datasourceid", "12") +
-                                                  Line(2, "linkis2d", "1"))));
+  EXPECT_EQ(text, graphtest::Document(LinkLines(1, "link", "4294967295", "12", "1")));
   CKTLink read;
   graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "link"); });
   EXPECT_EQ(read.m_nGraphId, -1);
@@ -146,21 +146,6 @@ TEST(CurveCursor, BothIsClearedAndVersion1KeepsTheSecondLink) {
   EXPECT_EQ(graphtest::LoadInPlaceFailure(bad, ArchiveWriter().Long(0)), CArchiveException::badIndex);
 }
 
-std::string CursorLines(int depth, const std::string& key, const std::string& real, int width, uint32_t color) {
-  return Element(depth, key,
-                 Line(depth + 1, "interpolation", "0") + Line(depth + 1, "scalar", "0") +
-                     Line(depth + 1, "real", real) + PenLines(depth + 1, "pen", "", width) +
-                     Line(depth + 1, "color", std::to_string(color & 0xFF) + "," +
-                                                  std::to_string((color >> 8) & 0xFF) + "," +
-                                                  std::to_string(color >> 16)));
-}
-
-std::string LinkLines(int depth, const std::string& key) {
-  return Element(depth, key,
-                 Line(depth + 1, "graphid", "0") + Line(depth + 1, "datasourceid", "0") +
-                     Line(depth + 1, "linkis2d", "0"));
-}
-
 TEST(CurveCursor, XmlHoldsBothCursorsAndLinks) {
   CKTCurveCursor cursor;
   cursor.m_nScroll = 3;
@@ -171,8 +156,8 @@ TEST(CurveCursor, XmlHoldsBothCursorsAndLinks) {
   EXPECT_EQ(text, graphtest::Document(Element(
                       1, "cursor",
                       Line(2, "both", "0") + Line(2, "scroll", "3") +
-                          CursorLines(2, "cursor1", "0x000000000000F03F", 1, 0) +
-                          CursorLines(2, "cursor2", "0x0000000000000000", 1, 0x030201) +
+                          CursorLines(2, "cursor1", "0x000000000000F03F", "", 1, "0,0,0") +
+                          CursorLines(2, "cursor2", "0x0000000000000000", "", 1, "1,2,3") +
                           LinkLines(2, "curslink1") + LinkLines(2, "curslink2"))));
   CKTCurveCursor read;
   graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); });
