@@ -55,9 +55,10 @@ TEST(CompoundFileCrossCheck, RealFilesFromDebianPackages) {
   for (const auto& entry : std::filesystem::directory_iterator(excel))
     if (entry.path().extension() == ".xls") files.push_back(entry.path());
   ASSERT_GE(files.size(), 10u);
+  testsupport::TempFolder folder;
   for (const auto& file : files) {
     ASSERT_TRUE(std::filesystem::exists(file)) << file << " missing: run scripts/setup";
-    CrossCheck(file);
+    CrossCheck(folder.CopyIn(file));
   }
 }
 
