@@ -14,8 +14,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "database/Checksums.h"
-#include "database/Rc4Crypt.h"
+#include "support/SealedBlock.h"
 
 extern char** environ;
 
@@ -139,23 +138,15 @@ std::string HandleOption(platform::WindowHandle handle) {
 }
 
 std::vector<uint8_t> SettingsBlock(const std::string& password) {
-  // Filler the reader ignores.
-  std::vector<uint8_t> block(1024);
-  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 37 + 11);
-  // Character i at 29 + 7 i + jitter, the jitter cycling 0, 2, 1, 3; then a 0 byte.
-  const int jitter[4] = {0, 2, 1, 3};
-  for (size_t i = 0; i <= password.size(); ++i)
-    block[29 + 7 * i + static_cast<size_t>(jitter[i % 4])] = i < password.size() ? static_cast<uint8_t>(password[i]) : 0;
-  const uint32_t crc = Crc32(block.data(), 1020);
-  for (size_t i = 0; i < 1024; i += 4) {
-    for (int k = 0; k < 4; ++k) block[i + static_cast<size_t>(k)] ^= static_cast<uint8_t>(crc >> (8 * k));
-  }
-  for (int k = 0; k < 4; ++k) block[1020 + static_cast<size_t>(k)] = static_cast<uint8_t>(crc >> (8 * k));
-  // The 16 bytes that "{3F9C2B71-6E04-4D8A-B5C7-9A1E0F6D2384}" spells.
-  const uint8_t key[16] = {0x3F, 0x9C, 0x2B, 0x71, 0x6E, 0x04, 0x4D, 0x8A,
-                           0xB5, 0xC7, 0x9A, 0x1E, 0x0F, 0x6D, 0x23, 0x84};
-  Rc4Crypt(block.data(), block.size(), key, sizeof key);
-  return block;
+  namespace layout = testsupport::settingsblock;
+  return SettingsBlock(password, layout::kKey, layout::kPasswordStart, layout::kPasswordStride);
+}
+
+std::vector<uint8_t> SettingsBlock(const std::string& password, const testsupport::BlockKey& key, int start,
+                                   int stride) {
+  std::vector<uint8_t> block = testsupport::BlockFiller();
+  testsupport::PlaceBlockText(block, start, stride, password);
+  return testsupport::SealBlock(block, key);
 }
 
 }  // namespace apptest

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "support/SealedBlock.h"
 #include "support/TestEnvironment.h"
 
 namespace apptest {
@@ -60,8 +61,10 @@ std::vector<std::vector<std::string>> Query(const std::string& path, const std::
 // "-HWND=XXXXXXXX" for a window.
 std::string HandleOption(platform::WindowHandle handle);
 
-// The main application's settings block holding the password, made as the main application does
-// with the converter's default key and layout.
+// The main application's settings block holding the password, sealed by hand with the key and
+// layout the converter uses by default, or with the ones given.
 std::vector<uint8_t> SettingsBlock(const std::string& password);
+std::vector<uint8_t> SettingsBlock(const std::string& password, const testsupport::BlockKey& key, int start,
+                                   int stride);
 
 }  // namespace apptest
