@@ -95,6 +95,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
 
 std::string ConverterPath() { return BinaryDir() + "/bin/ConvertQxwToQZ3"; }
 std::string HostPath() { return BinaryDir() + "/bin/qxconvert"; }
+std::string StandInPath(const std::string& name) { return BinaryDir() + "/standins/" + name; }
 
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window) {
   std::vector<platform::PostedMessage> messages;

@@ -48,6 +48,8 @@ RunResult RunProgram(const std::vector<std::string>& arguments);
 // Programs of the build.
 std::string ConverterPath();
 std::string HostPath();
+// A stand-in of tests/app/standins by its file name.
+std::string StandInPath(const std::string& name);
 
 // Every message waiting in the window now.
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window);
