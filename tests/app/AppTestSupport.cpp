@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -22,6 +23,8 @@ namespace apptest {
 namespace {
 
 namespace fs = std::filesystem;
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 std::string BinaryDir() {
   const char* dir = getenv("QX_BINARY_DIR");
@@ -86,10 +89,40 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = ExitCodeOf(status);
   }
   close(outPipe[0]);
   close(errPipe[0]);
+  return result;
+}
+
+RunResult RunOnTerminal(const std::vector<std::string>& arguments) {
+  RunResult result;
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (auto& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  termios raw{};
+  cfmakeraw(&raw);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, &raw, nullptr);
+  if (child < 0) return result;
+  if (child == 0) {
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  // Reading ends with an error once the last process holding the terminal has gone.
+  pollfd fd = {terminal, POLLIN, 0};
+  while (poll(&fd, 1, 60000) > 0) {
+    char buffer[4096];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.out.append(buffer, static_cast<size_t>(n));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitCode = ExitCodeOf(status);
   return result;
 }
 

@@ -44,6 +44,9 @@ struct RunResult {
 
 // Runs a program to its end with the given arguments (the first is the program's path).
 RunResult RunProgram(const std::vector<std::string>& arguments);
+// The same with a pseudo-terminal in raw mode (bytes pass unchanged) as its standard input and
+// outputs; `out` gets everything written to it.
+RunResult RunOnTerminal(const std::vector<std::string>& arguments);
 
 // Programs of the build.
 std::string ConverterPath();
