@@ -164,7 +164,10 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     std::string status;
     std::string password;
   };
-  const SecuredCase runs[] = {{"secured", "-SEC=1", "1", "Secret-Pass-123"}, {"plain", "-SEC=0", "0", ""}, {"nosec", "", "0", ""}};
+  const SecuredCase runs[] = {{"secured", "-SEC=1", "1", "Secret-Pass-123"},
+                              {"plain", "-SEC=0", "0", ""},
+                              {"nosec", "", "0", ""},
+                              {"five", "-SEC=5", "1", "Secret-Pass-123"}};  // any digit but 0 secures
   for (const SecuredCase& run : runs) {
     SCOPED_TRACE(run.name);
     const std::string source = folder + "/" + run.name + ".qxw";
@@ -181,8 +184,9 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Status FROM QXD_Archive WHERE QX_Name='" + run.name + ".qx3'"),
               (Rows{{run.status}}));
   }
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_ArchiveS"), (Rows{{"secured.qx3"}}));
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"3"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_ArchiveS ORDER BY QX_ID"),
+            (Rows{{"secured.qx3"}, {"five.qx3"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"4"}}));
 }
 
 TEST(Conversion, SourceThatIsNoOldDocumentFails) {

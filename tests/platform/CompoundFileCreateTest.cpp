@@ -172,7 +172,8 @@ TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
     const std::string file = folder_.Join("own" + std::to_string(version) + ".ole");
     writer.Write(file);
     AddAndCheck(file, {{u"Contents", false}, {u"RefCurve", true}, {u"Weight", true},
-                       {u"Weight/W1", false}, {u"M1/Extra", false}});
+                       {u"Weight/W1", false}, {u"M1/Extra", false},
+                       {u"M1/Thirty-one characters, the most", false}});
   }
 }
 
