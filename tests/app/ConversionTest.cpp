@@ -71,6 +71,13 @@ class SteppingClock {
 
 int64_t Number(const std::string& text) { return std::stoll(text); }
 
+// The clock the converter reads (time() may lag it by a few milliseconds).
+int64_t WallClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 std::string PasswordOfBlock1(const std::string& document) {
   const Rows rows = Query(document, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=142");
   if (rows.size() != 1) return "<no block>";
@@ -89,12 +96,12 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   const std::string destination = folder + "/Noise survey (2003).qx3";
   qxtools::WriteSampleDocument(source);
 
-  const int64_t start = time(nullptr);
+  const int64_t start = WallClockSeconds();
   const auto result = [&] {
     const SteppingClock clock;
     return RunProgram({apptest::HostPath(), source});
   }();
-  const int64_t end = time(nullptr);
+  const int64_t end = WallClockSeconds();
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
   EXPECT_EQ(result.err, "");
