@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/ModelSetup.h"
 #include "document/CKTDoc.h"
 #include "lib/QxwSample.h"
 #include "support/TestEnvironment.h"
@@ -12,7 +13,10 @@ namespace {
 TEST(SampleDocument, LoadsAsWritten) {
   testsupport::TempFolder folder;
   qxtools::WriteSampleDocument(folder.Join("sample.qxw"));
+  // Opened as the converter opens it.
+  RegisterModelClasses(PersistentClasses());
   CKTDoc doc;
+  InstallModel(doc);
   ASSERT_TRUE(doc.OnOpenDocument(folder.Join16("sample.qxw")));
 
   // Print options: the whole block, an A4 landscape page.
