@@ -199,6 +199,16 @@ TEST(SettingsBlock, HiddenPasswordOnlyFromAnIntactBlock) {
   platform::Profile converter(platform::kConverterProfile);
   converter.WriteString(u"SettingsBlock", u"Key", u"{00000000-0000-0000-0000-000000000000}");
   EXPECT_EQ(passwordAfter(&good), "");
+
+  // The converter's settings name the key and where the password lies.
+  converter.WriteString(u"SettingsBlock", u"Key", u"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+  converter.WriteInt(u"SettingsBlock", u"PasswordStart", 101);
+  converter.WriteInt(u"SettingsBlock", u"PasswordStride", 5);
+  const testsupport::BlockKey key = {0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78,
+                                     0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0};
+  const std::vector<uint8_t> moved = apptest::SettingsBlock("Elsewhere", key, 101, 5);
+  EXPECT_EQ(passwordAfter(&moved), "Elsewhere");
+  EXPECT_EQ(passwordAfter(&good), "");
 }
 
 }  // namespace

@@ -74,6 +74,34 @@ inline constexpr const char* kAuthor = "Korrin-Tal Software";
 // 2003-04-05 06:07:08 UTC.
 inline constexpr uint64_t kCreationTime = 126939964280000000;
 ViewOptionForm ViewOptions();
+// Those view options as XML (lengths at full resolution, the user factor 0.1 widened from single
+// precision).
+inline constexpr const char* kViewOptionsXML =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<qxwxml>\n"
+    "\t<unit>2</unit>\n"
+    "\t<name>Millimetre</name>\n"
+    "\t<userabbrev>mm</userabbrev>\n"
+    "\t<userfactor>0x000000A09999B93F</userfactor>\n"
+    "\t<lastviewrect>\n"
+    "\t\t<left>20</left>\n"
+    "\t\t<top>40</top>\n"
+    "\t\t<right>220</right>\n"
+    "\t\t<bottom>440</bottom>\n"
+    "\t</lastviewrect>\n"
+    "\t<lastpage>2</lastpage>\n"
+    "\t<grid>1</grid>\n"
+    "\t<snaptogrid>1</snaptogrid>\n"
+    "\t<gridsize>\n"
+    "\t\t<x>200</x>\n"
+    "\t\t<y>150</y>\n"
+    "\t</gridsize>\n"
+    "\t<gridcolor>192,192,192</gridcolor>\n"
+    "\t<handlesize>4</handlesize>\n"
+    "\t<selmove>25</selmove>\n"
+    "\t<firstpagenumber>1</firstpagenumber>\n"
+    "</qxwxml>\n"
+    "\n";
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
