@@ -8,6 +8,8 @@
 #include "drawing/CDrawPageLists.h"
 #include "drawing/DrawingClasses.h"
 #include "graphs/GraphsClasses.h"
+#include "measure/CMisure.h"
+#include "measure/MeasureClasses.h"
 #include "styles/StylesClasses.h"
 
 void RegisterModelClasses(CClassRegistry& registry) {
@@ -15,11 +17,12 @@ void RegisterModelClasses(CClassRegistry& registry) {
   RegisterArchiveClasses(registry);
   RegisterStylesClasses(registry);
   RegisterDocumentClasses(registry);
+  RegisterMeasureClasses(registry);
   RegisterDrawingClasses(registry);
   RegisterGraphsClasses(registry);
 }
 
 void InstallModel(CKTDoc& doc) {
   InstallDrawPageLists(doc);
-  doc.SetMeasurements(std::make_unique<CKTDocMeasurementList>());
+  doc.SetMeasurements(std::make_unique<CMisureArray>());
 }
