@@ -84,6 +84,14 @@ CArchiveException::Cause LoadInPlaceFailure(CObject& obj, const qxtools::Archive
   return CArchiveException::none;
 }
 
+void ReadWith(const qxtools::ArchiveWriter& w, const std::function<void(CArchive&)>& read) {
+  platform::MemoryByteSource source(w.Data());
+  CObjectStore store;
+  CArchive ar(source, store, nullptr, Classes());
+  read(ar);
+  ExpectAllRead(ar);
+}
+
 CObject* LoadObject(const qxtools::ArchiveWriter& w, CObjectStore& store, CKTDoc* doc) {
   platform::MemoryByteSource source(w.Data());
   CArchive ar(source, store, doc, Classes());

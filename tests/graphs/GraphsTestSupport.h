@@ -7,11 +7,13 @@
 // 4 + 2) and time picture "h:mm tt" (parts 1 + 2 + 8).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 
 #include "archive/XMLDocumentWriter.h"
 #include "lib/ArchiveWriter.h"
+#include "platform/CArchive.h"
 #include "platform/CArchiveException.h"
 #include "platform/CClassRegistry.h"
 #include "platform/CObject.h"
@@ -35,6 +37,8 @@ const CClassRegistry& Classes();
 void LoadInPlace(CObject& obj, const qxtools::ArchiveWriter& w, CObjectStore& store, CKTGraph* current = nullptr);
 // The archive failure of such a read; none when it loads.
 CArchiveException::Cause LoadInPlaceFailure(CObject& obj, const qxtools::ArchiveWriter& w);
+// Runs a reader over the bytes, without a graph being read. Every byte must be read.
+void ReadWith(const qxtools::ArchiveWriter& w, const std::function<void(CArchive&)>& read);
 
 // Reads one class-tagged object with the document as the archive's document. Every byte must be read.
 CObject* LoadObject(const qxtools::ArchiveWriter& w, CObjectStore& store, CKTDoc* doc = nullptr);
