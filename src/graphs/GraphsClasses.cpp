@@ -2,21 +2,35 @@
 
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTAxis.h"
+#include "graphs/CKTCampbell.h"
+#include "graphs/CKTContourMap.h"
 #include "graphs/CKTCursor.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTDidascalia.h"
 #include "graphs/CKTGraph.h"
 #include "graphs/CKTLink.h"
 
+namespace {
+
+void RegisterWithType(CClassRegistry& registry, int32_t type, const CRuntimeClass& cls) {
+  registry.Register(cls);
+  RegisterDrawObjType(type, cls);
+}
+
+}  // namespace
+
 void RegisterGraphsClasses(CClassRegistry& registry) {
-  registry.Register(CKTGraph::kClass);
-  RegisterDrawObjType(DrawObjType::kGraph, CKTGraph::kClass);
+  RegisterWithType(registry, DrawObjType::kGraph, CKTGraph::kClass);
+  RegisterWithType(registry, DrawObjType::kCampbell, CKTCampbell::kClass);
+  RegisterWithType(registry, DrawObjType::kContourMap, CKTContourMap::kClass);
   registry.Register(CKTLink::kClass);
   registry.Register(CKTAxis::kClass);
   registry.Register(CKTColAxis::kClass);
   registry.Register(CKTWfallAxis::kClass);
   registry.Register(CKTRadialAxis::kClass);
   registry.Register(CKTDataSource::kClass);
+  registry.Register(CKTCampbellDataSource::kClass);
+  registry.Register(CKTCMapDataSource::kClass);
   registry.Register(CKTCursor::kClass);
   registry.Register(CKTCurveCursor::kClass);
   registry.Register(CKTDidascalia::kClass);
