@@ -9,6 +9,8 @@
 #include "graphs/CKTDidascalia.h"
 #include "graphs/CKTGraph.h"
 #include "graphs/CKTLink.h"
+#include "graphs/CKTOpenGLGraph.h"
+#include "graphs/CKTWaterfall.h"
 
 namespace {
 
@@ -23,6 +25,9 @@ void RegisterGraphsClasses(CClassRegistry& registry) {
   RegisterWithType(registry, DrawObjType::kGraph, CKTGraph::kClass);
   RegisterWithType(registry, DrawObjType::kCampbell, CKTCampbell::kClass);
   RegisterWithType(registry, DrawObjType::kContourMap, CKTContourMap::kClass);
+  RegisterWithType(registry, DrawObjType::kOpenGLGraph, CKTOpenGLGraph::kClass);
+  // The factory makes no waterfalls: only an old archive names them.
+  registry.Register(CKTWaterfall::kClass);
   registry.Register(CKTLink::kClass);
   registry.Register(CKTAxis::kClass);
   registry.Register(CKTColAxis::kClass);
@@ -31,6 +36,8 @@ void RegisterGraphsClasses(CClassRegistry& registry) {
   registry.Register(CKTDataSource::kClass);
   registry.Register(CKTCampbellDataSource::kClass);
   registry.Register(CKTCMapDataSource::kClass);
+  registry.Register(CKTOpenGLDataSource::kClass);
+  registry.Register(CKTWfallDataSource::kClass);
   registry.Register(CKTCursor::kClass);
   registry.Register(CKTCurveCursor::kClass);
   registry.Register(CKTDidascalia::kClass);

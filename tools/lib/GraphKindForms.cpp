@@ -38,7 +38,7 @@ void ThreeDGrid(ArchiveWriter& w, const GridForm& grid) {
 void WriteColorScaleValues(ArchiveWriter& w, const ColorScaleForm& form, bool doubles) {
   Real(w, form.start, doubles);
   Real(w, form.stop, doubles);
-  w.Long(static_cast<int32_t>(form.items.size()));
+  w.Long(form.count.value_or(static_cast<int32_t>(form.items.size())));
   for (const auto& [level, color] : form.items) {
     Real(w, level, doubles);
     w.DWord(color);

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,7 @@ namespace qxtools {
 struct ColorScaleForm {
   double start = 0.0, stop = 100.0;
   std::vector<std::pair<double, uint32_t>> items = {{0.0, 0x000000}, {1.0, 0xFFFFFF}};
+  std::optional<int32_t> count;  // the stored count, when it is not the number of items
 };
 // Start, stop, the int32 count and the items (level, DWORD colour), as doubles or as floats.
 void WriteColorScaleValues(ArchiveWriter& w, const ColorScaleForm& form, bool doubles);
