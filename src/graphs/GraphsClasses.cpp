@@ -10,6 +10,9 @@
 #include "graphs/CKTGraph.h"
 #include "graphs/CKTLink.h"
 #include "graphs/CKTOpenGLGraph.h"
+#include "graphs/CKTPolar.h"
+#include "graphs/CKTSonogram.h"
+#include "graphs/CKTSoundIntensityGraph.h"
 #include "graphs/CKTWaterfall.h"
 
 namespace {
@@ -23,8 +26,11 @@ void RegisterWithType(CClassRegistry& registry, int32_t type, const CRuntimeClas
 
 void RegisterGraphsClasses(CClassRegistry& registry) {
   RegisterWithType(registry, DrawObjType::kGraph, CKTGraph::kClass);
+  RegisterWithType(registry, DrawObjType::kSonogram, CKTSonogram::kClass);
   RegisterWithType(registry, DrawObjType::kCampbell, CKTCampbell::kClass);
   RegisterWithType(registry, DrawObjType::kContourMap, CKTContourMap::kClass);
+  RegisterWithType(registry, DrawObjType::kPolar, CKTPolar::kClass);
+  RegisterWithType(registry, DrawObjType::kSoundIntensityGraph, CKTSoundIntensityGraph::kClass);
   RegisterWithType(registry, DrawObjType::kOpenGLGraph, CKTOpenGLGraph::kClass);
   // The factory makes no waterfalls: only an old archive names them.
   registry.Register(CKTWaterfall::kClass);
@@ -38,6 +44,9 @@ void RegisterGraphsClasses(CClassRegistry& registry) {
   registry.Register(CKTCMapDataSource::kClass);
   registry.Register(CKTOpenGLDataSource::kClass);
   registry.Register(CKTWfallDataSource::kClass);
+  registry.Register(CKTSonoDataSource::kClass);
+  registry.Register(CKTPolarDataSource::kClass);
+  registry.Register(CKTIntensityDataSource::kClass);
   registry.Register(CKTCursor::kClass);
   registry.Register(CKTCurveCursor::kClass);
   registry.Register(CKTDidascalia::kClass);
