@@ -112,6 +112,9 @@ TEST_F(FolderWalk, AFailedDocumentSetsTheExitCodeAndTheWalkGoesOn) {
   frame.m_strDestRoot = platform::Utf8ToUtf16(destination);
   frame.ConvertFolderTree(u"", true);
   EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"d.qx3"}));
+  EXPECT_EQ(std::count_if(app_.m_arrLogLines.begin(), app_.m_arrLogLines.end(),
+                          [](const std::u16string& line) { return line.ends_with(u" Conversion failed: not a compound file\r\n"); }),
+            1);
   EXPECT_EQ(app_.m_nExitCode, 1);
   EXPECT_EQ(app_.ExitInstance(), 1);
 }
