@@ -32,7 +32,6 @@ constexpr uint32_t kProgressEnd = 2;
 constexpr uint64_t kMostProgressSteps = 2000;
 // The string id the driver starts the progress with ("Conversion...").
 constexpr uint32_t kProgressStart = 32752;
-constexpr int kMinimumKeywordLength = 4;
 
 constexpr int32_t kPrintOptionStream = 137;
 constexpr int32_t kViewOptionStream = 138;
@@ -87,10 +86,6 @@ std::u16string JoinKeywords(const KeywordList& keywords) {
     text += word;
   }
   return text;
-}
-
-std::span<const uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 // Commits as every statement of the database layer does: a failure is rolled back and goes to the
@@ -251,7 +246,7 @@ void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destinat
     db.WriteGenericStream(kPrintOptionStream, {doc.m_pPrintOption.get(), static_cast<size_t>(doc.m_nPrintOptionSize)});
   doc.UpdateOrientation();
   db.WriteGenericStream(kViewOptionStream,
-                        Bytes(ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>)));
+                        TextBytes(ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>)));
 
   ConvertWeightingCurves(doc, db);
   ConvertRefCurves(doc, db);

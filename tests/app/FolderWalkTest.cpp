@@ -12,6 +12,7 @@
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
 #include "lib/QxwSample.h"
+#include "lib/TableForms.h"
 #include "platform/CommandLine.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
@@ -87,7 +88,7 @@ TEST_F(FolderWalk, ConvertsTheTreeIntoTheSameRelativePlaces) {
   EXPECT_EQ(app_.m_nExitCode, 0);
   std::vector<PostedMessage> expected;
   for (int i = 0; i < 4; ++i) {
-    expected.push_back({0xEC65, 0, 0});
+    expected.push_back({0xEC65, 0, qxtools::kSampleTableCount});
     expected.push_back({0xEC65, 2, 0});
   }
   EXPECT_EQ(apptest::Drain(parent_), expected);

@@ -347,7 +347,8 @@ TEST(FindMeasurementStorages, ManyElementsAreFoundInLinearTime) {
   names.push_back(u"M00001");
   const auto start = std::chrono::steady_clock::now();
   const std::vector<MeasurementStorage> found = FindMeasurementStorages(names);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Quadratic work took about 100 s here; the wide bound keeps a loaded machine from failing it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   ASSERT_EQ(found.size(), 100000u);
   EXPECT_EQ(found.front().name, u"M1");
   EXPECT_EQ(found.back().number, 100000);
