@@ -1,7 +1,8 @@
 #pragma once
 // The old forms of the graph kinds and their data sources, field by field in stored order: each
 // writer writes the class tag, the graph part (GraphForm) or the data-source part
-// (DataSourceForm), then the kind's own part with the fields that its version stores. Floats of
+// (DataSourceForm), then the kind's own part with the fields that its version stores; a graph
+// writer returns the graph's load index, for references to it. Floats of
 // the older versions are written from the double fields as 4-byte floats; lengths at half
 // resolution, as stored.
 //
@@ -58,7 +59,7 @@ struct CampbellForm {
   // of these, then these.
   std::vector<OrderLineForm> lines = DefaultOrderLines();
 };
-void WriteCampbellObject(ArchiveWriter& w, const CampbellForm& form);
+uint32_t WriteCampbellObject(ArchiveWriter& w, const CampbellForm& form);
 
 struct ContourMapForm {
   GraphForm graph;
@@ -87,7 +88,7 @@ struct ContourMapForm {
   std::vector<int32_t> clipCounts;
   std::vector<std::pair<float, float>> clipPoints;
 };
-void WriteContourMapObject(ArchiveWriter& w, const ContourMapForm& form);
+uint32_t WriteContourMapObject(ArchiveWriter& w, const ContourMapForm& form);
 
 // The grid of a colour-mapped data source and its own version.
 struct GridForm {
@@ -134,7 +135,7 @@ struct OpenGLGraphForm {
   AxisForm colorAxis;
   AxisForm zAxis;
 };
-void WriteOpenGLGraphObject(ArchiveWriter& w, const OpenGLGraphForm& form);
+uint32_t WriteOpenGLGraphObject(ArchiveWriter& w, const OpenGLGraphForm& form);
 
 struct WaterfallForm {
   GraphForm graph;
@@ -145,7 +146,7 @@ struct WaterfallForm {
   AxisForm colorAxis;
   AxisForm waterfallAxis;
 };
-void WriteWaterfallObject(ArchiveWriter& w, const WaterfallForm& form);
+uint32_t WriteWaterfallObject(ArchiveWriter& w, const WaterfallForm& form);
 
 struct SonogramForm {
   GraphForm graph;
@@ -154,14 +155,14 @@ struct SonogramForm {
   ColorScaleForm scale;  // doubles in version 4
   AxisForm colorAxis;    // versions 2 to 4
 };
-void WriteSonogramObject(ArchiveWriter& w, const SonogramForm& form);
+uint32_t WriteSonogramObject(ArchiveWriter& w, const SonogramForm& form);
 
 struct PolarForm {
   GraphForm graph;
   int32_t version = 2;
   double zeroDirection = 0.0;  // version 1: a float
 };
-void WritePolarObject(ArchiveWriter& w, const PolarForm& form);
+uint32_t WritePolarObject(ArchiveWriter& w, const PolarForm& form);
 
 struct SoundIntensityForm {
   GraphForm graph;
@@ -174,6 +175,20 @@ struct SoundIntensityForm {
   std::array<double, 7> subInterval{1.0, 1.0, 5.0, 1.0, 1.0, 1.0, 20.0};
   double elementArea = 1.0;  // version 1
 };
-void WriteSoundIntensityObject(ArchiveWriter& w, const SoundIntensityForm& form);
+uint32_t WriteSoundIntensityObject(ArchiveWriter& w, const SoundIntensityForm& form);
+
+// The graphs of the sample document: every kind in its oldest and in its newest stored version,
+// each with a data source of its kind, named after its kind and version, graph ids 1 to 14.
+// Global layer: the oldest Campbell diagram (twelve order lines stored), contour map and
+// sonogram. Page list A: the oldest polar, sound-intensity and OpenGL graphs and waterfall, then
+// a group of the newest of every kind. Page list B: both waterfalls again. Each writer writes the
+// objects of its list after the caller's count; the group counts as one object.
+inline constexpr uint32_t kSampleGlobalGraphCount = 3;
+inline constexpr uint32_t kSamplePageGraphCount = 5;
+inline constexpr uint32_t kSampleListBGraphCount = 2;
+void WriteSampleGlobalGraphs(ArchiveWriter& w);
+// Returns what WriteSampleListBGraphs refers to.
+std::vector<uint32_t> WriteSamplePageGraphs(ArchiveWriter& w);
+void WriteSampleListBGraphs(ArchiveWriter& w, const std::vector<uint32_t>& waterfalls);
 
 }  // namespace qxtools
