@@ -222,22 +222,7 @@ TEST(Campbell, StoredLineCountsBelowOneKeepAndAboveTenDropTheRest) {
 }
 
 TEST(Campbell, VersionsOutOfRangeAndShortStreamsFail) {
-  for (int32_t version : {0, 5}) {
-    SCOPED_TRACE(version);
-    CampbellForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteCampbellObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
-  }
-  for (int32_t version : {1, 4}) {
-    SCOPED_TRACE(version);
-    CampbellForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteCampbellObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile);
-  }
+  graphtest::ExpectVersionAndLengthChecks(qxtools::WriteCampbellObject, {0, 5}, {1, 4});
   // A count of lines that the stream cannot hold ends the read before any is read.
   CampbellForm form;
   form.version = 1;

@@ -271,15 +271,7 @@ TEST(ContourMap, VersionOneSkipsItsFontsAndAStoredSymbolSizeIsDoubled) {
 }
 
 TEST(ContourMap, OldVersionsNeedTheirFirstAxis) {
-  for (int32_t version : {1, 4}) {
-    SCOPED_TRACE(version);
-    ContourMapForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteContourMapObject(w, form);
-    CObjectStore store;
-    EXPECT_THROW(graphtest::LoadObject(w, store), CInvalidArgException);
-  }
+  graphtest::ExpectFirstAxisNeeded(qxtools::WriteContourMapObject, {1, 4});
   ContourMapForm form;
   form.version = 5;
   CKTDoc doc;
@@ -287,17 +279,7 @@ TEST(ContourMap, OldVersionsNeedTheirFirstAxis) {
 }
 
 TEST(ContourMap, VersionsOutOfRangeShortStreamsAndNegativeCountsFail) {
-  for (int32_t version : {0, 10}) {
-    SCOPED_TRACE(version);
-    ContourMapForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteContourMapObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
-  }
-  ArchiveWriter w;
-  qxtools::WriteContourMapObject(w, NewestForm());
-  EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile);
+  graphtest::ExpectVersionAndLengthChecks(qxtools::WriteContourMapObject, {0, 10}, {5, 9});
   // A clip-point count of -1 in place of 0.
   ContourMapForm form;
   ArchiveWriter negative;

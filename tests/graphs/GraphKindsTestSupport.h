@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "GraphsTestSupport.h"
@@ -13,6 +15,7 @@
 #include "document/CKTDoc.h"
 #include "drawing/CDrawObj.h"
 #include "lib/ArchiveWriter.h"
+#include "platform/CException.h"
 
 namespace graphtest {
 
@@ -36,6 +39,45 @@ void ExpectXmlRoundTrip(CKTDoc& doc, const std::string& text) {
   T* read = doc.GetObjectStore().Make<T>();
   ReadXml(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
   EXPECT_EQ(DrawObjXml(*read), text);
+}
+
+// A form of each version outside the kind's range fails with badIndex; a form of each version in
+// it, cut by its last byte, with endOfFile.
+template <class Form>
+void ExpectVersionAndLengthChecks(uint32_t (*write)(qxtools::ArchiveWriter&, const Form&),
+                                  std::initializer_list<int32_t> outOfRange, std::initializer_list<int32_t> inRange) {
+  for (const int32_t version : outOfRange) {
+    SCOPED_TRACE(version);
+    Form form;
+    form.version = version;
+    qxtools::ArchiveWriter w;
+    write(w, form);
+    EXPECT_EQ(LoadFailure(w), CArchiveException::badIndex);
+  }
+  for (const int32_t version : inRange) {
+    SCOPED_TRACE(version);
+    Form form;
+    form.version = version;
+    qxtools::ArchiveWriter w;
+    write(w, form);
+    EXPECT_EQ(LoadFailure(WithoutLastByte(w)), CArchiveException::endOfFile);
+  }
+}
+
+// A form of each version, without a further axis, raises the invalid-argument exception: these
+// versions change the first one.
+template <class Form>
+void ExpectFirstAxisNeeded(uint32_t (*write)(qxtools::ArchiveWriter&, const Form&),
+                           std::initializer_list<int32_t> versions) {
+  for (const int32_t version : versions) {
+    SCOPED_TRACE(version);
+    Form form;
+    form.version = version;
+    qxtools::ArchiveWriter w;
+    write(w, form);
+    CObjectStore store;
+    EXPECT_THROW(LoadObject(w, store), CInvalidArgException);
+  }
 }
 
 // The keys of a new colour axis at that depth, with the values of some keys replaced.

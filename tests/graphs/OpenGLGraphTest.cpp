@@ -289,22 +289,7 @@ TEST(OpenGLDataSource, OwnVersionOneTakesTheBottomAsThreshold) {
 }
 
 TEST(OpenGLGraph, VersionsOutOfRangeShortStreamsAndNegativeScaleCountsFail) {
-  for (int32_t version : {0, 7}) {
-    SCOPED_TRACE(version);
-    OpenGLGraphForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteOpenGLGraphObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
-  }
-  for (int32_t version : {1, 6}) {
-    SCOPED_TRACE(version);
-    OpenGLGraphForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteOpenGLGraphObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile);
-  }
+  graphtest::ExpectVersionAndLengthChecks(qxtools::WriteOpenGLGraphObject, {0, 7}, {1, 6});
   OpenGLGraphForm form;
   form.scale.items.clear();
   form.scale.count = -1;

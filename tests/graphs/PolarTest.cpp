@@ -84,17 +84,7 @@ TEST(Polar, Version1StoresAFloatAndVersion2ADouble) {
       EXPECT_EQ(polar->m_dZeroDirection, c.expected);
     }
   }
-  for (int32_t version : {0, 3}) {
-    PolarForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WritePolarObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
-  }
-  const PolarForm form;
-  ArchiveWriter w;
-  qxtools::WritePolarObject(w, form);
-  EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile);
+  graphtest::ExpectVersionAndLengthChecks(qxtools::WritePolarObject, {0, 3}, {1, 2});
 }
 
 }  // namespace

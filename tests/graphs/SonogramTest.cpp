@@ -144,15 +144,7 @@ TEST(Sonogram, OldTimeMainAxisSwapsWithAFrequencyFirstAxis) {
 }
 
 TEST(Sonogram, OldVersionsNeedTheirFirstAxis) {
-  for (int32_t version : {1, 2}) {
-    SCOPED_TRACE(version);
-    SonogramForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteSonogramObject(w, form);
-    CObjectStore store;
-    EXPECT_THROW(graphtest::LoadObject(w, store), CInvalidArgException);
-  }
+  graphtest::ExpectFirstAxisNeeded(qxtools::WriteSonogramObject, {1, 2});
   // Version 3 asks for the first axis only when the main axis runs over time.
   SonogramForm form;
   form.version = 3;
@@ -195,18 +187,7 @@ TEST(Sonogram, Version4ReadsDoublesAndKeepsTheScalePlace) {
 }
 
 TEST(Sonogram, VersionsOutOfRangeAndShortStreamsFail) {
-  for (int32_t version : {0, 5}) {
-    SCOPED_TRACE(version);
-    SonogramForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteSonogramObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
-  }
-  SonogramForm form;
-  ArchiveWriter w;
-  qxtools::WriteSonogramObject(w, form);
-  EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile);
+  graphtest::ExpectVersionAndLengthChecks(qxtools::WriteSonogramObject, {0, 5}, {4});
 }
 
 TEST(SonoDataSource, LoadsByItsNameAndWritesTheCommonKeys) {

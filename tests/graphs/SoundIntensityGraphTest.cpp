@@ -105,17 +105,7 @@ TEST(SoundIntensityGraph, BothVersionsReadTheirFieldsAndFlags) {
     }
     graphtest::ExpectXmlRoundTrip<CKTSoundIntensityGraph>(doc, text);
   }
-  for (int32_t version : {-1, 2}) {
-    SoundIntensityForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteSoundIntensityObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
-  }
-  const SoundIntensityForm form;
-  ArchiveWriter w;
-  qxtools::WriteSoundIntensityObject(w, form);
-  EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile);
+  graphtest::ExpectVersionAndLengthChecks(qxtools::WriteSoundIntensityObject, {-1, 2}, {0, 1});
 }
 
 TEST(IntensityDataSource, StartsWithItsOwnColours) {

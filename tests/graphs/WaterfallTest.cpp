@@ -86,18 +86,7 @@ TEST(Waterfall, EveryVersionReadsItsFields) {
 }
 
 TEST(Waterfall, VersionsOutOfRangeAndShortStreamsFail) {
-  for (int32_t version : {0, 4}) {
-    SCOPED_TRACE(version);
-    WaterfallForm form;
-    form.version = version;
-    ArchiveWriter w;
-    qxtools::WriteWaterfallObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
-  }
-  WaterfallForm form;
-  ArchiveWriter w;
-  qxtools::WriteWaterfallObject(w, form);
-  EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile);
+  graphtest::ExpectVersionAndLengthChecks(qxtools::WriteWaterfallObject, {0, 4}, {1, 3});
 }
 
 TEST(WfallDataSource, OwnPartFromDataSourceVersion8) {

@@ -6,14 +6,6 @@ namespace qxtools {
 
 namespace {
 
-void Real(ArchiveWriter& w, double value, bool asDouble) {
-  if (asDouble) {
-    w.Double(value);
-  } else {
-    w.Float(static_cast<float>(value));
-  }
-}
-
 // The class tag and the graph part; the object's load index.
 uint32_t WriteGraphStart(ArchiveWriter& w, const GraphForm& graph, std::string_view className) {
   w.NewObject(className);
@@ -46,11 +38,11 @@ void ThreeDGrid(ArchiveWriter& w, const GridForm& grid) {
 }  // namespace
 
 void WriteColorScaleValues(ArchiveWriter& w, const ColorScaleForm& form, bool doubles) {
-  Real(w, form.start, doubles);
-  Real(w, form.stop, doubles);
+  WriteReal(w, form.start, doubles);
+  WriteReal(w, form.stop, doubles);
   w.Long(form.count.value_or(static_cast<int32_t>(form.items.size())));
   for (const auto& [level, color] : form.items) {
-    Real(w, level, doubles);
+    WriteReal(w, level, doubles);
     w.DWord(color);
   }
 }
@@ -115,7 +107,7 @@ uint32_t WriteContourMapObject(ArchiveWriter& w, const ContourMapForm& form) {
   w.Long(form.backgroundMode).DWord(form.imageId).DWord(form.mapFlags);
   if (v <= 3) w.Long(form.xGrid).Long(form.yGrid).Long(form.gridMode).Float(form.invDistPower);
   w.Long(form.symSize).Long(form.symIndex).String(form.symSet);
-  Real(w, form.curveTolerance, doubles);
+  WriteReal(w, form.curveTolerance, doubles);
   w.Long(form.label2LabelDist).Long(form.label2EdgeDist);
   if (v == 1) {
     w.Long(form.passedOverA).Long(form.passedOverB);
@@ -127,7 +119,7 @@ uint32_t WriteContourMapObject(ArchiveWriter& w, const ContourMapForm& form) {
     }
   }
   if (v >= 6) {
-    for (double value : {form.texMapX0, form.texMapY0, form.texMapX1, form.texMapY1}) Real(w, value, doubles);
+    for (double value : {form.texMapX0, form.texMapY0, form.texMapX1, form.texMapY1}) WriteReal(w, value, doubles);
   }
   if (v >= 7) w.Long(form.intensityMode).DWord(form.intensityColor);
   if (v >= 8) {
@@ -222,7 +214,7 @@ uint32_t WriteSonogramObject(ArchiveWriter& w, const SonogramForm& form) {
 uint32_t WritePolarObject(ArchiveWriter& w, const PolarForm& form) {
   const uint32_t index = WriteGraphStart(w, form.graph, "CKTPolar");
   w.Long(form.version);
-  Real(w, form.zeroDirection, form.version >= 2);
+  WriteReal(w, form.zeroDirection, form.version >= 2);
   return index;
 }
 
