@@ -123,7 +123,7 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   const int64_t end = WallClockSeconds();
   EXPECT_EQ(result.exitCode, 0);
   // The progress counts the objects of the sample's page.
-  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
@@ -206,7 +206,7 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::kSampleTableCount}, {kProgress, 2, 0}}));
+    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::sample::kObjectCount}, {kProgress, 2, 0}}));
     EXPECT_EQ(PasswordOfBlock1(destination), run.password);
     EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Status FROM QXD_Archive WHERE QX_Name='" + run.name + ".qx3'"),
               (Rows{{run.status}}));
@@ -327,7 +327,7 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
   EXPECT_EQ(result.err, "Error opening sqlite database.\n" + reason + "\n");
   // The progress counts the objects of the sample's page.
-  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source, {reason}))));

@@ -1,6 +1,7 @@
 #include "QxwSample.h"
 
 #include "PropertySetWriter.h"
+#include "GraphKindForms.h"
 #include "TableForms.h"
 
 namespace qxtools {
@@ -108,6 +109,9 @@ ViewOptionForm sample::ViewOptions() {
   return form;
 }
 
+static_assert(sample::kObjectCount ==
+              kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount + kSampleListBGraphCount);
+
 void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
@@ -122,11 +126,14 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"PrintOption", PrintOptionBlock(true));
   cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
   ContentsForm contents;
-  // Page 1 holds every kind of report table; the global layer and page list B are empty.
+  // Page 1 holds every kind of report table, then every kind of graph; page list B the waterfalls.
   contents.pageLists = [](ArchiveWriter& w, uint16_t) {
-    w.Count(0).Count(kSampleTableCount);
+    w.Count(0).Count(kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount);
     WriteSampleTables(w);
-    w.Count(0);
+    WriteSampleGlobalGraphs(w);
+    const std::vector<uint32_t> waterfalls = WriteSamplePageGraphs(w);
+    w.Count(kSampleListBGraphCount);
+    WriteSampleListBGraphs(w, waterfalls);
   };
   cfb.AddStream(u"Contents", ContentsArchive(contents));
 }

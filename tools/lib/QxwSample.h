@@ -102,10 +102,15 @@ inline constexpr const char* kViewOptionsXML =
     "\t<firstpagenumber>1</firstpagenumber>\n"
     "</qxwxml>\n"
     "\n";
+// The objects of the page lists, each a step of the conversion's progress: the report tables
+// and the graphs (a group of graphs counts once).
+inline constexpr uint32_t kObjectCount = 22;
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options and a main archive with one page of report tables (WriteSampleTables).
+// options, view options and a main archive with one page: the report tables (WriteSampleTables),
+// then the graphs of every kind (WriteSampleGlobalGraphs, WriteSamplePageGraphs) on page list
+// A, and the waterfalls again on page list B; the global layer is empty.
 void AddSampleDocument(CfbWriter& cfb);
 void WriteSampleDocument(const std::filesystem::path& path);
 
