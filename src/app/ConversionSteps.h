@@ -4,13 +4,10 @@
 // (platform::ReportProgress(1, 0)). A step whose content classes are not part of the converter
 // yet writes nothing.
 
-#include <string>
-#include <vector>
+#include "measure/SearchTags.h"
 
 class CKTDoc;
 class CQXDBDocument;
-
-using KeywordList = std::vector<std::u16string>;
 
 // The progress total of one conversion.
 int CountConvertSteps(CKTDoc& doc);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
 namespace apptest {
@@ -53,9 +54,7 @@ std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window);
 
 std::string ReadFile(const std::string& path);
 
-// The rows of a query on an SQLite file, every column as text (blobs as their bytes); empty when
-// the query cannot run.
-std::vector<std::vector<std::string>> Query(const std::string& path, const std::string& sql);
+using testsupport::Query;
 
 // "-HWND=XXXXXXXX" for a window.
 std::string HandleOption(platform::WindowHandle handle);

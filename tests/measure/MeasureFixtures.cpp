@@ -7,6 +7,8 @@
 #include "app/ModelSetup.h"
 #include "archive/CQXWXMLArchive.h"
 #include "archive/XMLDocumentWriter.h"
+#include "lib/CfbWriter.h"
+#include "lib/QxwSample.h"
 
 namespace measuretest {
 
@@ -156,6 +158,20 @@ std::string OldestWaveHeaderBytes(int32_t frames, int32_t start, const WaveForm&
 CObjectStore& TestStore() {
   static CObjectStore store;
   return store;
+}
+
+void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements) {
+  CfbWriter cfb;
+  cfb.AddStream(u"Version", qxtools::VersionRecord(8));
+  cfb.AddStream(u"Contents", qxtools::ContentsArchive(qxtools::ContentsForm{}));
+  for (const auto& [path, bytes] : elements) {
+    if (path.ends_with(u"/")) {
+      cfb.AddStorage(path.substr(0, path.size() - 1));
+    } else {
+      cfb.AddStream(path, bytes);
+    }
+  }
+  cfb.Write(file);
 }
 
 std::string Bytes(const ArchiveWriter& w) { return std::string(w.Data().begin(), w.Data().end()); }

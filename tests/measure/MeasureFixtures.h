@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -140,6 +141,10 @@ std::string WaveHeaderBytes(const WaveForm& form);
 std::string OldestWaveHeaderBytes(int32_t frames, int32_t start, const WaveForm& format);
 
 std::string Bytes(const ArchiveWriter& w);
+
+// Writes an old document whose root holds, besides its version and an empty main archive, the
+// given elements: a path ending in "/" names an empty storage, any other a stream of those bytes.
+void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements);
 
 // Reads an object's old form from bytes, with the classes of the measurement library and the
 // measurement as the archive's document pointer when one is given.
