@@ -11,6 +11,7 @@
 #include "AppTestSupport.h"
 #include "database/ProtectionBlock.h"
 #include "lib/QxwSample.h"
+#include "measure/MeasureFixtures.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -100,6 +101,38 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
                                 "SELECT c.QX_Name, u.QX_Name, c.QX_Open <= c.QX_Close, c.QX_Modified, c.QX_Printed "
                                 "FROM QXD_Chronology c JOIN QXD_Users u ON u.QX_ID = c.QX_UserID");
   EXPECT_EQ(chronology, (Rows{{"Noise survey (2003).qx3", UserName(), "1", "1", "0"}}));
+}
+
+TEST(Conversion, MeasurementsInTheDocumentsOrder) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/Survey.qxw";
+  const std::string destination = folder + "/Survey.qx3";
+  // The root lists "M2" before "M10" (shorter names first): that is the document's order.
+  const auto measurement = [](const std::u16string& name, int32_t records) {
+    measuretest::MeasurementForm form;
+    form.name = name;
+    measuretest::BlockForm block;
+    block.nspectra = records;
+    block.channels = {measuretest::ChannelForm{.bincount = 1}};
+    form.blocks = {block};
+    return measuretest::MeasurementArchive(form);
+  };
+  measuretest::WriteMeasureDocument(source, {{u"M10/H", measurement(u"Morning", 90)},
+                                             {u"M10/B0/S", std::string(90 * 4, '\0')},
+                                             {u"M2/H", measurement(u"Evening", 60)},
+                                             {u"M2/B0/S", std::string(60 * 4, '\0')}});
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  // Per measurement its header and its records.
+  EXPECT_EQ(result.out, "progress start 152\nprogress 100/152\nprogress end\n");
+  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Name FROM QX_Measure ORDER BY rowid"),
+            (Rows{{"2", "Evening"}, {"10", "Morning"}}));
+  EXPECT_EQ(Query(destination, "SELECT (SELECT count(*) FROM __M2_S1), (SELECT count(*) FROM __M10_S1)"),
+            (Rows{{"60", "90"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"),
+            (Rows{{Utf16Bytes(u"Survey Evening onosokki octave Morning")}}));
 }
 
 TEST(Conversion, SecuredOutputThroughARawParentWindow) {
