@@ -11,7 +11,7 @@
 #include "AppTestSupport.h"
 #include "database/ProtectionBlock.h"
 #include "lib/QxwSample.h"
-#include "measure/MeasureFixtures.h"
+#include "lib/MeasureForms.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -110,15 +110,15 @@ TEST(Conversion, MeasurementsInTheDocumentsOrder) {
   const std::string destination = folder + "/Survey.qx3";
   // The root lists "M2" before "M10" (shorter names first): that is the document's order.
   const auto measurement = [](const std::u16string& name, int32_t records) {
-    measuretest::MeasurementForm form;
+    qxtools::MeasurementForm form;
     form.name = name;
-    measuretest::BlockForm block;
+    qxtools::BlockForm block;
     block.nspectra = records;
-    block.channels = {measuretest::ChannelForm{.bincount = 1}};
+    block.channels = {qxtools::ChannelForm{.bincount = 1}};
     form.blocks = {block};
-    return measuretest::MeasurementArchive(form);
+    return qxtools::MeasurementArchive(form);
   };
-  measuretest::WriteMeasureDocument(source, {{u"M10/H", measurement(u"Morning", 90)},
+  qxtools::WriteMeasureDocument(source, {{u"M10/H", measurement(u"Morning", 90)},
                                              {u"M10/B0/S", std::string(90 * 4, '\0')},
                                              {u"M2/H", measurement(u"Evening", 60)},
                                              {u"M2/B0/S", std::string(60 * 4, '\0')}});
