@@ -76,21 +76,33 @@ struct SampleReader {
   Form form = Form::Signed;
   size_t width = 2;
 
-  float operator()(const uint8_t* sample) const {
+  // The samples of one channel: the first at `first`, the next `align` bytes further on.
+  void ReadChannel(const uint8_t* first, size_t align, size_t frames, float* out) const {
+    const auto each = [&](auto sample) {
+      for (size_t j = 0; j < frames; ++j) out[j] = sample(first + j * align);
+    };
+    // Integers are sign-extended from their width and scaled by a power of two, which rounds
+    // nothing: only 32-bit integers round, once, on their way to a float.
+    const float scale = std::ldexp(1.0f, -static_cast<int>(8 * width - 1));
     switch (form) {
       case Form::Unsigned8:
-        return static_cast<float>(int{sample[0]} - 128) / 128.0f;
+        return each([](const uint8_t* p) { return static_cast<float>(int{p[0]} - 128) * (1.0f / 128.0f); });
       case Form::Float32:
-        return std::bit_cast<float>(platform::LoadLE32(sample));
+        return each([](const uint8_t* p) { return std::bit_cast<float>(platform::LoadLE32(p)); });
       case Form::Signed:
         break;
     }
-    uint32_t bits = 0;
-    for (size_t i = 0; i < width; ++i) bits |= uint32_t{sample[i]} << (8 * i);
-    // Sign-extended from its width, then scaled so that the largest magnitude is 1.
-    const int shift = static_cast<int>(32 - 8 * width);
-    const auto value = static_cast<int32_t>(bits << shift) >> shift;
-    return static_cast<float>(std::ldexp(static_cast<double>(value), -static_cast<int>(8 * width - 1)));
+    switch (width) {
+      case 2:
+        return each([scale](const uint8_t* p) { return static_cast<float>(static_cast<int16_t>(platform::LoadLE16(p))) * scale; });
+      case 3:
+        return each([scale](const uint8_t* p) {
+          const uint32_t bits = uint32_t{p[0]} << 8 | uint32_t{p[1]} << 16 | uint32_t{p[2]} << 24;
+          return static_cast<float>(static_cast<int32_t>(bits) >> 8) * scale;
+        });
+      default:
+        return each([scale](const uint8_t* p) { return static_cast<float>(static_cast<int32_t>(platform::LoadLE32(p))) * scale; });
+    }
   }
 };
 
@@ -157,11 +169,8 @@ bool ConvertTrack(platform::Stream& stream, const SampleReader& reader, const WA
     // Only whole frames count; a frame the stream ends inside is left out.
     const size_t frames = stream.Read(bytes.data(), n * align) / align;
     for (size_t channel = 0; channel < channels; ++channel) {
-      const uint8_t* sample = bytes.data() + channel * reader.width;
-      for (size_t j = 0; j < frames; ++j, sample += align) {
-        values[j] = reader(sample);
-        peaks[channel] = std::max(peaks[channel], std::fabs(values[j]));
-      }
+      reader.ReadChannel(bytes.data() + channel * reader.width, align, frames, values.data());
+      for (size_t j = 0; j < frames; ++j) peaks[channel] = std::max(peaks[channel], std::fabs(values[j]));
       if (!WriteFloats(*files[channel], values, frames)) return false;
     }
     done += frames;
