@@ -3,7 +3,13 @@
 #include "drawing/CDrawImage.h"
 #include "drawing/CDrawObj.h"
 #include "drawing/CDrawOleObj.h"
+#include "drawing/CKTCompareTable.h"
 #include "drawing/CKTGroup.h"
+#include "drawing/CKTLespTable.h"
+#include "drawing/CKTMaskTable.h"
+#include "drawing/CKTNumericTable.h"
+#include "drawing/CKTSpectrumTable.h"
+#include "drawing/CKTUNI9614Table.h"
 #include "drawing/DrawObjTypes.h"
 
 namespace {
@@ -22,4 +28,12 @@ void RegisterDrawingClasses(CClassRegistry& registry) {
   RegisterWithType(registry, DrawObjType::kImage, CDrawImage::kClass);
   RegisterWithType(registry, DrawObjType::kOleObj, CDrawOleObj::kClass);
   RegisterWithType(registry, DrawObjType::kGroup, CKTGroup::kClass);
+
+  // Report tables. The factory makes no object of the compare and UNI 9614 tables' type ids.
+  RegisterWithType(registry, DrawObjType::kNumericTable, CKTNumericTable::kClass);
+  RegisterWithType(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
+  RegisterWithType(registry, DrawObjType::kLespTable, CKTLespTable::kClass);
+  RegisterWithType(registry, DrawObjType::kSpectrumTable, CKTSpectrumTable::kClass);
+  registry.Register(CKTCompareTable::kClass);
+  registry.Register(CKTUNI9614Table::kClass);
 }

@@ -1,6 +1,7 @@
 #include "QxwSample.h"
 
 #include "PropertySetWriter.h"
+#include "TableForms.h"
 
 namespace qxtools {
 
@@ -120,7 +121,14 @@ void AddSampleDocument(CfbWriter& cfb) {
 
   cfb.AddStream(u"PrintOption", PrintOptionBlock(true));
   cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
-  cfb.AddStream(u"Contents", ContentsArchive(ContentsForm{}));
+  ContentsForm contents;
+  // Page 1 holds every kind of report table; the global layer and page list B are empty.
+  contents.pageLists = [](ArchiveWriter& w, uint16_t) {
+    w.Count(0).Count(kSampleTableCount);
+    WriteSampleTables(w);
+    w.Count(0);
+  };
+  cfb.AddStream(u"Contents", ContentsArchive(contents));
 }
 
 void WriteSampleDocument(const std::filesystem::path& path) {

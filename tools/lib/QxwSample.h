@@ -77,7 +77,7 @@ ViewOptionForm ViewOptions();
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options and a main archive with one empty page.
+// options, view options and a main archive with one page of report tables (WriteSampleTables).
 void AddSampleDocument(CfbWriter& cfb);
 void WriteSampleDocument(const std::filesystem::path& path);
 
