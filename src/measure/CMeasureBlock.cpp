@@ -1,6 +1,7 @@
 #include "measure/CMeasureBlock.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -13,6 +14,7 @@
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
+#include "platform/LittleEndian.h"
 #include "platform/Progress.h"
 #include "platform/Text.h"
 
@@ -59,28 +61,24 @@ class RecordConversion {
     double time = static_cast<double>(index + 1) * m_deltatime;
     if (m_hasTime) {
       // The time's first four bytes hold a float; the whole item leaves the record.
-      float value = 0.0f;
-      std::memcpy(&value, record + m_timeOffset, std::min<size_t>(m_timeSize, sizeof value));
-      time = WidenFloat(value);
+      uint8_t bytes[4] = {};
+      std::memcpy(bytes, record + m_timeOffset, std::min(m_timeSize, sizeof bytes));
+      time = WidenFloat(std::bit_cast<float>(platform::LoadLE32(bytes)));
       std::memmove(record + m_timeOffset, record + m_timeOffset + m_timeSize, length - m_timeOffset - m_timeSize);
       length -= m_timeSize;
     }
     // Each 32-bit time grows to 64 bits in place; those after it lie 4 bytes further on.
     for (size_t offset : m_times) {
       if (offset + 4 > length || length + 4 > BufferSize()) break;
-      int32_t value = 0;
-      std::memcpy(&value, record + offset, sizeof value);
+      const int64_t value = static_cast<int32_t>(platform::LoadLE32(record + offset));
       std::memmove(record + offset + 8, record + offset + 4, length - offset - 4);
-      const int64_t wide = value;
-      std::memcpy(record + offset, &wide, sizeof wide);
+      platform::StoreLE64(record + offset, static_cast<uint64_t>(value));
       length += 4;
     }
     for (const Items& items : m_packed) {
       for (size_t i = 0, offset = items.offset; i < items.count && offset + 8 <= m_newSize; ++i, offset += 8) {
-        float value = 0.0f;
-        std::memcpy(&value, record + offset, sizeof value);
-        const double wide = WidenFloat(value);
-        std::memcpy(record + offset, &wide, sizeof wide);
+        const double wide = WidenFloat(std::bit_cast<float>(platform::LoadLE32(record + offset)));
+        platform::StoreLE64(record + offset, std::bit_cast<uint64_t>(wide));
       }
     }
     return time;

@@ -404,19 +404,35 @@ TEST_F(ExportTest, ReverberationWithoutBlocksOrData) {
 // ---------------------------------------------------------------------------------------------
 // Records
 
-TEST_F(ExportTest, EveryThirtyTwoBitTimeIsWidened) {
-  MeasurementForm form;
-  BlockForm block;
-  block.nspectra = 1;
-  block.values = {ValueUnitForm{.unitname = u"s"}, ValueUnitForm{.storage = 10}, ValueUnitForm{.storage = 10}};
-  ChannelForm channel;
-  channel.bincount = 1;
-  block.channels = {channel};
-  form.blocks = {block};
-  Convert({{u"M1/H", MeasurementArchive(form)},
-           {u"M1/B0/S", Samples([](ArchiveWriter& w) { w.Float(2.0f).Long(-1).Long(5).Float(1.0f); })}});
-  EXPECT_EQ(Query("SELECT QX_Time, hex(QX_Data) FROM __M1_S1"),
-            (Rows{{"2.0", "FFFFFFFFFFFFFFFF05000000000000000000803F"}}));
+TEST_F(ExportTest, RecordLayouts) {
+  struct Case {
+    const char* what;
+    std::vector<ValueUnitForm> values;
+    std::string record;
+    std::string time, data;
+  };
+  const Case cases[] = {
+      {"every 32-bit time is widened, not only the first",
+       {ValueUnitForm{.unitname = u"s"}, ValueUnitForm{.storage = 10}, ValueUnitForm{.storage = 10}},
+       Samples([](ArchiveWriter& w) { w.Float(2.0f).Long(-1).Long(5).Float(1.0f); }), "2.0",
+       "FFFFFFFFFFFFFFFF05000000000000000000803F"},
+      // An 8-byte time leaves the record whole; a packed float of the block becomes a double.
+      {"a time and a value of 8 bytes",
+       {ValueUnitForm{.unitname = u"s", .storage = 9}, ValueUnitForm{.storage = 9}},
+       Samples([](ArchiveWriter& w) { w.Float(0.5f).Hex("AAAAAAAA").Float(0.1f).Hex("AAAAAAAA").Float(1.0f); }), "0.5",
+       "999999999999B93F0000803F"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeasurementForm form;
+    BlockForm block;
+    block.nspectra = 1;
+    block.values = c.values;
+    block.channels = {ChannelForm{.bincount = 1}};
+    form.blocks = {block};
+    Convert({{u"M1/H", MeasurementArchive(form)}, {u"M1/B0/S", c.record}});
+    EXPECT_EQ(Query("SELECT QX_Time, hex(QX_Data) FROM __M1_S1"), (Rows{{c.time, c.data}}));
+  }
 }
 
 TEST_F(ExportTest, ABlockWithoutItsStreamLeavesEveryBlockWithoutATable) {
