@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
+#include <optional>
+#include <span>
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
@@ -36,7 +38,7 @@ constexpr int32_t kNameIdSource = 20;
 constexpr int32_t kNameIdBackground = 14;
 constexpr uint16_t kReverberation = 22;
 constexpr int kKeywordLength = 4;
-// Streams of the reverberation data and their reading pieces.
+// The reverberation data is read in pieces of this size.
 constexpr size_t kReadPiece = 65536;
 
 void ReportStep() { platform::ReportProgress(1, 0); }
