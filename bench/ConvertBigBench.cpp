@@ -2,9 +2,10 @@
 //
 //   convert_big [smaller records [larger records [rounds]]]   (default 1000000, 4000000, 3)
 //
-// For each of the two sizes it writes an old document of 4 measurements x 2 blocks x records/8
-// records (a record time, a 32-bit count and three channels of 16 bins and a value each) with a
-// one-hour 48 kHz 16-bit track in the first measurement, converts it with the converter program
+// For each of the two sizes it writes an old document (a compound file of 512-byte sectors, as
+// the old application wrote them) of 4 measurements x 2 blocks x records/8 records (a record
+// time, a 32-bit count and three channels of 16 bins and a value each) with a one-hour 48 kHz
+// 16-bit track in the first measurement, converts it with the converter program
 // (a child process, so that its peak resident memory can be taken), and writes the same rows into
 // an SQLite file of the same schema and settings with prepared INSERTs alone: the sample rows,
 // the audio rows (their floats written into the blob in pieces) and the measurement rows. The two
@@ -133,7 +134,7 @@ std::string MeasurementArchive(int m, uint64_t total) {
 }
 
 void WriteOldDocument(const std::string& path, uint64_t total) {
-  CfbWriter cfb(4);
+  CfbWriter cfb(3);
   qxtools::AddSampleDocument(cfb);
   for (int m = 0; m < kMeasurements; ++m) {
     const std::u16string storage = u"M" + std::u16string(1, static_cast<char16_t>(u'1' + m));
