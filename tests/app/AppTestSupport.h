@@ -11,6 +11,7 @@
 #include "platform/Window.h"
 #include "support/SealedBlock.h"
 #include "support/SqliteQuery.h"
+#include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
 namespace apptest {

@@ -28,8 +28,9 @@
 #include "database/ProtectionBlock.h"
 #include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
-#include "platform/CfbFormat.h"
+#include "lib/MeasureForms.h"
 #include "lib/TableForms.h"
+#include "platform/CfbFormat.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -175,6 +176,38 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   const int64_t closed = Number(chronology[0][6]);
   EXPECT_TRUE(start <= opened && opened < saved && saved < closed && closed <= end)
       << start << " " << opened << " " << saved << " " << closed << " " << end;
+}
+
+TEST(Conversion, MeasurementsInTheDocumentsOrder) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/Survey.qxw";
+  const std::string destination = folder + "/Survey.qx3";
+  // The root lists "M2" before "M10" (shorter names first): that is the document's order.
+  const auto measurement = [](const std::u16string& name, int32_t records) {
+    qxtools::MeasurementForm form;
+    form.name = name;
+    qxtools::BlockForm block;
+    block.nspectra = records;
+    block.channels = {qxtools::ChannelForm{.bincount = 1}};
+    form.blocks = {block};
+    return qxtools::MeasurementArchive(form);
+  };
+  qxtools::WriteMeasureDocument(source, {{u"M10/H", measurement(u"Morning", 90)},
+                                             {u"M10/B0/S", std::string(90 * 4, '\0')},
+                                             {u"M2/H", measurement(u"Evening", 60)},
+                                             {u"M2/B0/S", std::string(60 * 4, '\0')}});
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  // Per measurement its header and its records.
+  EXPECT_EQ(result.out, "progress start 152\nprogress 100/152\nprogress end\n");
+  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Name FROM QX_Measure ORDER BY rowid"),
+            (Rows{{"2", "Evening"}, {"10", "Morning"}}));
+  EXPECT_EQ(Query(destination, "SELECT (SELECT count(*) FROM __M2_S1), (SELECT count(*) FROM __M10_S1)"),
+            (Rows{{"60", "90"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"),
+            (Rows{{Utf16Bytes(u"Survey Evening onosokki octave Morning")}}));
 }
 
 TEST(Conversion, SecuredOutputThroughARawParentWindow) {
