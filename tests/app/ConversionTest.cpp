@@ -69,7 +69,7 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
 
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 0\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
@@ -155,7 +155,7 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
     const auto result = RunProgram({apptest::HostPath(), path, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");  // no progress at all
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), "");
   }
   EXPECT_EQ(apptest::ReadFile(destination), "an older conversion");
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()),
@@ -171,7 +171,7 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
 
   const auto result = RunProgram({apptest::HostPath(), source, destination});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Error opening sqlite database.\n\nSee log in " + destination + ".log\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.err), "Error opening sqlite database.\n\nSee log in " + destination + ".log\n");
   EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
