@@ -1,5 +1,5 @@
-// What the host program says of itself: its usage, the data folder it prepares, and why a
-// conversion failed.
+// What the host program says of itself: its usage, the data folder it prepares, where a new
+// document went, and why a conversion failed.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -22,6 +22,10 @@ using Rows = std::vector<std::vector<std::string>>;
 const std::string kDateTime = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )";
 
 std::string Usage() { return RunProgram({apptest::HostPath(), "--help"}).out; }
+
+std::string NewDocumentLine(const std::string& destination) {
+  return "qxconvert: new document " + RegexEscaped(destination) + R"( \(converted in \d+\.\d{3} s\)\n)";
+}
 
 // A stand-in for the converter: a shell script run with the converter's command line, which
 // finds the destination in "-DST=" and then does what the body says.
@@ -72,7 +76,7 @@ TEST(Host, HelpAndWrongCommandLines) {
   EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
 }
 
-TEST(Host, PreparesTheDataFolderOnce) {
+TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
   apptest::Sandbox sandbox;
   fs::remove_all(fs::path(sandbox.DataFolder()).parent_path().parent_path());
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
@@ -84,7 +88,7 @@ TEST(Host, PreparesTheDataFolderOnce) {
   EXPECT_EQ(first.err, "");
   EXPECT_TRUE(std::regex_match(first.out, std::regex("qxconvert: created the data folder " +
                                                      RegexEscaped(sandbox.DataFolder()) +
-                                                     "\nprogress start 0\nprogress end\n")))
+                                                     "\nprogress start 0\nprogress end\n" + NewDocumentLine(destination))))
       << first.out;
   // The catalogue and the conversion log are there after the first run.
   EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"), (Rows{{"a.qx3"}}));
@@ -92,7 +96,7 @@ TEST(Host, PreparesTheDataFolderOnce) {
 
   const auto second = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(second.out, std::regex("progress start 0\nprogress end\n")))
+  EXPECT_TRUE(std::regex_match(second.out, std::regex("progress start 0\nprogress end\n" + NewDocumentLine(destination))))
       << second.out;
 }
 
@@ -110,7 +114,7 @@ TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheConversionRuns) {
   EXPECT_EQ(result.err, "qxconvert: cannot create the data folder " + notAFolder +
                             "/Korrin-Tal Software/QXWin3/; the conversion runs without the catalogue and the "
                             "conversion log\n");
-  EXPECT_TRUE(std::regex_match(result.out, std::regex("progress start 0\nprogress end\n")))
+  EXPECT_TRUE(std::regex_match(result.out, std::regex("progress start 0\nprogress end\n" + NewDocumentLine(destination))))
       << result.out;
 }
 

@@ -2,8 +2,9 @@
 // the main application's installation does, opens a window for the progress messages, starts
 // ConvertQxwToQZ3 with the source, the destination, the window handle and the secured flag (or,
 // with --window, without a document: the converter's own window), shows the progress, and exits
-// with the converter's exit code. When a conversion failed it says what this run added to the
-// conversion log and the SQL error log.
+// with the converter's exit code. After a conversion it says where the new document is and how
+// long it took, or, when it failed, what this run added to the conversion log and the SQL error
+// log.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -291,6 +293,7 @@ int main(int argc, char** argv) {
     for (auto& argument : arguments) argvOut.push_back(argument.data());
     argvOut.push_back(nullptr);
 
+    const auto started = std::chrono::steady_clock::now();
     pid_t child = 0;
     if (const int error = posix_spawn(&child, converter.c_str(), nullptr, nullptr, argvOut.data(), environ); error != 0) {
       std::fprintf(stderr, "qxconvert: cannot start %s: %s\n", converter.c_str(), std::strerror(error));
@@ -323,10 +326,16 @@ int main(int argc, char** argv) {
     }
     while (showReceived(0)) {
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
     view.EndLine();
 
     const int exitCode = ExitCodeOf(status);
-    if (!interactive && exitCode != 0) ExplainFailure(exitCode, logPath, logMark, sqlLogPath, sqlLogMark);
+    if (interactive) return exitCode;
+    if (exitCode == 0) {
+      std::printf("qxconvert: new document %s (converted in %.3f s)\n", destination.c_str(), took.count());
+    } else {
+      ExplainFailure(exitCode, logPath, logMark, sqlLogPath, sqlLogMark);
+    }
     return exitCode;
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "qxconvert: %s\n", error.what());
