@@ -271,7 +271,7 @@ int main(int argc, char** argv) {
   // The logs are 8-bit text in the user's code page.
   platform::ApplyRegionalCodePage();
   const std::string logPath = platform::NativePath(platform::DataFolder() + u"ConvertQxwToQZ3.log");
-  const std::string sqlLogPath = destination + ".log";
+  const std::string sqlLogPath = interactive ? "" : destination + ".log";
   const FileMark logMark = MarkOf(logPath);
   const FileMark sqlLogMark = MarkOf(sqlLogPath);
 
