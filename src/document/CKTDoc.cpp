@@ -1,6 +1,8 @@
 #include "document/CKTDoc.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -120,13 +122,27 @@ std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
 }
 
 bool CKTDoc::OnOpenDocument(std::u16string_view path) {
-  if (!platform::PathExists(path)) return false;
+  m_openNotes.clear();
+  m_openFailure.clear();
+  if (!platform::PathExists(path)) return Refuse(u"no such file");
   {
     platform::File probe;
-    if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) return false;
+    if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) {
+      switch (probe.Error()) {
+        case EWOULDBLOCK: return Refuse(u"the source is in use");
+        case EISDIR: return Refuse(u"the source is a folder");
+        case EINVAL: return Refuse(u"the source is not a regular file");
+        default: return Refuse(u"cannot open the source: " + platform::Widen(std::strerror(probe.Error())));
+      }
+    }
   }
   m_strPathName = path;
   return OpenStorage();
+}
+
+bool CKTDoc::Refuse(std::u16string_view reason) {
+  m_openFailure = reason;
+  return false;
 }
 
 bool CKTDoc::OpenStorage() {
@@ -140,8 +156,9 @@ bool CKTDoc::OpenStorage() {
   m_bModified = true;
   try {
     if (LoadStorage()) return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Every failure of the old document means the same to the driver: it did not open.
+    Refuse(u"damaged: " + platform::Utf8ToUtf16(error.what()));
   }
   DeleteContents();
   ReleaseRootStorage();
@@ -150,13 +167,16 @@ bool CKTDoc::OpenStorage() {
 
 bool CKTDoc::LoadStorage() {
   const std::filesystem::path native(platform::NativePath(m_strPathName));
-  if (!platform::StgIsStorageFile(native)) return false;
+  if (!platform::StgIsStorageFile(native)) return Refuse(u"not a compound file");
   m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite);
-  if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read);
-  if (!m_pRootStg) return false;
+  std::string error;
+  if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read, &error);
+  if (!m_pRootStg) return Refuse(u"damaged: " + platform::Utf8ToUtf16(error));
 
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
-  if (!version || *version < kFirstVersion || *version > kLastVersion) return false;
+  if (!version) return Refuse(u"no version record");
+  if (*version < kFirstVersion || *version > kLastVersion)
+    return Refuse(u"unsupported version " + platform::Widen(std::to_string(*version)));
   LoadContents();
   // The picture list's storage becomes the root storage here.
   m_bModified = false;
@@ -172,7 +192,15 @@ void CKTDoc::LoadContents() {
   if (!stream) {
     // A read-only source cannot gain the stream; it reads as an empty one.
     if (m_pRootStg->Access() == StorageAccess::Read) return;
-    stream = m_pRootStg->CreateStream(u"Contents");
+    try {
+      stream = m_pRootStg->CreateStream(u"Contents");
+    } catch (const platform::CompoundFileError& error) {
+      // The file is left as it was (a damaged one is not touched at all) and is read as a
+      // read-only source would be.
+      m_openNotes.push_back(u"The source was left unchanged and its missing \"Contents\" reads as empty: " +
+                            platform::Utf8ToUtf16(error.what()));
+      return;
+    }
     if (!stream) throw CArchiveException(CArchiveException::badSchema);
   }
   if (stream->Stat() == 0) return;
@@ -266,6 +294,7 @@ bool CKTDoc::OnNewDocument() {
   DeleteContents();
   ReleaseRootStorage();
   m_strPathName.clear();
+  m_openNotes.clear();
   m_pSummaryInfo = std::make_unique<CPropertySet>();
   m_nFirstPageNumber = 1;
   m_bModified = false;

@@ -24,7 +24,8 @@
 // definition, curves) join CKTDoc as members and are read at their marked places in CKTDoc.cpp.
 //
 // A source that can only be opened read-only is read in full: every element is opened for
-// reading; only the creation of missing empty elements is skipped.
+// reading; only the creation of missing empty elements is skipped. The same holds for a source
+// whose compound-file structure does not check out: it is never changed (GetOpenNotes says so).
 
 #include <cstddef>
 #include <cstdint>
@@ -165,6 +166,13 @@ class CKTDoc : public CObject {
   // m_nOrientation from the print options: 1 landscape, else 0 (also without print options).
   void UpdateOrientation();
 
+  // Why the last open failed ("not a compound file", "unsupported version 5", "damaged: ..."
+  // with the reader's message, ...); empty after an open that worked.
+  const std::u16string& GetOpenFailure() const { return m_openFailure; }
+  // What the last open could not do but went on without (the source left unchanged when an
+  // element could not be added to it), one line each for the conversion log.
+  const std::vector<std::u16string>& GetOpenNotes() const { return m_openNotes; }
+
   // The "Version" record of a root storage: nothing when there is no such stream.
   static std::optional<int32_t> ReadVersion(const platform::Storage& root);
 
@@ -184,6 +192,8 @@ class CKTDoc : public CObject {
 
  private:
   bool OpenStorage();
+  // Records why the open fails; false.
+  bool Refuse(std::u16string_view reason);
   // False when the file is no old document of a version read here; throws on damage.
   bool LoadStorage();
   void LoadContents();
@@ -200,6 +210,8 @@ class CKTDoc : public CObject {
   bool m_bModified = false;
   CObjectStore m_objects;
   std::vector<CDocItem*> m_docItems;
+  std::vector<std::u16string> m_openNotes;
+  std::u16string m_openFailure;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;
 };

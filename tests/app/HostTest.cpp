@@ -10,6 +10,7 @@
 
 #include "AppTestSupport.h"
 #include "lib/QxwSample.h"
+#include "lib/TableForms.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -22,6 +23,11 @@ using Rows = std::vector<std::vector<std::string>>;
 const std::string kDateTime = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )";
 
 std::string Usage() { return RunProgram({apptest::HostPath(), "--help"}).out; }
+
+// The progress of the sample's conversion, which counts the objects of its page.
+std::string SampleProgress() {
+  return "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n";
+}
 
 std::string NewDocumentLine(const std::string& destination) {
   return "qxconvert: new document " + RegexEscaped(destination) + R"( \(converted in \d+\.\d{3} s\)\n)";
@@ -88,7 +94,7 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
   EXPECT_EQ(first.err, "");
   EXPECT_TRUE(std::regex_match(first.out, std::regex("qxconvert: created the data folder " +
                                                      RegexEscaped(sandbox.DataFolder()) +
-                                                     "\nprogress start 0\nprogress end\n" + NewDocumentLine(destination))))
+                                                     "\n" + SampleProgress() + NewDocumentLine(destination))))
       << first.out;
   // The catalogue and the conversion log are there after the first run.
   EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"), (Rows{{"a.qx3"}}));
@@ -96,7 +102,7 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
 
   const auto second = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(second.out, std::regex("progress start 0\nprogress end\n" + NewDocumentLine(destination))))
+  EXPECT_TRUE(std::regex_match(second.out, std::regex(SampleProgress() + NewDocumentLine(destination))))
       << second.out;
 }
 
@@ -114,7 +120,7 @@ TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheConversionRuns) {
   EXPECT_EQ(result.err, "qxconvert: cannot create the data folder " + notAFolder +
                             "/Korrin-Tal Software/QXWin3/; the conversion runs without the catalogue and the "
                             "conversion log\n");
-  EXPECT_TRUE(std::regex_match(result.out, std::regex("progress start 0\nprogress end\n" + NewDocumentLine(destination))))
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(destination))))
       << result.out;
 }
 
