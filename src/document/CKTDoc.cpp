@@ -6,6 +6,9 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "archive/CKTAXMLArchive.h"
+#include "document/CKTCntrItem.h"
+#include "platform/CException.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
 #include "platform/StreamByteSource.h"
@@ -94,8 +97,16 @@ std::vector<MeasurementStorage> FindMeasurementStorages(const std::vector<std::u
   return storages;
 }
 
+CObjectStore& ContextObjectStore(const CKTAXMLArchive& ar) {
+  auto* doc = static_cast<CKTDoc*>(ar.GetContext());
+  if (!doc) throw CNotSupportedException();
+  return doc->GetObjectStore();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CKTDoc
+
+QX_IMPLEMENT_DYNAMIC(CKTDoc, CObject)
 
 CKTDoc::CKTDoc()
     : m_pSummaryInfo(std::make_unique<CPropertySet>()),
@@ -169,7 +180,7 @@ bool CKTDoc::LoadStorage() {
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
   if (!version || *version < kFirstVersion || *version > kLastVersion) return false;
   LoadContents();
-  // The picture list's storage becomes the root storage here.
+  m_Pictures.m_pStorage = m_pRootStg.get();
   m_bModified = false;
 
   // Reference and weighting curves load here, before the measurements.
@@ -199,7 +210,7 @@ void CKTDoc::Serialize(CArchive& ar) {
   LoadPrintOptions();
   LoadViewOptions();
 
-  SerializePictures(ar);
+  m_Pictures.Serialize(ar);
   const uint16_t pageCount = ar.ReadWord();
   m_nPageCount = pageCount;
   m_pPageLists->Serialize(*this, ar, pageCount);
@@ -239,18 +250,25 @@ void CKTDoc::LoadViewOptions() {
   ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { m_ViewOption.Serialize(ar); });
 }
 
-void CKTDoc::SerializePictures(CArchive& ar) {
-  // The picture list: its next picture id, then its records as an object list. Until the picture
-  // records can be read, only an empty list is.
-  ar.ReadLong();
-  if (ar.ReadCount() != 0) throw CArchiveException(CArchiveException::badClass);
-}
-
 void CKTDoc::SerializeOleItems(CArchive& ar) {
   const uint32_t count = ar.ReadDWord();
   ar.EnsureAvailable(count, 2);
   for (uint32_t i = 0; i < count; ++i) {
-    if (CDocItem* item = ar.ReadElementAs<CDocItem>()) m_docItems.push_back(item);
+    // An item read here for the first time has joined the list already; one read inside the
+    // page lists is referenced here again.
+    if (auto* item = DynamicDowncast<CKTCntrItem>(ar.ReadElementAs<CDocItem>())) AddDocItem(item);
+  }
+}
+
+void CKTDoc::AddDocItem(CKTCntrItem* item) {
+  if (item->GetDocument() == this) return;
+  item->SetDocument(this);
+  m_docItems.push_back(item);
+}
+
+void CKTDoc::NoteItemNumber(uint32_t itemNumber) {
+  if (itemNumber >= m_dwNextItemNumber) {
+    m_dwNextItemNumber = itemNumber == UINT32_MAX ? UINT32_MAX : itemNumber + 1;
   }
 }
 
@@ -263,8 +281,9 @@ void CKTDoc::LoadMeasurements() {
 
 void CKTDoc::DeleteContents() {
   m_docItems.clear();
+  m_dwNextItemNumber = 1;
   m_pPageLists->DeleteContents();
-  // The pictures are freed here (next picture id 0).
+  m_Pictures.RemoveAll();
   m_pMeasurements->DeleteContents();
   // Then the curves, the exposure databases' tasks, the XML-export definition's lists and the
   // compare-table data.

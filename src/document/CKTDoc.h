@@ -11,6 +11,8 @@
 //   "ViewOption"                archive of CViewOption
 //   "Contents"                  the main archive: pictures, page count, global layer, page lists A
 //                               and B, measurement array data, one int32, then the OLE items
+//   "Metafile", "Bitmap", "TIFF", "JPEG"   the pictures' streams (CStreamObj)
+//   "Embedding <n>"             the embedded OLE items' objects, never loaded (CKTCntrItem)
 //   "M<number>"                 one storage per measurement
 //
 // Content that libraries above this one read plugs in through two parts, which the application
@@ -18,8 +20,8 @@
 //   - CKTDocPageLists (drawing objects): the global layer and the page lists of the main archive;
 //   - CKTDocMeasurements (measurements): the measurement array's data in the main archive, and the
 //     measurement storages after a successful open.
-// Without them the document reads the empty forms only: a page list or picture list that holds
-// objects fails the open with badClass, and measurement storages are listed but not loaded.
+// Without them the document reads the empty forms only: a page list that holds objects fails the
+// open with badClass, and measurement storages are listed but not loaded.
 // Document-level data of this library (pictures, exposure databases, compare table, XML-export
 // definition, curves) join CKTDoc as members and are read at their marked places in CKTDoc.cpp.
 //
@@ -35,6 +37,7 @@
 #include <vector>
 
 #include "document/CPropertySet.h"
+#include "document/CStreamObj.h"
 #include "document/CViewOption.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
@@ -42,6 +45,8 @@
 #include "platform/CObjectStore.h"
 #include "platform/CompoundFile.h"
 
+class CKTAXMLArchive;
+class CKTCntrItem;
 class CKTDoc;
 
 // A root element "M" + number that names a measurement.
@@ -116,6 +121,8 @@ class CKTDocMeasurementList final : public CKTDocMeasurements {
 };
 
 class CKTDoc : public CObject {
+  QX_DECLARE_DYNAMIC(CKTDoc)
+
  public:
   static constexpr int32_t kFirstVersion = 6;
   static constexpr int32_t kLastVersion = 10;
@@ -148,7 +155,13 @@ class CKTDoc : public CObject {
   bool IsModified() const { return m_bModified; }
   // Owner of every object the document's archives make; cleared by DeleteContents.
   CObjectStore& GetObjectStore() { return m_objects; }
+  // The embedded OLE items, each once, in the order they joined.
   const std::vector<CDocItem*>& GetDocItems() const { return m_docItems; }
+  // An item joins the list once, however often it is read or referenced.
+  void AddDocItem(CKTCntrItem* item);
+  // The next item number follows the largest one read.
+  uint32_t GetNextItemNumber() const { return m_dwNextItemNumber; }
+  void NoteItemNumber(uint32_t itemNumber);
 
   // Property 12 of the summary information: the creation time, 100 ns ticks since 1601 (UTC).
   std::optional<uint64_t> GetCreationFileTime() const;
@@ -171,6 +184,8 @@ class CKTDoc : public CObject {
   // Numbers groups across all documents of the process; never reset.
   int32_t m_nGroupCounter = 0;
   std::unique_ptr<CPropertySet> m_pSummaryInfo;
+  // The document's pictures; their streams lie in the root storage.
+  CStreamObjList m_Pictures;
   int32_t m_nFirstPageNumber = 1;
   int32_t m_nPageCount = 1;
   // The last value of the main archive before the OLE items; kept, not used.
@@ -184,7 +199,6 @@ class CKTDoc : public CObject {
   void LoadSummaryInformation();
   void LoadPrintOptions();
   void LoadViewOptions();
-  void SerializePictures(CArchive& ar);
   void SerializeOleItems(CArchive& ar);
   void LoadMeasurements();
   void ReleaseRootStorage();
@@ -194,9 +208,14 @@ class CKTDoc : public CObject {
   bool m_bModified = false;
   CObjectStore m_objects;
   std::vector<CDocItem*> m_docItems;
+  uint32_t m_dwNextItemNumber = 1;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;
 };
+
+// The store of the document that an XML archive has as its context: objects that an XML load
+// makes belong to it. Loading such objects without a document raises CNotSupportedException.
+CObjectStore& ContextObjectStore(const CKTAXMLArchive& ar);
 
 // Appends the name and type (1 storage, 2 stream) of every element of the storage in its
 // enumeration order; names is emptied first, types is not.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DocumentTestSupport.h"
+#include "document/CKTCntrItem.h"
 #include "document/CKTDoc.h"
 #include "lib/QxwSample.h"
 #include "support/TestEnvironment.h"
@@ -9,6 +11,7 @@
 namespace {
 
 TEST(SampleDocument, LoadsAsWritten) {
+  doctest::RegisterClasses();
   testsupport::TempFolder folder;
   qxtools::WriteSampleDocument(folder.Join("sample.qxw"));
   CKTDoc doc;
@@ -50,6 +53,27 @@ TEST(SampleDocument, LoadsAsWritten) {
   EXPECT_EQ(doc.GetCreationFileTime(), 126939964280000000u);
 
   EXPECT_EQ(doc.m_nPageCount, 1);
+
+  // The pictures: a bitmap gains its file header, a JPEG comes as stored.
+  ASSERT_EQ(doc.m_Pictures.m_list.size(), 2u);
+  EXPECT_EQ(doc.m_Pictures.m_nNextID, 3);
+  CStreamObj& bitmap = *doc.m_Pictures.m_list[0];
+  EXPECT_EQ(bitmap.m_strName, u"Logo");
+  const std::string packed = qxtools::sample::BitmapPicture();
+  std::string file = std::string("BM") + std::string("\x3A\0\0\0\0\0\0\0\x36\0\0\0", 12) + packed;
+  EXPECT_EQ(bitmap.ReadPictureData(*doc.GetRootStorage()), std::vector<uint8_t>(file.begin(), file.end()));
+  const std::string jpeg = qxtools::sample::JpegPicture();
+  EXPECT_EQ(doc.m_Pictures.m_list[1]->ReadPictureData(*doc.GetRootStorage()),
+            std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+
+  // The OLE item, whose object stays unloaded.
+  ASSERT_EQ(doc.GetDocItems().size(), 1u);
+  const auto* item = DynamicDowncast<CKTCntrItem>(doc.GetDocItems()[0]);
+  ASSERT_NE(item, nullptr);
+  EXPECT_EQ(item->m_dwItemNumber, 1u);
+  EXPECT_EQ(item->m_dwDrawAspect, 1u);
+  EXPECT_EQ(item->m_nLastOleError, 0);
+  EXPECT_EQ(doc.GetNextItemNumber(), 2u);
 }
 
 }  // namespace

@@ -74,6 +74,21 @@ std::string ViewOptionArchive(const ViewOptionForm& form) {
   return ToString(w);
 }
 
+void PictureRecord(ArchiveWriter& w, const PictureForm& form) {
+  w.NewObject("CStreamObj").DWord(form.version).Word(form.typeCode).DWord(form.size).DWord(form.crc32).DWord(form.id);
+  if (form.version >= 3) w.String(form.name);
+}
+
+void PictureList(ArchiveWriter& w, int32_t nextId, const std::vector<PictureForm>& records) {
+  w.Long(nextId).Count(records.size());
+  for (const PictureForm& record : records) PictureRecord(w, record);
+}
+
+void OleItemRecord(ArchiveWriter& w, const OleItemForm& form) {
+  w.NewObject("CKTCntrItem").DWord(form.format).DWord(form.itemNumber).DWord(form.dropped);
+  w.Word(form.linkFlag).DWord(form.drawAspect);
+}
+
 std::string ContentsArchive(const ContentsForm& form) {
   ArchiveWriter w = NewWriter();
   form.pictures(w);
@@ -107,6 +122,39 @@ ViewOptionForm sample::ViewOptions() {
   return form;
 }
 
+std::string sample::BitmapPicture() {
+  std::string bitmap(44, '\0');
+  PutDWord(bitmap, 0, 40);  // header size
+  PutDWord(bitmap, 4, 1);   // width
+  PutDWord(bitmap, 8, 1);   // height
+  PutWord(bitmap, 12, 1);   // planes
+  PutWord(bitmap, 14, 24);  // bits per pixel
+  PutDWord(bitmap, 20, 4);  // image size
+  bitmap[40] = '\x20';      // blue, green, red, padding
+  bitmap[41] = '\x40';
+  bitmap[42] = '\x60';
+  return bitmap;
+}
+
+std::string sample::JpegPicture() { return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\xFF\xD9", 16); }
+
+std::vector<PictureForm> sample::Pictures() {
+  PictureForm bitmap;
+  bitmap.typeCode = 2;
+  bitmap.size = static_cast<uint32_t>(BitmapPicture().size());
+  bitmap.crc32 = 0x1234ABCD;
+  bitmap.id = 1;
+  bitmap.name = u"Logo";
+  PictureForm jpeg;
+  jpeg.typeCode = 4;
+  jpeg.size = static_cast<uint32_t>(JpegPicture().size());
+  jpeg.crc32 = 0xCAFE0042;
+  jpeg.id = 2;
+  return {bitmap, jpeg};
+}
+
+OleItemForm sample::OleItem() { return OleItemForm{}; }
+
 void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
@@ -120,7 +168,16 @@ void AddSampleDocument(CfbWriter& cfb) {
 
   cfb.AddStream(u"PrintOption", PrintOptionBlock(true));
   cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
-  cfb.AddStream(u"Contents", ContentsArchive(ContentsForm{}));
+  ContentsForm contents;
+  contents.pictures = [](ArchiveWriter& w) { PictureList(w, 3, sample::Pictures()); };
+  contents.oleItems = [](ArchiveWriter& w) {
+    w.DWord(1);
+    OleItemRecord(w, sample::OleItem());
+  };
+  cfb.AddStream(u"Contents", ContentsArchive(contents));
+  cfb.AddStream(u"Bitmap/Bitmap 1", sample::BitmapPicture());
+  cfb.AddStream(u"JPEG/JPEG 2", sample::JpegPicture());
+  cfb.AddStream(u"Embedding 1/CONTENTS", "embedded object");
 }
 
 void WriteSampleDocument(const std::filesystem::path& path) {

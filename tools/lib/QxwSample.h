@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "ArchiveWriter.h"
 #include "CfbWriter.h"
@@ -48,6 +49,29 @@ struct ViewOptionForm {
 };
 std::string ViewOptionArchive(const ViewOptionForm& form);
 
+// A picture record (class "CStreamObj") as an object of the picture list: its tag, then its data.
+struct PictureForm {
+  uint32_t version = 4;
+  uint16_t typeCode = 1;  // type + 100 × subtype
+  uint32_t size = 0;
+  uint32_t crc32 = 0;
+  uint32_t id = 0;
+  std::u16string name;  // versions 3 and 4
+};
+void PictureRecord(ArchiveWriter& w, const PictureForm& form);
+// The picture list: the next picture id, then the records.
+void PictureList(ArchiveWriter& w, int32_t nextId, const std::vector<PictureForm>& records);
+
+// An embedded OLE item (class "CKTCntrItem"): its tag, then its record.
+struct OleItemForm {
+  uint32_t format = 256;
+  uint32_t itemNumber = 1;
+  uint32_t dropped = 0;
+  uint16_t linkFlag = 0;
+  uint32_t drawAspect = 1;
+};
+void OleItemRecord(ArchiveWriter& w, const OleItemForm& form);
+
 // The main archive "Contents". Each part writes its own form; the defaults write empty lists.
 struct ContentsForm {
   // The picture list: next picture id, then the records as an object list.
@@ -74,10 +98,17 @@ inline constexpr const char* kAuthor = "Korrin-Tal Software";
 // 2003-04-05 06:07:08 UTC.
 inline constexpr uint64_t kCreationTime = 126939964280000000;
 ViewOptionForm ViewOptions();
+// The pictures: a 1 × 1 24-bit bitmap named "Logo" (id 1) and an unnamed JPEG (id 2).
+std::string BitmapPicture();
+std::string JpegPicture();
+std::vector<PictureForm> Pictures();
+// One OLE item, number 1, with its "Embedding 1" storage.
+OleItemForm OleItem();
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options and a main archive with one empty page.
+// options, view options, a main archive with the pictures, one empty page and the OLE item, and
+// the pictures' and the item's storages.
 void AddSampleDocument(CfbWriter& cfb);
 void WriteSampleDocument(const std::filesystem::path& path);
 
