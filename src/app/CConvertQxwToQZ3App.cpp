@@ -6,6 +6,7 @@
 #include "archive/ArchiveClasses.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
+#include "document/CurveFiles.h"
 #include "document/DocumentClasses.h"
 #include "platform/CClassRegistry.h"
 #include "platform/CommandLine.h"
@@ -153,9 +154,8 @@ void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (log.SeekToEnd()) log.Write(bytes.data(), bytes.size());
 }
 
-// The main application's old binary curve files (weight folder of the data folder) become XML
-// curve files here once the curve classes can read them; until then there is nothing to migrate.
-void CConvertQxwToQZ3App::MigrateCurveFiles() {}
+// The main application's old binary curve files in the weight folder become XML curve files.
+void CConvertQxwToQZ3App::MigrateCurveFiles() { MigrateCurveFolder(m_strDataFolder + u"weight/"); }
 
 int RunConverter(int argc, char** argv) {
   platform::SetProcessCommandLine(argc, argv);

@@ -183,7 +183,8 @@ bool CKTDoc::LoadStorage() {
   m_Pictures.m_pStorage = m_pRootStg.get();
   m_bModified = false;
 
-  // Reference and weighting curves load here, before the measurements.
+  m_arrRefCurves.LoadFromStorage(*m_pRootStg, m_objects);
+  m_arrWeightCurves.LoadFromStorage(*m_pRootStg, m_objects);
   LoadMeasurements();
   return true;
 }
@@ -285,8 +286,10 @@ void CKTDoc::DeleteContents() {
   m_pPageLists->DeleteContents();
   m_Pictures.RemoveAll();
   m_pMeasurements->DeleteContents();
-  // Then the curves, the exposure databases' tasks, the XML-export definition's lists and the
-  // compare-table data.
+  m_arrRefCurves.RemoveAll();
+  m_arrWeightCurves.RemoveAll();
+  // Then the exposure databases' tasks, the XML-export definition's lists and the compare-table
+  // data.
   m_nPageCount = 1;
   m_nContentsTrailer = 0;
   m_objects.Clear();

@@ -13,6 +13,7 @@
 //                               and B, measurement array data, one int32, then the OLE items
 //   "Metafile", "Bitmap", "TIFF", "JPEG"   the pictures' streams (CStreamObj)
 //   "Embedding <n>"             the embedded OLE items' objects, never loaded (CKTCntrItem)
+//   "RefCurve", "Weight"        reference and weighting curves; created empty when missing
 //   "M<number>"                 one storage per measurement
 //
 // Content that libraries above this one read plugs in through two parts, which the application
@@ -37,8 +38,10 @@
 #include <vector>
 
 #include "document/CPropertySet.h"
+#include "document/CRefCurve.h"
 #include "document/CStreamObj.h"
 #include "document/CViewOption.h"
+#include "document/CWeightCurve.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
 #include "platform/CObject.h"
@@ -187,6 +190,8 @@ class CKTDoc : public CObject {
   // The document's pictures; their streams lie in the root storage.
   CStreamObjList m_Pictures;
   int32_t m_nFirstPageNumber = 1;
+  CWeightArray m_arrWeightCurves;
+  CRefCurveArray m_arrRefCurves;
   int32_t m_nPageCount = 1;
   // The last value of the main archive before the OLE items; kept, not used.
   int32_t m_nContentsTrailer = 0;

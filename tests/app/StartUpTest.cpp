@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "lib/QxwSample.h"
 
 namespace {
 
@@ -57,6 +58,26 @@ TEST(StartUp, InteractiveBranchSaysTheWindowIsMissing) {
     EXPECT_TRUE(apptest::Drain(parent).empty());
   }
   EXPECT_FALSE(std::filesystem::exists(sandbox.Root() + "/m.qx3"));
+}
+
+TEST(StartUp, InteractiveRunMigratesTheCurveFiles) {
+  apptest::Sandbox sandbox;
+  platform::MessageWindow parent;
+  const std::string weight = sandbox.DataFolder() + "weight/";
+  std::filesystem::create_directory(weight);
+  qxtools::WeightCurveForm curve;
+  curve.name = u"A";
+  { std::ofstream(weight + "A.qxg") << qxtools::WeightCurveStream(curve); }
+  RunProgram({apptest::ConverterPath(), HandleOption(parent.Handle())});
+  EXPECT_NE(apptest::ReadFile(weight + "A.wgtx").find("<name>A</name>"), std::string::npos);
+
+  // A one-shot conversion leaves the folder alone.
+  std::filesystem::remove(weight + "A.wgtx");
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  RunProgram({apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + source + "3\"",
+              HandleOption(parent.Handle())});
+  EXPECT_FALSE(std::filesystem::exists(weight + "A.wgtx"));
 }
 
 TEST(Host, RefusesBadCommandLinesAndMissingSources) {

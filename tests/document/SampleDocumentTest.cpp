@@ -1,5 +1,6 @@
 // The sample old document of the qxwsample tool loads, and what it holds comes out as written.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DocumentTestSupport.h"
@@ -74,6 +75,23 @@ TEST(SampleDocument, LoadsAsWritten) {
   EXPECT_EQ(item->m_dwDrawAspect, 1u);
   EXPECT_EQ(item->m_nLastOleError, 0);
   EXPECT_EQ(doc.GetNextItemNumber(), 2u);
+
+  ASSERT_EQ(doc.m_arrWeightCurves.GetSize(), 1u);
+  const CWeightCurve& weighting = *doc.m_arrWeightCurves.GetAt(0);
+  EXPECT_EQ(weighting.m_strSourceName, u"Curve1");
+  EXPECT_EQ(weighting.m_strName, u"A");
+  EXPECT_EQ(weighting.m_strAbbrev, u"dB(A)");
+  ASSERT_EQ(weighting.m_arrPoints.size(), 3u);
+  EXPECT_EQ(weighting.m_arrPoints[0].y, -70.4f);
+  ASSERT_EQ(doc.m_arrRefCurves.GetSize(), 1u);
+  const CRefCurve& limits = *doc.m_arrRefCurves.GetAt(0);
+  EXPECT_EQ(limits.m_strName, u"Limits");
+  EXPECT_EQ(limits.m_arrValueNames, (std::vector<std::u16string>{u"Day", u"Night"}));
+  // Widened from single precision: neighbours of the whole numbers.
+  EXPECT_THAT(limits.m_arrXValues, testing::Pointwise(testing::DoubleEq(), std::vector<double>{28, 30, 32}));
+  EXPECT_THAT(limits.m_arrYValues,
+              testing::Pointwise(testing::DoubleEq(), std::vector<double>{55, 50, 45, 45, 40, 35}));
+  EXPECT_EQ(limits.m_arrFlags, (std::vector<int32_t>{0, 0, 0, 0, 1, 0}));
 }
 
 }  // namespace

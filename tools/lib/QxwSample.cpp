@@ -89,6 +89,52 @@ void OleItemRecord(ArchiveWriter& w, const OleItemForm& form) {
   w.Word(form.linkFlag).DWord(form.drawAspect);
 }
 
+std::string RefCurveStream(const RefCurveForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.magic).Long(form.version).String(form.name).String(form.abbrev);
+  w.Long(form.curveCount >= 0 ? form.curveCount : static_cast<int32_t>(form.curves.size()));
+  w.Long(form.pointCount >= 0 ? form.pointCount : static_cast<int32_t>(form.x.size()));
+  w.DWord(form.flags).Float(form.resolution);
+  if (form.version == 2 || form.version == 3) w.Float(form.gap);
+  if (form.version >= 3) w.Long(form.labelIndex);
+  const bool interpolate = (form.flags & 0x40000000u) != 0;
+  if (form.version >= 4) {
+    for (float x : form.x) w.Float(x);
+  }
+  for (const RefCurveForm::Curve& curve : form.curves) {
+    w.String(curve.name);
+    if (interpolate) w.Float(curve.refValue);
+    if (form.version >= 4) {
+      for (float y : curve.y) w.Float(y);
+      for (int8_t flag : curve.flags) w.Byte(static_cast<uint8_t>(flag));
+      continue;
+    }
+    const std::vector<float>& x = curve.x.empty() ? form.x : curve.x;
+    for (size_t j = 0; j < curve.y.size(); ++j) w.Float(j < x.size() ? x[j] : 0.0f).Float(curve.y[j]);
+  }
+  return ToString(w);
+}
+
+std::string WeightCurveStream(const WeightCurveForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.magic).Long(form.version).String(form.name).String(form.abbrev);
+  if (form.version == 1) {
+    w.Fill(68, 0xAB);
+    for (float value : form.values) w.Float(value);
+  } else {
+    w.DWord(form.flag).Long(static_cast<int32_t>(form.points.size()));
+    for (const auto& [x, y] : form.points) w.Float(x).Float(y);
+  }
+  return ToString(w);
+}
+
+std::string StringArray(const std::vector<std::u16string>& strings) {
+  ArchiveWriter w = NewWriter();
+  w.Count(strings.size());
+  for (const std::u16string& s : strings) w.String(s);
+  return ToString(w);
+}
+
 std::string ContentsArchive(const ContentsForm& form) {
   ArchiveWriter w = NewWriter();
   form.pictures(w);
@@ -155,6 +201,26 @@ std::vector<PictureForm> sample::Pictures() {
 
 OleItemForm sample::OleItem() { return OleItemForm{}; }
 
+WeightCurveForm sample::WeightingCurve() {
+  WeightCurveForm form;
+  form.name = u"A";
+  form.abbrev = u"dB(A)";
+  form.flag = 1;
+  form.points = {{10.0f, -70.4f}, {30.0f, 0.0f}, {40.0f, -4.3f}};
+  return form;
+}
+
+RefCurveForm sample::ReferenceCurves() {
+  RefCurveForm form;
+  form.name = u"Limits";
+  form.abbrev = u"L";
+  form.flags = 29;
+  form.labelIndex = 1;
+  form.x = {28.0f, 30.0f, 32.0f};
+  form.curves = {{u"Day", 0, {55, 50, 45}, {0, 0, 0}, {}}, {u"Night", 0, {45, 40, 35}, {0, 1, 0}, {}}};
+  return form;
+}
+
 void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
@@ -178,6 +244,9 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Bitmap/Bitmap 1", sample::BitmapPicture());
   cfb.AddStream(u"JPEG/JPEG 2", sample::JpegPicture());
   cfb.AddStream(u"Embedding 1/CONTENTS", "embedded object");
+  cfb.AddStream(u"Weight/TABLE000", StringArray({u"Curve1"}));
+  cfb.AddStream(u"Weight/Curve1", WeightCurveStream(sample::WeightingCurve()));
+  cfb.AddStream(u"RefCurve/Limits", RefCurveStream(sample::ReferenceCurves()));
 }
 
 void WriteSampleDocument(const std::filesystem::path& path) {

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ArchiveWriter.h"
@@ -72,6 +73,43 @@ struct OleItemForm {
 };
 void OleItemRecord(ArchiveWriter& w, const OleItemForm& form);
 
+// The old form of a reference curve set (a stream of "RefCurve", or a "crw" curve file).
+struct RefCurveForm {
+  int32_t magic = 0x43524352;
+  int32_t version = 4;
+  std::u16string name, abbrev;
+  uint32_t flags = 0;  // unit in bits 0-28; bit 31 invert, bit 30 interpolate, bit 29 no octave
+  float resolution = 1.0f;
+  float gap = 0.0f;        // versions 2 and 3
+  int32_t labelIndex = 0;  // versions 3 and 4
+  std::vector<float> x;    // the axis; versions 1 to 3 write it with every curve
+  struct Curve {
+    std::u16string name;
+    float refValue = 0.0f;  // when interpolating
+    std::vector<float> y;
+    std::vector<int8_t> flags;  // version 4
+    std::vector<float> x;       // versions 1 to 3: this curve's own axis, when not empty
+  };
+  std::vector<Curve> curves;
+  // Counts as written; negative: the sizes of x and curves.
+  int32_t curveCount = -1, pointCount = -1;
+};
+std::string RefCurveStream(const RefCurveForm& form);
+
+// The old form of a weighting curve (a stream of "Weight", or a "qxg" or "cwg" curve file).
+struct WeightCurveForm {
+  int32_t magic = 0x54475851;
+  int32_t version = 2;
+  std::u16string name, abbrev;
+  std::vector<float> values;  // version 1: 51 values after 68 bytes
+  uint32_t flag = 0;          // version 2
+  std::vector<std::pair<float, float>> points;
+};
+std::string WeightCurveStream(const WeightCurveForm& form);
+
+// A string array archive, the form of a curve storage's index "TABLE000".
+std::string StringArray(const std::vector<std::u16string>& strings);
+
 // The main archive "Contents". Each part writes its own form; the defaults write empty lists.
 struct ContentsForm {
   // The picture list: next picture id, then the records as an object list.
@@ -104,11 +142,15 @@ std::string JpegPicture();
 std::vector<PictureForm> Pictures();
 // One OLE item, number 1, with its "Embedding 1" storage.
 OleItemForm OleItem();
+// The weighting curve "A" (version 2, listed by the index of "Weight") and the reference curve
+// set "Limits" (version 4, in "RefCurve" without an index).
+WeightCurveForm WeightingCurve();
+RefCurveForm ReferenceCurves();
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options, a main archive with the pictures, one empty page and the OLE item, and
-// the pictures' and the item's storages.
+// options, view options, a main archive with the pictures, one empty page and the OLE item, the
+// pictures' and the item's storages, and the curve storages.
 void AddSampleDocument(CfbWriter& cfb);
 void WriteSampleDocument(const std::filesystem::path& path);
 

@@ -1,0 +1,44 @@
+#include "document/CurveStorage.h"
+
+#include <exception>
+
+#include "document/CKTDoc.h"
+#include "platform/CArchive.h"
+
+std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std::u16string_view name) {
+  std::unique_ptr<platform::Storage> storage = root.OpenStorage(name, platform::StorageAccess::Read);
+  // A root open for reading only gains nothing.
+  if (!storage && root.Access() == platform::StorageAccess::ReadWrite) storage = root.CreateStorage(name);
+  return storage;
+}
+
+bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names) {
+  const std::unique_ptr<platform::Stream> stream = storage.OpenStream(u"TABLE000", platform::StorageAccess::Read);
+  if (!stream) return false;
+  std::vector<std::u16string> read;
+  try {
+    platform::StreamByteSource source(*stream);
+    CObjectStore store;
+    CArchive ar(source, store);
+    ar.ReadStrings(read);
+  } catch (const std::exception&) {
+    return false;
+  }
+  names = std::move(read);
+  return true;
+}
+
+std::vector<std::u16string> CurveStreamNames(const platform::Storage& storage) {
+  std::vector<std::u16string> listed;
+  if (!ReadIndexStream(storage, listed)) {
+    // A damaged index loses nothing either: every element is tried.
+    std::vector<uint32_t> types;
+    ListStorageElements(storage, listed, types);
+  }
+  std::vector<std::u16string> names;
+  std::unordered_set<std::u16string> seen;
+  for (std::u16string& name : listed) {
+    if (seen.insert(platform::FoldCase(name)).second) names.push_back(std::move(name));
+  }
+  return names;
+}
