@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "cannot open: %s\n", error.c_str());
       return 1;
     }
-    const auto stream = root->OpenStream(u"Big", platform::StorageAccess::Read);
+    const auto stream = root->OpenStream(u"Big");
     std::vector<char> buffer(1 << 20);
     uint64_t done = 0;
     uint64_t nextReport = size / 4;

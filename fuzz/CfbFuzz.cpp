@@ -36,8 +36,8 @@ void ReadStream(platform::Stream& stream) {
 void Walk(const Storage& storage) {
   for (const auto& element : storage.EnumElements()) {
     if (element.type == ElementType::Storage) {
-      if (const auto child = storage.OpenStorage(element.name, StorageAccess::Read)) Walk(*child);
-    } else if (const auto stream = storage.OpenStream(element.name, StorageAccess::Read)) {
+      if (const auto child = storage.OpenStorage(element.name)) Walk(*child);
+    } else if (const auto stream = storage.OpenStream(element.name)) {
       try {
         ReadStream(*stream);
       } catch (const CompoundFileError&) {

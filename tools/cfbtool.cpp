@@ -20,9 +20,9 @@ void List(const Storage& storage, const std::string& prefix) {
   for (const auto& element : storage.EnumElements()) {
     const std::string path = prefix + platform::Utf16ToUtf8(element.name);
     if (element.type == platform::ElementType::Storage) {
-      List(*storage.OpenStorage(element.name, platform::StorageAccess::Read), path + "/");
+      List(*storage.OpenStorage(element.name), path + "/");
     } else {
-      const auto stream = storage.OpenStream(element.name, platform::StorageAccess::Read);
+      const auto stream = storage.OpenStream(element.name);
       std::cout << path << '\t' << stream->Stat() << '\n';
     }
   }
@@ -33,15 +33,14 @@ int Cat(const Storage& root, const std::string& path) {
   const Storage* storage = &root;
   size_t begin = 0;
   for (size_t slash; (slash = path.find('/', begin)) != std::string::npos; begin = slash + 1) {
-    child = storage->OpenStorage(platform::Utf8ToUtf16(path.substr(begin, slash - begin)),
-                                 platform::StorageAccess::Read);
+    child = storage->OpenStorage(platform::Utf8ToUtf16(path.substr(begin, slash - begin)));
     if (!child) {
       std::cerr << "cfbtool: no storage " << path.substr(0, slash) << '\n';
       return 1;
     }
     storage = child.get();
   }
-  const auto stream = storage->OpenStream(platform::Utf8ToUtf16(path.substr(begin)), platform::StorageAccess::Read);
+  const auto stream = storage->OpenStream(platform::Utf8ToUtf16(path.substr(begin)));
   if (!stream) {
     std::cerr << "cfbtool: no stream " << path << '\n';
     return 1;

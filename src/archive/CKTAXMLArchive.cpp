@@ -54,13 +54,16 @@ XMLNode* CKTAXMLArchiveNode::FindChild(std::string_view name, int index) {
   return index >= 0 && static_cast<size_t>(index) < count ? m_matches[index] : nullptr;
 }
 
-void CKTAXMLArchiveNode::SerializeData(const CKTAXMLDataNode& node, int index) {
-  if (!m_element) return;
+bool CKTAXMLArchiveNode::SerializeData(const CKTAXMLDataNode& node, int index) {
+  if (!m_element) return false;
   if (m_archive.IsStoring()) {
     AddChildValue(node.GetName(), node.ToText());
-  } else if (const XMLNode* child = FindChild(node.GetName(), index)) {
-    node.FromText(TextOf(*child));
+    return true;
   }
+  const XMLNode* child = FindChild(node.GetName(), index);
+  if (!child) return false;
+  node.FromText(TextOf(*child));
+  return true;
 }
 
 void CKTAXMLArchiveNode::SerializeCollection(const CKTAXMLCollectionNode& node) {
@@ -162,31 +165,17 @@ CKTAXMLArchiveNode* CKTAXMLArchive::GetCurrentNode() const {
   return m_nodes.empty() ? nullptr : m_nodes.back().get();
 }
 
-void CKTAXMLArchive::SerializeData(const CKTAXMLDataNode& node, int index) {
-  if (CKTAXMLArchiveNode* current = GetCurrentNode()) current->SerializeData(node, index);
+bool CKTAXMLArchive::SerializeData(const CKTAXMLDataNode& node, int index) {
+  CKTAXMLArchiveNode* current = GetCurrentNode();
+  return current && current->SerializeData(node, index);
 }
-void CKTAXMLArchive::SerializeData(std::string_view key, int32_t& value, int index) {
-  SerializeData(CKTAXMLDataNode_int(key, value), index);
-}
-void CKTAXMLArchive::SerializeData(std::string_view key, uint32_t& value, int index) {
-  SerializeData(CKTAXMLDataNode_DWORD(key, value), index);
-}
-void CKTAXMLArchive::SerializeData(std::string_view key, uint16_t& value, int index) {
-  SerializeData(CKTAXMLDataNode_WORD(key, value), index);
-}
-void CKTAXMLArchive::SerializeData(std::string_view key, uint8_t& value, int index) {
-  SerializeData(CKTAXMLDataNode_BYTE(key, value), index);
-}
-void CKTAXMLArchive::SerializeData(std::string_view key, uint64_t& value, int index) {
-  SerializeData(CKTAXMLDataNode_uint64(key, value), index);
-}
-void CKTAXMLArchive::SerializeData(std::string_view key, float& value, int index) {
+void CKTAXMLArchive::SerializeFloat(std::string_view key, float& value, int index) {
   SerializeData(CKTAXMLDataNode_float(key, value), index);
 }
-void CKTAXMLArchive::SerializeData(std::string_view key, double& value, int index) {
+void CKTAXMLArchive::SerializeDouble(std::string_view key, double& value, int index) {
   SerializeData(CKTAXMLDataNode_double(key, value), index);
 }
-void CKTAXMLArchive::SerializeData(std::string_view key, std::u16string& value, int index) {
+void CKTAXMLArchive::SerializeText(std::string_view key, std::u16string& value, int index) {
   SerializeData(CKTAXMLDataNode_CString(key, value), index);
 }
 void CKTAXMLArchive::SerializeColor(std::string_view key, COLORREF& value, int index) {
@@ -202,20 +191,20 @@ void CKTAXMLArchive::SerializeBinary(std::string_view key, void* data, size_t le
 void CKTAXMLArchive::SerializeCollection(const CKTAXMLCollectionNode& node) {
   if (CKTAXMLArchiveNode* current = GetCurrentNode()) current->SerializeCollection(node);
 }
-void CKTAXMLArchive::SerializeCollection(std::string_view key, std::vector<int32_t>& items,
-                                         std::string_view itemTag) {
+void CKTAXMLArchive::SerializeIntArray(std::string_view key, std::vector<int32_t>& items,
+                                       std::string_view itemTag) {
   SerializeCollection(CKTAXMLCollectionNode_CIntArray(key, itemTag, items));
 }
-void CKTAXMLArchive::SerializeCollection(std::string_view key, std::vector<double>& items,
-                                         std::string_view itemTag) {
+void CKTAXMLArchive::SerializeDWORDArray(std::string_view key, std::vector<uint32_t>& items) {
+  SerializeCollection(CKTAXMLCollectionNode_CDWordArray(key, items));
+}
+void CKTAXMLArchive::SerializeDoubleArray(std::string_view key, std::vector<double>& items,
+                                          std::string_view itemTag) {
   SerializeCollection(CKTAXMLCollectionNode_CDoubleArray(key, itemTag, items));
 }
-void CKTAXMLArchive::SerializeCollection(std::string_view key, std::vector<std::u16string>& items,
-                                         std::string_view itemTag) {
+void CKTAXMLArchive::SerializeTextArray(std::string_view key, std::vector<std::u16string>& items,
+                                        std::string_view itemTag) {
   SerializeCollection(CKTAXMLCollectionNode_CStringArray(key, itemTag, items));
-}
-void CKTAXMLArchive::SerializeCollection(std::string_view key, std::vector<uint32_t>& items) {
-  SerializeCollection(CKTAXMLCollectionNode_CDWordArray(key, items));
 }
 
 void CKTAXMLArchive::SerializeStruct(const CKTAXMLStructNode& node, int index) {

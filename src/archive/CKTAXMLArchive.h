@@ -8,31 +8,40 @@
 //   void CKTAxis::SerializeXML(CKTAXMLArchive& ar, std::string_view key) {
 //     CKTAXMLNodeScope node(ar, key);
 //     if (!node) return;
-//     ar.SerializeData("axisminimum", m_minimum);       // double
-//     ar.SerializeData("title", m_title);               // std::u16string
+//     ar.SerializeDouble("axisminimum", m_minimum);     // double
+//     ar.SerializeDWORD("flags", m_nFlags);             // an int32 member under a DWORD key
+//     ar.SerializeInt("style", m_style);                // an enum member under an int key
+//     ar.SerializeText("title", m_title);               // std::u16string
 //     ar.SerializeColor("gridcolor", m_gridColor);      // COLORREF
-//     ar.SerializeCollection("ticks", m_ticks);         // std::vector<int32_t>, items "int"
+//     ar.SerializeIntArray("ticks", m_ticks);           // std::vector<int32_t>, items "int"
 //     ar.SerializeStruct("origin", m_origin);           // POINT
 //     m_font.SerializeXML(ar, "titlefont");             // a sub-object opens its own element
 //   }
 //
-// The same routine reads when the archive is not storing. Every value goes to the current
-// element; with no element open it is skipped.
+// Each key names its kind: the text of a value follows from the kind, never from the member's
+// C++ type. The same routine reads when the archive is not storing. Every value goes to the
+// current element; with no element open it is skipped.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <rapidxml.hpp>
 
+#include "archive/CKTAXMLDataNode.h"
 #include "archive/CKTAXMLStructNode.h"
 
 class CKTAXMLArchive;
 class CKTAXMLCollectionNode;
-class CKTAXMLDataNode;
+
+// A member that an integer kind can carry: converted to the kind's width when writing, back when
+// reading.
+template <class T>
+concept XMLIntegerMember = std::is_integral_v<T> || std::is_enum_v<T>;
 
 using XMLNode = rapidxml::xml_node<char>;
 using XMLDocument = rapidxml::xml_document<char>;
@@ -49,7 +58,8 @@ class CKTAXMLArchiveNode {
   XMLNode* GetParent() const { return m_parent; }
 
   // Write (or read the index-th of several equal-named) values as children of this element.
-  void SerializeData(const CKTAXMLDataNode& node, int index = 0);
+  // SerializeData: whether the value was written, or found and read.
+  bool SerializeData(const CKTAXMLDataNode& node, int index = 0);
   void SerializeCollection(const CKTAXMLCollectionNode& node);
   void SerializeStruct(const CKTAXMLStructNode& node, int index = 0);
 
@@ -102,34 +112,53 @@ class CKTAXMLArchive {
   void CloseNode();
   // The current node, or null when no element is open.
   CKTAXMLArchiveNode* GetCurrentNode() const;
+  // Elements opened and not yet closed.
+  size_t GetOpenNodeCount() const { return m_nodes.size(); }
 
-  // One value under a key of the current element. The kind follows from the variable's type:
-  // int32_t "int", uint32_t "DWORD", uint16_t "WORD", uint8_t "BYTE", uint64_t, float, double
-  // and std::u16string text.
-  void SerializeData(std::string_view key, int32_t& value, int index = 0);
-  void SerializeData(std::string_view key, uint32_t& value, int index = 0);
-  void SerializeData(std::string_view key, uint16_t& value, int index = 0);
-  void SerializeData(std::string_view key, uint8_t& value, int index = 0);
-  void SerializeData(std::string_view key, uint64_t& value, int index = 0);
-  void SerializeData(std::string_view key, float& value, int index = 0);
-  void SerializeData(std::string_view key, double& value, int index = 0);
-  void SerializeData(std::string_view key, std::u16string& value, int index = 0);
-  // Kinds whose variable type does not tell them apart.
+  // One value under a key of the current element, of the kind the function names.
+  // Integer kinds: "int" is "%d" of the value as int32; DWORD, WORD, BYTE and UInt64 the unsigned
+  // value of that width (an int32 -1 under a DWORD key is 4294967295).
+  template <XMLIntegerMember T>
+  void SerializeInt(std::string_view key, T& member, int index = 0) {
+    SerializeAs<CKTAXMLDataNode_int, int32_t>(key, member, index);
+  }
+  template <XMLIntegerMember T>
+  void SerializeDWORD(std::string_view key, T& member, int index = 0) {
+    SerializeAs<CKTAXMLDataNode_DWORD, uint32_t>(key, member, index);
+  }
+  template <XMLIntegerMember T>
+  void SerializeWORD(std::string_view key, T& member, int index = 0) {
+    SerializeAs<CKTAXMLDataNode_WORD, uint16_t>(key, member, index);
+  }
+  template <XMLIntegerMember T>
+  void SerializeBYTE(std::string_view key, T& member, int index = 0) {
+    SerializeAs<CKTAXMLDataNode_BYTE, uint8_t>(key, member, index);
+  }
+  template <XMLIntegerMember T>
+  void SerializeUInt64(std::string_view key, T& member, int index = 0) {
+    SerializeAs<CKTAXMLDataNode_uint64, uint64_t>(key, member, index);
+  }
+  // The value's bytes in hexadecimal.
+  void SerializeFloat(std::string_view key, float& value, int index = 0);
+  void SerializeDouble(std::string_view key, double& value, int index = 0);
+  void SerializeText(std::string_view key, std::u16string& value, int index = 0);
+  // "red,green,blue".
   void SerializeColor(std::string_view key, COLORREF& value, int index = 0);
+  // Seconds since 1970, as local time.
   void SerializeTime(std::string_view key, int64_t& seconds, int index = 0);
   void SerializeBinary(std::string_view key, void* data, size_t length, int index = 0);
-  // Any data node kind.
-  void SerializeData(const CKTAXMLDataNode& node, int index = 0);
+  // Any data node kind; whether the value was written, or found and read.
+  bool SerializeData(const CKTAXMLDataNode& node, int index = 0);
 
   // One array under a key, one child element per item named by the item tag.
-  void SerializeCollection(std::string_view key, std::vector<int32_t>& items,
-                           std::string_view itemTag = "int");
-  void SerializeCollection(std::string_view key, std::vector<double>& items,
-                           std::string_view itemTag = "int");
-  void SerializeCollection(std::string_view key, std::vector<std::u16string>& items,
-                           std::string_view itemTag = "int");
+  void SerializeIntArray(std::string_view key, std::vector<int32_t>& items,
+                         std::string_view itemTag = "int");
   // DWORD items are always tagged "int".
-  void SerializeCollection(std::string_view key, std::vector<uint32_t>& items);
+  void SerializeDWORDArray(std::string_view key, std::vector<uint32_t>& items);
+  void SerializeDoubleArray(std::string_view key, std::vector<double>& items,
+                            std::string_view itemTag = "int");
+  void SerializeTextArray(std::string_view key, std::vector<std::u16string>& items,
+                          std::string_view itemTag = "int");
   void SerializeCollection(const CKTAXMLCollectionNode& node);
 
   // One record under a key, one child element per field.
@@ -166,6 +195,14 @@ class CKTAXMLArchive {
 
  private:
   friend class CKTAXMLArchiveNode;
+
+  // A member exchanged through a node of another width: a value read replaces the member, a
+  // missing one leaves it as it was.
+  template <class Node, class Kind, class T>
+  void SerializeAs(std::string_view key, T& member, int index) {
+    Kind value = static_cast<Kind>(member);
+    if (SerializeData(Node(key, value), index) && !m_storing) member = static_cast<T>(value);
+  }
 
   // Position of the table with that name, or -1.
   int FindTable(std::string_view name) const;

@@ -147,7 +147,7 @@ void CKTAXMLDataNode_COLORREF::FromText(std::u16string_view text) const {
   m_value = ScanNumbers(text, u"#,#,#", parts) == 3
                 ? RGB(static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]),
                       static_cast<uint8_t>(parts[2]))
-                : 0;
+                : COLORREF{};
 }
 
 std::u16string CKTAXMLDataNode_BinaryBlock::ToText() const { return ToHexText(m_data, m_length); }

@@ -38,9 +38,15 @@ std::u16string ColorText(COLORREF color) {
 }
 
 COLORREF ColorField(std::u16string_view text) {
-  COLORREF color = 0;
+  COLORREF color{};
   CKTAXMLDataNode_COLORREF({}, color).FromText(text);
   return color;
+}
+
+// The style records keep their colours as the colour's number.
+std::u16string ColorNumberText(COLORREF color) { return DecimalText(ColorValue(color)); }
+COLORREF ColorNumberField(std::u16string_view text) {
+  return COLORREF{DecimalField<uint32_t>(text)};
 }
 
 // Writes fields one after the other into a table entry.
@@ -254,7 +260,7 @@ std::u16string CKTAXMLStructNode_KT_FONT::FieldToText(int field) const {
     case 3: return DecimalText(m_record.charSet);
     case 4: return DecimalText(m_record.pitch);
     case 5: return BufferText(m_record.faceName);
-    default: return DecimalText(m_record.color);
+    default: return ColorNumberText(m_record.color);
   }
 }
 void CKTAXMLStructNode_KT_FONT::FieldFromText(int field, std::u16string_view text) const {
@@ -265,7 +271,7 @@ void CKTAXMLStructNode_KT_FONT::FieldFromText(int field, std::u16string_view tex
     case 3: m_record.charSet = DecimalField<uint8_t>(text); break;
     case 4: m_record.pitch = DecimalField<uint8_t>(text); break;
     case 5: SetFixedText(m_record.faceName, text); break;
-    default: m_record.color = DecimalField<uint32_t>(text); break;
+    default: m_record.color = ColorNumberField(text); break;
   }
 }
 bool CKTAXMLStructNode_KT_FONT::FieldEquals(int field, const void* entry) const {
@@ -321,8 +327,8 @@ std::u16string CKTAXMLStructNode_KT_FILL::FieldToText(int field) const {
     case 0: return BufferText(m_record.fillName);
     case 1: return ToHexText(m_record.pattern, sizeof m_record.pattern);
     case 2: return Unsigned16Text(m_record.patternType);
-    case 3: return DecimalText(m_record.foreColor);
-    case 4: return DecimalText(m_record.backColor);
+    case 3: return ColorNumberText(m_record.foreColor);
+    case 4: return ColorNumberText(m_record.backColor);
     default: return Unsigned16Text(m_record.backMode);
   }
 }
@@ -331,8 +337,8 @@ void CKTAXMLStructNode_KT_FILL::FieldFromText(int field, std::u16string_view tex
     case 0: SetFixedText(m_record.fillName, text); break;
     case 1: FromHexText(text, m_record.pattern, sizeof m_record.pattern); break;
     case 2: m_record.patternType = DecimalField<int16_t>(text); break;
-    case 3: m_record.foreColor = DecimalField<uint32_t>(text); break;
-    case 4: m_record.backColor = DecimalField<uint32_t>(text); break;
+    case 3: m_record.foreColor = ColorNumberField(text); break;
+    case 4: m_record.backColor = ColorNumberField(text); break;
     default: m_record.backMode = DecimalField<int16_t>(text); break;
   }
 }

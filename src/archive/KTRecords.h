@@ -24,7 +24,7 @@ struct KT_FONT {
   uint8_t charSet = 0;
   uint8_t pitch = 0;
   char16_t faceName[KT_FACESIZE] = {};  // NUL-terminated
-  COLORREF color = 0;
+  COLORREF color{};
 };
 
 struct KT_PEN {
@@ -37,8 +37,8 @@ struct KT_FILL {
   char16_t fillName[KT_NAMESIZE] = {};  // NUL-terminated
   int16_t pattern[8] = {};              // the eight rows of the pattern
   int16_t patternType = 0;
-  COLORREF foreColor = 0;
-  COLORREF backColor = 0;
+  COLORREF foreColor{};
+  COLORREF backColor{};
   int16_t backMode = 0;
 };
 

@@ -6,6 +6,7 @@
 
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
+#include "platform/CArchive.h"
 #include "platform/Paths.h"
 #include "platform/RegionalSettings.h"
 #include "platform/TempFiles.h"
@@ -70,6 +71,8 @@ double WidenFloat(float value) {
   const double r = static_cast<double>(static_cast<int64_t>(q < 0 ? q - 0.5 : q + 0.5));
   return r * step;
 }
+
+double ReadWidenedFloat(CArchive& ar) { return WidenFloat(ar.ReadFloat()); }
 
 void ExtractKeywords(std::u16string_view text, std::vector<std::u16string>& keywords,
                      int minimumLength) {

@@ -9,9 +9,14 @@
 #include "platform/File.h"
 #include "platform/Guid.h"
 
+class CArchive;
+
 // A single-precision value from an old document, as a double rounded to 7 significant digits
 // (6 below 1). Zero gives +0.0; NaN and infinities give a NaN.
 double WidenFloat(float value);
+// The next 4-byte float of the archive, widened: the single-precision fields of the old forms
+// that load into doubles. endOfFile when the archive ends inside it.
+double ReadWidenedFloat(CArchive& ar);
 
 // Appends the words of the text that the list does not hold yet (compared without case). Words
 // shorter than minimumLength are dropped unless they are "map", "frf" or "fft".

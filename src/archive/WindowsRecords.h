@@ -4,15 +4,7 @@
 
 #include <cstdint>
 
-// A colour: red in the low byte, then green, then blue; the high byte is not a colour.
-using COLORREF = uint32_t;
-
-constexpr uint8_t GetRValue(COLORREF color) { return static_cast<uint8_t>(color); }
-constexpr uint8_t GetGValue(COLORREF color) { return static_cast<uint8_t>(color >> 8); }
-constexpr uint8_t GetBValue(COLORREF color) { return static_cast<uint8_t>(color >> 16); }
-constexpr COLORREF RGB(uint8_t red, uint8_t green, uint8_t blue) {
-  return COLORREF{red} | (COLORREF{green} << 8) | (COLORREF{blue} << 16);
-}
+#include "platform/ColorRef.h"
 
 struct POINT {
   int32_t x = 0;
@@ -54,6 +46,6 @@ static_assert(sizeof(LOGFONT) == 92);
 struct LOGPEN {
   uint32_t lopnStyle = 0;
   POINT lopnWidth;  // only x is the width
-  COLORREF lopnColor = 0;
+  COLORREF lopnColor{};
 };
 static_assert(sizeof(LOGPEN) == 16);

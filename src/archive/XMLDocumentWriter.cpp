@@ -2,6 +2,7 @@
 
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 
 #include <rapidxml_print.hpp>
 
@@ -22,9 +23,17 @@ std::string PrintExchange(void* context, const XMLExchange& exchange, bool& root
   declaration->append_attribute(document->allocate_attribute("encoding", "utf-8"));
   document->append_node(declaration);
 
-  rootOpened = archive.OpenNode("qxwxml") != nullptr;
+  const CKTAXMLArchiveNode* root = archive.OpenNode("qxwxml");
+  rootOpened = root != nullptr;
   if (rootOpened) {
     exchange(archive);
+    // An element left open would never join the root, and the root never the document: the
+    // text would be the declaration alone, with the object silently lost.
+    if (archive.GetOpenNodeCount() != 1 || archive.GetCurrentNode() != root) {
+      throw std::logic_error(archive.GetOpenNodeCount() > 1
+                                 ? "XML exchange left an element open"
+                                 : "XML exchange closed an element it did not open");
+    }
     archive.StoreTables();
     archive.CloseNode();
   }

@@ -25,7 +25,9 @@ enum class XMLFileCreation {
 using XMLExchange = std::function<void(CKTAXMLArchive&)>;
 
 // The printed text of the document around one exchange (the declaration alone when the root
-// could not be opened).
+// could not be opened). An exchange that leaves an element open, or closes one it did not open,
+// raises std::logic_error: its text would have lost the object. The file forms raise it too,
+// before anything is written.
 std::string ExchangeToXMLText(void* context, const XMLExchange& exchange);
 // Writes that text with CR LF line ends; false when the root could not be opened (the file is
 // then left alone). A file that cannot be made or written is not reported.

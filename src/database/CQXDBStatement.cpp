@@ -243,10 +243,8 @@ int CQXDBStatement::Rename() {
 }
 
 std::string CQXDBStatement::MakeGuidTableName() {
-  platform::Guid guid;
-  sqlite3_randomness(static_cast<int>(guid.bytes.size()), guid.bytes.data());
   // "-" is not allowed in a plain table name.
-  std::string name = platform::Utf16ToUtf8(GuidToName(guid));
+  std::string name = platform::Utf16ToUtf8(GuidToName(platform::NewGuid()));
   std::replace(name.begin(), name.end(), '-', '_');
   return name;
 }

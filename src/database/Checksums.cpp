@@ -18,11 +18,13 @@ constexpr std::array<uint32_t, 256> kCrc32Table = MakeCrc32Table();
 
 }  // namespace
 
-uint32_t Crc32(const uint8_t* data, std::size_t length) {
-  uint32_t c = 0xFFFFFFFFu;
+uint32_t Crc32Update(uint32_t crc, const uint8_t* data, std::size_t length) {
+  uint32_t c = crc ^ 0xFFFFFFFFu;
   for (std::size_t i = 0; i < length; ++i) c = kCrc32Table[(c ^ data[i]) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
+
+uint32_t Crc32(const uint8_t* data, std::size_t length) { return Crc32Update(0, data, length); }
 
 uint16_t Crc16Xmodem(const uint8_t* data, std::size_t length) {
   uint16_t crc = 0;

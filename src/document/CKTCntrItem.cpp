@@ -19,7 +19,7 @@ void CKTCntrItem::Serialize(CArchive& ar) {
   if (!m_pDocument) return;
   // The embedded object itself is never loaded; a missing storage is only noted.
   const platform::Storage* root = m_pDocument->GetRootStorage();
-  if (root && !root->OpenStorage(EmbeddingName(), platform::StorageAccess::Read)) {
+  if (root && !root->OpenStorage(EmbeddingName())) {
     m_nLastOleError = kStorageNotFound;
   }
   m_pDocument->NoteItemNumber(m_dwItemNumber);
@@ -29,10 +29,10 @@ void CKTCntrItem::SerializeXML(CKTAXMLArchive& ar) {
   if (!ar.IsStoring() && !m_pDocument) {
     if (auto* doc = static_cast<CKTDoc*>(ar.GetContext())) doc->AddDocItem(this);
   }
-  ar.SerializeData("itemnumber", m_dwItemNumber);
+  ar.SerializeDWORD("itemnumber", m_dwItemNumber);
   // The link flag goes under the same key, as the second value of that name.
-  ar.SerializeData("itemnumber", m_bLinkFlag, 1);
-  ar.SerializeData("drawaspect", m_dwDrawAspect);
+  ar.SerializeBYTE("itemnumber", m_bLinkFlag, 1);
+  ar.SerializeDWORD("drawaspect", m_dwDrawAspect);
 }
 
 std::u16string CKTCntrItem::EmbeddingName() const {

@@ -13,6 +13,8 @@
 #include "platform/Paths.h"
 #include "platform/StreamByteSource.h"
 
+QX_IMPLEMENT_DYNAMIC(CKTDoc, CObject)
+
 namespace {
 
 using platform::StorageAccess;
@@ -63,7 +65,8 @@ void CKTDocEmptyPageLists::Serialize(CKTDoc&, CArchive& ar, uint16_t pageCount) 
 
 void CKTDocMeasurementList::Serialize(CKTDoc&, CArchive& ar) { m_nNextNumber = ar.ReadLong(); }
 
-void CKTDocMeasurementList::Load(CKTDoc&, platform::Storage&, const std::vector<MeasurementStorage>& storages) {
+void CKTDocMeasurementList::Load(CKTDoc&, const platform::Storage&,
+                                 const std::vector<MeasurementStorage>& storages) {
   m_storages = storages;
 }
 
@@ -106,8 +109,6 @@ CObjectStore& ContextObjectStore(const CKTAXMLArchive& ar) {
 // ---------------------------------------------------------------------------------------------
 // CKTDoc
 
-QX_IMPLEMENT_DYNAMIC(CKTDoc, CObject)
-
 CKTDoc::CKTDoc()
     : m_pSummaryInfo(std::make_unique<CPropertySet>()),
       m_pPageLists(std::make_unique<CKTDocEmptyPageLists>()),
@@ -129,7 +130,7 @@ void CKTDoc::SetMeasurements(std::unique_ptr<CKTDocMeasurements> measurements) {
 }
 
 std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
-  const std::unique_ptr<platform::Stream> stream = root.OpenStream(u"Version", StorageAccess::Read);
+  const std::unique_ptr<platform::Stream> stream = root.OpenStream(u"Version");
   if (!stream) return std::nullopt;
   // Short reads leave what they did not reach: an empty record gives version 0, a missing
   // version after the first DWORD gives -1.
@@ -190,7 +191,7 @@ bool CKTDoc::LoadStorage() {
 }
 
 void CKTDoc::LoadContents() {
-  std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"Contents", StorageAccess::Read);
+  std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"Contents");
   if (!stream) {
     // A read-only source cannot gain the stream; it reads as an empty one.
     if (m_pRootStg->Access() == StorageAccess::Read) return;
@@ -225,8 +226,7 @@ void CKTDoc::Serialize(CArchive& ar) {
 }
 
 void CKTDoc::LoadSummaryInformation() {
-  const std::unique_ptr<platform::Stream> stream =
-      m_pRootStg->OpenStream(kSummaryInformationName, StorageAccess::Read);
+  const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(kSummaryInformationName);
   // The set keeps its summary section up to date itself; a failed read leaves none.
   if (stream) m_pSummaryInfo->ReadFromStream(*stream);
 }
@@ -234,7 +234,7 @@ void CKTDoc::LoadSummaryInformation() {
 void CKTDoc::LoadPrintOptions() {
   m_pPrintOption.reset();
   m_nPrintOptionSize = 0;
-  const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"PrintOption", StorageAccess::Read);
+  const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"PrintOption");
   if (!stream) return;
   const uint64_t size = stream->Stat();
   if (size > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
@@ -246,7 +246,7 @@ void CKTDoc::LoadPrintOptions() {
 }
 
 void CKTDoc::LoadViewOptions() {
-  const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"ViewOption", StorageAccess::Read);
+  const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"ViewOption");
   if (!stream) return;
   ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { m_ViewOption.Serialize(ar); });
 }

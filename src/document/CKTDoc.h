@@ -85,8 +85,10 @@ class CKTDocMeasurements {
   virtual void Serialize(CKTDoc& doc, CArchive& ar) = 0;
   // After a successful open: the measurement storages of the root storage, in enumeration order
   // with distinct numbers. They are loaded from the last to the first; one that fails to load is
-  // dropped and the others keep the enumeration order.
-  virtual void Load(CKTDoc& doc, platform::Storage& root, const std::vector<MeasurementStorage>& storages) = 0;
+  // dropped and the others keep the enumeration order. The root is given for reading only: the
+  // measurement storages and their streams open for reading, and nothing is added to the source.
+  virtual void Load(CKTDoc& doc, const platform::Storage& root,
+                    const std::vector<MeasurementStorage>& storages) = 0;
   // Releases and deletes every measurement; the next measurement number returns to 0.
   virtual void DeleteContents() = 0;
 
@@ -112,7 +114,8 @@ class CKTDocEmptyPageLists final : public CKTDocPageLists {
 class CKTDocMeasurementList final : public CKTDocMeasurements {
  public:
   void Serialize(CKTDoc& doc, CArchive& ar) override;
-  void Load(CKTDoc& doc, platform::Storage& root, const std::vector<MeasurementStorage>& storages) override;
+  void Load(CKTDoc& doc, const platform::Storage& root,
+            const std::vector<MeasurementStorage>& storages) override;
   void DeleteContents() override;
 
   int32_t GetNextNumber() const { return m_nNextNumber; }
@@ -156,7 +159,8 @@ class CKTDoc : public CObject {
   // The open source's root storage, or null.
   platform::Storage* GetRootStorage() const { return m_pRootStg.get(); }
   bool IsModified() const { return m_bModified; }
-  // Owner of every object the document's archives make; cleared by DeleteContents.
+  // Owner of every object the document's archives make, and of every object made for the
+  // document outside them (CObjectStore::Make); cleared by DeleteContents.
   CObjectStore& GetObjectStore() { return m_objects; }
   // The embedded OLE items, each once, in the order they joined.
   const std::vector<CDocItem*>& GetDocItems() const { return m_docItems; }

@@ -15,8 +15,6 @@ constexpr uint32_t kNotOctaveBit = 0x20000000u;
 // Frequency ratio of one band: a third of a decade.
 constexpr double kBandRatio = 1.99526231497;
 
-double ReadWidened(CArchive& ar) { return WidenFloat(ar.ReadFloat()); }
-
 }  // namespace
 
 bool CRefCurve::LoadFromStream(platform::ByteSource& source) {
@@ -50,8 +48,8 @@ void CRefCurve::ReadOldFormat(CArchive& ar) {
   m_bInvertValue = (flags & kInvertBit) != 0 ? 1 : 0;
   m_bInterpolate = (flags & kInterpolateBit) != 0 ? 1 : 0;
   m_bOctave = (flags & kNotOctaveBit) != 0 ? 0 : 1;
-  m_dResolution = ReadWidened(ar);
-  const double gapValue = version == 2 || version == 3 ? ReadWidened(ar) : 0.0;
+  m_dResolution = ReadWidenedFloat(ar);
+  const double gapValue = version == 2 || version == 3 ? ReadWidenedFloat(ar) : 0.0;
   m_nLabelIndex = version >= 3 ? ar.ReadLong() : m_nCurveCount - 1;
 
   // Each curve holds at least its name's length, its reference value and its points: pairs of
@@ -66,22 +64,22 @@ void CRefCurve::ReadOldFormat(CArchive& ar) {
   m_arrFlags.assign(curves * points, 0);
 
   if (version == 4) {
-    for (double& x : m_arrXValues) x = ReadWidened(ar);
+    for (double& x : m_arrXValues) x = ReadWidenedFloat(ar);
   }
   for (size_t i = 0; i < curves; ++i) {
     m_arrValueNames[i] = ar.ReadString();
-    if (m_bInterpolate) m_arrRefValues[i] = ReadWidened(ar);
+    if (m_bInterpolate) m_arrRefValues[i] = ReadWidenedFloat(ar);
     double* y = m_arrYValues.data() + i * points;
     if (version == 4) {
-      for (size_t j = 0; j < points; ++j) y[j] = ReadWidened(ar);
+      for (size_t j = 0; j < points; ++j) y[j] = ReadWidenedFloat(ar);
       for (size_t j = 0; j < points; ++j) m_arrFlags[i * points + j] = static_cast<int8_t>(ar.ReadByte());
       continue;
     }
     for (size_t j = 0; j < points; ++j) {
-      const double x = ReadWidened(ar);
+      const double x = ReadWidenedFloat(ar);
       // Only the first curve's axis counts.
       if (i == 0) m_arrXValues[j] = BandNumber(x);
-      y[j] = ReadWidened(ar);
+      y[j] = ReadWidenedFloat(ar);
     }
     FillGaps(i, gapValue);
   }
@@ -118,19 +116,19 @@ void CRefCurve::FillGaps(size_t curve, double gapValue) {
 }
 
 void CRefCurve::SerializeXML(CKTAXMLArchive& ar) {
-  ar.SerializeData("name", m_strName);
-  ar.SerializeData("abbrev", m_strAbbrev);
-  ar.SerializeData("curvecount", m_nCurveCount);
-  ar.SerializeData("pointcount", m_nPointCount);
-  ar.SerializeData("unit", m_nUnit);
-  ar.SerializeData("invertvalue", m_bInvertValue);
-  ar.SerializeData("interpolate", m_bInterpolate);
-  ar.SerializeData("octave", m_bOctave);
-  ar.SerializeData("resolution", m_dResolution);
-  ar.SerializeData("labelindex", m_nLabelIndex);
-  ar.SerializeCollection("valuename", m_arrValueNames, "n");
-  ar.SerializeCollection("refvalue", m_arrRefValues, "n");
-  ar.SerializeCollection("xvalue", m_arrXValues, "n");
-  ar.SerializeCollection("yvalue", m_arrYValues, "n");
-  ar.SerializeCollection("flag", m_arrFlags, "n");
+  ar.SerializeText("name", m_strName);
+  ar.SerializeText("abbrev", m_strAbbrev);
+  ar.SerializeInt("curvecount", m_nCurveCount);
+  ar.SerializeInt("pointcount", m_nPointCount);
+  ar.SerializeInt("unit", m_nUnit);
+  ar.SerializeInt("invertvalue", m_bInvertValue);
+  ar.SerializeInt("interpolate", m_bInterpolate);
+  ar.SerializeInt("octave", m_bOctave);
+  ar.SerializeDouble("resolution", m_dResolution);
+  ar.SerializeInt("labelindex", m_nLabelIndex);
+  ar.SerializeTextArray("valuename", m_arrValueNames, "n");
+  ar.SerializeDoubleArray("refvalue", m_arrRefValues, "n");
+  ar.SerializeDoubleArray("xvalue", m_arrXValues, "n");
+  ar.SerializeDoubleArray("yvalue", m_arrYValues, "n");
+  ar.SerializeIntArray("flag", m_arrFlags, "n");
 }

@@ -12,7 +12,6 @@ QX_IMPLEMENT_SERIAL(CStreamObj, CObject, VERSIONABLE_SCHEMA | 0)
 
 namespace {
 
-using platform::StorageAccess;
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
@@ -61,11 +60,11 @@ void CStreamObj::Serialize(CArchive& ar) {
 }
 
 void CStreamObj::SerializeXML(CKTAXMLArchive& ar) {
-  ar.SerializeData("type", m_nType);
-  ar.SerializeData("size", m_dwSize);
-  ar.SerializeData("crc32", m_dwCRC32);
-  ar.SerializeData("id", m_dwID);
-  ar.SerializeData("name", m_strName);
+  ar.SerializeInt("type", m_nType);
+  ar.SerializeDWORD("size", m_dwSize);
+  ar.SerializeDWORD("crc32", m_dwCRC32);
+  ar.SerializeDWORD("id", m_dwID);
+  ar.SerializeText("name", m_strName);
 }
 
 std::u16string CStreamObj::StorageName(int32_t type) {
@@ -88,8 +87,8 @@ bool CStreamObj::OpenPictureStream(const platform::Storage& storage) {
   ClosePictureStream();
   const std::u16string storageName = StorageName(m_nType);
   if (storageName.empty()) return false;
-  m_pSubStorage = storage.OpenStorage(storageName, StorageAccess::Read);
-  if (m_pSubStorage) m_pStream = m_pSubStorage->OpenStream(StreamName(), StorageAccess::Read);
+  m_pSubStorage = storage.OpenStorage(storageName);
+  if (m_pSubStorage) m_pStream = m_pSubStorage->OpenStream(StreamName());
   if (!m_pStream) ClosePictureStream();
   return m_pStream != nullptr;
 }
@@ -147,9 +146,7 @@ void CStreamObjList::Serialize(CArchive& ar) {
 }
 
 void CStreamObjList::SerializeXML(CKTAXMLArchive& ar) {
-  uint32_t nextID = static_cast<uint32_t>(m_nNextID);
-  ar.SerializeData("nextid", nextID);
-  if (!ar.IsStoring()) m_nNextID = static_cast<int32_t>(nextID);
+  ar.SerializeDWORD("nextid", m_nNextID);
   CKTAXMLNodeScope list(ar, "streamlist");
   if (!list) return;
   if (ar.IsStoring()) {

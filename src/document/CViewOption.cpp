@@ -18,7 +18,7 @@ void CViewOption::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
   if (version > 3) throw CArchiveException(CArchiveException::badIndex);
   read.m_bGrid = version <= 1 ? static_cast<int32_t>(version) : ar.ReadLong();
-  read.m_crGridColor = static_cast<COLORREF>(ar.ReadLong());
+  ar >> read.m_crGridColor;
   read.m_nHandleSize = ar.ReadLong();
   read.m_bSnapToGrid = ar.ReadLong();
   read.m_nSpareA = ar.ReadLong();
@@ -54,17 +54,17 @@ void CViewOption::Serialize(CArchive& ar) {
 }
 
 void CViewOption::SerializeXML(CKTAXMLArchive& ar) {
-  ar.SerializeData("unit", m_nUnit);
-  ar.SerializeData("name", m_strName);
-  ar.SerializeData("userabbrev", m_strUserAbbrev);
-  ar.SerializeData("userfactor", m_dUserFactor);
+  ar.SerializeInt("unit", m_nUnit);
+  ar.SerializeText("name", m_strName);
+  ar.SerializeText("userabbrev", m_strUserAbbrev);
+  ar.SerializeDouble("userfactor", m_dUserFactor);
   ar.SerializeStruct("lastviewrect", m_rcLastViewRect);
-  ar.SerializeData("lastpage", m_nLastPage);
-  ar.SerializeData("grid", m_bGrid);
-  ar.SerializeData("snaptogrid", m_bSnapToGrid);
+  ar.SerializeInt("lastpage", m_nLastPage);
+  ar.SerializeInt("grid", m_bGrid);
+  ar.SerializeInt("snaptogrid", m_bSnapToGrid);
   ar.SerializeStruct("gridsize", m_szGridSize);
   ar.SerializeColor("gridcolor", m_crGridColor);
-  ar.SerializeData("handlesize", m_nHandleSize);
-  ar.SerializeData("selmove", m_nSelMove);
-  ar.SerializeData("firstpagenumber", m_nFirstPageNumber);
+  ar.SerializeInt("handlesize", m_nHandleSize);
+  ar.SerializeInt("selmove", m_nSelMove);
+  ar.SerializeInt("firstpagenumber", m_nFirstPageNumber);
 }

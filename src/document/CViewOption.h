@@ -24,7 +24,7 @@ class CViewOption : public CObject {
   virtual void SerializeXML(CKTAXMLArchive& ar);
 
   int32_t m_bGrid = 0;
-  COLORREF m_crGridColor = 0;
+  COLORREF m_crGridColor{};
   int32_t m_nHandleSize = 3;
   int32_t m_bSnapToGrid = 0;
   int32_t m_nSpareA = 0;

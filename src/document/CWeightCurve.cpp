@@ -39,9 +39,9 @@ void CWeightCurve::ReadOldFormat(CArchive& ar) {
 }
 
 void CWeightCurve::SerializeXML(CKTAXMLArchive& ar) {
-  ar.SerializeData("name", m_strName);
-  ar.SerializeData("abbrev", m_strAbbrev);
-  ar.SerializeData("flag", m_dwFlag);
+  ar.SerializeText("name", m_strName);
+  ar.SerializeText("abbrev", m_strAbbrev);
+  ar.SerializeDWORD("flag", m_dwFlag);
   CKTAXMLNodeScope points(ar, "points");
   if (!points) return;
   if (!ar.IsStoring()) m_arrPoints.resize(points->GetElement() ? points->FindChildren("p") : 0);

@@ -1,5 +1,6 @@
 #include "document/CurveFiles.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,45 +9,24 @@
 #include "document/CRefCurve.h"
 #include "document/CWeightCurve.h"
 #include "document/SerializeObjectXML.h"
-#include "platform/ByteSource.h"
+#include "platform/CFileArchive.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
 namespace {
 
-// An open file as the byte source of an archive.
-class OpenFileSource final : public platform::ByteSource {
- public:
-  explicit OpenFileSource(platform::File& file) : m_file(file) {}
-
-  size_t Read(void* buffer, size_t n) override {
-    const int64_t got = m_file.Read(buffer, n);
-    if (got < 0) throw std::runtime_error("cannot read a curve file");
-    m_position += static_cast<uint64_t>(got);
-    return static_cast<size_t>(got);
-  }
-  std::optional<uint64_t> Remaining() const override {
-    const int64_t size = m_file.Size();
-    if (size < 0) return std::nullopt;
-    return static_cast<uint64_t>(size) > m_position ? static_cast<uint64_t>(size) - m_position : 0;
-  }
-  void SeekBack(uint64_t n) override {
-    if (n > m_position || !m_file.Seek(m_position - n)) throw std::runtime_error("cannot seek in a curve file");
-    m_position -= n;
-  }
-
- private:
-  platform::File& m_file;
-  uint64_t m_position = 0;
-};
-
-// The XML text of the curve in the file, or nothing when the file cannot be read as one.
+// The XML text of the curve in the file, or nothing when the file cannot be opened (it is in use,
+// or no regular file) or read as one.
 template <class Curve>
-std::optional<std::string> CurveFileText(platform::File& file) {
+std::optional<std::string> CurveFileText(const std::u16string& path) {
   Curve curve;
-  OpenFileSource source(file);
-  if (!curve.LoadFromStream(source)) return std::nullopt;
+  try {
+    CFileArchive ar(path);
+    curve.ReadOldFormat(ar);
+  } catch (...) {
+    return std::nullopt;
+  }
   return ObjectToXMLText(nullptr, curve, SerializeObjectXML<Curve>);
 }
 
@@ -74,10 +54,8 @@ void MigrateCurveFolder(std::u16string_view folder) {
     const bool weighting = extension == u"qxg" || extension == u"cwg";
     if (!weighting && extension != u"crw") continue;
 
-    platform::File old;
-    if (!old.Open(base + name, platform::OpenMode::Read, platform::Share::Exclusive)) continue;
     const std::optional<std::string> text =
-        weighting ? CurveFileText<CWeightCurve>(old) : CurveFileText<CRefCurve>(old);
+        weighting ? CurveFileText<CWeightCurve>(base + name) : CurveFileText<CRefCurve>(base + name);
     if (!text) continue;
     ReplaceFile(base, base + name.substr(0, stem) + (weighting ? u"wgtx" : u"refx"), *text);
   }

@@ -6,14 +6,14 @@
 #include "platform/CArchive.h"
 
 std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std::u16string_view name) {
-  std::unique_ptr<platform::Storage> storage = root.OpenStorage(name, platform::StorageAccess::Read);
+  std::unique_ptr<platform::Storage> storage = std::as_const(root).OpenStorage(name);
   // A root open for reading only gains nothing.
   if (!storage && root.Access() == platform::StorageAccess::ReadWrite) storage = root.CreateStorage(name);
   return storage;
 }
 
 bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names) {
-  const std::unique_ptr<platform::Stream> stream = storage.OpenStream(u"TABLE000", platform::StorageAccess::Read);
+  const std::unique_ptr<platform::Stream> stream = storage.OpenStream(u"TABLE000");
   if (!stream) return false;
   std::vector<std::u16string> read;
   try {

@@ -58,7 +58,7 @@ class CTypedCurveArray {
     std::unordered_set<std::u16string> names;
     for (const Curve* curve : m_curves) names.insert(platform::FoldCase(curve->m_strName));
     for (const std::u16string& streamName : CurveStreamNames(*storage)) {
-      const std::unique_ptr<platform::Stream> stream = storage->OpenStream(streamName, platform::StorageAccess::Read);
+      const std::unique_ptr<platform::Stream> stream = std::as_const(*storage).OpenStream(streamName);
       if (!stream) continue;
       auto curve = std::make_unique<Curve>(streamName);
       platform::StreamByteSource source(*stream);

@@ -1,6 +1,7 @@
 #include "platform/ByteSource.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,8 +40,25 @@ namespace {
 }  // namespace
 
 FileByteSource::FileByteSource(const std::string& path) : m_path(path) {
-  m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (m_fd < 0) ThrowErrno("cannot open " + path);
+  // Non-blocking, so that a FIFO or a device cannot hang the open; the flag goes once the file
+  // is known to be a regular one.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+  if (fd < 0) ThrowErrno("cannot open " + path);
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else if (::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+             ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    error = errno;
+  }
+  if (error != 0) {
+    ::close(fd);
+    throw std::system_error(error, std::generic_category(), "cannot open " + path);
+  }
+  m_fd = fd;
 }
 
 FileByteSource::~FileByteSource() {

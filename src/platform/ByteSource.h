@@ -52,9 +52,12 @@ class MemoryByteSource final : public ByteSource {
   size_t m_pos = 0;
 };
 
-// A plain file opened for reading. Open failures and read errors throw std::system_error.
+// A plain file opened for reading with exclusive sharing (a non-blocking flock held while the
+// source lives). Only a regular file opens: a symbolic link is not followed, and a FIFO, device
+// or folder is refused without being read. Open failures and read errors throw std::system_error.
 class FileByteSource final : public ByteSource {
  public:
+  // The path as the file system spells it (see NativePath).
   explicit FileByteSource(const std::string& path);
   ~FileByteSource() override;
   FileByteSource(const FileByteSource&) = delete;

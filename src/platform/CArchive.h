@@ -15,6 +15,7 @@
 //     m_pFont = ar.ReadObjectAs<CKTFont>();       // shared objects come back as the same pointer
 //     ar.ReadObjects<CDrawObj>(m_objects);        // CObArray / CObList form, one class family
 //     ar.ReadArray(m_values);                      // CArray of numbers
+//     ar.ReadRecords(m_points);                    // CArray of plain records (POINT, ...)
 //     m_points.resize(ar.CheckedCount(ar.ReadLong(), 8));  // own count: checked before sizing
 //   }
 //
@@ -33,6 +34,7 @@
 #include "platform/CClassRegistry.h"
 #include "platform/CObject.h"
 #include "platform/CObjectStore.h"
+#include "platform/ColorRef.h"
 
 // Stored values are little-endian and are copied as they are.
 static_assert(std::endian::native == std::endian::little);
@@ -92,6 +94,11 @@ class CArchive {
     value = ReadScalar<T>();
     return *this;
   }
+  // A colour is stored as its DWORD.
+  CArchive& operator>>(COLORREF& value) {
+    value = COLORREF{ReadDWord()};
+    return *this;
+  }
   CArchive& operator>>(std::u16string& value) {
     value = ReadString();
     return *this;
@@ -143,10 +150,16 @@ class CArchive {
   template <class T>
     requires std::is_arithmetic_v<T>
   void ReadArray(std::vector<T>& out) {
-    const uint64_t count = ReadCountOf(sizeof(T));
-    const size_t first = out.size();
-    out.resize(first + static_cast<size_t>(count));
-    ReadBytes(out.data() + first, static_cast<size_t>(count) * sizeof(T));
+    ReadImages(out);
+  }
+
+  // The plain-record array form (POINT, KT_FPOINT and the like): a count, then the records'
+  // images, appended to out. A record's memory image must be its stored one: fixed-width fields
+  // without padding.
+  template <class T>
+    requires(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> && !std::is_arithmetic_v<T>)
+  void ReadRecords(std::vector<T>& out) {
+    ReadImages(out);
   }
 
   // ReadCount, checked: the stream must still hold count × minBytesPerElement bytes, else
@@ -198,6 +211,15 @@ class CArchive {
   template <class T>
   static constexpr const CRuntimeClass* RequestedClass() {
     return std::is_same_v<T, CObject> ? nullptr : RuntimeClassOf<T>();
+  }
+
+  // A count, checked against the bytes left before anything is sized, then count images of T.
+  template <class T>
+  void ReadImages(std::vector<T>& out) {
+    const uint64_t count = ReadCountOf(sizeof(T));
+    const size_t first = out.size();
+    out.resize(first + static_cast<size_t>(count));
+    ReadBytes(out.data() + first, static_cast<size_t>(count) * sizeof(T));
   }
 
   template <class T>

@@ -5,5 +5,5 @@
 #include "platform/CObject.h"
 
 class CDocItem : public CObject {
-  QX_DECLARE_DYNAMIC(CDocItem)
+  QX_DECLARE_SERIAL_BASE(CDocItem)
 };

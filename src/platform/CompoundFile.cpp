@@ -56,14 +56,30 @@ Storage::~Storage() = default;
 
 std::u16string Storage::Name() const { return file_->EntryName(entry_); }
 
-std::unique_ptr<Storage> Storage::OpenStorage(std::u16string_view name, StorageAccess access) const {
+std::unique_ptr<Storage> Storage::OpenStorage(std::u16string_view name) const {
+  return OpenChildStorage(name, StorageAccess::Read);
+}
+
+std::unique_ptr<Stream> Storage::OpenStream(std::u16string_view name) const {
+  return OpenChildStream(name, StorageAccess::Read);
+}
+
+std::unique_ptr<Storage> Storage::OpenStorage(std::u16string_view name, StorageAccess access) {
+  return OpenChildStorage(name, access);
+}
+
+std::unique_ptr<Stream> Storage::OpenStream(std::u16string_view name, StorageAccess access) {
+  return OpenChildStream(name, access);
+}
+
+std::unique_ptr<Storage> Storage::OpenChildStorage(std::u16string_view name, StorageAccess access) const {
   if (access == StorageAccess::ReadWrite && access_ != StorageAccess::ReadWrite) return nullptr;
   const uint32_t id = file_->FindChild(entry_, name);
   if (id == cfb::kNoStream || file_->TypeOf(id) != cfb::kTypeStorage) return nullptr;
   return std::make_unique<Storage>(file_, id, access);
 }
 
-std::unique_ptr<Stream> Storage::OpenStream(std::u16string_view name, StorageAccess access) const {
+std::unique_ptr<Stream> Storage::OpenChildStream(std::u16string_view name, StorageAccess access) const {
   if (access == StorageAccess::ReadWrite && access_ != StorageAccess::ReadWrite) return nullptr;
   const uint32_t id = file_->FindChild(entry_, name);
   if (id == cfb::kNoStream || file_->TypeOf(id) != cfb::kTypeStream) return nullptr;

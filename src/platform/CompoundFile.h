@@ -35,7 +35,8 @@ class CompoundFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Every open is share-exclusive: a non-blocking exclusive lock on the file.
+// Every open is share-exclusive: a non-blocking exclusive lock on the file. Elements open for
+// reading unless ReadWrite is asked for explicitly.
 enum class StorageAccess { Read, ReadWrite };
 
 enum class ElementType : uint32_t { Storage = 1, Stream = 2 };
@@ -83,12 +84,18 @@ class Storage {
   std::u16string Name() const;
   StorageAccess Access() const { return access_; }
 
-  // Null when this storage holds no element of that kind and name (names match without regard
-  // to case, as the format compares them), or when ReadWrite is asked of a storage opened Read.
-  std::unique_ptr<Storage> OpenStorage(std::u16string_view name, StorageAccess access) const;
-  std::unique_ptr<Stream> OpenStream(std::u16string_view name, StorageAccess access) const;
+  // Opens an element for reading, which is all that a reader of the old document needs: a
+  // storage opened so refuses every change through it. Null when this storage holds no element
+  // of that kind and name (names match without regard to case, as the format compares them).
+  std::unique_ptr<Storage> OpenStorage(std::u16string_view name) const;
+  std::unique_ptr<Stream> OpenStream(std::u16string_view name) const;
+  // The same with the access asked for. ReadWrite is for the elements that something is added
+  // to; it needs this storage opened ReadWrite (null otherwise) and a handle that may change it.
+  std::unique_ptr<Storage> OpenStorage(std::u16string_view name, StorageAccess access);
+  std::unique_ptr<Stream> OpenStream(std::u16string_view name, StorageAccess access);
 
   // Adds an empty element to the file at once and returns it (the new storage opened ReadWrite).
+  // The only way this class changes a file.
   // Null when this storage is not open ReadWrite, the name is taken, or the name is not valid
   // (1 to 31 characters, none of / \ : !). Throws CompoundFileError when writing fails; the file
   // then still reads as it did before the call.
@@ -102,6 +109,9 @@ class Storage {
   void Commit();
 
  private:
+  std::unique_ptr<Storage> OpenChildStorage(std::u16string_view name, StorageAccess access) const;
+  std::unique_ptr<Stream> OpenChildStream(std::u16string_view name, StorageAccess access) const;
+
   std::shared_ptr<cfb::File> file_;
   uint32_t entry_;
   StorageAccess access_;

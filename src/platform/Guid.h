@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/LittleEndian.h"
@@ -23,5 +24,22 @@ struct Guid {
 
 // The standard text form: "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}", 38 characters, upper case.
 std::u16string GuidToText(const Guid& guid);
+
+// A new GUID from the installed generator: by default a random (version 4) GUID from the
+// kernel's random source. Throws std::system_error when no random bytes can be had.
+Guid NewGuid();
+
+// Installs a generator for NewGuid for the scope's lifetime and restores the previous one, so
+// that tests of code that makes GUIDs get known ones. Scopes nest; one thread only.
+class ScopedGuidGenerator {
+ public:
+  explicit ScopedGuidGenerator(std::function<Guid()> generator);
+  ~ScopedGuidGenerator();
+  ScopedGuidGenerator(const ScopedGuidGenerator&) = delete;
+  ScopedGuidGenerator& operator=(const ScopedGuidGenerator&) = delete;
+
+ private:
+  std::function<Guid()> m_previous;
+};
 
 }  // namespace platform

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/ArchiveWriter.h"
+#include "platform/CArchive.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "support/TestEnvironment.h"
@@ -77,6 +79,22 @@ TEST(WidenFloat, MatchesThePowerFunctionForEveryDecade) {
     }
   }
   EXPECT_EQ(mismatches, 0);
+}
+
+TEST(WidenFloat, ReadWidenedFloatReadsFourBytesAndWidensThem) {
+  qxtools::ArchiveWriter w;
+  w.Hex("CDCCCC3D").Hex("DB0F4940").Hex("0000");  // 0.1f, 3.14159265f, then half a float
+  platform::MemoryByteSource source(w.Data());
+  CObjectStore store;
+  CArchive ar(source, store);
+  EXPECT_EQ(Bits(ReadWidenedFloat(ar)), Bits(0.09999999999999999));
+  EXPECT_EQ(Bits(ReadWidenedFloat(ar)), Bits(3.141593));
+  try {
+    ReadWidenedFloat(ar);
+    ADD_FAILURE() << "no end of file";
+  } catch (const CArchiveException& e) {
+    EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+  }
 }
 
 TEST(ExtractKeywords, KeepsNewLongWordsInOrder) {

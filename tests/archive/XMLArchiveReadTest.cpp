@@ -43,7 +43,7 @@ TEST(XMLArchiveRead, DataNodesReadTheirWrittenForms) {
   float scale = 0;
   double level = 0;
   std::u16string title, notes;
-  COLORREF color = 0xFFFFFFFF;
+  COLORREF color{0xFFFFFFFF};
   int64_t summer = 0;
   uint8_t guid[4] = {};
   Read("<count>-1</count><flags>4294967295</flags><word>65535</word><byte>255</byte>"
@@ -52,15 +52,15 @@ TEST(XMLArchiveRead, DataNodesReadTheirWrittenForms) {
        "<notes>one\ntwo\rthree</notes><color>64,128,255</color>"
        "<summer>2024/07/01 14:00:00</summer><guid>0x0001ABff</guid>",
        [&](CKTAXMLArchive& ar) {
-         ar.SerializeData("count", count);
-         ar.SerializeData("flags", flags);
-         ar.SerializeData("word", word);
-         ar.SerializeData("byte", byte);
-         ar.SerializeData("big", big);
-         ar.SerializeData("scale", scale);
-         ar.SerializeData("level", level);
-         ar.SerializeData("title", title);
-         ar.SerializeData("notes", notes);
+         ar.SerializeInt("count", count);
+         ar.SerializeDWORD("flags", flags);
+         ar.SerializeWORD("word", word);
+         ar.SerializeBYTE("byte", byte);
+         ar.SerializeUInt64("big", big);
+         ar.SerializeFloat("scale", scale);
+         ar.SerializeDouble("level", level);
+         ar.SerializeText("title", title);
+         ar.SerializeText("notes", notes);
          ar.SerializeColor("color", color);
          ar.SerializeTime("summer", summer);
          ar.SerializeBinary("guid", guid, sizeof guid);
@@ -74,7 +74,7 @@ TEST(XMLArchiveRead, DataNodesReadTheirWrittenForms) {
   EXPECT_EQ(level, 1.0);
   EXPECT_EQ(title, u"Noise & more ");
   EXPECT_EQ(notes, u"one\r\ntwo\rthree");
-  EXPECT_EQ(color, 0x00FF8040u);
+  EXPECT_EQ(color, COLORREF{0x00FF8040});
   EXPECT_EQ(summer, 1719835200);
   EXPECT_EQ(guid[2], 0xAB);
   EXPECT_EQ(guid[3], 0xFF);
@@ -87,12 +87,12 @@ TEST(XMLArchiveRead, OddTextsKeepOrResetValuesAsTheirKindSays) {
     int64_t time;
   };
   const Case cases[] = {
-      {"<c>300,1,2</c><t>1969/12/31 23:59:59</t>", 0x0002012C, 31532399},  // 1969 reads as 1970
-      {"<c>1,2</c><t>2024/07/01 14:00</t>", 0, 0},                         // too few numbers
-      {"<c>red</c><t/>", 0, 0},
+      {"<c>300,1,2</c><t>1969/12/31 23:59:59</t>", RGB(44, 1, 2), 31532399},  // 1969 reads as 1970
+      {"<c>1,2</c><t>2024/07/01 14:00</t>", COLORREF{}, 0},                  // too few numbers
+      {"<c>red</c><t/>", COLORREF{}, 0},
   };
   for (const Case& c : cases) {
-    COLORREF color = 0xFFFFFFFF;
+    COLORREF color{0xFFFFFFFF};
     int64_t time = -1;
     Read(c.content, [&](CKTAXMLArchive& ar) {
       ar.SerializeColor("c", color);
@@ -107,10 +107,10 @@ TEST(XMLArchiveRead, OddTextsKeepOrResetValuesAsTheirKindSays) {
   uint32_t flags = 7;
   int32_t missing = 7;
   Read("<scale>0x0000</scale><level>0x00</level><flags>none</flags>", [&](CKTAXMLArchive& ar) {
-    ar.SerializeData("scale", scale);
-    ar.SerializeData("level", level);
-    ar.SerializeData("flags", flags);
-    ar.SerializeData("missing", missing);
+    ar.SerializeFloat("scale", scale);
+    ar.SerializeDouble("level", level);
+    ar.SerializeDWORD("flags", flags);
+    ar.SerializeInt("missing", missing);
   });
   EXPECT_EQ(scale, 7.0f);
   EXPECT_EQ(level, 7.0);
@@ -132,11 +132,11 @@ TEST(XMLArchiveRead, IndexPicksAmongEqualNamedValuesAndGroups) {
   int32_t second = 0, third = 5;
   int32_t inner = 0;
   Read("<v>1</v><v>2</v><g><x>10</x></g><g><x>20</x></g>", [&](CKTAXMLArchive& ar) {
-    ar.SerializeData("v", second, 1);
-    ar.SerializeData("v", third, 2);
+    ar.SerializeInt("v", second, 1);
+    ar.SerializeInt("v", third, 2);
     CKTAXMLNodeScope group(ar, "g", 1);
     ASSERT_TRUE(group);
-    ar.SerializeData("x", inner);
+    ar.SerializeInt("x", inner);
   });
   EXPECT_EQ(second, 2);
   EXPECT_EQ(third, 5);
@@ -149,7 +149,7 @@ TEST(XMLArchiveRead, AMissingGroupSkipsItsValues) {
     CKTAXMLNodeScope group(ar, "absent");
     ASSERT_TRUE(group);
     EXPECT_EQ(group->GetElement(), nullptr);
-    ar.SerializeData("x", value);
+    ar.SerializeInt("x", value);
   });
   EXPECT_EQ(value, 3);
 }
@@ -164,11 +164,11 @@ TEST(XMLArchiveRead, CollectionsTakeTheCountOfTheirItems) {
        "<ids><int>4294967295</int></ids><levels><n>0x000000000000F03F</n><n>0x0000803F</n></levels>"
        "<names><int>a b _TRSP#@</int><int/></names>",
        [&](CKTAXMLArchive& ar) {
-         ar.SerializeCollection("widths", widths);
-         ar.SerializeCollection("ids", ids);
-         ar.SerializeCollection("levels", levels, "n");
-         ar.SerializeCollection("names", names);
-         ar.SerializeCollection("absent", absent);
+         ar.SerializeIntArray("widths", widths);
+         ar.SerializeDWORDArray("ids", ids);
+         ar.SerializeDoubleArray("levels", levels, "n");
+         ar.SerializeTextArray("names", names);
+         ar.SerializeIntArray("absent", absent);
        });
   EXPECT_EQ(widths, (std::vector<int32_t>{1, -2}));
   EXPECT_EQ(ids, (std::vector<uint32_t>{4294967295u}));
@@ -204,7 +204,7 @@ TEST(XMLArchiveRead, StructsReadTheirFieldsAndKeepMissingOnes) {
   EXPECT_EQ(font.pointSize, -8);
   EXPECT_EQ(font.weight, 700);
   EXPECT_EQ(FixedText(font.faceName), std::u16string(31, u'F'));
-  EXPECT_EQ(font.color, 0x80FF0000u);
+  EXPECT_EQ(font.color, COLORREF{0x80FF0000});
   EXPECT_EQ(FixedText(pen.styleName), u"Dash");
   EXPECT_EQ(pen.dashLengths[0], 0);  // a short hex text is not read
   EXPECT_EQ(pen.width, 3u);
@@ -214,7 +214,7 @@ TEST(XMLArchiveRead, StructsReadTheirFieldsAndKeepMissingOnes) {
   EXPECT_EQ(fill.backMode, -2);
   EXPECT_EQ(line.lopnStyle, 0xFFFFFFFFu);
   EXPECT_EQ(line.lopnWidth.x, 3);
-  EXPECT_EQ(line.lopnColor, 0x00020304u);
+  EXPECT_EQ(line.lopnColor, COLORREF{0x00020304});
 }
 
 TEST(XMLArchiveRead, AbsentRootOpensNothing) {
@@ -227,7 +227,7 @@ TEST(XMLArchive, ValuesWithoutAnOpenElementAreSkipped) {
   XMLDocument document;
   CKTAXMLArchive ar(document, nullptr, true);
   int32_t value = 1;
-  ar.SerializeData("value", value);
+  ar.SerializeInt("value", value);
   EXPECT_EQ(document.first_node(), nullptr);
 }
 
@@ -324,14 +324,14 @@ TEST(XMLArchiveTables, EntriesHoldTheFieldsWithoutGaps) {
   font.pointSize = -8;
   font.weight = 0x01020304;
   font.faceName[0] = u'A';
-  font.color = 0xA1B2C3D4;
+  font.color = COLORREF{0xA1B2C3D4};
   KT_PEN pen;
   pen.dashLengths[9] = -1;
   pen.width = 0x11223344;
   KT_FILL fill;
   fill.pattern[7] = 0x0506;
   fill.patternType = 7;
-  fill.foreColor = 0x0A0B0C0D;
+  fill.foreColor = COLORREF{0x0A0B0C0D};
   fill.backMode = 0x0102;
 
   const CKTAXMLStructNode_KT_FONT fontNode("f", font);
@@ -361,7 +361,7 @@ TEST(XMLArchiveTables, EntriesHoldTheFieldsWithoutGaps) {
   KT_FILL copy;
   CKTAXMLStructNode_KT_FILL("l", copy).CopyIn(entry.data());
   EXPECT_EQ(copy.pattern[7], 0x0506);
-  EXPECT_EQ(copy.foreColor, 0x0A0B0C0Du);
+  EXPECT_EQ(copy.foreColor, COLORREF{0x0A0B0C0D});
   EXPECT_EQ(copy.backMode, 0x0102);
 }
 

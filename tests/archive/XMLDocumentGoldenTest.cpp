@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,27 +32,27 @@ struct DataSample {
   std::u16string empty;
   std::u16string cut = std::u16string(u"ab\0cd", 5);
   std::u16string accents = u"d\u00E9j\u00E0 \u20AC";
-  COLORREF color = 0xAAFF8040;
+  COLORREF color{0xAAFF8040};
   int64_t winter = 0;
   int64_t summer = 1719835200;
   int64_t unconvertible = std::numeric_limits<int64_t>::max();
   uint8_t guid[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
   void SerializeXML(CKTAXMLArchive& ar) {
-    ar.SerializeData("count", count);
-    ar.SerializeData("flags", flags);
-    ar.SerializeData("word", word);
-    ar.SerializeData("byte", byte);
-    ar.SerializeData("big", big);
-    ar.SerializeData("scale", scale);
-    ar.SerializeData("negative", negative);
-    ar.SerializeData("level", level);
-    ar.SerializeData("tenth", tenth);
-    ar.SerializeData("title", title);
-    ar.SerializeData("notes", notes);
-    ar.SerializeData("empty", empty);
-    ar.SerializeData("cut", cut);
-    ar.SerializeData("accents", accents);
+    ar.SerializeInt("count", count);
+    ar.SerializeDWORD("flags", flags);
+    ar.SerializeWORD("word", word);
+    ar.SerializeBYTE("byte", byte);
+    ar.SerializeUInt64("big", big);
+    ar.SerializeFloat("scale", scale);
+    ar.SerializeFloat("negative", negative);
+    ar.SerializeDouble("level", level);
+    ar.SerializeDouble("tenth", tenth);
+    ar.SerializeText("title", title);
+    ar.SerializeText("notes", notes);
+    ar.SerializeText("empty", empty);
+    ar.SerializeText("cut", cut);
+    ar.SerializeText("accents", accents);
     ar.SerializeColor("color", color);
     ar.SerializeTime("winter", winter);
     ar.SerializeTime("summer", summer);
@@ -92,11 +93,11 @@ struct CollectionSample {
   std::vector<int32_t> none;
 
   void SerializeXML(CKTAXMLArchive& ar) {
-    ar.SerializeCollection("widths", widths);
-    ar.SerializeCollection("ids", ids);
-    ar.SerializeCollection("levels", levels, "n");
-    ar.SerializeCollection("names", names);
-    ar.SerializeCollection("none", none);
+    ar.SerializeIntArray("widths", widths);
+    ar.SerializeDWORDArray("ids", ids);
+    ar.SerializeDoubleArray("levels", levels, "n");
+    ar.SerializeTextArray("names", names);
+    ar.SerializeIntArray("none", none);
   }
 };
 
@@ -141,7 +142,7 @@ struct StructSample {
     font.charSet = 238;
     font.pitch = 2;
     SetFixedText(font.faceName, u"Arial");
-    font.color = 0x80FF0000;
+    font.color = COLORREF{0x80FF0000};
 
     plain.width = 3;
 
@@ -154,8 +155,8 @@ struct StructSample {
     SetFixedText(fill.fillName, u"Hatch ");
     for (int row = 0; row < 8; ++row) fill.pattern[row] = static_cast<int16_t>(row + 1);
     fill.patternType = 5;
-    fill.foreColor = 0x00FF0000;
-    fill.backColor = 0xFFFFFF;
+    fill.foreColor = COLORREF{0x00FF0000};
+    fill.backColor = COLORREF{0xFFFFFF};
     fill.backMode = -2;
 
     face.lfHeight = -13;
@@ -170,7 +171,7 @@ struct StructSample {
 
     line.lopnStyle = 2;
     line.lopnWidth = {3, 9};
-    line.lopnColor = 0x01020304;
+    line.lopnColor = COLORREF{0x01020304};
   }
 
   void SerializeXML(CKTAXMLArchive& ar) {
@@ -255,16 +256,16 @@ struct GroupSample {
   int32_t after = 2;
 
   void SerializeXML(CKTAXMLArchive& ar) {
-    ar.SerializeData("before", before);
+    ar.SerializeInt("before", before);
     {
       CKTAXMLNodeScope axis(ar, "axis");
       ASSERT_TRUE(axis);
-      ar.SerializeData("axisminimum", minimum);
+      ar.SerializeDouble("axisminimum", minimum);
       CKTAXMLNodeScope label(ar, "label");
-      ar.SerializeData("unit", unit);
+      ar.SerializeText("unit", unit);
     }
     CKTAXMLNodeScope tail(ar, "tail");
-    ar.SerializeData("after", after);
+    ar.SerializeInt("after", after);
   }
 };
 
@@ -334,6 +335,25 @@ TEST(XMLDocumentGolden, ObjectWritingNothingGivesAnEmptyRoot) {
   int unused = 0;
   const std::string text = ObjectToXMLText(nullptr, unused, [](CKTAXMLArchive&, int&) {});
   EXPECT_EQ(text, kDeclaration + "<qxwxml/>\n\n");
+}
+
+// An exchange whose elements do not balance would lose the object: making its text fails.
+TEST(XMLDocumentGolden, AnUnbalancedExchangeRaisesAnError) {
+  const XMLExchange unbalanced[] = {
+      [](CKTAXMLArchive& ar) { ar.OpenNode("left"); },
+      [](CKTAXMLArchive& ar) {
+        CKTAXMLNodeScope outer(ar, "outer");
+        ar.OpenNode("inner");
+      },
+      [](CKTAXMLArchive& ar) { ar.CloseNode(); },
+  };
+  for (const XMLExchange& exchange : unbalanced) {
+    EXPECT_THROW(ExchangeToXMLText(nullptr, exchange), std::logic_error);
+  }
+  int unused = 0;
+  EXPECT_THROW(ObjectToXMLText(nullptr, unused,
+                               [](CKTAXMLArchive& ar, int&) { ar.OpenNode("left"); }),
+               std::logic_error);
 }
 
 TEST(XMLDocumentGolden, GoldenTextsAreWellFormed) {

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <stdexcept>
 #include <string>
 
 #include "archive/CKTAXMLArchive.h"
@@ -17,9 +18,9 @@ struct Header {
   int32_t channels = 2;
 
   void SerializeXML(CKTAXMLArchive& ar) {
-    ar.SerializeData("text", text);
+    ar.SerializeText("text", text);
     CKTAXMLNodeScope group(ar, "format");
-    ar.SerializeData("channels", channels);
+    ar.SerializeInt("channels", channels);
   }
 };
 
@@ -88,6 +89,15 @@ TEST(XMLFileWriter, CreateNewLeavesAnExistingFileAlone) {
   EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("fresh.tmp"), header,
                                 XMLFileCreation::CreateNew));
   EXPECT_EQ(testsupport::ReadFile(folder.Join("fresh.tmp")), kHeaderFile);
+}
+
+TEST(XMLFileWriter, AnExchangeLeavingAnElementOpenWritesNoFile) {
+  testsupport::TempFolder folder;
+  const auto leavesOpen = [](CKTAXMLArchive& ar) { ar.OpenNode("left"); };
+  EXPECT_THROW(ExchangeToXMLFile(nullptr, folder.Join16("open.xml"), leavesOpen,
+                                 XMLFileCreation::ReplaceExisting),
+               std::logic_error);
+  EXPECT_NE(::access(folder.Join("open.xml").c_str(), F_OK), 0);
 }
 
 TEST(XMLFileWriter, AFileThatCannotBeMadeIsNotReported) {

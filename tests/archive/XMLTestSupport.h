@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/CKTAXMLArchive.h"
+#include "support/ValuePrinters.h"
 
 namespace xmltest {
 

@@ -62,4 +62,14 @@ TEST(Checksums, CheckValuesOfTheStandardString) {
   EXPECT_EQ(Crc16Xmodem(text, 0), 0);
 }
 
+TEST(Checksums, Crc32FedInPiecesEqualsTheWhole) {
+  const uint8_t text[] = {'1', '2', '3', '4', '5', '6', '7', '8', '9'};
+  // Two pieces at every split, with an empty piece between them.
+  for (std::size_t split = 0; split <= sizeof text; ++split) {
+    uint32_t crc = Crc32Update(0, text, split);
+    crc = Crc32Update(crc, text + split, 0);
+    EXPECT_EQ(Crc32Update(crc, text + split, sizeof text - split), 0xCBF43926u) << split;
+  }
+}
+
 }  // namespace

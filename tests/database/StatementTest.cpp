@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DatabaseTestSupport.h"
+#include "platform/Guid.h"
 #include "platform/Text.h"
 
 namespace {
@@ -240,6 +241,19 @@ std::vector<uint8_t> CommandRecord(const std::string& path, int number) {
     bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
   }
   return bytes;
+}
+
+TEST_F(StatementTest, AJournaledDropRenamesTheTableAfterANewGuid) {
+  const platform::Guid guid{{0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 0x01, 0x23, 0x45, 0x67,
+                             0x89, 0xAB, 0xCD, 0xEF}};
+  platform::ScopedGuidGenerator known([&] { return guid; });
+  m_document.SetTransactionMode(true);
+  CQXDBStatement drop(&m_document);
+  drop.SetOperation(CQXDBStatement::kDrop);
+  drop.SetTable(kTableMask, "QX_Mask");
+  EXPECT_EQ(ExecuteStatement(m_document, drop), kDbOk);
+  EXPECT_EQ(drop.NewName(), "GUID_12345678_9ABC_DEF0_0123_456789ABCDEF");
+  EXPECT_EQ(m_document.TableExists("GUID_12345678_9ABC_DEF0_0123_456789ABCDEF"), 1);
 }
 
 TEST_F(StatementTest, TransactionModeJournalsTheInverseOfEveryStatement) {

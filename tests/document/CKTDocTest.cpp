@@ -361,7 +361,7 @@ class RecordingMeasurements final : public CKTDocMeasurements {
  public:
   explicit RecordingMeasurements(Calls& calls) : m_calls(calls) {}
   void Serialize(CKTDoc&, CArchive& ar) override { m_calls.log.push_back("array " + std::to_string(ar.ReadLong())); }
-  void Load(CKTDoc&, platform::Storage& root, const std::vector<MeasurementStorage>& storages) override {
+  void Load(CKTDoc&, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) override {
     m_calls.log.push_back("load " + std::to_string(storages.size()) + " " + platform::Utf16ToUtf8(root.Name()));
   }
   void DeleteContents() override { m_calls.log.push_back("measures deleted"); }
@@ -468,6 +468,32 @@ TEST(PrintOptions, Landscape) {
   EXPECT_TRUE(CKTDoc::IsLandscape(bytes(landscape), 82));
   EXPECT_FALSE(CKTDoc::IsLandscape(bytes(landscape), 81));
   EXPECT_FALSE(CKTDoc::IsLandscape(nullptr, 0));
+}
+
+// Objects made outside the archives (repairs, replacements) join the document's store and go with
+// its reset.
+TEST(CKTDoc, TheResetFreesTheObjectsOfItsStore) {
+  CKTDoc doc;
+  CObjectStore& store = doc.GetObjectStore();
+  store.Make<CViewOption>();
+  store.Make<CViewOption>();
+  EXPECT_EQ(store.Size(), 2u);
+  doc.DeleteContents();
+  EXPECT_EQ(store.Size(), 0u);
+  store.Make<CViewOption>();
+  doc.OnNewDocument();
+  EXPECT_EQ(store.Size(), 0u);
+}
+
+// The document has class information of its own: no other object passes for it.
+static_assert(DeclaresOwnClassInformation<CKTDoc>);
+
+TEST(CKTDoc, OnlyTheDocumentIsTakenForTheDocument) {
+  CKTDoc doc;
+  CViewOption other;
+  EXPECT_EQ(doc.GetRuntimeClass()->name, "CKTDoc");
+  EXPECT_EQ(DynamicDowncast<CKTDoc>(&doc), &doc);
+  EXPECT_EQ(DynamicDowncast<CKTDoc>(&other), nullptr);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "document/CKTDoc.h"
 #include "lib/QxwSample.h"
 #include "support/TestEnvironment.h"
+#include "support/ValuePrinters.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(SampleDocument, LoadsAsWritten) {
 
   const CViewOption& view = doc.m_ViewOption;
   EXPECT_EQ(view.m_bGrid, 1);
-  EXPECT_EQ(view.m_crGridColor, 0xC0C0C0u);
+  EXPECT_EQ(view.m_crGridColor, RGB(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(view.m_nHandleSize, 4);
   EXPECT_EQ(view.m_bSnapToGrid, 1);
   EXPECT_EQ(view.m_szGridSize.cx, 200);

@@ -65,8 +65,7 @@ std::map<std::string, OleFileView> ReadWithOleFile(const std::vector<std::string
 std::unique_ptr<CPropertySet> ReadSummary(const std::string& path) {
   std::unique_ptr<platform::Storage> root = platform::StgOpenStorageEx(path, platform::StorageAccess::Read);
   if (!root) return nullptr;
-  std::unique_ptr<platform::Stream> stream =
-      root->OpenStream(u"\x0005SummaryInformation", platform::StorageAccess::Read);
+  std::unique_ptr<platform::Stream> stream = root->OpenStream(u"\x0005SummaryInformation");
   if (!stream) return nullptr;
   auto set = std::make_unique<CPropertySet>();
   return set->ReadFromStream(*stream) ? std::move(set) : nullptr;

@@ -12,6 +12,7 @@
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
+#include "support/ValuePrinters.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(ViewOption, Version3ReadsEveryField) {
   CViewOption options;
   Load(options, qxtools::ViewOptionArchive(qxtools::sample::ViewOptions()));
   EXPECT_EQ(options.m_bGrid, 1);
-  EXPECT_EQ(options.m_crGridColor, 0xC0C0C0u);
+  EXPECT_EQ(options.m_crGridColor, RGB(0xC0, 0xC0, 0xC0));
   EXPECT_EQ(options.m_nHandleSize, 4);
   EXPECT_EQ(options.m_bSnapToGrid, 1);
   EXPECT_EQ(options.m_szGridSize.cx, 200);

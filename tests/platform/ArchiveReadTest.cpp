@@ -2,6 +2,8 @@
 // sources under the archive.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +15,10 @@
 #include "lib/ArchiveWriter.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
+#include "platform/CFileArchive.h"
+#include "platform/File.h"
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
 
 using qxtools::ArchiveWriter;
 
@@ -272,6 +278,32 @@ TEST(ArchiveRead, PlainArrays) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{9, 1, 2}));
 }
 
+// A plain record as the model stores them (POINT, KT_FPOINT): fixed-width fields, no padding.
+struct Sample {
+  int32_t x = 0;
+  float y = 0.0f;
+  bool operator==(const Sample&) const = default;
+};
+
+TEST(ArchiveRead, PlainRecords) {
+  ArchiveWriter w;
+  w.Count(2).Long(-1).Float(0.5f).Long(7).Float(-2.0f).Count(0).Count(1, ArchiveWriter::Form::DWord).Long(3).Float(4.0f);
+  Reader r(w);
+  std::vector<Sample> out{{9, 9.0f}};
+  r.ar.ReadRecords(out);
+  r.ar.ReadRecords(out);
+  r.ar.ReadRecords(out);
+  EXPECT_EQ(out, (std::vector<Sample>{{9, 9.0f}, {-1, 0.5f}, {7, -2.0f}, {3, 4.0f}}));
+
+  // A count beyond the bytes left ends the file before anything is sized.
+  for (const uint64_t count : {uint64_t{2}, uint64_t{0x2000000000000000}}) {
+    Reader hostile(ArchiveWriter().Count(count).Long(1).Float(1.0f).Long(2));
+    std::vector<Sample> none;
+    EXPECT_EQ(CauseOf([&] { hostile.ar.ReadRecords(none); }), CArchiveException::endOfFile);
+    EXPECT_TRUE(none.empty());
+  }
+}
+
 TEST(ArchiveRead, ShortOrHostileArraysEndTheFileBeforeAllocating) {
   ArchiveWriter cases[] = {
       ArchiveWriter().Count(3).DWord(1).DWord(2),
@@ -333,6 +365,64 @@ TEST(ArchiveRead, FileSource) {
   }
   std::filesystem::remove(path);
   EXPECT_THROW(platform::FileByteSource(path.string()), std::system_error);
+}
+
+// A persistent class of one WORD.
+class TWord : public CObject {
+  QX_DECLARE_SERIAL(TWord)
+ public:
+  void Serialize(CArchive& ar) override { ar >> value; }
+  uint16_t value = 0;
+};
+QX_IMPLEMENT_SERIAL(TWord, CObject, 0)
+
+TEST(ArchiveRead, FileArchiveOwnsItsSourceAndStore) {
+  testsupport::TempFolder folder;
+  const std::string path = folder.Join("curve.crw");
+  ArchiveWriter().Long(0x43524352).String(u"curve").NewObject("TWord").Word(7).WriteFile(path);
+  CClassRegistry classes;
+  classes.Register(TWord::kClass);
+  {
+    CFileArchive ar(platform::Utf8ToUtf16(path), classes);
+    EXPECT_EQ(ar.GetDocument(), nullptr);
+    EXPECT_EQ(ar.ReadLong(), 0x43524352);
+    EXPECT_EQ(ar.ReadString(), u"curve");
+    const TWord* word = ar.ReadObjectAs<TWord>();
+    ASSERT_NE(word, nullptr);
+    EXPECT_EQ(word->value, 7);
+    EXPECT_EQ(ar.GetStore().Size(), 1u);
+    EXPECT_EQ(CauseOf([&] { ar.ReadByte(); }), CArchiveException::endOfFile);
+    // Share-exclusive while the archive lives.
+    platform::File other;
+    EXPECT_FALSE(other.Open(platform::Utf8ToUtf16(path), platform::OpenMode::Read, platform::Share::Shared));
+  }
+  platform::File other;
+  EXPECT_TRUE(other.Open(platform::Utf8ToUtf16(path), platform::OpenMode::Read, platform::Share::Shared));
+}
+
+TEST(ArchiveRead, FileArchiveOpensOnlyARegularFile) {
+  testsupport::TempFolder folder;
+  const std::string file = folder.Join("file.qxg");
+  ArchiveWriter().Long(1).WriteFile(file);
+  const std::string link = folder.Join("link.qxg");
+  const std::string fifo = folder.Join("fifo.qxg");
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  struct Case { std::string path; int error; };
+  const Case cases[] = {
+      {link, ELOOP},                       // not followed
+      {fifo, EINVAL},                      // refused at once, never read
+      {folder.Path(), EISDIR},
+      {folder.Join("missing.qxg"), ENOENT},
+  };
+  for (const Case& c : cases) {
+    try {
+      CFileArchive ar(platform::Utf8ToUtf16(c.path));
+      ADD_FAILURE() << c.path << " opened";
+    } catch (const std::system_error& e) {
+      EXPECT_EQ(e.code().value(), c.error) << c.path;
+    }
+  }
 }
 
 TEST(ArchiveRead, DocumentPointerScopes) {

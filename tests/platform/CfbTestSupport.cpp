@@ -47,10 +47,10 @@ void Walk(const platform::Storage& storage, const std::string& prefix, Listing& 
   for (const auto& element : storage.EnumElements()) {
     const std::string path = prefix + platform::Utf16ToUtf8(element.name);
     if (element.type == platform::ElementType::Storage) {
-      Walk(*storage.OpenStorage(element.name, platform::StorageAccess::Read), path + "/", listing);
+      Walk(*storage.OpenStorage(element.name), path + "/", listing);
       continue;
     }
-    const auto stream = storage.OpenStream(element.name, platform::StorageAccess::Read);
+    const auto stream = storage.OpenStream(element.name);
     StreamInfo info;
     info.size = stream->Stat();
     std::string buffer(100000, '\0');

@@ -119,11 +119,11 @@ TEST_F(CompoundFileTest, ReadsMiniAndRegularStreamsOfBothVersions) {
       std::vector<std::unique_ptr<Storage>> held;
       std::u16string_view rest = cases[i].path;
       for (size_t slash; (slash = rest.find(u'/')) != rest.npos; rest.remove_prefix(slash + 1)) {
-        held.push_back(storage->OpenStorage(rest.substr(0, slash), StorageAccess::Read));
+        held.push_back(storage->OpenStorage(rest.substr(0, slash)));
         ASSERT_TRUE(held.back());
         storage = held.back().get();
       }
-      const auto stream = storage->OpenStream(rest, StorageAccess::Read);
+      const auto stream = storage->OpenStream(rest);
       ASSERT_TRUE(stream);
       EXPECT_EQ(stream->Stat(), cases[i].size);
       // Odd chunk sizes cross mini-sector and sector boundaries.
@@ -249,6 +249,41 @@ TEST_F(CompoundFileTest, ReadWriteElementsNeedAReadWriteParent) {
   const auto readWrite = root->OpenStorage(u"M1", StorageAccess::ReadWrite);
   ASSERT_TRUE(readWrite);
   EXPECT_TRUE(readWrite->OpenStream(u"Data", StorageAccess::ReadWrite));
+}
+
+TEST_F(CompoundFileTest, ReadingIsTheDefaultEvenUnderAReadWriteRoot) {
+  CfbWriter writer;
+  writer.AddStream(u"Contents", "c");
+  writer.AddStream(u"M1/Data", "measure");
+  writer.AddStream(u"M1/W/W1", "wave");
+  const std::string path = Write(writer);
+  const std::string before = testsupport::ReadFile(path);
+  {
+    const auto root = StgOpenStorageEx(path, StorageAccess::ReadWrite);
+    ASSERT_TRUE(root);
+    const auto measure = root->OpenStorage(u"M1");
+    ASSERT_TRUE(measure);
+    EXPECT_EQ(measure->Access(), StorageAccess::Read);
+    const auto data = measure->OpenStream(u"Data");
+    ASSERT_TRUE(data);
+    EXPECT_EQ(ReadAll(*data), "measure");
+    const auto waves = measure->OpenStorage(u"W");
+    ASSERT_TRUE(waves);
+    EXPECT_EQ(waves->Access(), StorageAccess::Read);
+    const auto wave = waves->OpenStream(u"W1");
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(ReadAll(*wave), "wave");
+
+    // Nothing is written through a storage opened for reading, however it is asked.
+    EXPECT_FALSE(measure->CreateStream(u"New"));
+    EXPECT_FALSE(measure->CreateStorage(u"New"));
+    EXPECT_FALSE(waves->CreateStream(u"W2"));
+    EXPECT_FALSE(measure->OpenStorage(u"W", StorageAccess::ReadWrite));
+    EXPECT_FALSE(measure->OpenStream(u"Data", StorageAccess::ReadWrite));
+    measure->Commit();
+    EXPECT_EQ(measure->EnumElements().size(), 2u);
+  }
+  EXPECT_EQ(testsupport::ReadFile(path), before);
 }
 
 TEST_F(CompoundFileTest, TheFileStaysLockedWhileAnyElementLives) {
