@@ -219,8 +219,12 @@ void CKTDoc::Serialize(CArchive& ar) {
   m_pMeasurements->Serialize(*this, ar);
   m_nContentsTrailer = ar.ReadLong();
 
-  // The exposure databases ("LESP", "LESPHA", "LESPWB"), the compare table ("CompareTable") and
-  // the XML-export definition ("XMLExport") load here, each from its own stream.
+  // A database that fails to load keeps its class settings but no tasks.
+  for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) {
+    if (!database->LoadFromStorage(*m_pRootStg, m_objects)) database->RemoveAll();
+  }
+  // The compare table ("CompareTable") and the XML-export definition ("XMLExport") load here,
+  // each from its own stream.
 
   SerializeOleItems(ar);
 }
@@ -288,8 +292,8 @@ void CKTDoc::DeleteContents() {
   m_pMeasurements->DeleteContents();
   m_arrRefCurves.RemoveAll();
   m_arrWeightCurves.RemoveAll();
-  // Then the exposure databases' tasks, the XML-export definition's lists and the compare-table
-  // data.
+  for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) database->RemoveAll();
+  // Then the XML-export definition's lists and the compare-table data.
   m_nPageCount = 1;
   m_nContentsTrailer = 0;
   m_objects.Clear();

@@ -14,6 +14,7 @@
 //   "Metafile", "Bitmap", "TIFF", "JPEG"   the pictures' streams (CStreamObj)
 //   "Embedding <n>"             the embedded OLE items' objects, never loaded (CKTCntrItem)
 //   "RefCurve", "Weight"        reference and weighting curves; created empty when missing
+//   "LESP", "LESPHA", "LESPWB"  exposure databases (CLESPDatabase)
 //   "M<number>"                 one storage per measurement
 //
 // Content that libraries above this one read plugs in through two parts, which the application
@@ -37,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "document/CLESPDatabase.h"
 #include "document/CPropertySet.h"
 #include "document/CRefCurve.h"
 #include "document/CStreamObj.h"
@@ -196,6 +198,10 @@ class CKTDoc : public CObject {
   int32_t m_nFirstPageNumber = 1;
   CWeightArray m_arrWeightCurves;
   CRefCurveArray m_arrRefCurves;
+  // The exposure databases, each with the class defaults of its kind from construction.
+  CLESPDatabase m_LESPNoise{CLESPDatabase::Noise};
+  CLESPDatabase m_LESPHandArm{CLESPDatabase::HandArm};
+  CLESPDatabase m_LESPWholeBody{CLESPDatabase::WholeBody};
   int32_t m_nPageCount = 1;
   // The last value of the main archive before the OLE items; kept, not used.
   int32_t m_nContentsTrailer = 0;

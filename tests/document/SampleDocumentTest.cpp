@@ -93,6 +93,21 @@ TEST(SampleDocument, LoadsAsWritten) {
   EXPECT_THAT(limits.m_arrYValues,
               testing::Pointwise(testing::DoubleEq(), std::vector<double>{55, 50, 45, 45, 40, 35}));
   EXPECT_EQ(limits.m_arrFlags, (std::vector<int32_t>{0, 0, 0, 0, 1, 0}));
+
+  // The exposure databases: noise and hand-arm vibration; the whole-body one keeps its defaults.
+  ASSERT_EQ(doc.m_LESPNoise.m_arrMansioni.size(), 1u);
+  const auto& task = *static_cast<const CLESPMansioneRumore*>(doc.m_LESPNoise.m_arrMansioni[0]);
+  EXPECT_EQ(task.m_strName, u"Welding workshop");
+  EXPECT_EQ(task.m_arrMeasures, (std::vector<uint32_t>{1, 2}));
+  EXPECT_EQ(task.m_arrTimes, (std::vector<double>{2, 5.5}));
+  EXPECT_EQ(task.m_dTotalTime, 7.5);
+  ASSERT_EQ(task.m_Protectors.m_arrPPE.size(), 2u);
+  EXPECT_EQ(task.m_Protectors.m_arrPPE[0].m_strName, u"Ear muffs");
+  EXPECT_EQ(task.m_Protectors.m_arrPPE[0].m_dBetaFactor, 0.5);
+  EXPECT_EQ(doc.m_LESPNoise.m_nNumClasses, 3);
+  ASSERT_EQ(doc.m_LESPHandArm.m_arrMansioni.size(), 1u);
+  EXPECT_EQ(doc.m_LESPHandArm.m_arrMansioni[0]->GetName(), u"Grinding");
+  EXPECT_TRUE(doc.m_LESPWholeBody.m_arrMansioni.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "QxwSample.h"
 
+#include <span>
+
 #include "PropertySetWriter.h"
 
 namespace qxtools {
@@ -135,6 +137,48 @@ std::string StringArray(const std::vector<std::u16string>& strings) {
   return ToString(w);
 }
 
+void ProtectorRecord(ArchiveWriter& w, const ProtectorForm& form) {
+  w.DWord(form.version);
+  w.Bytes(std::span<const uint8_t>(form.guid));
+  w.String(form.name).DWord(form.flags).Float(form.snr).Float(form.h).Float(form.m).Float(form.l);
+  for (float value : form.octave) w.Float(value);
+  if (form.version == 0) return;
+  for (float value : form.octaveStdDev) w.Float(value);
+  w.Float(form.alpha).Float(form.xFactor);
+}
+
+std::string ExposureArchive(const ExposureForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.version).DWord(form.idGenerator);
+  if (form.version >= 1) w.DWord(form.flags);
+  if (form.version >= 2) {
+    w.Long(form.numClasses);
+    for (size_t i = 0; i < 4; ++i) w.Float(form.level[i]).Float(form.peak[i]).DWord(form.color[i]);
+  }
+  w.Long(static_cast<int32_t>(form.noiseTasks.size() + form.vibrationTasks.size()));
+  for (const NoiseTaskForm& task : form.noiseTasks) {
+    w.Long(task.version).Long(task.id).String(task.name);
+    if (task.version >= 2) w.DWord(task.flags);
+    w.Long(task.pause);
+    if (task.version >= 3) w.Float(task.totalTime);
+    w.Long(static_cast<int32_t>(task.entries.size()));
+    for (const NoiseTaskForm::Entry& entry : task.entries) {
+      w.DWord(entry.measure).Float(entry.time);
+      if (task.version >= 1) ProtectorRecord(w, entry.protector);
+      if (task.version >= 4) w.Float(entry.betaFactor);
+    }
+  }
+  for (const VibrationTaskForm& task : form.vibrationTasks) {
+    w.Long(task.version).Long(task.id).String(task.name).DWord(task.flags);
+    w.Long(static_cast<int32_t>(task.records.size()));
+    for (const VibrationTaskForm::Record& record : task.records) {
+      for (int32_t axis : record.axes) w.Long(axis);
+      for (float value : record.values) w.Float(value);
+    }
+  }
+  return ToString(w);
+}
+
 std::string ContentsArchive(const ContentsForm& form) {
   ArchiveWriter w = NewWriter();
   form.pictures(w);
@@ -221,6 +265,44 @@ RefCurveForm sample::ReferenceCurves() {
   return form;
 }
 
+ExposureForm sample::NoiseExposure() {
+  ExposureForm form;
+  form.idGenerator = 2;
+  form.flags = 3;
+  form.numClasses = 3;
+  form.level = {80, 85, 87, 90};
+  form.peak = {135, 137, 140, 145};
+  form.color = {0x00FF00, 0x00FFFF, 0x0000FF, 0};
+  NoiseTaskForm task;
+  task.id = 1;
+  task.name = u"Welding workshop";
+  task.totalTime = 7.5f;
+  NoiseTaskForm::Entry first;
+  first.measure = 1;
+  first.time = 2.0f;
+  first.protector.name = u"Ear muffs";
+  first.protector.snr = 28.0f;
+  first.betaFactor = 0.5f;
+  NoiseTaskForm::Entry second;
+  second.measure = 2;
+  second.time = 5.5f;
+  task.entries = {first, second};
+  form.noiseTasks = {task};
+  return form;
+}
+
+ExposureForm sample::HandArmExposure() {
+  ExposureForm form;
+  form.version = 1;
+  form.idGenerator = 1;
+  VibrationTaskForm task;
+  task.id = 1;
+  task.name = u"Grinding";
+  task.records = {{{1, 2, 3, 0, 0, 0}, {1.5f, 2.5f, 3.5f, 4.5f}}};
+  form.vibrationTasks = {task};
+  return form;
+}
+
 void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
@@ -247,6 +329,8 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Weight/TABLE000", StringArray({u"Curve1"}));
   cfb.AddStream(u"Weight/Curve1", WeightCurveStream(sample::WeightingCurve()));
   cfb.AddStream(u"RefCurve/Limits", RefCurveStream(sample::ReferenceCurves()));
+  cfb.AddStream(u"LESP", ExposureArchive(sample::NoiseExposure()));
+  cfb.AddStream(u"LESPHA", ExposureArchive(sample::HandArmExposure()));
 }
 
 void WriteSampleDocument(const std::filesystem::path& path) {

@@ -10,6 +10,7 @@
 // The sample grows with the model: each kind of content adds its part to AddSampleDocument (and
 // to ContentsForm where it lives in the main archive), so the sample holds every kind of content.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -110,6 +111,63 @@ std::string WeightCurveStream(const WeightCurveForm& form);
 // A string array archive, the form of a curve storage's index "TABLE000".
 std::string StringArray(const std::vector<std::u16string>& strings);
 
+// The old form of a hearing protector.
+struct ProtectorForm {
+  uint32_t version = 1;
+  std::array<uint8_t, 16> guid{};
+  std::u16string name;
+  uint32_t flags = 0;
+  float snr = 0, h = 0, m = 0, l = 0;
+  std::array<float, 8> octave{};
+  std::array<float, 8> octaveStdDev{};  // version 1
+  float alpha = 1.0f, xFactor = 84.0f;  // version 1
+};
+void ProtectorRecord(ArchiveWriter& w, const ProtectorForm& form);
+
+// The old form of a noise exposure task.
+struct NoiseTaskForm {
+  int32_t version = 4;
+  int32_t id = 0;
+  std::u16string name;
+  uint32_t flags = 0;  // versions 2 to 4
+  int32_t pause = 0;
+  float totalTime = 8.0f;  // versions 3 and 4
+  struct Entry {
+    uint32_t measure = 0;
+    float time = 0;
+    ProtectorForm protector;  // versions 1 to 4
+    float betaFactor = 1.0f;  // version 4
+  };
+  std::vector<Entry> entries;
+};
+
+// The old form of a vibration exposure task (version 0).
+struct VibrationTaskForm {
+  int32_t version = 0;
+  int32_t id = 0;
+  std::u16string name;
+  uint32_t flags = 0;
+  struct Record {
+    std::array<int32_t, 6> axes{};  // mx, my, mz, vx, vy, vz
+    std::array<float, 4> values{};  // t, x, y, z
+  };
+  std::vector<Record> records;
+};
+
+// The stream of an exposure database ("LESP", "LESPHA", "LESPWB"): noise tasks, or vibration
+// tasks, as the database's kind asks.
+struct ExposureForm {
+  int32_t version = 2;
+  uint32_t idGenerator = 0;
+  uint32_t flags = 0;  // versions 1 and 2
+  int32_t numClasses = 4;  // version 2, with the four classes
+  std::array<float, 4> level{}, peak{};
+  std::array<uint32_t, 4> color{};
+  std::vector<NoiseTaskForm> noiseTasks;
+  std::vector<VibrationTaskForm> vibrationTasks;
+};
+std::string ExposureArchive(const ExposureForm& form);
+
 // The main archive "Contents". Each part writes its own form; the defaults write empty lists.
 struct ContentsForm {
   // The picture list: next picture id, then the records as an object list.
@@ -146,6 +204,10 @@ OleItemForm OleItem();
 // set "Limits" (version 4, in "RefCurve" without an index).
 WeightCurveForm WeightingCurve();
 RefCurveForm ReferenceCurves();
+// The noise exposure database (version 2, one task with two measurements) and the hand-arm one
+// (version 1, one task); the document has no whole-body database.
+ExposureForm NoiseExposure();
+ExposureForm HandArmExposure();
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
