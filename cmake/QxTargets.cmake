@@ -18,9 +18,20 @@ if(QX_SANITIZE)
 endif()
 target_include_directories(qx_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
-# qx_library(NAME DIR DEPENDS ...): a static library of every source file in src/DIR.
+# qx_library(NAME DIR DEPENDS ...): a static library of every source file in src/DIR (and its
+# subfolders' headers). Libraries are declared from the bottom layer up; each may depend only on
+# libraries declared before it, and its sources may include headers of those only (see
+# qx_check_layers).
 function(qx_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  get_property(declared GLOBAL PROPERTY QX_LIBRARY_TARGETS)
+  foreach(dependency IN LISTS ARG_DEPENDS)
+    if(dependency MATCHES "^qx_" AND NOT dependency IN_LIST declared)
+      message(FATAL_ERROR "${name} depends on ${dependency}, which is not a library below it")
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARY_TARGETS ${name})
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARY_DIRS ${dir})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
   if(NOT sources)
     add_library(${name} INTERFACE)
@@ -29,6 +40,18 @@ function(qx_library name dir)
   endif()
   add_library(${name} STATIC ${sources})
   target_link_libraries(${name} PUBLIC qx_options ${ARG_DEPENDS})
+endfunction()
+
+# qx_check_layers(): after the last qx_library. Every build checks that no source of src/ includes
+# a header of a library above its own, and that every folder of src/ is a declared library.
+function(qx_check_layers)
+  get_property(dirs GLOBAL PROPERTY QX_LIBRARY_DIRS)
+  string(REPLACE ";" "," layers "${dirs}")
+  add_custom_target(qx_check_layers ALL
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLAYERS=${layers}
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "Checking the library layers of src/"
+    VERBATIM)
 endfunction()
 
 # qx_test_suite(NAME DIR DEPENDS ...): one GoogleTest program of every source file in tests/DIR.

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "archive/ArchiveClasses.h"
+#include "app/ModelSetup.h"
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
 #include "platform/CArchive.h"
@@ -60,8 +60,7 @@ QX_IMPLEMENT_SERIAL(FItem, CDocItem, 0)
 const CClassRegistry& Classes() {
   static CClassRegistry registry;
   static const bool filled = [] {
-    RegisterPlatformClasses(registry);
-    RegisterArchiveClasses(registry);
+    RegisterModelClasses(registry);
     registry.Register(FLeaf::kClass);
     registry.Register(FNode::kClass);
     registry.Register(FItem::kClass);

@@ -2,8 +2,9 @@
 //   0: a summary-information property set, read from memory; every property is then asked for
 //      its value in each form the document uses;
 //   1: the view-option archive, read through an object archive, then written as XML text;
-//   2: a whole old document, written to a file and opened as the converter does, then emptied.
-// The document is given the persistent classes the application registers.
+//   2: a whole old document, written to a file and opened as the converter does, its drawing
+//      objects written as XML, then emptied.
+// The document is given the persistent classes and the model parts the application gives it.
 
 #include <unistd.h>
 
@@ -15,13 +16,13 @@
 #include <string>
 #include <system_error>
 
-#include "archive/ArchiveClasses.h"
+#include "app/ModelSetup.h"
 #include "archive/XMLDocumentWriter.h"
 #include "document/CKTDoc.h"
 #include "document/CPropertySet.h"
 #include "document/CViewOption.h"
-#include "document/DocumentClasses.h"
 #include "document/SerializeObjectXML.h"
+#include "drawing/CDrawPageLists.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "platform/Text.h"
@@ -32,10 +33,7 @@ uint64_t g_sink = 0;
 
 void RegisterClasses() {
   static const bool registered = [] {
-    CClassRegistry& registry = PersistentClasses();
-    RegisterPlatformClasses(registry);
-    RegisterArchiveClasses(registry);
-    RegisterDocumentClasses(registry);
+    RegisterModelClasses(PersistentClasses());
     return true;
   }();
   (void)registered;
@@ -106,6 +104,18 @@ void ReadViewOptions(std::span<const uint8_t> bytes) {
   g_sink += ObjectToXMLText(nullptr, options, SerializeObjectXML<CViewOption>).size();
 }
 
+// Every drawing object of every page, written as its row's XML text.
+void WriteDrawObjects(CKTDoc& doc) {
+  const CDrawPageLists* lists = GetDrawPageLists(doc);
+  if (!lists) return;
+  const auto write = [&doc](const CDrawObjList& list) {
+    for (CDrawObj* obj : list) g_sink += ObjectToXMLText(&doc, *obj, SerializeDrawObjXML).size();
+  };
+  write(lists->m_GlobalLayer);
+  for (const CDrawObjList& list : lists->m_arrPageListA) write(list);
+  for (const CDrawObjList& list : lists->m_arrPageListB) write(list);
+}
+
 void OpenDocument(std::span<const uint8_t> bytes) {
   const std::filesystem::path path = TempFolder() / "input.qxw";
   {
@@ -115,12 +125,14 @@ void OpenDocument(std::span<const uint8_t> bytes) {
   }
   {
     CKTDoc doc;
+    InstallModel(doc);
     if (doc.OnOpenDocument(platform::Utf8ToUtf16(path.string()))) {
       g_sink += doc.m_nPageCount + doc.m_nContentsTrailer + doc.GetDocItems().size();
       doc.UpdateOrientation();
       g_sink += doc.m_nOrientation + doc.GetCreationFileTime().value_or(0);
       if (const CPropertySection* summary = doc.m_pSummaryInfo->GetSummarySection()) WalkSection(*summary);
       g_sink += ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>).size();
+      WriteDrawObjects(doc);
     }
     doc.DeleteContents();
     doc.OnNewDocument();

@@ -3,11 +3,10 @@
 #include "app/CommandLineOptions.h"
 #include "app/InteractiveWindow.h"
 #include "app/MainAppSettings.h"
-#include "archive/ArchiveClasses.h"
+#include "app/ModelSetup.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
 #include "document/CurveFiles.h"
-#include "document/DocumentClasses.h"
 #include "platform/CClassRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/File.h"
@@ -23,10 +22,7 @@ namespace {
 
 // Old archives name their classes; every persistent class must be known before anything is read.
 bool RegisterPersistentClasses() {
-  CClassRegistry& registry = PersistentClasses();
-  RegisterPlatformClasses(registry);
-  RegisterArchiveClasses(registry);
-  RegisterDocumentClasses(registry);
+  RegisterModelClasses(PersistentClasses());
   return true;
 }
 
@@ -100,6 +96,7 @@ bool CConvertQxwToQZ3App::InitInstance() {
 
 bool CConvertQxwToQZ3App::CreateDocumentAndFrame() {
   m_pDocument = std::make_unique<CKTDoc>();
+  InstallModel(*m_pDocument);
   m_pCurrentDoc = m_pDocument.get();
   m_pMainFrame = std::make_unique<CMainFrame>(*this);
   return m_pCurrentDoc->OnNewDocument();

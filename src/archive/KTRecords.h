@@ -49,10 +49,11 @@ std::u16string_view FixedText(const char16_t (&buffer)[N]) {
   return all.substr(0, all.find(u'\0'));
 }
 
-// Copies a name into a fixed-width buffer, cut to N - 1 characters, the rest filled with NULs.
+// Copies a name into a fixed-width buffer of `size` characters, cut to size - 1 characters, the rest
+// filled with NULs. A cut never splits a surrogate pair: half a character would be written as
+// U+FFFD.
+void CopyFixedText(char16_t* buffer, size_t size, std::u16string_view text);
 template <size_t N>
 void SetFixedText(char16_t (&buffer)[N], std::u16string_view text) {
-  size_t i = 0;
-  for (; i + 1 < N && i < text.size(); ++i) buffer[i] = text[i];
-  for (; i < N; ++i) buffer[i] = u'\0';
+  CopyFixedText(buffer, N, text);
 }

@@ -18,6 +18,12 @@ double WidenFloat(float value);
 // that load into doubles. endOfFile when the archive ends inside it.
 double ReadWidenedFloat(CArchive& ar);
 
+// A length that an old document stores at half resolution, at full resolution. Doubling wraps
+// like the stored int32.
+constexpr int32_t DoubledLength(int32_t value) {
+  return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u);
+}
+
 // Appends the words of the text that the list does not hold yet (compared without case). Words
 // shorter than minimumLength are dropped unless they are "map", "frf" or "fft".
 void ExtractKeywords(std::u16string_view text, std::vector<std::u16string>& keywords,

@@ -52,6 +52,9 @@ class CQXDBDatabase {
                                         bool raw) = 0;
   virtual std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress,
                                              bool raw, std::vector<uint8_t>& storage) = 0;
+  // Whether WriteBlob changes the bytes it is given with these flags. A blob that is not coded
+  // can be streamed into its row; a coded one has to be coded whole.
+  virtual bool CodesBlobs(bool /*raw*/) const { return false; }
   // The definition of a kind (the name picks among kinds that share a number), or null.
   virtual CQXDBTable* GetTable(int kind, std::string_view name) = 0;
   // The journal while journalling is on, else null.

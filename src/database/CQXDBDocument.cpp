@@ -50,10 +50,12 @@ std::string CQXDBDocument::CheckValueQuery() const {
 
 // Blob coding: stored as given unless the document carries a database password, whose coding
 // this platform cannot do. Such blobs are refused, never read or written in the clear.
+bool CQXDBDocument::CodesBlobs(bool raw) const { return !raw && !m_databasePassword.IsEmpty(); }
+
 std::vector<uint8_t> CQXDBDocument::ReadBlob(const SqlCommand& command, int field, bool decompress,
                                              bool raw) {
   const auto stored = command.Field(field).AsBytesView();
-  if (raw || m_databasePassword.IsEmpty()) return {stored.begin(), stored.end()};
+  if (!CodesBlobs(raw)) return {stored.begin(), stored.end()};
   std::vector<uint8_t> decoded;
   if (!m_blobCoder->Decode(stored, decompress, decoded)) {
     throw SqlException(SQLITE_ERROR, kBlobCodingUnavailable);
@@ -63,7 +65,7 @@ std::vector<uint8_t> CQXDBDocument::ReadBlob(const SqlCommand& command, int fiel
 
 std::span<const uint8_t> CQXDBDocument::WriteBlob(std::span<const uint8_t> bytes, bool compress,
                                                   bool raw, std::vector<uint8_t>& storage) {
-  if (raw || m_databasePassword.IsEmpty()) return bytes;
+  if (!CodesBlobs(raw)) return bytes;
   if (!m_blobCoder->Encode(bytes, compress, storage)) {
     throw SqlException(SQLITE_ERROR, kBlobCodingUnavailable);
   }
@@ -179,10 +181,19 @@ int CQXDBDocument::WriteRT60(int32_t& id, int32_t measurementId, int32_t /*unuse
 
 int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
                               std::span<const uint8_t> bytes) {
+  return WriteAudioRow(id, measurementId, header, {bytes.data(), bytes.size()});
+}
+
+int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
+                              platform::File& data) {
+  return WriteAudioRow(id, measurementId, header, {nullptr, 0, &data});
+}
+
+int CQXDBDocument::WriteAudioRow(int32_t& id, int32_t measurementId,
+                                 std::span<const uint8_t> header, const Field& data) {
   const bool exists = PrepareRow(m_audio, id);
   return RunUpsert(m_audio, id, exists,
-                   {{&measurementId, sizeof measurementId}, {header.data(), header.size()},
-                    {bytes.data(), bytes.size()}},
+                   {{&measurementId, sizeof measurementId}, {header.data(), header.size()}, data},
                    id, measurementId, 0);
 }
 

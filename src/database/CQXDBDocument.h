@@ -38,6 +38,7 @@ class CQXDBDocument : public CQXDBDocumentBase {
                                 bool raw) override;
   std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress, bool raw,
                                      std::vector<uint8_t>& storage) override;
+  bool CodesBlobs(bool raw) const override;
   CQXDBTable* GetTable(int kind, std::string_view name) override;
   CQXDBUndoJournal* GetUndoJournal() override;
   int CreateTables() override;
@@ -52,6 +53,10 @@ class CQXDBDocument : public CQXDBDocumentBase {
   int WriteRT60(int32_t& id, int32_t measurementId, int32_t unused, std::span<const uint8_t> bytes);
   int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
                  std::span<const uint8_t> bytes);
+  // The same row with the file's whole content as its data, streamed into the row in chunks, so
+  // that a long track costs no more memory than a short one (see WriteImage).
+  int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
+                 platform::File& data);
   // The GUID's 16 bytes in memory order; stored as braced upper-case text. The name is kept to
   // 64 characters.
   int WriteMeasure(int32_t& id, std::u16string_view name, int64_t time,
@@ -98,6 +103,8 @@ class CQXDBDocument : public CQXDBDocumentBase {
     std::string insertText;
   };
 
+  int WriteAudioRow(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
+                    const Field& data);
   SampleTable* FindSampleTable(int measurement, int block);
   // Runs one of the protection statements with an optional number and commits; false (rolled
   // back, one entry without the statement's text) when it fails.

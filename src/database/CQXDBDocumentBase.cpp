@@ -55,7 +55,13 @@ int CQXDBDocumentBase::RunUpsert(CQXDBTable& table, const int32_t& id, bool exis
   statement.SetTable(table.Kind(), table.Name());
   statement.AddValue(0, &id, sizeof id);
   int column = 1;
-  for (const Field& field : columns) statement.AddValue(column++, field.data, field.size);
+  for (const Field& field : columns) {
+    if (field.file != nullptr) {
+      statement.AddFileValue(column++, *field.file);
+    } else {
+      statement.AddValue(column++, field.data, field.size);
+    }
+  }
   if (exists) statement.AddWhereId(&id);
   statement.SetKeys(key1, key2, key3, 0);
   return ExecuteStatement(*this, statement);
@@ -75,12 +81,22 @@ int CQXDBDocumentBase::WriteCurve(int flag, int32_t& id, int64_t time,
 
 int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurementId,
                                   std::u16string_view name, std::span<const uint8_t> bytes) {
+  return WriteImageRow(id, type, measurementId, name, {bytes.data(), bytes.size()});
+}
+
+int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurementId,
+                                  std::u16string_view name, platform::File& data) {
+  return WriteImageRow(id, type, measurementId, name, {nullptr, 0, &data});
+}
+
+int CQXDBDocumentBase::WriteImageRow(int32_t& id, int32_t type, int32_t measurementId,
+                                     std::u16string_view name, const Field& data) {
   const bool exists = PrepareRow(m_image, id);
   return RunUpsert(m_image, id, exists,
                    {{&type, sizeof type},
                     {&measurementId, sizeof measurementId},
                     {name.data(), name.size() * sizeof(char16_t)},
-                    {bytes.data(), bytes.size()}},
+                    data},
                    id, measurementId, 0);
 }
 

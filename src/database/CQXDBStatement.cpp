@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 #include "archive/ValueHelpers.h"
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBTable.h"
 #include "database/CQXDBUndoJournal.h"
+#include "database/SqlBlob.h"
 #include "database/SqlCommand.h"
+#include "platform/File.h"
 #include "platform/Guid.h"
 #include "platform/Text.h"
 
@@ -64,17 +67,42 @@ void AppendBytes(std::vector<uint8_t>& out, const CQXDBValue& value) {
   if (bytes != nullptr) out.insert(out.end(), bytes, bytes + value.size);
 }
 
+constexpr const char* kUnreadableBlobFile = "The file of a blob cannot be read.";
+
+uint64_t FileBlobSize(platform::File& file) {
+  const int64_t size = file.Size();
+  if (size < 0) throw SqlException(SQLITE_IOERR, kUnreadableBlobFile);
+  return static_cast<uint64_t>(size);
+}
+
+// Exactly size bytes from offset, else the blob's file cannot be read.
+void ReadFileAt(platform::File& file, uint64_t offset, uint8_t* buffer, size_t size) {
+  if (file.ReadAt(offset, buffer, size) != static_cast<int64_t>(size)) {
+    throw SqlException(SQLITE_IOERR, kUnreadableBlobFile);
+  }
+}
+
+std::vector<uint8_t> ReadWholeFile(platform::File& file, uint64_t size) {
+  // SQLite takes no blob beyond this, and it keeps the buffer within reason.
+  if (size > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
+    throw SqlException(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  ReadFileAt(file, 0, bytes.data(), bytes.size());
+  return bytes;
+}
+
 }  // namespace
 
 void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXDBTable& table,
-                std::span<const CQXDBValue> values,
-                std::vector<std::vector<uint8_t>>& blobStorage) {
+                std::span<const CQXDBValue> values, CQXDBBoundBlobs& blobs) {
   const int kind = table.Kind();
   const bool raw = kind == kTableGenericStream && !values.empty() &&
                    values[0].size >= sizeof(int32_t) &&
                    IsStoredAsGiven(ReadScalar<int32_t>(values[0]));
   const bool compress = IsCompressed(kind);
-  blobStorage.reserve(blobStorage.size() + values.size());
+  // Room for two buffers a value (a coded file blob needs both), so none of them moves.
+  blobs.storage.reserve(blobs.storage.size() + 2 * values.size());
   for (const CQXDBValue& value : values) {
     if (value.column < 0 || value.column >= table.ColumnCount()) {
       throw SqlException(SQLITE_RANGE, "No column of that number in " + table.Name() + ".");
@@ -104,11 +132,21 @@ void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXD
         break;
       }
       case kColumnBlob: {
-        blobStorage.emplace_back();
-        const auto* bytes = static_cast<const uint8_t*>(value.data);
-        const auto stored = statement.Database()->WriteBlob(
-            {bytes, bytes != nullptr ? value.size : 0}, compress, raw, blobStorage.back());
-        command.BindBlob(stored);
+        std::span<const uint8_t> bytes{static_cast<const uint8_t*>(value.data),
+                                       value.data != nullptr ? value.size : 0};
+        if (value.file != nullptr) {
+          const uint64_t size = FileBlobSize(*value.file);
+          if (!statement.Database()->CodesBlobs(raw)) {
+            command.BindZeroBlob(size);
+            blobs.streamed.push_back(&value);
+            break;
+          }
+          // A coding works on the whole bytes.
+          blobs.storage.push_back(ReadWholeFile(*value.file, size));
+          bytes = blobs.storage.back();
+        }
+        blobs.storage.emplace_back();
+        command.BindBlob(statement.Database()->WriteBlob(bytes, compress, raw, blobs.storage.back()));
         break;
       }
       default:
@@ -128,6 +166,10 @@ void CQXDBStatement::SetTable(int kind, std::string name) {
 
 void CQXDBStatement::AddValue(int column, const void* value, size_t size) {
   m_values.push_back({column, value, size});
+}
+
+void CQXDBStatement::AddFileValue(int column, platform::File& file) {
+  m_values.push_back({column, nullptr, 0, &file});
 }
 
 void CQXDBStatement::AddWhere(int column, const void* value, size_t size) {
@@ -183,16 +225,49 @@ int CQXDBStatement::RunRowStatement(
     for (const std::vector<CQXDBValue>* values : bound) CheckColumns(*table, *values);
     text = buildText(*table);
     SqlCommand command(*main, text);
-    std::vector<std::vector<uint8_t>> blobs;
+    CQXDBBoundBlobs blobs;
     for (const std::vector<CQXDBValue>* values : bound) {
       BindValues(*this, command, *table, *values, blobs);
     }
     command.Execute();
+    WriteStreamedBlobs(*main, *table, blobs.streamed);
   } catch (const SqlException& error) {
     main->ReportError(error, text, false, true);
     return kDbStatementFailed;
   }
   return kDbOk;
+}
+
+void CQXDBStatement::WriteStreamedBlobs(SqlConnection& connection, const CQXDBTable& table,
+                                        const std::vector<const CQXDBValue*>& streamed) {
+  if (streamed.empty()) return;
+  const auto id = std::find_if(m_values.begin(), m_values.end(),
+                               [](const CQXDBValue& value) { return value.column == 0; });
+  if (id == m_values.end()) throw SqlException(SQLITE_MISUSE, "A streamed blob needs its row's id.");
+  int64_t rowId = 0;
+  {
+    std::string where;
+    table.BuildWhereList({0}, where, 1);
+    SqlCommand select(connection, "SELECT rowid FROM " + table.Name() + " WHERE " + where + ";");
+    CQXDBBoundBlobs none;
+    BindValues(*this, select, table, std::span(&*id, 1), none);
+    select.Execute();
+    if (!select.FetchNext()) throw SqlException(SQLITE_NOTFOUND, "The row of a streamed blob is missing.");
+    rowId = select.Field(1).AsInt64();
+  }
+  std::vector<uint8_t> chunk(kBlobChunkSize);
+  for (const CQXDBValue* value : streamed) {
+    SqlBlobWriter blob(connection, table.Name(), table.ColumnName(value->column), rowId);
+    const uint64_t size = blob.Size();
+    for (uint64_t offset = 0; offset < size;) {
+      const size_t piece = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
+      ReadFileAt(*value->file, offset, chunk.data(), piece);
+      blob.Write(chunk.data(), piece, offset);
+      offset += piece;
+    }
+    // A file that grew meanwhile would lose its end.
+    if (FileBlobSize(*value->file) != size) throw SqlException(SQLITE_IOERR, kUnreadableBlobFile);
+  }
 }
 
 int CQXDBStatement::Insert() {
@@ -335,7 +410,7 @@ bool CQXDBStatement::CaptureOldValues(const CQXDBTable& table, const std::vector
     const std::string text = "SELECT " + (columns.empty() ? std::string("*") : list) + " FROM " +
                              table.Name() + " WHERE " + where + ";";
     SqlCommand command(*main, text);
-    std::vector<std::vector<uint8_t>> blobs;
+    CQXDBBoundBlobs blobs;
     BindValues(*this, command, table, m_where, blobs);
     command.Execute();
     if (!command.FetchNext()) return false;

@@ -15,7 +15,8 @@
 // For an UPDATE add AddWhereId(&id). Values are pointers to the writer's data, read by the
 // column's type code: 4-byte ints (codes 0, 8), 8-byte doubles (6) and integers (7, 9), UTF-16
 // texts of size/2 characters without terminator (1 to 5), bytes (10). They must stay alive
-// until the statement has run.
+// until the statement has run. A blob can come from a file instead (AddFileValue): it is
+// streamed into the row in chunks and never held whole.
 
 #include <array>
 #include <cstddef>
@@ -31,13 +32,22 @@ class CQXDBDatabase;
 class CQXDBTable;
 class CQXDBUndoJournal;
 class SqlCommand;
+class SqlConnection;
+namespace platform {
+class File;
+}
 
-// A column's value: a pointer to the writer's bytes and their size.
+// A column's value: a pointer to the writer's bytes and their size, or, for a blob, a file whose
+// whole content is the value (data null, size 0).
 struct CQXDBValue {
   int column;
   const void* data;
   size_t size;
+  platform::File* file = nullptr;
 };
+
+// The piece in which a file's blob is read and written into its row.
+inline constexpr size_t kBlobChunkSize = 64 * 1024;
 
 class CQXDBStatement {
  public:
@@ -59,6 +69,10 @@ class CQXDBStatement {
   void SetOperation(int operation) { m_operation = operation; }
   void SetTable(int kind, std::string name);
   void AddValue(int column, const void* value, size_t size);
+  // A blob column whose value is the file's content from its start to its end, read when the
+  // statement runs (the file's position is left alone). The row must carry its first column
+  // (the id) among the values, by which the blob is found again to be filled.
+  void AddFileValue(int column, platform::File& file);
   void AddWhere(int column, const void* value, size_t size);
   // The row selection of an UPDATE: the first column equals the id.
   void AddWhereId(const int32_t* id) { AddWhere(0, id, sizeof(int32_t)); }
@@ -94,6 +108,10 @@ class CQXDBStatement {
   // value lists in order and runs it; a kit exception becomes an entry with the text and 1.
   int RunRowStatement(std::initializer_list<const std::vector<CQXDBValue>*> bound,
                       const std::function<std::string(const CQXDBTable&)>& buildText);
+  // After the row statement: writes each file blob, chunk by chunk, into the zero-filled blob
+  // that the statement stored in the row of this statement's id.
+  void WriteStreamedBlobs(SqlConnection& connection, const CQXDBTable& table,
+                          const std::vector<const CQXDBValue*>& streamed);
   // Appends the field, read by type code into a buffer this statement owns, as the column's
   // value; an unreadable field gives an empty value.
   void ReadColumnValue(const SqlCommand& command, int type, int field, int column);
@@ -118,8 +136,16 @@ class CQXDBStatement {
 // commit or rollback fails. In transaction mode it is journaled and nothing is committed.
 int ExecuteStatement(CQXDBDatabase& database, CQXDBStatement& statement);
 
+// What binding leaves for the time after the command has run: coded blob bytes that must stay
+// alive until then, and the file blobs still to be written into the row.
+struct CQXDBBoundBlobs {
+  std::vector<std::vector<uint8_t>> storage;
+  std::vector<const CQXDBValue*> streamed;
+};
+
 // Binds the values as the command's next placeholders by their columns' type codes: ints,
 // doubles, texts cut to their column's limit (UTF-8), blobs through the database's WriteBlob.
-// Coded blob bytes are kept in blobStorage until the command has run. Raises SqlException.
+// A file blob that the database stores as given is bound as a zero-filled blob of the file's
+// size and listed in blobs.streamed; one it codes is read whole and coded. Raises SqlException.
 void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXDBTable& table,
-                std::span<const CQXDBValue> values, std::vector<std::vector<uint8_t>>& blobStorage);
+                std::span<const CQXDBValue> values, CQXDBBoundBlobs& blobs);

@@ -113,6 +113,10 @@ void SqlCommand::BindBlob(const void* bytes, size_t size) {
   }
 }
 
+void SqlCommand::BindZeroBlob(uint64_t size) {
+  CheckBind(sqlite3_bind_zeroblob64(m_statement->stmt, NextParameter(), size));
+}
+
 void SqlCommand::Execute() {
   StartRoundIfNeeded();
   m_executed = true;  // whatever happens, the next Bind starts a new round

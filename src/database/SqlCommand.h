@@ -62,6 +62,9 @@ class SqlCommand {
   // blob is bound as a zero-length blob (never NULL).
   void BindBlob(const void* bytes, size_t size);
   void BindBlob(std::span<const uint8_t> bytes) { BindBlob(bytes.data(), bytes.size()); }
+  // A blob of size zero bytes, to be filled in place afterwards (SqlBlobWriter). SQLITE_TOOBIG
+  // when the size is beyond the connection's length limit.
+  void BindZeroBlob(uint64_t size);
 
   // Runs the statement. For a statement that returns rows, the first row is waiting for
   // FetchNext.

@@ -17,8 +17,8 @@
 //   "LESP", "LESPHA", "LESPWB"  exposure databases (CLESPDatabase)
 //   "M<number>"                 one storage per measurement
 //
-// Content that libraries above this one read plugs in through two parts, which the application
-// installs before the first open (SetPageLists, SetMeasurements):
+// Content that libraries above this one read plugs in through two parts, which InstallModel
+// (app/ModelSetup.h) installs before the first open (SetPageLists, SetMeasurements):
 //   - CKTDocPageLists (drawing objects): the global layer and the page lists of the main archive;
 //   - CKTDocMeasurements (measurements): the measurement array's data in the main archive, and the
 //     measurement storages after a successful open.

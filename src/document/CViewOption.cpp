@@ -1,16 +1,10 @@
 #include "document/CViewOption.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
 #include "platform/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CViewOption, CObject, 0)
-
-namespace {
-
-// Old files store the view rectangle at half resolution; doubling wraps like the stored int32.
-int32_t Doubled(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u); }
-
-}  // namespace
 
 void CViewOption::Serialize(CArchive& ar) {
   // Read into a copy, so that a form that breaks off leaves these options as they were.
@@ -48,8 +42,10 @@ void CViewOption::Serialize(CArchive& ar) {
   ar.Read(&read.m_nSpareE, 4);
   read.m_nSelMove = version == 3 ? ar.ReadLong() : 50;
 
+  // Old files store the view rectangle at half resolution.
   RECT& rect = read.m_rcLastViewRect;
-  rect = RECT{Doubled(rect.left), Doubled(rect.top), Doubled(rect.right), Doubled(rect.bottom)};
+  rect = RECT{DoubledLength(rect.left), DoubledLength(rect.top), DoubledLength(rect.right),
+              DoubledLength(rect.bottom)};
   *this = read;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The persistent classes an archive can make by name. Filled explicitly at start-up, before anything
 // is read: each library has a function that registers its classes (RegisterPlatformClasses here,
-// RegisterArchiveClasses in src/archive, ...), and the application calls them all.
+// RegisterArchiveClasses in src/archive, ...), and RegisterModelClasses (app/ModelSetup.h) calls
+// them all; the program, the tests and the fuzz targets register through it alone.
 
 #include <string_view>
 #include <unordered_map>

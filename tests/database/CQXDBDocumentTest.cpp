@@ -4,11 +4,14 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "database/CQXDBStatement.h"
 #include "database/ProtectionSettings.h"
 #include "database/SqlCommand.h"
+#include "platform/File.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 #include "support/TestEnvironment.h"
@@ -65,6 +68,29 @@ void FlipBlobByte(const std::string& path, int32_t stream, int offset) {
   sqlite3_close(db);
 }
 
+// Bytes that differ from chunk to chunk, so that a chunk out of place shows.
+std::string Pattern(std::size_t size) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 4093) & 0xFF);
+  return bytes;
+}
+
+// The blob of the one row a query selects, read straight from the file.
+std::string StoredBlob(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  std::string bytes = "(no row)";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &select, nullptr) == SQLITE_OK && sqlite3_step(select) == SQLITE_ROW) {
+      const auto* data = static_cast<const char*>(sqlite3_column_blob(select, 0));
+      bytes.assign(data != nullptr ? data : "", static_cast<std::size_t>(sqlite3_column_bytes(select, 0)));
+    }
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  return bytes;
+}
+
 class DocumentTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -86,6 +112,13 @@ class DocumentTest : public ::testing::Test {
     return doc_->OpenOrCreate(path16_);
   }
   void Close() { doc_->Pool().Close(); }
+  // A private file of these bytes, open for reading.
+  platform::File FileOf(const std::string& name, const std::string& bytes) {
+    testsupport::WriteFile(folder_.Join(name), bytes);
+    platform::File file;
+    EXPECT_TRUE(file.Open(folder_.Join16(name), platform::OpenMode::Read, platform::Share::Exclusive));
+    return file;
+  }
   std::string Query(const std::string& sql) { return Sqlite(path_, sql); }
 
   testsupport::TempFolder folder_;
@@ -230,6 +263,80 @@ TEST_F(DocumentTest, WritersHandOutAndReuseIds) {
   EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
 }
 
+TEST_F(DocumentTest, FileBlobsStreamIntoTheirRowsByteForByte) {
+  CQXDBDocument& doc = Create();
+  const std::string track = Pattern(3 * kBlobChunkSize + 1234);
+  const std::string picture = Pattern(kBlobChunkSize);
+  platform::File trackFile = FileOf("track.tmp", track);
+  platform::File pictureFile = FileOf("picture.tmp", picture);
+  platform::File emptyFile = FileOf("empty.tmp", "");
+  int32_t audio = -1;
+  EXPECT_EQ(doc.WriteAudio(audio, 4, Bytes("hdr"), trackFile), kDbOk);
+  EXPECT_EQ(audio, 1);
+  audio = -1;
+  EXPECT_EQ(doc.WriteAudio(audio, 4, Bytes("hdr"), pictureFile), kDbOk);
+  EXPECT_EQ(doc.WriteAudio(audio, 5, Bytes("new"), emptyFile), kDbOk);  // replaces row 2
+  int32_t image = -1;
+  EXPECT_EQ(doc.WriteImage(image, 3, 4, u"picture", pictureFile), kDbOk);
+  EXPECT_EQ(image, 1);
+  // The files were read where they lie, not from their positions, which stay.
+  char first[3] = {};
+  EXPECT_EQ(trackFile.Read(first, sizeof first), 3);
+  EXPECT_EQ(std::string(first, 3), track.substr(0, 3));
+  Close();
+
+  EXPECT_EQ(StoredBlob(path_, "SELECT QX_Data FROM QX_Audio WHERE QX_ID=1;"), track);
+  EXPECT_EQ(StoredBlob(path_, "SELECT QX_Data FROM QX_Image WHERE QX_ID=1;"), picture);
+  EXPECT_EQ(Query("SELECT QX_ID, QX_MeasID, CAST(QX_Header AS TEXT), typeof(QX_Data), length(QX_Data) FROM QX_Audio;"),
+            "1|4|hdr|blob|" + std::to_string(track.size()) + "\n2|5|new|blob|0");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Type, QX_MeasID, QX_Name FROM QX_Image;"), "1|3|4|picture");
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
+  EXPECT_EQ(testsupport::ReadFile(path_ + ".log"), "");
+}
+
+TEST_F(DocumentTest, ABlobBeyondSqlitesLimitFailsOnlyItsRow) {
+  CQXDBDocument& doc = Create();
+  constexpr int kLimit = 100000;
+  sqlite3_limit(doc.MainConnection()->Handle(), SQLITE_LIMIT_LENGTH, kLimit);
+  const std::string big = Pattern(kLimit + 1);
+  const std::string fits = Pattern(kLimit - 1000);
+  platform::File bigFile = FileOf("big.tmp", big);
+  platform::File fitsFile = FileOf("fits.tmp", fits);
+  platform::File unopened;
+
+  struct Case { const char* what; std::function<int(int32_t&)> write; };
+  const Case failing[] = {
+      {"audio file", [&](int32_t& id) { return doc.WriteAudio(id, 4, Bytes("hdr"), bigFile); }},
+      {"audio bytes", [&](int32_t& id) { return doc.WriteAudio(id, 4, Bytes("hdr"), Bytes(big)); }},
+      {"image file", [&](int32_t& id) { return doc.WriteImage(id, 3, 4, u"big", bigFile); }},
+      {"unreadable file", [&](int32_t& id) { return doc.WriteAudio(id, 4, Bytes("hdr"), unopened); }},
+  };
+  for (const Case& c : failing) {
+    int32_t id = -1;
+    EXPECT_EQ(c.write(id), kDbStatementFailed) << c.what;
+    EXPECT_FALSE(doc.MainConnection()->InTransaction()) << c.what;  // rolled back
+  }
+  int32_t next = -1;
+  EXPECT_EQ(doc.WriteAudio(next, 4, Bytes("hdr"), fitsFile), kDbOk);
+  EXPECT_EQ(next, 4);  // the failed rows used their ids
+  Close();
+
+  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_Audio;"), "4|" + std::to_string(fits.size()));
+  EXPECT_EQ(Query("SELECT count(*) FROM QX_Image;"), "0");
+  const std::string log = testsupport::ReadFile(path_ + ".log");
+  const std::string audioInsert = "cmd=INSERT INTO QX_Audio (QX_ID, QX_MeasID, QX_Header, QX_Data) VALUES (:1, :2, :3, :4);, ";
+  const std::string imageInsert =
+      "cmd=INSERT INTO QX_Image (QX_ID, QX_Type, QX_MeasID, QX_Name, QX_Data) VALUES (:1, :2, :3, :4, :5);, ";
+  const std::string tooBig = "string or blob too big (Native error code=18)";
+  std::size_t at = 0;
+  for (const std::string& entry : {audioInsert + tooBig, audioInsert + tooBig, imageInsert + tooBig,
+                                   audioInsert + "The file of a blob cannot be read. (Native error code=10)"}) {
+    at = log.find(entry, at);
+    ASSERT_NE(at, std::string::npos) << entry << "\n" << log;
+    ++at;
+  }
+}
+
 TEST_F(DocumentTest, IdsContinueAfterTheStoredRowsOfAnOpenedFile) {
   CQXDBDocument& doc = Create();
   int32_t id = 41;
@@ -317,10 +424,14 @@ TEST_F(DocumentTest, CodedBlobsAreRefusedNotStoredInTheClear) {
   EXPECT_EQ(Text(doc.DatabasePassword()), "dbpass");
   int32_t id = -1;
   EXPECT_EQ(doc.WriteCurve(0, id, 1, Bytes("<secret/>")), kDbStatementFailed);
+  platform::File secret = FileOf("secret.tmp", "secret");
+  id = -1;
+  EXPECT_EQ(doc.WriteAudio(id, 1, Bytes("hdr"), secret), kDbStatementFailed);
   // The protection streams stay byte for byte.
   EXPECT_EQ(doc.WriteGenericStream(145, Bytes("1234")), kDbOk);
   Close();
   EXPECT_EQ(Query("SELECT count(*) FROM QX_RefCurve;"), "0");
+  EXPECT_EQ(Query("SELECT count(*) FROM QX_Audio;"), "0");
   EXPECT_NE(testsupport::ReadFile(path_ + ".log").find(kBlobCodingUnavailable), std::string::npos);
 
   // Block 3 verifies, but the document needs a coding this platform lacks.

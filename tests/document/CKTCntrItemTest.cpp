@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "app/ModelSetup.h"
 #include "document/CKTCntrItem.h"
 #include "document/CKTDoc.h"
 #include "lib/ArchiveWriter.h"
@@ -20,25 +20,15 @@ namespace {
 using qxtools::ArchiveWriter;
 using qxtools::OleItemForm;
 
-// Page lists whose global layer holds OLE objects, each reading its item as an object of class
-// CKTCntrItem after an extent of its own, as the OLE drawing object does.
-class OleObjectPageLists final : public CKTDocPageLists {
- public:
-  void Serialize(CKTDoc&, CArchive& ar, uint16_t pageCount) override {
-    const uint64_t objects = ar.ReadCount();
-    for (uint64_t i = 0; i < objects; ++i) {
-      ar.ReadLong();
-      m_items.push_back(ar.ReadObjectAs<CKTCntrItem>());
-    }
-    for (int list = 0; list < 2 * pageCount; ++list) ar.ReadCount();
-  }
-  void DeleteContents() override { m_items.clear(); }
-  std::vector<CKTCntrItem*> m_items;
-};
+// An OLE drawing object: its common part (version 1, a rectangle, not locked) and its extent; its
+// item follows.
+ArchiveWriter& OleObject(ArchiveWriter& w) {
+  return w.NewObject("CDrawOleObj").Long(1).Long(0).Long(0).Long(10).Long(10).Word(0).Long(100).Long(50);
+}
 
 class CKTCntrItemTest : public ::testing::Test {
  protected:
-  void SetUp() override { doctest::RegisterClasses(); }
+  void SetUp() override { RegisterModelClasses(PersistentClasses()); }
 
   // Opens a version 8 document with the given OLE item part of the main archive.
   bool Open(const std::function<void(ArchiveWriter&)>& items, doctest::Elements extra = {},
@@ -111,9 +101,7 @@ TEST_F(CKTCntrItemTest, DamagedRecordsFailTheOpen) {
 }
 
 TEST_F(CKTCntrItemTest, ItemsOfDrawingObjectsJoinOnce) {
-  auto pages = std::make_unique<OleObjectPageLists>();
-  OleObjectPageLists& lists = *pages;
-  m_doc.SetPageLists(std::move(pages));
+  InstallModel(m_doc);
   uint32_t firstItem = 0;
   uint32_t secondItem = 0;
   ASSERT_TRUE(Open(
@@ -124,21 +112,20 @@ TEST_F(CKTCntrItemTest, ItemsOfDrawingObjectsJoinOnce) {
       },
       {{u"Embedding 1/", ""}, {u"Embedding 2/", ""}, {u"Embedding 3/", ""}},
       [&](ArchiveWriter& w, uint16_t pageCount) {
-        w.Count(3).Long(0);
-        qxtools::OleItemRecord(w, OleItemForm{256, 1, 0, 0, 1});
+        // The global layer: two objects holding the first item.
+        w.Count(2);
+        qxtools::OleItemRecord(OleObject(w), OleItemForm{256, 1, 0, 0, 1});
         firstItem = w.LastObjectIndex();
-        w.Long(0);
-        qxtools::OleItemRecord(w, OleItemForm{256, 2, 0, 0, 1});
+        OleObject(w).ObjectRef(firstItem);
+        // Page 1 of list A: an object holding the second item.
+        w.Count(1);
+        qxtools::OleItemRecord(OleObject(w), OleItemForm{256, 2, 0, 0, 1});
         secondItem = w.LastObjectIndex();
-        // A second object holding the first item.
-        w.Long(0).ObjectRef(firstItem);
-        for (int list = 0; list < 2 * pageCount; ++list) w.Count(0);
+        for (int list = 1; list < 2 * pageCount; ++list) w.Count(0);
       }));
-  ASSERT_EQ(lists.m_items.size(), 3u);
-  EXPECT_EQ(lists.m_items[0], lists.m_items[2]);
   ASSERT_EQ(m_doc.GetDocItems().size(), 3u);
-  EXPECT_EQ(m_doc.GetDocItems()[0], lists.m_items[0]);
-  EXPECT_EQ(m_doc.GetDocItems()[1], lists.m_items[1]);
+  EXPECT_EQ(Item(0).m_dwItemNumber, 1u);
+  EXPECT_EQ(Item(1).m_dwItemNumber, 2u);
   EXPECT_EQ(Item(2).m_dwItemNumber, 3u);
   EXPECT_EQ(m_doc.GetNextItemNumber(), 4u);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "app/ModelSetup.h"
 #include "document/CKTDoc.h"
 #include "document/CLESPDatabase.h"
 #include "lib/ArchiveWriter.h"
@@ -260,7 +261,7 @@ TEST_F(CLESPDatabaseTest, DamagedStreams) {
 }
 
 TEST_F(CLESPDatabaseTest, DocumentDatabases) {
-  doctest::RegisterClasses();
+  RegisterModelClasses(PersistentClasses());
   testsupport::TempFolder folder;
   ExposureForm cut;
   cut.version = 2;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "app/ModelSetup.h"
 #include "document/CKTDoc.h"
 #include "document/CStreamObj.h"
 #include "lib/ArchiveWriter.h"
@@ -33,7 +34,7 @@ CStreamObj* ReadRecord(const ArchiveWriter& w, CObjectStore& store) {
 
 class CStreamObjTest : public ::testing::Test {
  protected:
-  void SetUp() override { doctest::RegisterClasses(); }
+  void SetUp() override { RegisterModelClasses(PersistentClasses()); }
   CObjectStore m_store;
 };
 

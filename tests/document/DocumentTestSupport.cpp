@@ -13,22 +13,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "archive/ArchiveClasses.h"
-#include "document/DocumentClasses.h"
-#include "platform/CClassRegistry.h"
-
 namespace doctest {
-
-void RegisterClasses() {
-  static const bool registered = [] {
-    CClassRegistry& registry = PersistentClasses();
-    RegisterPlatformClasses(registry);
-    RegisterArchiveClasses(registry);
-    RegisterDocumentClasses(registry);
-    return true;
-  }();
-  (void)registered;
-}
 
 std::string SourceDir() {
   const char* dir = std::getenv("QX_SOURCE_DIR");

@@ -16,9 +16,6 @@
 
 namespace doctest {
 
-// Registers the persistent classes the program registers, once.
-void RegisterClasses();
-
 // Loads an XML text into an object through its SerializeXML, with the given archive context.
 template <class Object>
 void LoadXML(const std::string& text, Object& object, void* context = nullptr) {

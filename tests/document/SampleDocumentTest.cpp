@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "DocumentTestSupport.h"
+#include "app/ModelSetup.h"
 #include "document/CKTCntrItem.h"
 #include "document/CKTDoc.h"
 #include "lib/QxwSample.h"
@@ -13,10 +13,12 @@
 namespace {
 
 TEST(SampleDocument, LoadsAsWritten) {
-  doctest::RegisterClasses();
   testsupport::TempFolder folder;
   qxtools::WriteSampleDocument(folder.Join("sample.qxw"));
+  // Opened as the converter opens it.
+  RegisterModelClasses(PersistentClasses());
   CKTDoc doc;
+  InstallModel(doc);
   ASSERT_TRUE(doc.OnOpenDocument(folder.Join16("sample.qxw")));
 
   // Print options: the whole block, an A4 landscape page.

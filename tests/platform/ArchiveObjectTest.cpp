@@ -6,6 +6,7 @@
 #include <list>
 #include <vector>
 
+#include "app/ModelSetup.h"
 #include "lib/ArchiveWriter.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
@@ -86,7 +87,7 @@ constinit const CRuntimeClass kBroken{"TBroken", 0, &CObject::kClass, &MakeNothi
 class Archive : public testing::Test {
  protected:
   Archive() {
-    RegisterPlatformClasses(classes);
+    RegisterModelClasses(classes);
     for (const CRuntimeClass* cls : {RuntimeClassOf<TLeaf>(), RuntimeClassOf<TBranch>(), RuntimeClassOf<TNode>(),
                                      RuntimeClassOf<TTolerant>(), RuntimeClassOf<TItem>(), &kBroken}) {
       classes.Register(*cls);

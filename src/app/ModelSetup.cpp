@@ -1,0 +1,23 @@
+#include "app/ModelSetup.h"
+
+#include <memory>
+
+#include "archive/ArchiveClasses.h"
+#include "document/CKTDoc.h"
+#include "document/DocumentClasses.h"
+#include "drawing/CDrawPageLists.h"
+#include "drawing/DrawingClasses.h"
+#include "styles/StylesClasses.h"
+
+void RegisterModelClasses(CClassRegistry& registry) {
+  RegisterPlatformClasses(registry);
+  RegisterArchiveClasses(registry);
+  RegisterStylesClasses(registry);
+  RegisterDocumentClasses(registry);
+  RegisterDrawingClasses(registry);
+}
+
+void InstallModel(CKTDoc& doc) {
+  InstallDrawPageLists(doc);
+  doc.SetMeasurements(std::make_unique<CKTDocMeasurementList>());
+}

@@ -1,0 +1,61 @@
+#include "drawing/CDrawObj.h"
+
+#include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
+#include "document/CKTDoc.h"
+#include "platform/CArchive.h"
+#include "platform/CException.h"
+
+QX_IMPLEMENT_SERIAL(CDrawObj, CObject, VERSIONABLE_SCHEMA | 0)
+
+int32_t g_nObjectIdCounter = 0;
+
+CDrawObj::CDrawObj() {
+  // The counter wraps like the int32 it is instead of overflowing.
+  g_nObjectIdCounter = static_cast<int32_t>(static_cast<uint32_t>(g_nObjectIdCounter) + 1u);
+  m_nObjectId = g_nObjectIdCounter;
+}
+
+void CDrawObj::Serialize(CArchive& ar) {
+  // Nested reads may carry another context (a measurement); only a document is taken.
+  m_pDocument = DynamicDowncast<CKTDoc>(ar.GetDocument());
+  m_nVersion = ar.ReadLong();
+  RECT position;
+  position.left = ar.ReadLong();
+  position.top = ar.ReadLong();
+  position.right = ar.ReadLong();
+  position.bottom = ar.ReadLong();
+  m_bLocked = ar.ReadWord();
+  m_position = RECT{DoubledLength(position.left), DoubledLength(position.top), DoubledLength(position.right),
+                    DoubledLength(position.bottom)};
+}
+
+void CDrawObj::SerializeXML(CKTAXMLArchive& ar) { SerializeCommonXML(ar, m_position); }
+
+void CDrawObj::SerializeCommonXML(CKTAXMLArchive& ar, RECT& position) {
+  // The only context any caller gives is the document being converted.
+  if (!ar.IsStoring()) m_pDocument = static_cast<CKTDoc*>(ar.GetContext());
+  ar.SerializeStruct("position", position);
+  ar.SerializeInt("locked", m_bLocked);
+}
+
+void CDrawObj::RemapImageIds(const DrawObjIdArray&, const DrawObjIdArray&) {}
+void CDrawObj::RemapWeightingIds(const DrawObjIdArray&, const DrawObjIdArray&) {}
+void CDrawObj::RemapRefCurveIds(const DrawObjIdArray&, const DrawObjIdArray&) {}
+
+void SerializeDrawObjXML(CKTAXMLArchive& ar, CDrawObj& obj) { obj.SerializeXML(ar); }
+
+void RemapId(int32_t& reference, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
+  for (size_t i = 0; i < oldIds.size(); ++i) {
+    if (oldIds[i] != reference) continue;
+    if (i >= newIds.size()) throw CInvalidArgException();
+    reference = newIds[i];
+    return;
+  }
+}
+
+void RemapId(uint32_t& reference, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
+  int32_t value = static_cast<int32_t>(reference);
+  RemapId(value, oldIds, newIds);
+  reference = static_cast<uint32_t>(value);
+}

@@ -1,0 +1,4 @@
+#pragma once
+#include <vector>
+#include "low/Low.h"
+  #  include "high/High.h"
