@@ -223,8 +223,8 @@ void CKTDoc::Serialize(CArchive& ar) {
   for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) {
     if (!database->LoadFromStorage(*m_pRootStg, m_objects)) database->RemoveAll();
   }
-  // The compare table ("CompareTable") and the XML-export definition ("XMLExport") load here,
-  // each from its own stream.
+  if (!m_CompareTable.LoadCompareTable(*m_pRootStg, m_objects)) DeleteAll(m_CompareTable);
+  // The XML-export definition ("XMLExport") loads here.
 
   SerializeOleItems(ar);
 }
@@ -293,7 +293,8 @@ void CKTDoc::DeleteContents() {
   m_arrRefCurves.RemoveAll();
   m_arrWeightCurves.RemoveAll();
   for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) database->RemoveAll();
-  // Then the XML-export definition's lists and the compare-table data.
+  // The XML-export definition's lists are emptied here.
+  DeleteAll(m_CompareTable);
   m_nPageCount = 1;
   m_nContentsTrailer = 0;
   m_objects.Clear();

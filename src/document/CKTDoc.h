@@ -15,6 +15,7 @@
 //   "Embedding <n>"             the embedded OLE items' objects, never loaded (CKTCntrItem)
 //   "RefCurve", "Weight"        reference and weighting curves; created empty when missing
 //   "LESP", "LESPHA", "LESPWB"  exposure databases (CLESPDatabase)
+//   "CompareTable"              compare-table data (CResumeTableDatabase)
 //   "M<number>"                 one storage per measurement
 //
 // Content that libraries above this one read plugs in through two parts, which InstallModel
@@ -41,6 +42,7 @@
 #include "document/CLESPDatabase.h"
 #include "document/CPropertySet.h"
 #include "document/CRefCurve.h"
+#include "document/CResumeTableItem.h"
 #include "document/CStreamObj.h"
 #include "document/CViewOption.h"
 #include "document/CWeightCurve.h"
@@ -202,6 +204,8 @@ class CKTDoc : public CObject {
   CLESPDatabase m_LESPNoise{CLESPDatabase::Noise};
   CLESPDatabase m_LESPHandArm{CLESPDatabase::HandArm};
   CLESPDatabase m_LESPWholeBody{CLESPDatabase::WholeBody};
+  // The result items chosen per measurement; kept, never converted.
+  CResumeTableDatabase m_CompareTable;
   int32_t m_nPageCount = 1;
   // The last value of the main archive before the OLE items; kept, not used.
   int32_t m_nContentsTrailer = 0;

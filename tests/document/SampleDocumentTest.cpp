@@ -110,6 +110,12 @@ TEST(SampleDocument, LoadsAsWritten) {
   ASSERT_EQ(doc.m_LESPHandArm.m_arrMansioni.size(), 1u);
   EXPECT_EQ(doc.m_LESPHandArm.m_arrMansioni[0]->GetName(), u"Grinding");
   EXPECT_TRUE(doc.m_LESPWholeBody.m_arrMansioni.empty());
+
+  ASSERT_EQ(doc.m_CompareTable.size(), 1u);
+  EXPECT_EQ(doc.m_CompareTable[0]->m_dwMeasureID, 1u);
+  ASSERT_EQ(doc.m_CompareTable[0]->m_Items.size(), 2u);
+  EXPECT_EQ(doc.m_CompareTable[0]->m_Items[0]->m_strName, u"LAeq");
+  EXPECT_EQ(doc.m_CompareTable[0]->m_Items[1]->m_strUserName, u"Peak");
 }
 
 }  // namespace

@@ -179,6 +179,23 @@ std::string ExposureArchive(const ExposureForm& form) {
   return ToString(w);
 }
 
+void ResumeItemRecord(ArchiveWriter& w, const ResumeItemForm& form) {
+  w.DWord(form.version).Long(form.section).Long(form.channel).Long(form.item);
+  w.String(form.userName).String(form.name).DWord(form.id).DWord(form.flags);
+  if (form.version >= 1) w.Long(form.spareA).Long(form.spareB).Double(form.factor);
+  w.Long(form.dropped);
+}
+
+std::string CompareTableArchive(const std::vector<ResumeDataForm>& data, int32_t version) {
+  ArchiveWriter w = NewWriter();
+  w.Long(version).Long(static_cast<int32_t>(data.size()));
+  for (const ResumeDataForm& measure : data) {
+    w.Long(measure.version).DWord(measure.measureId).Long(0).DWord(static_cast<uint32_t>(measure.items.size()));
+    for (const ResumeItemForm& item : measure.items) ResumeItemRecord(w, item);
+  }
+  return ToString(w);
+}
+
 std::string ContentsArchive(const ContentsForm& form) {
   ArchiveWriter w = NewWriter();
   form.pictures(w);
@@ -303,6 +320,21 @@ ExposureForm sample::HandArmExposure() {
   return form;
 }
 
+std::vector<ResumeDataForm> sample::CompareTableData() {
+  ResumeItemForm level;
+  level.section = 1;
+  level.item = 3;
+  level.name = u"LAeq";
+  level.id = 1;
+  ResumeItemForm peak = level;
+  peak.version = 0;
+  peak.item = 4;
+  peak.userName = u"Peak";
+  peak.name = u"LCpeak";
+  peak.id = 2;
+  return {ResumeDataForm{0, 1, {level, peak}}};
+}
+
 void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
@@ -331,6 +363,7 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"RefCurve/Limits", RefCurveStream(sample::ReferenceCurves()));
   cfb.AddStream(u"LESP", ExposureArchive(sample::NoiseExposure()));
   cfb.AddStream(u"LESPHA", ExposureArchive(sample::HandArmExposure()));
+  cfb.AddStream(u"CompareTable", CompareTableArchive(sample::CompareTableData()));
 }
 
 void WriteSampleDocument(const std::filesystem::path& path) {

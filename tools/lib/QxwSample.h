@@ -168,6 +168,27 @@ struct ExposureForm {
 };
 std::string ExposureArchive(const ExposureForm& form);
 
+// The old form of a chosen result item, as compare tables and the compare-table data hold it.
+struct ResumeItemForm {
+  uint32_t version = 1;
+  int32_t section = 0, channel = 0, item = 0;
+  std::u16string userName, name;
+  uint32_t id = 0, flags = 0;
+  int32_t spareA = -1, spareB = -1;  // version 1
+  double factor = 1.0;               // version 1
+  int32_t dropped = 0;
+};
+void ResumeItemRecord(ArchiveWriter& w, const ResumeItemForm& form);
+
+// The items chosen for one measurement.
+struct ResumeDataForm {
+  int32_t version = 0;
+  uint32_t measureId = 0;
+  std::vector<ResumeItemForm> items;
+};
+// The stream "CompareTable": the chosen items of each measurement.
+std::string CompareTableArchive(const std::vector<ResumeDataForm>& data, int32_t version = 0);
+
 // The main archive "Contents". Each part writes its own form; the defaults write empty lists.
 struct ContentsForm {
   // The picture list: next picture id, then the records as an object list.
@@ -208,6 +229,8 @@ RefCurveForm ReferenceCurves();
 // (version 1, one task); the document has no whole-body database.
 ExposureForm NoiseExposure();
 ExposureForm HandArmExposure();
+// The compare-table data: two items chosen for measurement 1.
+std::vector<ResumeDataForm> CompareTableData();
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
