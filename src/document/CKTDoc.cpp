@@ -224,7 +224,7 @@ void CKTDoc::Serialize(CArchive& ar) {
     if (!database->LoadFromStorage(*m_pRootStg, m_objects)) database->RemoveAll();
   }
   if (!m_CompareTable.LoadCompareTable(*m_pRootStg, m_objects)) DeleteAll(m_CompareTable);
-  // The XML-export definition ("XMLExport") loads here.
+  LoadXMLExport();
 
   SerializeOleItems(ar);
 }
@@ -254,6 +254,13 @@ void CKTDoc::LoadViewOptions() {
   if (!stream) return;
   ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { m_ViewOption.Serialize(ar); });
 }
+
+void CKTDoc::LoadXMLExport() {
+  m_XMLExport.Load(*m_pRootStg);
+  SetXMLExportDefaults();
+}
+
+void CKTDoc::SetXMLExportDefaults() { m_XMLExport.SetDefaults(m_nPageCount); }
 
 void CKTDoc::SerializeOleItems(CArchive& ar) {
   const uint32_t count = ar.ReadDWord();
@@ -293,7 +300,7 @@ void CKTDoc::DeleteContents() {
   m_arrRefCurves.RemoveAll();
   m_arrWeightCurves.RemoveAll();
   for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) database->RemoveAll();
-  // The XML-export definition's lists are emptied here.
+  m_XMLExport.DeleteContents();
   DeleteAll(m_CompareTable);
   m_nPageCount = 1;
   m_nContentsTrailer = 0;

@@ -16,6 +16,7 @@
 //   "RefCurve", "Weight"        reference and weighting curves; created empty when missing
 //   "LESP", "LESPHA", "LESPWB"  exposure databases (CLESPDatabase)
 //   "CompareTable"              compare-table data (CResumeTableDatabase)
+//   "XMLExport"                 XML-export definition (CKTXMLExportDefinition)
 //   "M<number>"                 one storage per measurement
 //
 // Content that libraries above this one read plugs in through two parts, which InstallModel
@@ -25,8 +26,9 @@
 //     measurement storages after a successful open.
 // Without them the document reads the empty forms only: a page list that holds objects fails the
 // open with badClass, and measurement storages are listed but not loaded.
-// Document-level data of this library (pictures, exposure databases, compare table, XML-export
-// definition, curves) join CKTDoc as members and are read at their marked places in CKTDoc.cpp.
+// The document-level data of this library are members: the pictures and the OLE items in the
+// main archive, the exposure databases, the compare-table data and the XML-export definition right
+// after it (before the OLE items), the curves after a successful open, before the measurements.
 //
 // A source that can only be opened read-only is read in full: every element is opened for
 // reading; only the creation of missing empty elements is skipped.
@@ -39,6 +41,8 @@
 #include <string_view>
 #include <vector>
 
+#include "document/CDataSheetSetting.h"
+#include "document/CKTXMLExportDefinition.h"
 #include "document/CLESPDatabase.h"
 #include "document/CPropertySet.h"
 #include "document/CRefCurve.h"
@@ -46,6 +50,7 @@
 #include "document/CStreamObj.h"
 #include "document/CViewOption.h"
 #include "document/CWeightCurve.h"
+#include "document/CXMLClipboardItem.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
 #include "platform/CObject.h"
@@ -206,9 +211,15 @@ class CKTDoc : public CObject {
   CLESPDatabase m_LESPWholeBody{CLESPDatabase::WholeBody};
   // The result items chosen per measurement; kept, never converted.
   CResumeTableDatabase m_CompareTable;
+  // The XML-export definition; kept, never converted.
+  CKTXMLExportDefinition m_XMLExport;
   int32_t m_nPageCount = 1;
   // The last value of the main archive before the OLE items; kept, not used.
   int32_t m_nContentsTrailer = 0;
+  // Never filled from the file.
+  CXMLClipboardItemArray m_XMLClipboardItems;
+  // Never read from the file: the construction values.
+  CDataSheetSetting m_DataSheetSetting;
 
  private:
   bool OpenStorage();
@@ -218,6 +229,9 @@ class CKTDoc : public CObject {
   void LoadSummaryInformation();
   void LoadPrintOptions();
   void LoadViewOptions();
+  // The XML-export definition from "XMLExport", completed with its defaults.
+  void LoadXMLExport();
+  void SetXMLExportDefaults();
   void SerializeOleItems(CArchive& ar);
   void LoadMeasurements();
   void ReleaseRootStorage();

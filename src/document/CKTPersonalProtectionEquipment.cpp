@@ -2,6 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
 
 void CKTPersonalProtectionEquipment::Serialize(CArchive& ar) {
@@ -48,11 +49,6 @@ void CKTPPEDatabase::Serialize(CArchive& ar) {
 }
 
 void CKTPPEDatabase::SerializeXML(CKTAXMLArchive& ar) {
-  CKTAXMLNodeScope list(ar, "ppearray");
-  if (!list) return;
-  if (!ar.IsStoring()) m_arrPPE.resize(list->GetElement() ? list->FindChildren("ppenode") : 0);
-  for (size_t i = 0; i < m_arrPPE.size(); ++i) {
-    CKTAXMLNodeScope node(ar, "ppenode", ar.IsStoring() ? 0 : static_cast<int>(i));
-    if (node) m_arrPPE[i].SerializeXML(ar);
-  }
+  SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode",
+                       [&ar](CKTPersonalProtectionEquipment& protector) { protector.SerializeXML(ar); });
 }

@@ -5,6 +5,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
+#include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
 #include "platform/StreamByteSource.h"
 
@@ -107,13 +108,7 @@ void CLESPMansioneVibrazione::Serialize(CArchive& ar) {
 
 void CLESPMansioneVibrazione::SerializeXML(CKTAXMLArchive& ar) {
   CLESPMansione::SerializeXML(ar);
-  CKTAXMLNodeScope list(ar, "marray");
-  if (!list) return;
-  if (!ar.IsStoring()) m_arrMeasures.resize(list->GetElement() ? list->FindChildren("mnode") : 0);
-  for (size_t i = 0; i < m_arrMeasures.size(); ++i) {
-    CKTAXMLNodeScope node(ar, "mnode", ar.IsStoring() ? 0 : static_cast<int>(i));
-    if (!node) continue;
-    LESPVIB_Measure& measure = m_arrMeasures[i];
+  SerializeRecordArray(ar, m_arrMeasures, "marray", "mnode", [&ar](LESPVIB_Measure& measure) {
     ar.SerializeDWORD("mx", measure.mx);
     ar.SerializeDWORD("my", measure.my);
     ar.SerializeDWORD("mz", measure.mz);
@@ -124,7 +119,7 @@ void CLESPMansioneVibrazione::SerializeXML(CKTAXMLArchive& ar) {
     ar.SerializeDouble("x", measure.x);
     ar.SerializeDouble("y", measure.y);
     ar.SerializeDouble("z", measure.z);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -171,11 +166,15 @@ void CLESPDatabase::Serialize(CArchive& ar) {
   }
   const size_t count = ar.CheckedCount(ar.ReadLong(), kMinTaskBytes);
   for (size_t i = 0; i < count; ++i) {
-    CLESPMansione* task = m_nKind == Noise ? static_cast<CLESPMansione*>(ar.GetStore().Make<CLESPMansioneRumore>())
-                                           : ar.GetStore().Make<CLESPMansioneVibrazione>();
+    CLESPMansione* task = MakeTask(ar.GetStore());
     task->Serialize(ar);
     m_arrMansioni.push_back(task);
   }
+}
+
+CLESPMansione* CLESPDatabase::MakeTask(CObjectStore& store) const {
+  if (m_nKind == Noise) return store.Make<CLESPMansioneRumore>();
+  return store.Make<CLESPMansioneVibrazione>();
 }
 
 void CLESPDatabase::SerializeXML(CKTAXMLArchive& ar) {
@@ -188,24 +187,8 @@ void CLESPDatabase::SerializeXML(CKTAXMLArchive& ar) {
     ar.SerializeDouble(ClassKey("clspeak", i), m_dClsPeak[i]);
     ar.SerializeColor(ClassKey("clscolor", i), m_crClsColor[i]);
   }
-  CKTAXMLNodeScope list(ar, "mansionearray");
-  if (!list) return;
-  if (ar.IsStoring()) {
-    for (CLESPMansione* task : m_arrMansioni) {
-      CKTAXMLNodeScope node(ar, "mansionenode");
-      if (node) task->SerializeXML(ar);
-    }
-    return;
-  }
-  const size_t count = list->GetElement() ? list->FindChildren("mansionenode") : 0;
-  CObjectStore* store = count > 0 ? &ContextObjectStore(ar) : nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    CLESPMansione* task = m_nKind == Noise ? static_cast<CLESPMansione*>(store->Make<CLESPMansioneRumore>())
-                                           : store->Make<CLESPMansioneVibrazione>();
-    CKTAXMLNodeScope node(ar, "mansionenode", static_cast<int>(i));
-    if (node) task->SerializeXML(ar);
-    m_arrMansioni.push_back(task);
-  }
+  SerializeObjectArray(ar, m_arrMansioni, "mansionearray", "mansionenode",
+                       [this, &ar] { return MakeTask(ContextObjectStore(ar)); });
 }
 
 bool CLESPDatabase::LoadFromStorage(const platform::Storage& root, CObjectStore& store) {

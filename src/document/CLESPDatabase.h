@@ -104,6 +104,10 @@ class CLESPDatabase {
   double m_dClsLevel[kClasses] = {};
   double m_dClsPeak[kClasses] = {};
   COLORREF m_crClsColor[kClasses] = {};
+
+ private:
+  // A new task of the database's kind, owned by the store.
+  CLESPMansione* MakeTask(CObjectStore& store) const;
 };
 
 // The exchange that writes an exposure database as an XML text.

@@ -2,6 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "document/CKTDoc.h"
+#include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
 #include "platform/StreamByteSource.h"
 
@@ -44,23 +45,8 @@ void CResumeTableItem::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CResumeTableItemArray::SerializeXML(CKTAXMLArchive& ar) {
-  CKTAXMLNodeScope list(ar, "itemarray");
-  if (!list) return;
-  if (ar.IsStoring()) {
-    for (CResumeTableItem* item : *this) {
-      CKTAXMLNodeScope node(ar, "itemnode");
-      if (node) item->SerializeXML(ar);
-    }
-    return;
-  }
-  const size_t count = list->GetElement() ? list->FindChildren("itemnode") : 0;
-  CObjectStore* store = count > 0 ? &ContextObjectStore(ar) : nullptr;
-  for (size_t i = 0; i < count; ++i) {
-    CResumeTableItem* item = store->Make<CResumeTableItem>();
-    CKTAXMLNodeScope node(ar, "itemnode", static_cast<int>(i));
-    if (node) item->SerializeXML(ar);
-    push_back(item);
-  }
+  SerializeObjectArray(ar, *this, "itemarray", "itemnode",
+                       [&ar] { return ContextObjectStore(ar).Make<CResumeTableItem>(); });
 }
 
 void CResumeTableData::Serialize(CArchive& ar) {

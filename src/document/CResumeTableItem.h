@@ -64,6 +64,9 @@ class CResumeTableData : public CObject {
 // The chosen items of every measurement, as the stream "CompareTable" holds them.
 class CResumeTableDatabase : public std::vector<CResumeTableData*> {
  public:
+  using vector::vector;
+  using vector::operator=;
+
   // The old form, version 0 only (another raises badIndex); the data go to the archive's store.
   void Serialize(CArchive& ar);
   // Reads the root storage's "CompareTable"; false when it is missing or fails to read. The data

@@ -5,6 +5,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "document/CKTDoc.h"
+#include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
 
@@ -147,23 +148,8 @@ void CStreamObjList::Serialize(CArchive& ar) {
 
 void CStreamObjList::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("nextid", m_nNextID);
-  CKTAXMLNodeScope list(ar, "streamlist");
-  if (!list) return;
-  if (ar.IsStoring()) {
-    for (CStreamObj* record : m_list) {
-      CKTAXMLNodeScope node(ar, "streamnode");
-      if (node) record->SerializeXML(ar);
-    }
-    return;
-  }
-  const size_t count = list->GetElement() ? list->FindChildren("streamnode") : 0;
-  CObjectStore& store = ContextObjectStore(ar);
-  for (size_t i = 0; i < count; ++i) {
-    CKTAXMLNodeScope node(ar, "streamnode", static_cast<int>(i));
-    CStreamObj* record = store.Make<CStreamObj>();
-    if (node) record->SerializeXML(ar);
-    m_list.push_back(record);
-  }
+  SerializeObjectArray(ar, m_list, "streamlist", "streamnode",
+                       [&ar] { return ContextObjectStore(ar).Make<CStreamObj>(); });
 }
 
 void CStreamObjList::RemoveAll() {

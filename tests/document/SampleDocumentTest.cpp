@@ -116,6 +116,13 @@ TEST(SampleDocument, LoadsAsWritten) {
   ASSERT_EQ(doc.m_CompareTable[0]->m_Items.size(), 2u);
   EXPECT_EQ(doc.m_CompareTable[0]->m_Items[0]->m_strName, u"LAeq");
   EXPECT_EQ(doc.m_CompareTable[0]->m_Items[1]->m_strUserName, u"Peak");
+
+  // The XML-export definition, its list A cut to the one page.
+  EXPECT_EQ(doc.m_XMLExport.m_strRootTag, u"report");
+  EXPECT_EQ(doc.m_XMLExport.m_DocumentGroup.m_strTag, u"document");
+  ASSERT_EQ(doc.m_XMLExport.m_GroupsA.size(), 1u);
+  EXPECT_EQ(doc.m_XMLExport.m_GroupsA[0].m_strTag, u"page");
+  EXPECT_EQ(doc.m_XMLExport.m_Value.m_ValueCodes.size(), 1u);
 }
 
 }  // namespace

@@ -196,6 +196,47 @@ std::string CompareTableArchive(const std::vector<ResumeDataForm>& data, int32_t
   return ToString(w);
 }
 
+namespace {
+
+void XMLFields(ArchiveWriter& w, const std::vector<XMLFieldForm>& fields) {
+  w.Long(static_cast<int32_t>(fields.size()));
+  for (const XMLFieldForm& field : fields) w.DWord(0).String(field.tag).String(field.value).DWord(field.flags).Long(field.mode);
+}
+
+void XMLGroup(ArchiveWriter& w, const XMLGroupForm& group) {
+  w.DWord(group.version).String(group.tag);
+  if (group.version >= 1) w.String(group.suffix);
+  w.DWord(group.flags);
+  XMLFields(w, group.fields);
+}
+
+void XMLGroups(ArchiveWriter& w, const std::vector<XMLGroupForm>& groups) {
+  w.Long(static_cast<int32_t>(groups.size()));
+  for (const XMLGroupForm& group : groups) XMLGroup(w, group);
+}
+
+}  // namespace
+
+std::string XMLExportArchive(const XMLExportForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.version);
+  if (form.version >= 3) w.String(form.rootTag).Long(form.rootOption);
+  XMLGroup(w, form.documentGroup);
+  if (form.version >= 1) XMLFields(w, form.fields);
+  XMLGroups(w, form.groupsA);
+  XMLGroups(w, form.groupsB);
+  if (form.version >= 2) {
+    w.DWord(0).String(form.valueTag).String(form.valueValueTag).String(form.valueCodeTag);
+    XMLFields(w, form.valueFields);
+    w.Long(static_cast<int32_t>(form.valueCodes.size()));
+    for (const XMLValueCodeForm& code : form.valueCodes) {
+      w.DWord(code.version).DWord(code.groupValue).DWord(code.spectrum).String(code.description).String(code.code);
+      if (code.version >= 1) w.String(code.codeLinear);
+    }
+  }
+  return ToString(w);
+}
+
 std::string ContentsArchive(const ContentsForm& form) {
   ArchiveWriter w = NewWriter();
   form.pictures(w);
@@ -335,6 +376,21 @@ std::vector<ResumeDataForm> sample::CompareTableData() {
   return {ResumeDataForm{0, 1, {level, peak}}};
 }
 
+XMLExportForm sample::XMLExport() {
+  XMLExportForm form;
+  form.rootTag = u"report";
+  form.rootOption = 0;
+  form.documentGroup = {1, u"document", u"", 0, {{u"title", u"Sample report", 1, 0}}};
+  form.fields = {{u"author", u"", 0, 2}};
+  form.groupsA = {{1, u"page", u"_a", 3, {{u"level", u"LAeq", 0, 1}}}, {1, u"second", u"", 0, {}}};
+  form.groupsB = {{0, u"spare", u"", 0, {}}};
+  form.valueTag = u"value";
+  form.valueValueTag = u"v";
+  form.valueCodeTag = u"c";
+  form.valueCodes = {{1, 1, 0, u"A-weighted level", u"LA", u"LAlin"}};
+  return form;
+}
+
 void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
@@ -364,6 +420,7 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"LESP", ExposureArchive(sample::NoiseExposure()));
   cfb.AddStream(u"LESPHA", ExposureArchive(sample::HandArmExposure()));
   cfb.AddStream(u"CompareTable", CompareTableArchive(sample::CompareTableData()));
+  cfb.AddStream(u"XMLExport", XMLExportArchive(sample::XMLExport()));
 }
 
 void WriteSampleDocument(const std::filesystem::path& path) {

@@ -189,6 +189,37 @@ struct ResumeDataForm {
 // The stream "CompareTable": the chosen items of each measurement.
 std::string CompareTableArchive(const std::vector<ResumeDataForm>& data, int32_t version = 0);
 
+// The old forms of the XML-export definition (stream "XMLExport").
+struct XMLFieldForm {
+  std::u16string tag, value;
+  uint32_t flags = 0;
+  int32_t mode = 0;
+};
+struct XMLGroupForm {
+  uint32_t version = 1;
+  std::u16string tag, suffix;  // the suffix from version 1
+  uint32_t flags = 0;
+  std::vector<XMLFieldForm> fields;
+};
+struct XMLValueCodeForm {
+  uint32_t version = 1;
+  uint32_t groupValue = 0, spectrum = 0;
+  std::u16string description, code, codeLinear;  // codeLinear from version 1
+};
+struct XMLExportForm {
+  int32_t version = 3;
+  std::u16string rootTag;  // version 3, with the root option
+  int32_t rootOption = 0;
+  XMLGroupForm documentGroup;
+  std::vector<XMLFieldForm> fields;  // versions 1 to 3
+  std::vector<XMLGroupForm> groupsA, groupsB;
+  // The value element, versions 2 and 3.
+  std::u16string valueTag, valueValueTag, valueCodeTag;
+  std::vector<XMLFieldForm> valueFields;
+  std::vector<XMLValueCodeForm> valueCodes;
+};
+std::string XMLExportArchive(const XMLExportForm& form);
+
 // The main archive "Contents". Each part writes its own form; the defaults write empty lists.
 struct ContentsForm {
   // The picture list: next picture id, then the records as an object list.
@@ -231,6 +262,8 @@ ExposureForm NoiseExposure();
 ExposureForm HandArmExposure();
 // The compare-table data: two items chosen for measurement 1.
 std::vector<ResumeDataForm> CompareTableData();
+// The XML-export definition: version 3, with two groups in list A for the one page.
+XMLExportForm XMLExport();
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
