@@ -54,9 +54,10 @@ function(qx_check_layers)
     VERBATIM)
 endfunction()
 
-# qx_test_suite(NAME DIR DEPENDS ...): one GoogleTest program of every source file in tests/DIR.
+# qx_test_suite(NAME DIR DEPENDS ... [ENV NAME=VALUE ...]): one GoogleTest program of every source
+# file in tests/DIR; ENV adds variables to the environment of its tests only.
 function(qx_test_suite name dir)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS;ENV" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${dir}/*.cpp)
   if(NOT sources)
     return()
@@ -65,8 +66,9 @@ function(qx_test_suite name dir)
   target_link_libraries(${name} PRIVATE ${ARG_DEPENDS} qx_testsupport GTest::gtest GTest::gmock GTest::gtest_main)
   # Every test runs under "cmake -E env": discovered tests keep only the first item of a list
   # given as their ENVIRONMENT property.
-  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "${CMAKE_COMMAND};-E;env;QX_SOURCE_DIR=${PROJECT_SOURCE_DIR};QX_BINARY_DIR=${PROJECT_BINARY_DIR};TZ=Europe/Rome")
+  set(emulator ${CMAKE_COMMAND} -E env QX_SOURCE_DIR=${PROJECT_SOURCE_DIR} QX_BINARY_DIR=${PROJECT_BINARY_DIR}
+      TZ=Europe/Rome ${ARG_ENV})
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${emulator}")
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)

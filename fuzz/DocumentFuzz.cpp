@@ -3,7 +3,7 @@
 //      its value in each form the document uses;
 //   1: the view-option archive, read through an object archive, then written as XML text;
 //   2: a whole old document, written to a file and opened as the converter does, its drawing
-//      objects written as XML, then emptied.
+//      objects and measurements written as XML, then emptied.
 // The document is given the persistent classes and the model parts the application gives it.
 
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <span>
 #include <string>
 #include <system_error>
@@ -23,6 +24,7 @@
 #include "document/CViewOption.h"
 #include "document/SerializeObjectXML.h"
 #include "drawing/CDrawPageLists.h"
+#include "measure/CMisure.h"
 #include "platform/CArchive.h"
 #include "platform/CClassRegistry.h"
 #include "platform/Text.h"
@@ -133,6 +135,12 @@ void OpenDocument(std::span<const uint8_t> bytes) {
       if (const CPropertySection* summary = doc.m_pSummaryInfo->GetSummarySection()) WalkSection(*summary);
       g_sink += ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>).size();
       WriteDrawObjects(doc);
+      if (CMisureArray* measurements = GetMeasurements(doc)) {
+        for (CMisure* measurement : *measurements) {
+          g_sink += ObjectToXMLText(&doc, *measurement, SerializeObjectXML<CMisure>).size();
+        }
+      }
+      g_sink += CountMeasurementSteps(doc);
     }
     doc.DeleteContents();
     doc.OnNewDocument();

@@ -1,7 +1,6 @@
 #include "app/CConvertQxwToQZ3App.h"
 
 #include "app/CommandLineOptions.h"
-#include "app/InteractiveWindow.h"
 #include "app/MainAppSettings.h"
 #include "app/ModelSetup.h"
 #include "archive/ValueHelpers.h"
@@ -37,6 +36,9 @@ CConvertQxwToQZ3App theApp;
 
 namespace {
 
+// The exit code of an interactive run whose window cannot be shown.
+constexpr int kNoWindowExitCode = 2;
+
 constexpr std::u16string_view kStandAloneWarning =
     u"WARNING! Cannot run the document converter application as stand-alone.\n\n"
     u"Please use the command inside the main application.";
@@ -61,7 +63,8 @@ SettingsBlockLayout ReadSettingsBlockLayout() {
 CConvertQxwToQZ3App::CConvertQxwToQZ3App() = default;
 
 CConvertQxwToQZ3App::~CConvertQxwToQZ3App() {
-  // The frame reports into the document's conversion; it goes first.
+  // The window uses the frame, and the frame reports into the document's conversion.
+  m_pWindow.reset();
   m_pMainFrame.reset();
   m_pDocument.reset();
 }
@@ -88,10 +91,14 @@ bool CConvertQxwToQZ3App::InitInstance() {
     return false;
   }
 
-  // Interactive run.
+  // Interactive run: the log goes into the view of the window shown, then the curve files move on
+  // (whether or not a window could be shown: that step needs none).
   LoadLogLines();
+  m_pWindow = MakeInteractiveWindow(*this);
+  const bool shown = m_pWindow->Show();
+  if (!shown) m_nQuitCode = kNoWindowExitCode;
   MigrateCurveFiles();
-  return true;
+  return shown;
 }
 
 bool CConvertQxwToQZ3App::CreateDocumentAndFrame() {
@@ -120,7 +127,9 @@ void CConvertQxwToQZ3App::LoadLogLines() {
 }
 
 int CConvertQxwToQZ3App::Run() {
-  m_nQuitCode = RunInteractiveWindow(*this);
+  m_nQuitCode = m_pWindow->Run();
+  // The window goes with its loop, while the toolkit it uses is still whole.
+  m_pWindow.reset();
   return ExitInstance();
 }
 

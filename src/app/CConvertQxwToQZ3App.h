@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/CMainFrame.h"
+#include "app/InteractiveWindow.h"
 #include "database/CKTHiddenPassword.h"
 #include "database/CQXDBCommon.h"
 #include "database/CQXDBSecurityContext.h"
@@ -63,7 +64,8 @@ class CConvertQxwToQZ3App {
 
   std::unique_ptr<CKTDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainFrame;
-  int m_nQuitCode = 0;  // what the message loop ended with
+  std::unique_ptr<IInteractiveWindow> m_pWindow;  // shown in an interactive run only
+  int m_nQuitCode = 0;  // what the message loop ended with (or the window's failure to show)
 };
 
 extern CConvertQxwToQZ3App theApp;

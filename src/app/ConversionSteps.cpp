@@ -1,12 +1,20 @@
 #include "app/ConversionSteps.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include "database/CQXDBDocument.h"
 #include "document/CKTDoc.h"
+#include "measure/CMisure.h"
 
 // The curves, pictures, exposure databases, measurements and drawing objects join here as their
 // classes join the converter; until then a document converts with its document-level settings.
 
-int CountConvertSteps(CKTDoc&) { return 0; }
+int CountConvertSteps(CKTDoc& doc) {
+  const int64_t steps = CountMeasurementSteps(doc);
+  return static_cast<int>(std::min<int64_t>(steps, std::numeric_limits<int>::max()));
+}
 
 void ConvertWeightingCurves(CKTDoc&, CQXDBDocument&) {}
 

@@ -2,8 +2,24 @@
 
 #include <cstdio>
 
-// This build carries no window toolkit.
-int RunInteractiveWindow(CConvertQxwToQZ3App&) {
-  std::fputs("ConvertQxwToQZ3: the interactive window is not available in this build.\n", stderr);
-  return 2;
+namespace {
+
+class CNoWindow : public IInteractiveWindow {
+ public:
+  bool Show() override {
+    std::fputs("ConvertQxwToQZ3: the interactive window is not available in this build.\n", stderr);
+    return false;
+  }
+  int Run() override { return 0; }
+};
+
+InteractiveWindowMaker g_maker = nullptr;
+
+}  // namespace
+
+void SetInteractiveWindowMaker(InteractiveWindowMaker maker) { g_maker = maker; }
+
+std::unique_ptr<IInteractiveWindow> MakeInteractiveWindow(CConvertQxwToQZ3App& app) {
+  if (g_maker != nullptr) return g_maker(app);
+  return std::make_unique<CNoWindow>();
 }

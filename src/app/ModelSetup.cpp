@@ -7,6 +7,8 @@
 #include "document/DocumentClasses.h"
 #include "drawing/CDrawPageLists.h"
 #include "drawing/DrawingClasses.h"
+#include "measure/CMisure.h"
+#include "measure/MeasureClasses.h"
 #include "styles/StylesClasses.h"
 
 void RegisterModelClasses(CClassRegistry& registry) {
@@ -14,10 +16,11 @@ void RegisterModelClasses(CClassRegistry& registry) {
   RegisterArchiveClasses(registry);
   RegisterStylesClasses(registry);
   RegisterDocumentClasses(registry);
+  RegisterMeasureClasses(registry);
   RegisterDrawingClasses(registry);
 }
 
 void InstallModel(CKTDoc& doc) {
   InstallDrawPageLists(doc);
-  doc.SetMeasurements(std::make_unique<CKTDocMeasurementList>());
+  doc.SetMeasurements(std::make_unique<CMisureArray>());
 }

@@ -12,6 +12,7 @@
 #include "platform/File.h"
 #include "platform/Paths.h"
 #include "platform/StreamByteSource.h"
+#include "platform/Text.h"
 
 QX_IMPLEMENT_DYNAMIC(CKTDoc, CObject)
 
@@ -22,21 +23,6 @@ using platform::StorageAccess;
 constexpr char16_t kSummaryInformationName[] = u"\x0005SummaryInformation";
 
 uint16_t WordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// The C library's integer conversion of a wide text: leading blanks, a sign, decimal digits up to
-// the first other character; values past the int32 range are held at its ends.
-int32_t IntegerPrefix(std::u16string_view text) {
-  size_t i = 0;
-  while (i < text.size() && (text[i] == u' ' || (text[i] >= u'\t' && text[i] <= u'\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
-  int64_t value = 0;
-  for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i) {
-    value = std::min<int64_t>(value * 10 + (text[i] - u'0'), int64_t{std::numeric_limits<int32_t>::max()} + 1);
-  }
-  if (negative) return static_cast<int32_t>(-value);
-  return static_cast<int32_t>(std::min<int64_t>(value, std::numeric_limits<int32_t>::max()));
-}
 
 // An archive over one stream of the document, read whole by the given reader.
 template <class ReadArchive>
@@ -93,7 +79,7 @@ std::vector<MeasurementStorage> FindMeasurementStorages(const std::vector<std::u
   std::unordered_set<int32_t> known;
   for (const std::u16string& name : names) {
     if (name.empty() || name[0] != u'M') continue;
-    const int32_t number = IntegerPrefix(std::u16string_view(name).substr(1));
+    const int32_t number = platform::IntegerPrefix(std::u16string_view(name).substr(1));
     if (number == 0) continue;
     if (known.insert(number).second) storages.push_back({number, name});
   }

@@ -47,6 +47,11 @@ constexpr int HexDigitValue(char16_t c) {
   return -1;
 }
 
+// The C library's integer conversion (atoi) of a wide text: leading blanks, a sign, decimal digits
+// up to the first other character; 0 without digits; values past the int32 range are held at its
+// ends.
+int32_t IntegerPrefix(std::u16string_view text);
+
 // Convenience for literals and ASCII: widens bytes 0-127 one to one (others through the ANSI page).
 inline std::u16string Widen(std::string_view ascii) { return AnsiToUtf16(ascii); }
 

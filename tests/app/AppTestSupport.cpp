@@ -39,6 +39,7 @@ Sandbox::Sandbox() {
   env_.push_back(std::make_unique<ScopedEnv>("TMPDIR", (root_ + "/tmp").c_str()));
   env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", nullptr));
   env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr));
+  env_.push_back(std::make_unique<ScopedEnv>("QT_QPA_PLATFORM", nullptr));
   fs::create_directories(DataFolder());
 }
 

@@ -152,11 +152,15 @@ TEST(LogLines, AreDatedAndReadBackWithoutLineEnds) {
   const char* argv[] = {"ConvertQxwToQZ3", handle.c_str()};
   platform::SetProcessCommandLine(2, argv);
   CConvertQxwToQZ3App app;
-  EXPECT_TRUE(app.InitInstance());
+  // This test program carries no window: the run ends after start-up, failed.
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(app.InitInstance());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "ConvertQxwToQZ3: the interactive window is not available in this build.\n");
   ASSERT_EQ(app.m_arrLogLines.size(), 1u);
   const std::string line = platform::Utf16ToUtf8(app.m_arrLogLines[0]);
   EXPECT_TRUE(line.ends_with("Start conversion: /d/café.qxw")) << line;
-  EXPECT_EQ(app.ExitInstance(), 0);
+  EXPECT_EQ(app.ExitInstance(), 2);
   platform::SetProcessCommandLine(0, nullptr);
 }
 

@@ -1,5 +1,5 @@
 // Start-up paths of the converter program that need no document: refusal without a parent window
-// and the interactive branch.
+// and the interactive branch, which needs a display.
 
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ TEST(StartUp, WithoutAParentWindowOnlyWarns) {
   EXPECT_FALSE(std::filesystem::exists(sandbox.LogPath()));
 }
 
-TEST(StartUp, InteractiveBranchSaysTheWindowIsMissing) {
+TEST(StartUp, InteractiveBranchWithoutADisplaySaysSo) {
   apptest::Sandbox sandbox;
   platform::MessageWindow parent;
   const std::string missing = sandbox.Root() + "/missing.qxw";
@@ -53,11 +53,28 @@ TEST(StartUp, InteractiveBranchSaysTheWindowIsMissing) {
   };
   for (const auto& commandLine : commandLines) {
     const auto result = RunProgram(commandLine);
-    EXPECT_NE(result.exitCode, 0);
-    EXPECT_NE(result.err.find("interactive window is not available"), std::string::npos) << result.err;
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err,
+              "ConvertQxwToQZ3: no display for the interactive window "
+              "(DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not set).\n");
     EXPECT_TRUE(apptest::Drain(parent).empty());
   }
   EXPECT_FALSE(std::filesystem::exists(sandbox.Root() + "/m.qx3"));
+
+  // The host program starts the window the same way and passes the exit code on.
+  const auto hosted = RunProgram({apptest::HostPath(), "--window"});
+  EXPECT_EQ(hosted.exitCode, 2);
+  EXPECT_NE(hosted.err.find("no display for the interactive window"), std::string::npos) << hosted.err;
+}
+
+TEST(StartUp, ADisplayThatCannotBeReachedEndsTheRunWithoutACrash) {
+  apptest::Sandbox sandbox;
+  const apptest::ScopedEnv platform("QT_QPA_PLATFORM", "xcb");
+  platform::MessageWindow parent;
+  const auto result = RunProgram({apptest::ConverterPath(), HandleOption(parent.Handle())});
+  EXPECT_EQ(result.exitCode, 3);
+  EXPECT_NE(result.err.find("ConvertQxwToQZ3: the interactive window cannot be shown: "), std::string::npos)
+      << result.err;
 }
 
 TEST(StartUp, InteractiveRunMigratesTheCurveFiles) {
@@ -85,6 +102,7 @@ TEST(Host, RefusesBadCommandLinesAndMissingSources) {
   EXPECT_EQ(RunProgram({apptest::HostPath()}).exitCode, 2);
   EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "b.qx3", "c"}).exitCode, 2);
   EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "--unknown"}).exitCode, 2);
+  EXPECT_EQ(RunProgram({apptest::HostPath(), "--window", "a.qxw"}).exitCode, 2);
 
   const std::string quoted = sandbox.Folder("q\"uote") + "/a.qxw";
   { std::ofstream(quoted) << "x"; }

@@ -1,6 +1,7 @@
 // qxconvert: runs the converter the way the main application does. It opens a window for the
 // progress messages, starts ConvertQxwToQZ3 with the source, the destination, the window handle
-// and the secured flag, shows the progress, and exits with the converter's exit code.
+// and the secured flag (or, with --window, without a document: the converter's own window),
+// shows the progress, and exits with the converter's exit code.
 
 #include <poll.h>
 #include <spawn.h>
@@ -35,7 +36,10 @@ volatile std::sig_atomic_t g_signal = 0;
 void RememberSignal(int number) { g_signal = number; }
 
 int Usage() {
-  std::fputs("usage: qxconvert SOURCE.qxw [DESTINATION.qx3] [--secured]\n", stderr);
+  std::fputs(
+      "usage: qxconvert SOURCE.qxw [DESTINATION.qx3] [--secured]\n"
+      "       qxconvert --window [--secured]\n",
+      stderr);
   return kUsageError;
 }
 
@@ -113,16 +117,19 @@ int ExitCodeOf(int status) {
 int main(int argc, char** argv) {
   std::vector<std::string> paths;
   bool secured = false;
+  bool interactive = false;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
     if (argument == "--secured") secured = true;
+    else if (argument == "--window") interactive = true;
     else if (argument.starts_with("--") || argument.empty()) return Usage();
     else paths.push_back(argument);
   }
-  if (paths.empty() || paths.size() > 2) return Usage();
+  if (interactive ? !paths.empty() : paths.empty() || paths.size() > 2) return Usage();
 
-  const std::string source = fs::absolute(paths[0]).string();
-  const std::string destination = fs::absolute(paths.size() == 2 ? paths[1] : DefaultDestination(paths[0])).string();
+  const std::string source = interactive ? "" : fs::absolute(paths[0]).string();
+  const std::string destination =
+      interactive ? "" : fs::absolute(paths.size() == 2 ? paths[1] : DefaultDestination(paths[0])).string();
   // The converter reads a path option up to the next double quote.
   if (source.find('"') != std::string::npos || destination.find('"') != std::string::npos) {
     std::fputs("qxconvert: paths holding a double quote cannot be passed to the converter\n", stderr);
@@ -131,7 +138,7 @@ int main(int argc, char** argv) {
 
   // Given a source that does not exist, the converter would open its interactive window instead.
   std::error_code statError;
-  if (!fs::exists(source, statError)) {
+  if (!interactive && !fs::exists(source, statError)) {
     std::fprintf(stderr, "qxconvert: %s: no such file\n", source.c_str());
     return kConversionFailed;
   }
@@ -148,8 +155,8 @@ int main(int argc, char** argv) {
     char handle[16];
     std::snprintf(handle, sizeof handle, "%08X", window.Handle());
     const std::string converter = ConverterPath();
-    std::vector<std::string> arguments = {converter, "-SRC=\"" + source + "\"", "-DST=\"" + destination + "\"",
-                                          std::string("-HWND=") + handle, secured ? "-SEC=1" : "-SEC=0"};
+    std::vector<std::string> arguments = {converter, std::string("-HWND=") + handle, secured ? "-SEC=1" : "-SEC=0"};
+    if (!interactive) arguments.insert(arguments.begin() + 1, {"-SRC=\"" + source + "\"", "-DST=\"" + destination + "\""});
     std::vector<char*> argvOut;
     for (auto& argument : arguments) argvOut.push_back(argument.data());
     argvOut.push_back(nullptr);

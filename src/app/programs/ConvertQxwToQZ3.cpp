@@ -1,3 +1,0 @@
-#include "app/CConvertQxwToQZ3App.h"
-
-int main(int argc, char** argv) { return RunConverter(argc, argv); }

@@ -1,0 +1,14 @@
+#include "measure/CKTMarker.h"
+
+#include "archive/CKTAXMLArchive.h"
+#include "measure/MeasureXML.h"
+
+QX_IMPLEMENT_DYNAMIC(CKTMarker, CObject)
+
+void CKTMarker::SerializeXML(CKTAXMLArchive& ar) {
+  ar.SerializeInt("bit", bit);
+  ar.SerializeText("name", name);
+  ar.SerializeColor("color", color);
+}
+
+void CKTMarkerArray::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeRecordArray(ar, "markerarray", "n", *this); }

@@ -1,0 +1,62 @@
+#pragma once
+// The header of one audio track of a measurement: frames, start time, channel number, scale,
+// overload peak and sample format. The measurement's stream "H" holds one header per track, and
+// every track stream begins with its header.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class CKTAXMLArchive;
+
+namespace platform {
+class ByteSource;
+}
+
+// The sample format of a track: 18 bytes in the old forms.
+struct WAVEFORMATEX {
+  uint16_t wFormatTag = 0;
+  uint16_t nChannels = 0;
+  uint32_t nSamplesPerSec = 0;
+  uint32_t nAvgBytesPerSec = 0;
+  uint16_t nBlockAlign = 0;
+  uint16_t wBitsPerSample = 0;
+  uint16_t cbSize = 0;
+};
+
+class CKTWAVE_Header {
+ public:
+  static constexpr uint32_t kLastVersion = 4;
+
+  CKTWAVE_Header() = default;
+  CKTWAVE_Header(const CKTWAVE_Header&) = default;
+  CKTWAVE_Header& operator=(const CKTWAVE_Header&) = default;
+  virtual ~CKTWAVE_Header() = default;
+
+  virtual void SerializeXML(CKTAXMLArchive& ar);
+
+  // Bytes the header took in its stream.
+  int32_t m_nHeaderSize = 0;
+  uint64_t samplecount = 0;
+  // Seconds since 1970.
+  int64_t m_nAbsoluteStart = 0;
+  // Seconds after the measurement's timestamp.
+  double starttime = 0.0;
+  int32_t chnumber = 0;
+  float scale = 1.0f;
+  float ovrlpeak = 0.0f;
+  WAVEFORMATEX format;
+  std::array<uint8_t, 16> m_reserved{};
+  float m_fSecondScale = 1.0f;
+};
+
+// Reads one header straight from the source (the stream under an archive after its Flush, or a
+// track stream). A header of an unknown version raises badIndex. A source that ends early leaves
+// the fields it did not reach as they were; the header size counts the bytes read.
+void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file);
+
+// "wavearray" with one "wavenode" per header.
+class CWaveArray : public std::vector<CKTWAVE_Header> {
+ public:
+  void SerializeXML(CKTAXMLArchive& ar);
+};

@@ -1,0 +1,627 @@
+#include "measure/CMisure.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+#include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
+#include "database/Checksums.h"
+#include "measure/MeasureValues.h"
+#include "measure/MeasureXML.h"
+#include "platform/CArchive.h"
+#include "platform/StreamByteSource.h"
+#include "platform/Text.h"
+#include "platform/Time.h"
+
+QX_IMPLEMENT_SERIAL(CMisure, CObject, VERSIONABLE_SCHEMA | 0)
+
+namespace {
+
+using platform::StorageAccess;
+
+constexpr int32_t kSourceTableAnalyzer = 6000;
+constexpr uint8_t kKindRecordTime = 9;
+constexpr uint8_t kKindStatus = 8;
+constexpr uint32_t kFlagSourceRoomNoise = 0x9;
+constexpr uint32_t kFlagReceivingNoise = 0x4;
+constexpr uint32_t kFlagUncertainty = 0x200;
+constexpr int32_t kNameIdSource = 20;
+constexpr int32_t kNameIdBackground = 14;
+
+platform::Guid ReadGuid(CArchive& ar) {
+  platform::Guid value;
+  ar.ReadBytes(value.bytes.data(), value.bytes.size());
+  return value;
+}
+
+std::u16string Decimal(uint64_t value) { return platform::Widen(std::to_string(value)); }
+
+std::string Key(std::string_view prefix, std::string_view suffix) { return std::string(prefix) + std::string(suffix); }
+
+// One spectrum as n floats in a binary block.
+void ExchangeSpectrum(CKTAXMLArchive& ar, const std::string& key, Spectrum& spectrum, size_t n) {
+  std::vector<float> items(n, 0.0f);
+  if (ar.IsStoring()) {
+    for (size_t i = 0; i < n && i < spectrum.size(); ++i) items[i] = static_cast<float>(spectrum[i]);
+  }
+  ar.SerializeBinary(key, items.data(), n * sizeof(float));
+  if (!ar.IsStoring()) {
+    spectrum.resize(n);
+    for (size_t i = 0; i < n; ++i) spectrum[i] = WidenFloat(items[i]);
+  }
+}
+
+void ExchangeGuid(CKTAXMLArchive& ar, const std::string& key, GuidSet& guids, size_t i) {
+  platform::Guid value = i < guids.size() ? guids[i] : platform::Guid{};
+  ar.SerializeBinary(key, value.bytes.data(), value.bytes.size());
+  if (!ar.IsStoring() && i < guids.size()) guids[i] = value;
+}
+
+// A count key: read back, a negative count is none.
+size_t ExchangeCount(CKTAXMLArchive& ar, const std::string& key, size_t count) {
+  int32_t value = static_cast<int32_t>(std::min<size_t>(count, std::numeric_limits<int32_t>::max()));
+  ar.SerializeInt(key, value);
+  return ar.IsStoring() ? count : static_cast<size_t>(std::max(value, 0));
+}
+
+void ExchangeSet(CKTAXMLArchive& ar, const std::string& prefix, SpectrumSet& spectra, GuidSet& guids, size_t n,
+                 const std::string& countKey) {
+  const size_t count = ExchangeCount(ar, countKey, spectra.size());
+  if (!ar.IsStoring()) {
+    spectra.assign(count, Spectrum(n, 0.0));
+    guids.assign(count, platform::Guid{});
+  }
+  for (size_t i = 0; i < spectra.size(); ++i) {
+    const std::string index = std::to_string(i);
+    ExchangeSpectrum(ar, prefix + "_data_" + index, spectra[i], n);
+    ExchangeGuid(ar, prefix + "_guid_" + index, guids, i);
+  }
+}
+
+void RemoveMarkers(CMiscArray& misc) {
+  for (size_t i = misc.size(); i-- > 0;) {
+    if (CMiscValue::IsMarkerId(misc[i]->id)) misc.erase(misc.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Building acoustics helpers
+
+BandRange GetBuildingBandRange(int32_t, int32_t range, int32_t banda, int32_t norma, uint32_t) {
+  if (banda == 0) return range == 0 ? BandRange{7, 11} : BandRange{6, 12};
+  if (norma == 0) return range == 0 ? BandRange{21, 38} : BandRange{18, 38};
+  return range == 0 ? BandRange{21, 36} : BandRange{21, 38};
+}
+
+void ReadSpectrumSet(CArchive& ar, SpectrumSet& spectra, GuidSet& guids, size_t n) {
+  const size_t count = ar.CheckedCount(ar.ReadLong(), uint64_t{n} * 4 + 16);
+  spectra.assign(count, Spectrum());
+  guids.assign(count, platform::Guid{});
+  for (size_t i = 0; i < count; ++i) {
+    spectra[i].resize(n);
+    for (double& value : spectra[i]) value = ReadWidenedFloat(ar);
+    guids[i] = ReadGuid(ar);
+  }
+}
+
+void ReadSpectrumGroups(CArchive& ar, SpectrumGroups& groups, GuidGroups& guids, size_t n) {
+  const size_t count = ar.CheckedCount(ar.ReadLong(), 4);
+  groups.assign(count, SpectrumSet());
+  guids.assign(count, GuidSet());
+  for (size_t g = 0; g < count; ++g) ReadSpectrumSet(ar, groups[g], guids[g], n);
+}
+
+void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumGroups& groups,
+                               GuidGroups& guids, size_t n) {
+  const size_t count = ExchangeCount(ar, Key(prefix, "_count"), groups.size());
+  if (!ar.IsStoring()) {
+    groups.assign(count, SpectrumSet());
+    guids.assign(count, GuidSet());
+  }
+  for (size_t g = 0; g < groups.size(); ++g) {
+    GuidSet none;
+    GuidSet& groupGuids = g < guids.size() ? guids[g] : none;
+    // Keys "<prefix>_countmis_<g>", "<prefix>_data_<g>_<k>" and "<prefix>_guid_<g>_<k>".
+    const std::string suffix = "_" + std::to_string(g);
+    const size_t spectra = ExchangeCount(ar, Key(prefix, "_countmis") + suffix, groups[g].size());
+    if (!ar.IsStoring()) {
+      groups[g].assign(spectra, Spectrum(n, 0.0));
+      groupGuids.assign(spectra, platform::Guid{});
+    }
+    for (size_t k = 0; k < groups[g].size(); ++k) {
+      const std::string item = suffix + "_" + std::to_string(k);
+      ExchangeSpectrum(ar, Key(prefix, "_data") + item, groups[g][k], n);
+      ExchangeGuid(ar, Key(prefix, "_guid") + item, groupGuids, k);
+    }
+  }
+}
+
+void ExchangeSpectrumSetXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumSet& spectra, GuidSet& guids,
+                            size_t n) {
+  ExchangeSet(ar, std::string(prefix), spectra, guids, n, Key(prefix, "_count"));
+}
+
+std::u16string GetStandardName(int32_t norma, int32_t mode) {
+  static constexpr const char16_t* kAstm[] = {u"ASTM E336 - 08", u"ASTM E966 - 04", u"ASTM E1007 - 04",
+                                              u"ASTM E492 - 09", u"N/A",            u"ASTM E90 - 02",
+                                              u"N/A",            u"N/A"};
+  static constexpr const char16_t* kIso[] = {u"ISO140-4: 1998",   u"ISO140-5: 1998",   u"ISO140-7: 1998",
+                                             u"ISO140-6: 1998",   u"ISO140-8: 1997",   u"ISO140-3: 2004",
+                                             u"ISO10140-2: 2010", u"ISO10140-3: 2010", u"ISO16283-1: 2014",
+                                             u"ISO16283-2: 2014", u"ISO16283-3: 2014"};
+  if (mode < 0) return {};
+  const auto index = static_cast<size_t>(mode);
+  if (norma != 0) return index < std::size(kAstm) ? kAstm[index] : u"";
+  return index < std::size(kIso) ? kIso[index] : u"";
+}
+
+// ---------------------------------------------------------------------------------------------
+// CMisure
+
+void CMisure::Init() {
+  timestamp = 0;
+  name.clear();
+  site.clear();
+  operator_.clear();
+  instrument.clear();
+  calibration.clear();
+  notes.clear();
+  type = 0;
+  anlzid = -1;
+  sktableid = 0;
+  runtime = 0.0;
+  m_nNumber = 0;
+  guid = platform::NewGuid();
+  ba_rt60_data.clear();
+  ba_rt60_guid = platform::Guid{};
+  ba_voltrans = ba_volrecv = ba_surface = ba_temp = 0.0;
+  ba_rtdef = 1.0;
+  ba_flags = 0;
+  ba_isolmode = ba_norma = ba_range = ba_banda = 0;
+  ba_srcpositions = 1;
+  ba_16283_uncertainty.fill(3);
+  ba_16283_useruncertainty.fill(1.0);
+  ba_fsource = ba_fangle = ba_fmethod = 0;
+  ba_coveragefactoriso12999 = 0;
+  ba_uncertainty = 1.0;
+  ba_mass = ba_curing = ba_tempsrc = ba_temprecv = ba_humsrc = ba_humrecv = ba_pressure = 0.0;
+  m_Pictures.m_nNextId = 0;
+}
+
+std::u16string CMisure::GetStorageName() const { return u"M" + Decimal(m_nNumber); }
+
+int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number) {
+  if (!m_pDoc) throw std::logic_error("a measurement without a document loads into a store given to it");
+  return LoadMeasurement(root, number, m_pDoc->GetObjectStore());
+}
+
+int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store) {
+  m_nNumber = number;
+  bool loaded = false;
+  try {
+    // Measurement storages are only ever read.
+    m_pStorage = root.OpenStorage(GetStorageName());
+    std::unique_ptr<platform::Stream> stream =
+        m_pStorage ? m_pStorage->OpenStream(u"H") : nullptr;
+    if (stream) {
+      platform::StreamByteSource source(*stream);
+      CArchive ar(source, store, this);
+      m_bOldUnits = false;
+      Serialize(ar);
+      ar.Close();
+      loaded = true;
+    }
+  } catch (const std::exception&) {
+    // Whatever breaks while one measurement reads drops that measurement only.
+  }
+  if (!loaded) {
+    ReleaseStorage();
+    return 0;
+  }
+  SetChannelUnits();
+  if (m_pDoc) {
+    for (size_t j = 0; j < m_arrBlocks.size(); ++j) m_arrBlocks[j]->SetOwner(this, static_cast<int32_t>(j));
+  }
+  m_Pictures.m_pStorage = m_pStorage.get();
+  return 1;
+}
+
+void CMisure::SetChannelUnits() {
+  for (int64_t g = 0;; ++g) {
+    CChannel* channel = GetChannel(g);
+    if (!channel) break;
+    if (channel->chunit != u"EU") continue;
+    switch (anlzid) {
+      case 0: case 1: case 5: case 6: case 7: case 10: case 14: case 98:
+        channel->chunit = u"Pa";
+        break;
+      case 2: case 3: case 4: case 9: case 11: case 12: case 13: case 95: case 96: case 97: case 99:
+        if (channel->bincount >= 1 && channel->spvalue.unitname != u"dB") channel->chunit = channel->spvalue.unitname;
+        break;
+      case 8:
+        channel->chunit = u"m/s2";
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void CMisure::ReleaseStorage() {
+  for (CMeasureBlock* block : m_arrBlocks) {
+    while (block->GetOpenCount() > 0) block->ReleaseBlockStream();
+  }
+  m_Pictures.m_pStorage = nullptr;
+  m_pStorage.reset();
+}
+
+void CMisure::Serialize(CArchive& ar) {
+  const int32_t version = ar.ReadLong();
+  if (version < kFirstVersion || version > kLastVersion) throw CArchiveException(CArchiveException::badIndex);
+  guid = version >= 4 ? ReadGuid(ar) : platform::NewGuid();
+  timestamp = ar.ReadLong();
+  platform::SystemTime local;
+  if (!platform::RuntimeTimeToLocal(timestamp, local)) timestamp = measure::CurrentTime();
+  name = ar.ReadString();
+  site = ar.ReadString();
+  operator_ = ar.ReadString();
+  instrument = ar.ReadString();
+  calibration = ar.ReadString();
+  notes = ar.ReadString();
+  type = ar.ReadWord();
+  runtime = ReadWidenedFloat(ar);
+  anlzid = ar.ReadLong();
+  if (anlzid == kSourceTableAnalyzer) sktableid = ar.ReadLong();
+  ar.ReadObjects<CMiscValue>(m_arrMisc, CArchive::NullEntries::Skip);
+  {
+    CArchive::DocumentScope scope(ar, this);
+    ar.ReadObjects<CMeasureBlock>(m_arrBlocks, CArchive::NullEntries::Skip);
+  }
+
+  // The audio-track headers lie straight in the stream under the archive.
+  const size_t tracks = ar.CheckedCount(ar.ReadLong(), 4);
+  m_arrWaves.assign(tracks, CKTWAVE_Header());
+  ar.Flush();
+  for (CKTWAVE_Header& header : m_arrWaves) {
+    ReadWaveHeader(header, ar.GetSource());
+    header.starttime = static_cast<double>(header.m_nAbsoluteStart - timestamp);
+  }
+
+  if (IsBuilding()) {
+    if (version >= 4) {
+      ReadBuildingAcoustics(ar, version);
+    } else {
+      UpgradeBuildingAcoustics();
+    }
+    RepairBuildingAcoustics(ar.GetStore());
+  }
+  RepairAfterLoad();
+}
+
+size_t CMisure::FirstChannelBins() const {
+  const CChannel* first = GetChannel(0);
+  return first && first->bincount > 0 ? static_cast<size_t>(first->bincount) : 0;
+}
+
+void CMisure::ReadBuildingAcoustics(CArchive& ar, int32_t version) {
+  const size_t n = FirstChannelBins();
+  if (version < 6) {
+    ba_srcpositions = 1;
+    ba_emitter.assign(1, SpectrumSet());
+    ba_emitter_guids.assign(1, GuidSet());
+    ReadSpectrumSet(ar, ba_emitter[0], ba_emitter_guids[0], n);
+    ba_receiver.assign(1, SpectrumSet());
+    ba_receiver_guids.assign(1, GuidSet());
+    ReadSpectrumSet(ar, ba_receiver[0], ba_receiver_guids[0], n);
+    ReadSpectrumSet(ar, ba_backnoise, ba_backnoise_guids, n);
+  } else {
+    ba_srcpositions = ar.ReadLong();
+    const int pairs = version == 6 ? 0 : version == 7 ? 3 : kUncertaintyItems;
+    for (int i = 0; i < pairs; ++i) {
+      ba_16283_uncertainty[static_cast<size_t>(i)] = ar.ReadLong();
+      ba_16283_useruncertainty[static_cast<size_t>(i)] = ReadWidenedFloat(ar);
+    }
+    ReadSpectrumGroups(ar, ba_emitter, ba_emitter_guids, n);
+    ReadSpectrumGroups(ar, ba_emitter_corner, ba_emitter_corner_guids, n);
+    ReadSpectrumGroups(ar, ba_receiver, ba_receiver_guids, n);
+    ReadSpectrumGroups(ar, ba_receiver_corner, ba_receiver_corner_guids, n);
+    ReadSpectrumSet(ar, ba_backnoise, ba_backnoise_guids, n);
+    ReadSpectrumSet(ar, ba_backnoise_corner, ba_backnoise_corner_guids, n);
+  }
+  ar.EnsureAvailable(n, 4);
+  ba_rt60_data.resize(n);
+  for (double& value : ba_rt60_data) value = ReadWidenedFloat(ar);
+  ba_rt60_guid = ReadGuid(ar);
+  ba_voltrans = ReadWidenedFloat(ar);
+  ba_volrecv = ReadWidenedFloat(ar);
+  ba_surface = ReadWidenedFloat(ar);
+  ba_rtdef = ReadWidenedFloat(ar);
+  ba_temp = ReadWidenedFloat(ar);
+  ba_flags = ar.ReadDWord();
+  ba_isolmode = ar.ReadLong();
+  ba_norma = ar.ReadLong();
+  ba_range = ar.ReadLong();
+  ba_banda = ar.ReadLong();
+  ba_fsource = ar.ReadLong();
+  ba_fangle = ar.ReadLong();
+  ba_fmethod = ar.ReadLong();
+  ba_uncertainty = 1.0;
+  ba_coveragefactoriso12999 = 0;
+  if (version >= 5) ba_uncertainty = ReadWidenedFloat(ar);
+  if (version == 9) ba_coveragefactoriso12999 = ar.ReadLong();
+  if (version >= 5) {
+    for (double* value : {&ba_mass, &ba_curing, &ba_tempsrc, &ba_temprecv, &ba_humsrc, &ba_humrecv, &ba_pressure}) {
+      *value = ReadWidenedFloat(ar);
+    }
+  }
+}
+
+const CMiscValue* CMisure::FindMiscById(int32_t id) const {
+  const auto it = std::find_if(m_arrMisc.begin(), m_arrMisc.end(), [id](const CMiscValue* v) { return v->id == id; });
+  return it == m_arrMisc.end() ? nullptr : *it;
+}
+
+const CMiscValue* CMisure::FindMiscByIdAndName(int32_t id) const {
+  if (const CMiscValue* value = FindMiscById(id)) return value;
+  // The name looked for is the empty one, so an unnamed value of id 0 stands in.
+  const auto it = std::find_if(m_arrMisc.begin(), m_arrMisc.end(),
+                               [](const CMiscValue* v) { return v->id == 0 && platform::EqualsNoCase(v->nm, u""); });
+  return it == m_arrMisc.end() ? nullptr : *it;
+}
+
+void CMisure::UpgradeBuildingAcoustics() {
+  if (ba_isolmode == 0) ba_isolmode = type - 13;
+  if (const CMiscValue* norm = FindMiscByIdAndName(5); norm && norm->s.find(u"ASTM") != std::u16string::npos) {
+    ba_norma = 1;
+  }
+  const auto number = [this](int32_t id) {
+    const CMiscValue* value = FindMiscByIdAndName(id);
+    return value ? value->GetNumber() : 0.0;
+  };
+  ba_voltrans = number(1);
+  ba_volrecv = number(2);
+  ba_surface = number(3);
+  const CMiscValue* angle = FindMiscByIdAndName(90);
+  ba_fangle = angle ? platform::IntegerPrefix(angle->s) : 0;
+  ba_flags = FindMiscById(4) ? 1 : 0;
+  if (FindChannelByNameId(kNameIdSource) != kNoChannel) ba_flags |= kFlagSourceRoomNoise;
+  if (FindChannelByNameId(kNameIdBackground) != kNoChannel) ba_flags |= kFlagReceivingNoise;
+
+  if (ba_isolmode >= 8 && ba_isolmode <= 10) {
+    const CMiscValue* i = FindMiscById(161);
+    const CMiscValue* k = FindMiscById(169);
+    const CMiscValue* l = FindMiscById(170);
+    if (i && k && (l || ba_isolmode == 9)) {
+      ba_flags |= kFlagUncertainty;
+      const double vi = i->GetNumber();
+      const double vk = k->GetNumber();
+      const double vl = l ? l->GetNumber() : 1.0;
+      int32_t z = 0;
+      if (ba_isolmode == 9) {
+        if (vi == 1.5 && vk == 1.5) z = 1;
+        else if (vi == 1.0 && vk == 1.0) z = 2;
+        else if (vi == 0.5 && vk == 0.6) z = 3;
+      } else {
+        if (vi == 1.2 && vk == 1.3 && vl == 1.5) z = 1;
+        else if (vi == 2.0 && vk == 2.1 && vl == 2.4) z = 4;
+        else if (vi == 0.9 && vk == 0.9 && vl == 1.1) z = 2;
+        else if (vi == 0.4 && vk == 0.5 && vl == 0.7) z = 3;
+      }
+      ba_16283_uncertainty.fill(z);
+      if (z == 0) {
+        ba_16283_useruncertainty = {vi, vk, vl, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+        for (int32_t id = 171; id <= 176; ++id) {
+          if (const CMiscValue* value = FindMiscById(id)) {
+            ba_16283_useruncertainty[static_cast<size_t>(id - 171 + 3)] = value->GetNumber();
+          }
+        }
+      }
+    }
+  }
+
+  // Band type and range follow the first channel; without one they keep their values.
+  const CChannel* first = GetChannel(0);
+  if (!first) return;
+  ba_banda = first->bandtype;
+  ba_range = 0;
+  if (ba_banda == 0) {
+    ba_range = first->firstoctave != 7 ? 1 : 0;
+  } else if (ba_norma != 0) {
+    if (ba_isolmode <= 1) ba_range = first->firstoctave != 22 ? 1 : 0;
+  } else {
+    ba_range = first->firstoctave != 21 ? 1 : 0;
+  }
+}
+
+void CMisure::RepairBuildingAcoustics(CObjectStore& store) {
+  if (ba_isolmode == 3 && GetChannel(0)) {
+    const BandRange bands = GetBuildingBandRange(ba_isolmode, ba_range, ba_banda, ba_norma, ba_flags & 0x20);
+    if (static_cast<int64_t>(GetChannel(0)->bincount) < int64_t{bands.last} - bands.first + 1) {
+      if (FindChannelByNameId(kNameIdBackground) != kNoChannel) ba_flags |= kFlagReceivingNoise;
+      ba_isolmode = 2;
+    }
+  }
+  if (ba_rtdef <= 0.0) ba_rtdef = 1.0;
+  if (!FindMiscById(CMiscValue::kStandardNameId)) {
+    CMiscValue* standard = store.Make<CMiscValue>();
+    standard->t = CMiscValue::kText;
+    standard->id = CMiscValue::kStandardNameId;
+    standard->s = GetStandardName(ba_norma, ba_isolmode);
+    m_arrMisc.push_back(standard);
+  }
+}
+
+void CMisure::RepairAfterLoad() {
+  if (!m_arrBlocks.empty()) {
+    for (CValueUnit* unit : m_arrBlocks.front()->m_arrValues) {
+      if (unit->IsSameUnit(u"s") && unit->GetKind() == 0) unit->SetKind(kKindRecordTime);
+      if (unit->storage == CValueUnit::kInteger) unit->SetKind(kKindStatus);
+    }
+  }
+  CollectPictureStreams();
+  int32_t sqlid = 0;
+  for (size_t j = 0; j < m_arrBlocks.size(); ++j) {
+    m_arrBlocks[j]->blockid = static_cast<int32_t>(j + 1);
+    for (CChannel* channel : m_arrBlocks[j]->m_arrChannels) channel->sqlid = ++sqlid;
+  }
+  for (const CMiscValue* value : m_arrMisc) {
+    if (CMiscValue::IsMarkerId(value->id)) m_arrMarkers.emplace_back(-value->id - 1, value->s, COLORREF{value->dw});
+  }
+  RemoveMarkers(m_arrMisc);
+}
+
+void CMisure::CollectPictureStreams() {
+  static constexpr std::u16string_view kKinds[] = {u"Metafile", u"Bitmap", u"TIFF", u"JPEG"};
+  m_Pictures.m_pStorage = m_pStorage.get();
+  if (!m_pStorage) return;
+  for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
+    const std::unique_ptr<platform::Storage> storage = m_pStorage->OpenStorage(kKinds[kind]);
+    if (!storage) continue;
+    std::vector<std::u16string> names;
+    std::vector<uint32_t> types;
+    ListStorageElements(*storage, names, types);
+    for (const std::u16string& element : names) {
+      const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element);
+      if (!stream) continue;
+      MeasurePicture picture;
+      picture.type = static_cast<int32_t>(kind + 1);
+      picture.size = static_cast<uint32_t>(stream->Stat());
+      const std::u16string_view number =
+          std::u16string_view(element).substr(std::min(element.size(), kKinds[kind].size()));
+      picture.id = static_cast<uint32_t>(platform::IntegerPrefix(number));
+      uint32_t crc = 0;
+      std::vector<uint8_t> chunk(65536);
+      for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) crc = Crc32Update(crc, chunk.data(), got);
+      picture.crc32 = crc;
+      m_Pictures.m_records.push_back(picture);
+      if (picture.id == static_cast<uint32_t>(m_Pictures.m_nNextId) + 1) {
+        m_Pictures.m_nNextId = static_cast<int32_t>(picture.id);
+      }
+    }
+  }
+}
+
+void CMisure::ReleaseBlockStreams() {
+  for (CMeasureBlock* block : m_arrBlocks) block->ReleaseBlockStream();
+}
+
+int32_t CMisure::FindChannelByNameId(int32_t nameId) const {
+  int64_t global = 0;
+  for (const CMeasureBlock* block : m_arrBlocks) {
+    for (const CChannel* channel : block->m_arrChannels) {
+      if (channel->chnameid == nameId) return static_cast<int32_t>(std::min<int64_t>(global, kNoChannel - 1));
+      ++global;
+    }
+  }
+  return kNoChannel;
+}
+
+void CMisure::SerializeXML(CKTAXMLArchive& ar) {
+  ar.SerializeBinary("guid", guid.bytes.data(), guid.bytes.size());
+  ar.SerializeTime("timestamp", timestamp);
+  ar.SerializeText("name", name);
+  ar.SerializeText("site", site);
+  ar.SerializeText("operator", operator_);
+  ar.SerializeText("instrument", instrument);
+  ar.SerializeText("calibration", calibration);
+  ar.SerializeText("notes", notes);
+  ar.SerializeInt("type", type);
+  ar.SerializeDouble("runtime", runtime);
+  ar.SerializeDWORD("anlzid", anlzid);
+  ar.SerializeDWORD("sktableid", sktableid);
+  m_arrMisc.SerializeXML(ar);
+  m_arrMarkers.SerializeXML(ar);
+  m_arrBlocks.SerializeXML(ar);
+  if (!IsBuilding()) return;
+
+  const size_t n = FirstChannelBins();
+  ExchangeSpectrumGroupsXML(ar, "ba_emitter", ba_emitter, ba_emitter_guids, n);
+  ExchangeSpectrumGroupsXML(ar, "ba_emitter_corner", ba_emitter_corner, ba_emitter_corner_guids, n);
+  ExchangeSpectrumGroupsXML(ar, "ba_receiver", ba_receiver, ba_receiver_guids, n);
+  ExchangeSpectrumGroupsXML(ar, "ba_receiver_corner", ba_receiver_corner, ba_receiver_corner_guids, n);
+  ExchangeSpectrumSetXML(ar, "ba_backnoise", ba_backnoise, ba_backnoise_guids, n);
+  ExchangeSpectrumSetXML(ar, "ba_backnoise_corner", ba_backnoise_corner, ba_backnoise_corner_guids, n);
+  if (ar.IsStoring()) {
+    // Without reverberation times every band is written with 1.0.
+    std::vector<double> rt60 = ba_rt60_data.empty() ? std::vector<double>(n, 1.0) : ba_rt60_data;
+    rt60.resize(n);
+    ar.SerializeBinary("ba_rt60_data", rt60.data(), n * sizeof(double));
+  } else {
+    ba_rt60_data.assign(n, 1.0);
+    ar.SerializeBinary("ba_rt60_data", ba_rt60_data.data(), n * sizeof(double));
+  }
+  ar.SerializeBinary("ba_rt60_guid", ba_rt60_guid.bytes.data(), ba_rt60_guid.bytes.size());
+  ar.SerializeDouble("ba_voltrans", ba_voltrans);
+  ar.SerializeDouble("ba_volrecv", ba_volrecv);
+  ar.SerializeDouble("ba_surface", ba_surface);
+  ar.SerializeDouble("ba_rtdef", ba_rtdef);
+  ar.SerializeDouble("ba_temp", ba_temp);
+  ar.SerializeDWORD("ba_flags", ba_flags);
+  ar.SerializeInt("ba_isolmode", ba_isolmode);
+  ar.SerializeInt("ba_norma", ba_norma);
+  ar.SerializeInt("ba_range", ba_range);
+  ar.SerializeInt("ba_banda", ba_banda);
+  ar.SerializeInt("ba_srcpositions", ba_srcpositions);
+  ar.SerializeBinary("ba_16283_uncertainty", ba_16283_uncertainty.data(), sizeof ba_16283_uncertainty);
+  ar.SerializeBinary("ba_16283_useruncertainty", ba_16283_useruncertainty.data(), sizeof ba_16283_useruncertainty);
+  ar.SerializeInt("ba_fsource", ba_fsource);
+  ar.SerializeInt("ba_fangle", ba_fangle);
+  ar.SerializeInt("ba_fmethod", ba_fmethod);
+  ar.SerializeDouble("ba_uncertainty", ba_uncertainty);
+  ar.SerializeInt("ba_coveragefactoriso12999", ba_coveragefactoriso12999);
+  ar.SerializeDouble("ba_mass", ba_mass);
+  ar.SerializeDouble("ba_curing", ba_curing);
+  ar.SerializeDouble("ba_tempsrc", ba_tempsrc);
+  ar.SerializeDouble("ba_temprecv", ba_temprecv);
+  ar.SerializeDouble("ba_humsrc", ba_humsrc);
+  ar.SerializeDouble("ba_humrecv", ba_humrecv);
+  ar.SerializeDouble("ba_pressure", ba_pressure);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The document's measurements
+
+void CMisureArray::Serialize(CKTDoc&, CArchive& ar) { m_nNextNumber = ar.ReadLong(); }
+
+void CMisureArray::Load(CKTDoc& doc, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) {
+  std::vector<CMisure*> loaded(storages.size(), nullptr);
+  for (size_t i = storages.size(); i-- > 0;) {
+    CMisure* measurement = doc.GetObjectStore().Make<CMisure>(&doc);
+    if (measurement->LoadMeasurement(root, static_cast<uint32_t>(storages[i].number)) != 0) loaded[i] = measurement;
+  }
+  for (CMisure* measurement : loaded) {
+    if (measurement) push_back(measurement);
+  }
+}
+
+void CMisureArray::DeleteContents() {
+  for (CMisure* measurement : *this) measurement->ReleaseStorage();
+  clear();
+  m_nNextNumber = 0;
+}
+
+CMisureArray* GetMeasurements(CKTDoc& doc) { return dynamic_cast<CMisureArray*>(&doc.GetMeasurements()); }
+
+int64_t CountMeasurementSteps(const CMisure& measurement) {
+  int64_t steps = 1 + static_cast<int64_t>(measurement.m_arrMisc.size());
+  for (const CMeasureBlock* block : measurement.m_arrBlocks) {
+    for (const CChannel* channel : block->m_arrChannels) {
+      steps += static_cast<int64_t>(channel->m_arrMisc.size() + channel->m_masks.size());
+    }
+  }
+  steps += static_cast<int64_t>(measurement.m_Pictures.GetCount() + measurement.m_arrWaves.size());
+  for (const CMeasureBlock* block : measurement.m_arrBlocks) steps += std::max(block->nspectra, 0);
+  return steps;
+}
+
+int64_t CountMeasurementSteps(CKTDoc& doc) {
+  const CMisureArray* measurements = GetMeasurements(doc);
+  int64_t steps = 0;
+  if (measurements) {
+    for (const CMisure* measurement : *measurements) steps += CountMeasurementSteps(*measurement);
+  }
+  return steps;
+}

@@ -1,0 +1,236 @@
+// Misc values, markers and audio-track headers: their old forms and XML texts.
+
+#include <gtest/gtest.h>
+
+#include "MeasureFixtures.h"
+#include "measure/CKTMarker.h"
+#include "measure/CKTWAVE_Header.h"
+#include "measure/CMiscValue.h"
+
+namespace {
+
+using namespace measuretest;
+
+CArchiveException::Cause Read(CMiscValue& value, const MiscForm& form) { return ReadForm(value, form, &WriteMisc); }
+
+TEST(MiscValue, VersionsAndKinds) {
+  struct Case {
+    const char* what;
+    MiscForm form;
+    int32_t t;
+    std::u16string s;
+    double r;
+    uint32_t dw;
+    int32_t m;
+  };
+  const Case cases[] = {
+      {"version 1 has no m", {.version = 1, .t = 0, .id = 3, .s = u"abc"}, 0, u"abc", 0.0, 0, 0},
+      {"version 2 reads m", {.version = 2, .t = 2, .id = 3, .m = 7, .dw = 9}, 2, u"", 0.0, 9, 7},
+      {"real, widened", {.t = 1, .id = 3, .r = 0.1f}, 1, u"", 0.09999999999999999, 0, 0},
+      {"DWORD of kind 3", {.t = 3, .id = 3, .dw = 0xFFFFFFFF}, 3, u"", 0.0, 0xFFFFFFFF, 0},
+      {"marker kind: a text and a DWORD", {.t = 4, .id = -2, .s = u"Stop", .dw = 0x123456}, 4, u"Stop", 0.0, 0x123456, 0},
+      {"text under a marker id becomes a marker", {.t = 0, .id = -5, .s = u"Event"}, 4, u"Event", 0.0, 0, 0},
+      {"-33 is no marker id", {.t = 0, .id = -33, .s = u"x"}, 0, u"x", 0.0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CMiscValue value;
+    ASSERT_EQ(Read(value, c.form), CArchiveException::none);
+    EXPECT_EQ(value.t, c.t);
+    EXPECT_EQ(value.id, c.form.id);
+    EXPECT_EQ(value.s, c.s);
+    EXPECT_EQ(value.r, c.r);
+    EXPECT_EQ(value.dw, c.dw);
+    EXPECT_EQ(value.m, c.m);
+    EXPECT_TRUE(value.nm.empty());
+  }
+}
+
+TEST(MiscValue, NameOnlyForIdZero) {
+  CMiscValue named;
+  ASSERT_EQ(Read(named, {.t = 0, .id = 0, .nm = u"Room", .s = u"Hall"}), CArchiveException::none);
+  EXPECT_EQ(named.nm, u"Room");
+  EXPECT_EQ(named.s, u"Hall");
+}
+
+TEST(MiscValue, UnknownVersionOrKindFails) {
+  CMiscValue value;
+  EXPECT_EQ(Read(value, {.version = 4}), CArchiveException::badIndex);
+  EXPECT_EQ(Read(value, {.version = 0}), CArchiveException::badIndex);
+  EXPECT_EQ(Read(value, {.t = 5}), CArchiveException::badIndex);
+}
+
+TEST(MiscValue, StandardNameLosesTheEuropeanPrefix) {
+  struct Case {
+    int32_t id;
+    std::u16string stored, read;
+  };
+  const Case cases[] = {
+      {156, u"EN ISO 16283-1", u"ISO 16283-1"},
+      {156, u"UNI EN ISO 717", u"UNI EN ISO 717"},
+      {155, u"EN ISO 16283-1", u"EN ISO 16283-1"},
+  };
+  for (const Case& c : cases) {
+    CMiscValue value;
+    ASSERT_EQ(Read(value, {.t = 0, .id = c.id, .s = c.stored}), CArchiveException::none);
+    EXPECT_EQ(value.s, c.read);
+  }
+}
+
+TEST(MiscValue, XMLByKind) {
+  CMiscValue text;
+  text.t = 0;
+  text.id = 0;
+  text.nm = u"Room";
+  text.s = u"A & B";
+  text.m = -1;
+  EXPECT_EQ(XMLText(text), Wrap("\t<t>0</t>\n\t<id>0</id>\n\t<m>-1</m>\n\t<nm>Room</nm>\n\t<s>A &amp; B</s>\n"));
+
+  CMiscValue real;
+  real.t = 1;
+  real.id = 2;
+  real.r = 1.0;
+  EXPECT_EQ(XMLText(real), Wrap("\t<t>1</t>\n\t<id>2</id>\n\t<m>0</m>\n\t<nm/>\n\t<r>0x000000000000F03F</r>\n"));
+
+  CMiscValue dword;
+  dword.t = 3;
+  dword.id = 4;
+  dword.dw = 4294967295u;
+  EXPECT_EQ(XMLText(dword), Wrap("\t<t>3</t>\n\t<id>4</id>\n\t<m>0</m>\n\t<nm/>\n\t<dw>4294967295</dw>\n"));
+
+  CMiscValue marker;
+  marker.t = 4;
+  marker.id = -1;
+  marker.s = u"not written";
+  marker.dw = 5;
+  EXPECT_EQ(XMLText(marker), Wrap("\t<t>4</t>\n\t<id>-1</id>\n\t<m>0</m>\n\t<nm/>\n"));
+}
+
+TEST(MiscValue, RoundTripOfAnArray) {
+  CKTDoc doc;
+  CMiscArray values;
+  CMiscValue a, b;
+  a.t = 0;
+  a.id = 12;
+  a.s = u"Text ";
+  b.t = 2;
+  b.id = 13;
+  b.dw = 77;
+  values.push_back(&a);
+  values.push_back(&b);
+  const std::string first = XMLText(values, &doc);
+  EXPECT_EQ(first, Wrap("\t<miscarray>\n\t\t<nd>\n\t\t\t<t>0</t>\n\t\t\t<id>12</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n"
+                        "\t\t\t<s>Text _TRSP#@</s>\n\t\t</nd>\n\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>13</id>\n"
+                        "\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<dw>77</dw>\n\t\t</nd>\n\t</miscarray>\n"));
+  CMiscArray copy;
+  ReadXMLText(doc, first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); });
+  ASSERT_EQ(copy.size(), 2u);
+  EXPECT_EQ(copy[0]->s, u"Text ");
+  EXPECT_EQ(copy[1]->dw, 77u);
+  EXPECT_EQ(XMLText(copy, &doc), first);
+}
+
+TEST(Marker, XMLAndRoundTrip) {
+  CKTMarkerArray markers;
+  markers.emplace_back(31, u"Last", RGB(64, 128, 255));
+  EXPECT_EQ(XMLText(markers), Wrap("\t<markerarray>\n\t\t<n>\n\t\t\t<bit>31</bit>\n\t\t\t<name>Last</name>\n"
+                                   "\t\t\t<color>64,128,255</color>\n\t\t</n>\n\t</markerarray>\n"));
+  const auto [first, second] = RoundTrip(markers);
+  EXPECT_EQ(first, second);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audio-track headers
+
+CKTWAVE_Header ReadHeader(const std::string& bytes, size_t* consumed = nullptr) {
+  platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  CKTWAVE_Header header;
+  ReadWaveHeader(header, source);
+  if (consumed) *consumed = static_cast<size_t>(source.Position());
+  return header;
+}
+
+TEST(WaveHeader, Versions) {
+  struct Case {
+    uint32_t version;
+    int32_t size;
+    int32_t chnumber;
+    float scale, ovrlpeak, secondScale;
+  };
+  // 4 + 4 + 8 + 8 bytes before the version's own fields, then 18 bytes of format.
+  const Case cases[] = {
+      {0, 42, 0, 1.0f, 0.0f, 1.0f},
+      {1, 42, 0, 1.0f, 0.0f, 1.0f},
+      {2, 54, 0, 0.5f, 0.25f, 2.0f},
+      {3, 54, 2, 0.5f, 0.25f, 1.0f},
+      {4, 70, 2, 0.5f, 0.25f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    WaveForm form;
+    form.version = c.version;
+    form.reserved[15] = 9;
+    size_t consumed = 0;
+    const CKTWAVE_Header header = ReadHeader(WaveHeaderBytes(form) + "trailing", &consumed);
+    EXPECT_EQ(header.m_nHeaderSize, c.size);
+    EXPECT_EQ(consumed, static_cast<size_t>(c.size));
+    EXPECT_EQ(header.samplecount, 48000u);
+    EXPECT_EQ(header.m_nAbsoluteStart, 1000000010);
+    EXPECT_EQ(header.chnumber, c.chnumber);
+    EXPECT_EQ(header.scale, c.scale);
+    EXPECT_EQ(header.ovrlpeak, c.ovrlpeak);
+    EXPECT_EQ(header.m_fSecondScale, c.secondScale);
+    EXPECT_EQ(header.m_reserved[15], c.version == 4 ? 9 : 0);
+    EXPECT_EQ(header.format.wFormatTag, 1);
+    EXPECT_EQ(header.format.nSamplesPerSec, 48000u);
+    EXPECT_EQ(header.format.nAvgBytesPerSec, 96000u);
+    EXPECT_EQ(header.format.wBitsPerSample, 16);
+    EXPECT_EQ(header.format.cbSize, 0);
+  }
+}
+
+TEST(WaveHeader, OldestFormStartsWithTheFrameCount) {
+  WaveForm format;
+  format.bits = 8;
+  const CKTWAVE_Header header = ReadHeader(OldestWaveHeaderBytes(1234, -7, format));
+  EXPECT_EQ(header.samplecount, 1234u);
+  EXPECT_EQ(header.m_nAbsoluteStart, -7);
+  EXPECT_EQ(header.format.wBitsPerSample, 8);
+  EXPECT_EQ(header.scale, 1.0f);
+  EXPECT_EQ(header.m_nHeaderSize, 28);
+}
+
+TEST(WaveHeader, Version5FailsAndAShortSourceIsNoError) {
+  WaveForm form;
+  form.version = 5;
+  EXPECT_THROW(ReadHeader(WaveHeaderBytes(form)), CArchiveException);
+  const std::string whole = WaveHeaderBytes(WaveForm{});
+  const CKTWAVE_Header cut = ReadHeader(whole.substr(0, 16));
+  EXPECT_EQ(cut.m_nHeaderSize, 16);
+  EXPECT_EQ(cut.samplecount, 48000u);
+  EXPECT_EQ(cut.m_nAbsoluteStart, 0);
+}
+
+TEST(WaveHeader, XML) {
+  WaveForm form;
+  form.version = 2;
+  CKTWAVE_Header header = ReadHeader(WaveHeaderBytes(form));
+  header.starttime = 10.0;
+  EXPECT_EQ(XMLText(header),
+            Wrap("\t<samplecount>48000</samplecount>\n\t<starttime>0x0000000000002440</starttime>\n"
+                 "\t<chnumber>0</chnumber>\n\t<scale>0x0000003F</scale>\n\t<ovrlpeak>0x0000803E</ovrlpeak>\n"
+                 "\t<wfxformattag>1</wfxformattag>\n\t<wfxnch>1</wfxnch>\n\t<wfxsr>48000</wfxsr>\n"
+                 "\t<wfxbps>96000</wfxbps>\n\t<wfxalign>2</wfxalign>\n\t<wfxbits>16</wfxbits>\n"));
+  CKTWAVE_Header version0 = ReadHeader(WaveHeaderBytes(WaveForm{.version = 0}));
+  const std::string text = XMLText(version0);
+  EXPECT_NE(text.find("<scale>0x0000803F</scale>"), std::string::npos);
+  EXPECT_NE(text.find("<ovrlpeak>0x00000000</ovrlpeak>"), std::string::npos);
+
+  CWaveArray waves;
+  waves.push_back(header);
+  const auto [first, second] = RoundTrip(waves);
+  EXPECT_EQ(first, second);
+  EXPECT_NE(first.find("<wavearray>\n\t\t<wavenode>"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The conversion commands run from the main window with their dialogs answered: the documents they
+// write, the log lines they add, and the commands disabled while one runs.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QImage>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+
+#include "WindowTestSupport.h"
+#include "app/InteractiveWindow.h"
+#include "lib/QxwSample.h"
+#include "platform/CommandLine.h"
+#include "support/TestEnvironment.h"
+#include "window/CConvertView.h"
+#include "window/CMainFrameWindow.h"
+#include "window/QtInteractiveWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using windowtest::AnswerNextDialog;
+using windowtest::AppFixture;
+using windowtest::LogLines;
+using windowtest::Pick;
+using windowtest::Q;
+
+constexpr int ID_CONVERT_DOC = 32771;
+constexpr int ID_CONVERT_FOLDERS = 32772;
+constexpr int ID_CONVERT_DOC2 = 32773;
+constexpr int ID_CONVERT_TEMPLATE = 32774;
+
+class Commands : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    documents_ = sandbox_.Folder("documents");
+    source_ = documents_ + "/Noise Survey.QXW";
+    qxtools::WriteSampleDocument(source_);
+  }
+
+  // Whether the conversion commands were enabled while the dialog ran.
+  std::vector<bool> CommandsEnabled(const CMainFrameWindow& window) const {
+    std::vector<bool> enabled;
+    for (const int id : {ID_CONVERT_DOC, ID_CONVERT_DOC2, ID_CONVERT_FOLDERS, ID_CONVERT_TEMPLATE})
+      enabled.push_back(window.Command(id)->isEnabled());
+    return enabled;
+  }
+
+  std::string documents_;
+  std::string source_;
+};
+
+const std::vector<bool> kAllDisabled(4, false);
+const std::vector<bool> kAllEnabled(4, true);
+
+TEST_F(Commands, ConvertDocumentWritesItBesideTheSource) {
+  CMainFrameWindow window(app_);
+  std::vector<bool> whileAsking;
+  AnswerNextDialog([&](QWidget* dialog) {
+    whileAsking = CommandsEnabled(window);
+    // The dialog opens in the data folder the first time.
+    EXPECT_EQ(qobject_cast<QFileDialog*>(dialog)->directory().absolutePath() + "/",
+              QString::fromStdU16String(app_.m_strDataFolder));
+    Pick(dialog, source_);
+  });
+  window.Command(ID_CONVERT_DOC)->trigger();
+
+  EXPECT_EQ(whileAsking, kAllDisabled);
+  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+  EXPECT_TRUE(fs::is_regular_file(documents_ + "/Noise Survey.qx3"));
+  const std::vector<std::string> lines = LogLines(app_);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].ends_with(" Start conversion: " + source_)) << lines[0];
+  EXPECT_NE(lines[1].find(" End conversion. Elapsed time: "), std::string::npos) << lines[1];
+  EXPECT_EQ(app_.m_nExitCode, 0);
+
+  // The window shows them; the picture is kept for people to look at.
+  window.show();
+  const QImage shot = window.grab().toImage();
+  EXPECT_EQ(window.View()->Position(), 0);
+  EXPECT_FALSE(shot.isNull());
+  EXPECT_TRUE(shot.save(Q(windowtest::ScreenshotPath("MainWindow.png"))));
+}
+
+TEST_F(Commands, ConvertDocumentSelectDestinationWritesIntoTheFolderChosen) {
+  const std::string out = sandbox_.Folder("out");
+  CMainFrameWindow window(app_);
+  QString pickerTitle;
+  AnswerNextDialog([&](QWidget* dialog) {
+    AnswerNextDialog([&](QWidget* picker) {
+      pickerTitle = picker->windowTitle();
+      Pick(picker, out);
+    });
+    Pick(dialog, source_);
+  });
+  window.Command(ID_CONVERT_DOC2)->trigger();
+  EXPECT_EQ(pickerTitle, "Select destination folder");
+  EXPECT_TRUE(fs::is_regular_file(out + "/Noise Survey.qx3"));
+  EXPECT_FALSE(fs::exists(documents_ + "/Noise Survey.qx3"));
+  EXPECT_EQ(LogLines(app_).size(), 2u);
+}
+
+TEST_F(Commands, CancelledDialogsConvertNothing) {
+  CMainFrameWindow window(app_);
+  AnswerNextDialog([](QWidget* dialog) { dialog->close(); });
+  window.Command(ID_CONVERT_DOC)->trigger();
+  // The destination picker cancelled after a file was chosen.
+  AnswerNextDialog([&](QWidget* dialog) {
+    AnswerNextDialog([](QWidget* picker) { picker->close(); });
+    Pick(dialog, source_);
+  });
+  window.Command(ID_CONVERT_DOC2)->trigger();
+  AnswerNextDialog([](QWidget* dialog) { dialog->close(); });
+  window.Command(ID_CONVERT_FOLDERS)->trigger();
+  EXPECT_TRUE(app_.m_arrLogLines.empty());
+  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+}
+
+TEST_F(Commands, ConvertFoldersWalksTheTreeChosen) {
+  fs::create_directories(documents_ + "/sub");
+  qxtools::WriteSampleDocument(documents_ + "/sub/inner.qxw");
+  const std::string out = sandbox_.Root() + "/converted";
+  CMainFrameWindow window(app_);
+  std::vector<bool> whileAsking;
+  AnswerNextDialog([&](QWidget* dialog) {
+    whileAsking = CommandsEnabled(window);
+    // Both folders start at the data folder.
+    const QString data = QString::fromStdU16String(app_.m_strDataFolder);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("sourceFolder")->text(), data);
+    EXPECT_EQ(dialog->findChild<QLineEdit*>("destinationFolder")->text(), data);
+    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(documents_ + "/"));
+    dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(out));
+    dialog->findChild<QCheckBox*>("scanSubfolders")->click();
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  window.Command(ID_CONVERT_FOLDERS)->trigger();
+  EXPECT_EQ(whileAsking, kAllDisabled);
+  EXPECT_TRUE(fs::is_regular_file(out + "/Noise Survey.qx3"));
+  EXPECT_TRUE(fs::is_regular_file(out + "/sub/inner.qx3"));
+  EXPECT_EQ(LogLines(app_).size(), 4u);
+}
+
+TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
+  // The destination lies below a file: no folder can be made there, no database written.
+  const std::string out = source_ + "/out";
+  CMainFrameWindow window(app_);
+  AnswerNextDialog([&](QWidget* dialog) {
+    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(documents_));
+    dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(out));
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  testing::internal::CaptureStderr();  // the message box of a run without a display
+  window.Command(ID_CONVERT_FOLDERS)->trigger();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(app_.m_nExitCode, 1);
+  const std::vector<std::string> lines = LogLines(app_);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_TRUE(lines.front().ends_with(" Start conversion: " + source_)) << lines.front();
+  EXPECT_NE(lines.back().find(" End conversion. Elapsed time: "), std::string::npos) << lines.back();
+  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+}
+
+// The interactive run of start-up, with the Qt window installed and a parent window given.
+class InteractiveRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::snprintf(handle_, sizeof handle_, "-HWND=%08X", parent_.Handle());
+    platform::SetProcessCommandLine(2, argv_);
+    SetInteractiveWindowMaker(MakeQtInteractiveWindow);
+  }
+  void TearDown() override {
+    SetInteractiveWindowMaker(nullptr);
+    platform::SetProcessCommandLine(0, nullptr);
+  }
+
+  windowtest::Sandbox sandbox_;
+  platform::MessageWindow parent_;
+  char handle_[32] = {};
+  const char* argv_[2] = {"ConvertQxwToQZ3", handle_};
+  CConvertQxwToQZ3App app_;
+};
+
+// The log file's lines in the view of the window shown, and the loop until the window closes.
+TEST_F(InteractiveRun, ShowsTheLogAndEndsWhenTheWindowCloses) {
+  testsupport::WriteFile(sandbox_.DataFolder() + "ConvertQxwToQZ3.log",
+                         "01/02/2024 10:00:00 Start conversion: /d/a.qxw\r\n01/02/2024 10:00:01 End conversion.\r\n");
+  ASSERT_TRUE(app_.InitInstance());
+  CMainFrameWindow* window = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (auto* frame = dynamic_cast<CMainFrameWindow*>(top); frame != nullptr && frame->isVisible()) window = frame;
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Untitled - Velmorph");
+  EXPECT_EQ(LogLines(app_), (std::vector<std::string>{"01/02/2024 10:00:00 Start conversion: /d/a.qxw",
+                                                      "01/02/2024 10:00:01 End conversion."}));
+  QTimer::singleShot(0, window, [window] { window->close(); });
+  EXPECT_EQ(app_.Run(), 0);
+}
+
+TEST_F(InteractiveRun, WithoutADisplayItSaysSoAndFails) {
+  const testsupport::ScopedEnv noPlatform("QT_QPA_PLATFORM", nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(app_.InitInstance());
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no display for the interactive window"), std::string::npos) << err;
+  EXPECT_EQ(app_.ExitInstance(), 2);
+}
+
+}  // namespace

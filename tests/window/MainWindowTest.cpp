@@ -1,0 +1,112 @@
+// The main window's tab row, menus, status bar and looks.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "WindowTestSupport.h"
+#include "platform/Settings.h"
+#include "window/CMainFrameWindow.h"
+
+namespace {
+
+using windowtest::AppFixture;
+using windowtest::Q;
+
+using MainWindow = AppFixture;
+
+TEST_F(MainWindow, CommandsHaveTheirTextsAndPrompts) {
+  CMainFrameWindow window(app_);
+  ASSERT_EQ(window.Ribbon()->count(), 1);
+  EXPECT_EQ(window.Ribbon()->tabText(0), "Home");
+  const auto* group = window.Ribbon()->widget(0)->findChild<QGroupBox*>();
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->title(), "Conversion");
+
+  const struct {
+    int id;
+    const char* text;
+    const char* prompt;
+  } commands[] = {
+      {32771, "Convert Document", "Convert a document from %s to %s same folder"},
+      {32773, "Convert Document Select Dest.", "Convert a document from %s to %s other folder"},
+      {32772, "Convert Folders", "Convert all documents in a folder from %s to %s"},
+      {32774, "Convert Template", "Convert template"},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.id);
+    QAction* action = window.Command(command.id);
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), command.text);
+    EXPECT_EQ(action->statusTip(), command.prompt);
+    EXPECT_TRUE(action->isEnabled());
+  }
+  // The template command does nothing.
+  window.Command(32774)->trigger();
+  EXPECT_TRUE(app_.m_arrLogLines.empty());
+
+  QStringList looks;
+  for (QAction* look : window.StyleMenu()->actions()) looks.push_back(look->text());
+  EXPECT_EQ(looks, (QStringList{"Office 2007 (Blue Style)", "Office 2007 (Black Style)", "Office 2007 (Silver Style)",
+                                "Office 2007 (Aqua Style)", "Windows 7"}));
+  ASSERT_NE(window.Command(57664), nullptr);
+  EXPECT_EQ(window.Command(57664)->text(), "About");
+
+  // The standard entries have no handling of their own; only Exit does something.
+  QStringList enabled;
+  QStringList disabled;
+  for (QAction* entry : window.FileMenu()->actions()) {
+    if (entry->isSeparator()) continue;
+    (entry->isEnabled() ? enabled : disabled).push_back(entry->text());
+  }
+  EXPECT_EQ(enabled, QStringList{"E&xit"});
+  EXPECT_EQ(disabled, (QStringList{"&New", "&Open...", "&Save", "Save &As...", "&Print...", "&Undo", "&Redo",
+                                   "Recent Documents"}));
+
+  QStringList panes;
+  for (const QLabel* pane : window.statusBar()->findChildren<QLabel*>()) panes.push_back(pane->text());
+  EXPECT_TRUE(panes.contains("Pane 1") && panes.contains("Pane 2")) << panes.join(", ").toStdString();
+}
+
+TEST_F(MainWindow, TheLookIsWrittenAndNeverReadBack) {
+  platform::Profile profile(platform::kConverterProfile);
+  profile.WriteInt(u"Workspace", u"ApplicationLook", 216);
+  CMainFrameWindow window(app_);
+  // Every start has the Windows 7 look, whatever was chosen last time.
+  EXPECT_EQ(app_.m_nAppLook, 219);
+  EXPECT_EQ(profile.GetInt(u"Workspace", u"ApplicationLook", 0), 219);
+  EXPECT_TRUE(window.Command(219)->isChecked());
+
+  window.Command(216)->trigger();
+  EXPECT_EQ(app_.m_nAppLook, 216);
+  EXPECT_EQ(profile.GetInt(u"Workspace", u"ApplicationLook", 0), 216);
+  EXPECT_TRUE(window.Command(216)->isChecked());
+  EXPECT_FALSE(window.Command(219)->isChecked());
+
+  // A look the menu does not offer leaves no mark.
+  window.OnApplicationLook(212);
+  EXPECT_EQ(profile.GetInt(u"Workspace", u"ApplicationLook", 0), 212);
+  for (int id = 215; id <= 219; ++id) EXPECT_FALSE(window.Command(id)->isChecked()) << id;
+}
+
+TEST_F(MainWindow, AboutShowsTheAboutBox) {
+  CMainFrameWindow window(app_);
+  QString title;
+  bool convertEnabled = true;
+  windowtest::AnswerNextDialog([&](QWidget* dialog) {
+    title = dialog->windowTitle();
+    convertEnabled = window.Command(32771)->isEnabled();
+    dialog->close();
+  });
+  window.Command(57664)->trigger();
+  EXPECT_EQ(title, "About Velmorph");
+  EXPECT_FALSE(convertEnabled);  // no conversion starts while a modal dialog runs
+  EXPECT_TRUE(window.Command(32771)->isEnabled());
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "WindowTestSupport.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+
+namespace windowtest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One toolkit application for the whole test program, gone before the program ends.
+class ToolkitEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { application_.reset(); }
+
+ private:
+  char name_[12] = "test_window";
+  char* argv_[2] = {name_, nullptr};
+  int argc_ = 1;
+  std::unique_ptr<QApplication> application_;
+};
+
+[[maybe_unused]] ::testing::Environment* const g_toolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  const std::string root = folder_.Path();
+  for (const char* sub : {"programdata", "config", "windows", "tmp"}) fs::create_directories(root + "/" + sub);
+  const std::pair<const char*, std::string> variables[] = {
+      {"QX_PROGRAMDATA", root + "/programdata"},
+      {"XDG_CONFIG_HOME", root + "/config"},
+      {"QX_WINDOWS_DIR", root + "/windows"},
+      {"TMPDIR", root + "/tmp"},
+  };
+  for (const auto& [name, value] : variables) env_.push_back(std::make_unique<testsupport::ScopedEnv>(name, value.c_str()));
+  // Message boxes go to standard error: a real one would wait for a click.
+  env_.push_back(std::make_unique<testsupport::ScopedEnv>("DISPLAY", nullptr));
+  env_.push_back(std::make_unique<testsupport::ScopedEnv>("WAYLAND_DISPLAY", nullptr));
+  fs::create_directories(DataFolder());
+}
+
+std::string Sandbox::DataFolder() const { return Root() + "/programdata/Korrin-Tal Software/QXWin3/"; }
+
+std::string Sandbox::Folder(const std::string& relative) const {
+  const std::string path = Root() + "/" + relative;
+  fs::create_directories(path);
+  return path;
+}
+
+void AppFixture::SetUp() {
+  app_.m_strDataFolder = platform::DataFolder();
+  app_.m_hParentWnd = parent_.Handle();
+  app_.m_Catalogue.OpenOrCreate(app_.m_strDataFolder + u"QX3Base.sqlite");
+  ASSERT_TRUE(app_.CreateDocumentAndFrame());
+}
+
+void AppFixture::TearDown() { app_.ExitInstance(); }
+
+void AnswerNextDialog(std::function<void(QWidget*)> answer) {
+  QTimer::singleShot(0, [answer = std::move(answer)] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr) << "no modal dialog runs";
+    answer(dialog);
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the answer left the dialog \"" << dialog->windowTitle().toStdString() << "\" open";
+      dialog->close();
+    }
+  });
+}
+
+void Pick(QWidget* dialog, const std::string& path) {
+  auto* files = qobject_cast<QFileDialog*>(dialog);
+  ASSERT_NE(files, nullptr) << "not a file dialog";
+  files->selectFile(Q(path));
+  static_cast<QDialog*>(files)->accept();
+}
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::u16string U(const std::string& text) { return platform::Utf8ToUtf16(text); }
+
+std::vector<std::string> LogLines(const CConvertQxwToQZ3App& app) {
+  std::vector<std::string> lines;
+  for (const auto& line : app.m_arrLogLines) {
+    std::string text = platform::Utf16ToUtf8(line);
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    lines.push_back(text);
+  }
+  return lines;
+}
+
+std::string ScreenshotPath(const std::string& name) {
+  const char* build = std::getenv("QX_BINARY_DIR");
+  const std::string folder = std::string(build != nullptr ? build : ".") + "/screenshots";
+  fs::create_directories(folder);
+  return folder + "/" + name;
+}
+
+}  // namespace windowtest
