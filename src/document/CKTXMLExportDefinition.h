@@ -117,6 +117,8 @@ class CKTXMLExportDefinition {
   // Reads the root storage's "XMLExport", versions 0 to 3. Any error ends the reading silently;
   // what was read stays. Without the stream nothing changes.
   void Load(const platform::Storage& root);
+  // The old form of that stream; errors raise the archive exception, and what was read stays.
+  void Serialize(CArchive& ar);
   // Completes the definition for a document of that many pages: a root option and tag, and one
   // group of list A per page.
   void SetDefaults(int32_t pageCount);
@@ -131,7 +133,4 @@ class CKTXMLExportDefinition {
   CKTXMLValue m_Value;
   std::u16string m_strRootTag;
   int32_t m_nRootOption = -1;
-
- private:
-  void Serialize(CArchive& ar);
 };
