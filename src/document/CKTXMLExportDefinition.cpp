@@ -1,9 +1,9 @@
 #include "document/CKTXMLExportDefinition.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
-#include "platform/StreamByteSource.h"
 
 namespace {
 
@@ -142,16 +142,9 @@ void CKTXMLValue::RemoveAll() {
 // The definition
 
 void CKTXMLExportDefinition::Load(const platform::Storage& root) {
-  const std::unique_ptr<platform::Stream> stream = root.OpenStream(u"XMLExport");
-  if (!stream) return;
-  try {
-    platform::StreamByteSource source(*stream);
-    CObjectStore store;
-    CArchive ar(source, store);
-    Serialize(ar);
-  } catch (...) {
-    // A damaged definition ends here; the defaults complete what was read.
-  }
+  // A damaged definition ends where it breaks; the defaults complete what was read.
+  CObjectStore store;
+  LoadStreamArchive(root, u"XMLExport", store, [this](CArchive& ar) { Serialize(ar); });
 }
 
 void CKTXMLExportDefinition::Serialize(CArchive& ar) {

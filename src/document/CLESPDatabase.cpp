@@ -5,9 +5,9 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
+#include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
-#include "platform/StreamByteSource.h"
 
 namespace {
 
@@ -192,17 +192,7 @@ void CLESPDatabase::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 bool CLESPDatabase::LoadFromStorage(const platform::Storage& root, CObjectStore& store) {
-  const std::unique_ptr<platform::Stream> stream = root.OpenStream(StreamName(m_nKind));
-  if (!stream) return false;
-  try {
-    platform::StreamByteSource source(*stream);
-    CArchive ar(source, store);
-    Serialize(ar);
-    ar.Close();
-  } catch (...) {
-    return false;
-  }
-  return true;
+  return LoadStreamArchive(root, StreamName(m_nKind), store, [this](CArchive& ar) { Serialize(ar); });
 }
 
 void CLESPDatabase::RemoveAll() {

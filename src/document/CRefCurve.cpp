@@ -4,6 +4,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "document/StreamArchive.h"
 #include "platform/CArchive.h"
 
 namespace {
@@ -18,14 +19,8 @@ constexpr double kBandRatio = 1.99526231497;
 }  // namespace
 
 bool CRefCurve::LoadFromStream(platform::ByteSource& source) {
-  try {
-    CObjectStore store;
-    CArchive ar(source, store);
-    ReadOldFormat(ar);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  CObjectStore store;
+  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); });
 }
 
 double CRefCurve::BandNumber(double frequency) {
@@ -50,7 +45,8 @@ void CRefCurve::ReadOldFormat(CArchive& ar) {
   m_bOctave = (flags & kNotOctaveBit) != 0 ? 0 : 1;
   m_dResolution = ReadWidenedFloat(ar);
   const double gapValue = version == 2 || version == 3 ? ReadWidenedFloat(ar) : 0.0;
-  m_nLabelIndex = version >= 3 ? ar.ReadLong() : m_nCurveCount - 1;
+  // The last curve; the least count wraps, but a negative count fails below.
+  m_nLabelIndex = version >= 3 ? ar.ReadLong() : static_cast<int32_t>(static_cast<uint32_t>(m_nCurveCount) - 1u);
 
   // Each curve holds at least its name's length, its reference value and its points: pairs of
   // floats in versions 1 to 3, a float and a flag byte in version 4 after the common axis.

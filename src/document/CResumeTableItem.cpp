@@ -2,9 +2,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "document/CKTDoc.h"
+#include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
-#include "platform/StreamByteSource.h"
 
 namespace {
 
@@ -78,15 +78,5 @@ void CResumeTableDatabase::Serialize(CArchive& ar) {
 }
 
 bool CResumeTableDatabase::LoadCompareTable(const platform::Storage& root, CObjectStore& store) {
-  const std::unique_ptr<platform::Stream> stream = root.OpenStream(u"CompareTable");
-  if (!stream) return false;
-  try {
-    platform::StreamByteSource source(*stream);
-    CArchive ar(source, store);
-    Serialize(ar);
-    ar.Close();
-  } catch (...) {
-    return false;
-  }
-  return true;
+  return LoadStreamArchive(root, u"CompareTable", store, [this](CArchive& ar) { Serialize(ar); });
 }

@@ -1,19 +1,14 @@
 #include "document/CWeightCurve.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "document/StreamArchive.h"
 #include "platform/CArchive.h"
 
 static_assert(sizeof(KT_FPOINT) == 8, "points are stored as two floats");
 
 bool CWeightCurve::LoadFromStream(platform::ByteSource& source) {
-  try {
-    CObjectStore store;
-    CArchive ar(source, store);
-    ReadOldFormat(ar);
-    return true;
-  } catch (...) {
-    return false;
-  }
+  CObjectStore store;
+  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); });
 }
 
 void CWeightCurve::ReadOldFormat(CArchive& ar) {

@@ -1,8 +1,7 @@
 #include "document/CurveStorage.h"
 
-#include <exception>
-
 #include "document/CKTDoc.h"
+#include "document/StreamArchive.h"
 #include "platform/CArchive.h"
 
 std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std::u16string_view name) {
@@ -13,17 +12,9 @@ std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std
 }
 
 bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names) {
-  const std::unique_ptr<platform::Stream> stream = storage.OpenStream(u"TABLE000");
-  if (!stream) return false;
   std::vector<std::u16string> read;
-  try {
-    platform::StreamByteSource source(*stream);
-    CObjectStore store;
-    CArchive ar(source, store);
-    ar.ReadStrings(read);
-  } catch (const std::exception&) {
-    return false;
-  }
+  CObjectStore store;
+  if (!LoadStreamArchive(storage, u"TABLE000", store, [&read](CArchive& ar) { ar.ReadStrings(read); })) return false;
   names = std::move(read);
   return true;
 }

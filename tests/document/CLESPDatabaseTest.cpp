@@ -25,14 +25,7 @@ using qxtools::VibrationTaskForm;
 
 // Reads the old form into the database; the cause of the archive error, or none.
 CArchiveException::Cause Read(CLESPDatabase& database, const std::string& bytes, CObjectStore& store) {
-  platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  CArchive ar(source, store);
-  try {
-    database.Serialize(ar);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
+  return doctest::ReadArchive(bytes, store, [&database](CArchive& ar) { database.Serialize(ar); });
 }
 
 const CLESPMansioneRumore& NoiseTask(const CLESPDatabase& database, size_t i) {

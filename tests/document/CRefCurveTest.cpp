@@ -24,15 +24,8 @@ const std::vector<float> kBands0To3{1.0f, 1.2589254f, 1.5848932f, 1.9952623f};
 
 // Reads the old form; the cause of the archive error, or none.
 CArchiveException::Cause Read(CRefCurve& curve, const std::string& bytes) {
-  platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   CObjectStore store;
-  CArchive ar(source, store);
-  try {
-    curve.ReadOldFormat(ar);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
+  return doctest::ReadArchive(bytes, store, [&curve](CArchive& ar) { curve.ReadOldFormat(ar); });
 }
 
 // A one-curve set of the given version over bands 0 to 3.

@@ -20,14 +20,7 @@ using qxtools::ResumeDataForm;
 using qxtools::ResumeItemForm;
 
 CArchiveException::Cause Read(CResumeTableDatabase& database, const std::string& bytes, CObjectStore& store) {
-  platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  CArchive ar(source, store);
-  try {
-    database.Serialize(ar);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
+  return doctest::ReadArchive(bytes, store, [&database](CArchive& ar) { database.Serialize(ar); });
 }
 
 TEST(CResumeTableItem, Versions) {

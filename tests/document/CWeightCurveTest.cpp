@@ -17,15 +17,8 @@ namespace {
 using qxtools::WeightCurveForm;
 
 CArchiveException::Cause Read(CWeightCurve& curve, const std::string& bytes) {
-  platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   CObjectStore store;
-  CArchive ar(source, store);
-  try {
-    curve.ReadOldFormat(ar);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
+  return doctest::ReadArchive(bytes, store, [&curve](CArchive& ar) { curve.ReadOldFormat(ar); });
 }
 
 TEST(CWeightCurve, Version1HasOneValuePerBand) {

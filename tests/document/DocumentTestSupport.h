@@ -13,8 +13,23 @@
 #include "archive/CQXWXMLArchive.h"
 #include "archive/XMLDocumentWriter.h"
 #include "lib/CfbWriter.h"
+#include "platform/CArchive.h"
 
 namespace doctest {
+
+// Reads the bytes through a loading archive over the store with read(ar); the cause of the archive
+// error it raises, or none.
+template <class Read>
+CArchiveException::Cause ReadArchive(const std::string& bytes, CObjectStore& store, Read read) {
+  platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  CArchive ar(source, store);
+  try {
+    read(ar);
+  } catch (const CArchiveException& e) {
+    return e.m_cause;
+  }
+  return CArchiveException::none;
+}
 
 // Loads an XML text into an object through its SerializeXML, with the given archive context.
 template <class Object>
