@@ -3,6 +3,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "document/CKTDoc.h"
 #include "platform/CArchive.h"
+#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CKTCntrItem, CDocItem, 0)
 
@@ -36,7 +37,5 @@ void CKTCntrItem::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 std::u16string CKTCntrItem::EmbeddingName() const {
-  std::u16string name = u"Embedding ";
-  for (char c : std::to_string(m_dwItemNumber)) name.push_back(static_cast<char16_t>(c));
-  return name;
+  return u"Embedding " + platform::Widen(std::to_string(m_dwItemNumber));
 }

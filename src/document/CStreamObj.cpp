@@ -8,6 +8,7 @@
 #include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
+#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CStreamObj, CObject, VERSIONABLE_SCHEMA | 0)
 
@@ -20,6 +21,8 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kBitFields = 3;
 // Largest block read from a picture stream at once.
 constexpr size_t kReadChunk = size_t{1} << 20;
+
+std::u16string Decimal(uint32_t value) { return platform::Widen(std::to_string(value)); }
 
 // Bytes of the colour table that follows a bitmap's header.
 uint32_t ColourTableSize(const std::vector<uint8_t>& packed, uint32_t headerSize) {
@@ -78,10 +81,25 @@ std::u16string CStreamObj::StorageName(int32_t type) {
   }
 }
 
-std::u16string CStreamObj::StreamName() const {
-  std::u16string name = StorageName(m_nType) + u' ';
-  for (char c : std::to_string(m_dwID)) name.push_back(static_cast<char16_t>(c));
-  return name;
+std::u16string CStreamObj::StreamName() const { return StorageName(m_nType) + u' ' + Decimal(m_dwID); }
+
+std::u16string_view CStreamObj::Extension(int32_t type) {
+  switch (type) {
+    case Metafile: return u"emf";
+    case Bitmap: return u"bmp";
+    case TIFF: return u"tif";
+    case JPEG: return u"jpg";
+    default: return {};
+  }
+}
+
+std::u16string CStreamObj::RowName() const {
+  constexpr std::u16string_view kWhiteSpace = u" \t\n\v\f\r";
+  const size_t first = m_strName.find_first_not_of(kWhiteSpace);
+  if (first != std::u16string::npos) {
+    return m_strName.substr(first, m_strName.find_last_not_of(kWhiteSpace) - first + 1);
+  }
+  return u"IMG" + Decimal(m_dwID) + u'.' + std::u16string(Extension(m_nType));
 }
 
 bool CStreamObj::OpenPictureStream(const platform::Storage& storage) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/CObject.h"
@@ -33,6 +34,12 @@ class CStreamObj : public CObject {
   static std::u16string StorageName(int32_t type);
   // "<sub-storage> <id>".
   std::u16string StreamName() const;
+  // The file extension of a picture type: "emf", "bmp", "tif", "jpg"; empty for others.
+  static std::u16string_view Extension(int32_t type);
+  // The name the picture's row takes: the name without leading and trailing white space (blank,
+  // TAB, LF, VT, FF, CR), or, when nothing is left, "IMG" + id + "." + the type's extension, so
+  // that no two unnamed pictures of a document share a name.
+  std::u16string RowName() const;
 
   // Opens the picture's sub-storage and stream of the given storage for reading and holds them;
   // false, with nothing held, when either is missing.

@@ -124,6 +124,27 @@ TEST_F(CStreamObjTest, ListRefusesObjectsOfOtherClasses) {
   }
 }
 
+TEST_F(CStreamObjTest, RowNames) {
+  struct Case {
+    int32_t type;
+    uint32_t id;
+    std::u16string name, rowName;
+  };
+  const Case cases[] = {
+      {CStreamObj::JPEG, 7, u" \t Photo 1\r\n\v\f", u"Photo 1"},
+      {CStreamObj::JPEG, 7, u"  \t\r\n", u"IMG7.jpg"},
+      {CStreamObj::Metafile, 12, u"", u"IMG12.emf"},
+      {CStreamObj::Bitmap, 4294967295u, u"", u"IMG4294967295.bmp"},
+      {CStreamObj::TIFF, 0, u"\u00A0", u"\u00A0"},
+      {9, 3, u"", u"IMG3."},
+  };
+  for (const Case& c : cases) {
+    CStreamObj picture(c.type, 0, c.id, 0);
+    picture.m_strName = c.name;
+    EXPECT_EQ(picture.RowName(), c.rowName);
+  }
+}
+
 TEST_F(CStreamObjTest, StreamNames) {
   CStreamObj jpeg(CStreamObj::JPEG, 10, 12, 0);
   EXPECT_EQ(jpeg.StreamName(), u"JPEG 12");
