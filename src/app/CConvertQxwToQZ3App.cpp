@@ -1,5 +1,7 @@
 #include "app/CConvertQxwToQZ3App.h"
 
+#include <cstdio>
+
 #include "app/CommandLineOptions.h"
 #include "app/MainAppSettings.h"
 #include "app/ModelSetup.h"
@@ -83,10 +85,11 @@ bool CConvertQxwToQZ3App::InitInstance() {
 
   ReadMainAppSettings();
   // Without a catalogue the conversions still run; its entries are then left out.
-  m_Catalogue.OpenOrCreate(m_strDataFolder + u"QX3Base.sqlite");
+  m_Catalogue.OpenOrCreate(CataloguePath());
   if (!CreateDocumentAndFrame()) return false;
 
   if (!options.source.empty() && !options.destination.empty() && platform::PathExists(options.source)) {
+    m_bOneShot = true;
     m_pMainFrame->ConvertOneDocument(options.source, options.destination);
     return false;
   }
@@ -150,14 +153,26 @@ void CConvertQxwToQZ3App::ReadMainAppSettings() {
 
 void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (message.empty()) return;
-  const std::u16string line =
-      FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " + std::u16string(message) + u"\r\n";
+  // A path or message that holds a line break must not end its line or forge another.
+  const std::u16string line = FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " +
+                              platform::BlankControlCharacters(message) + u"\r\n";
   m_arrLogLines.push_back(line);
 
+  // Another writer holds the log only for a moment; a link is never written through.
   platform::File log;
-  if (!log.Open(LogFilePath(), platform::OpenMode::OpenAlways, platform::Share::Exclusive)) return;
+  if (!log.OpenLog(LogFilePath())) return;
   const std::string bytes = platform::Utf16ToAnsi(line);
-  if (log.SeekToEnd()) log.Write(bytes.data(), bytes.size());
+  log.Write(bytes.data(), bytes.size());
+}
+
+void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
+  m_nExitCode = 1;
+  const std::u16string message = u"Conversion failed: " + platform::BlankControlCharacters(reason);
+  AppendLogLine(message);
+  if (!m_bOneShot) return;
+  const std::string line = platform::Utf16ToUtf8(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 // The main application's old binary curve files in the weight folder become XML curve files.

@@ -38,6 +38,9 @@ class CConvertQxwToQZ3App {
   void ReadMainAppSettings();
   // Adds one dated line to the conversion log, in memory and in the log file.
   void AppendLogLine(std::u16string_view message);
+  // A conversion failed: the exit code becomes 1 and the reason goes to the log as
+  // "Conversion failed: <reason>", and in the one-shot run to standard error as well.
+  void ReportFailure(std::u16string_view reason);
   void MigrateCurveFiles();
 
   // The class library's shell command: the one document with its hidden main frame, reset to a
@@ -47,6 +50,7 @@ class CConvertQxwToQZ3App {
   // What each new document needs to know about secured output.
   CQXDBSecurityContext SecurityContext() const { return {m_nSecured, &m_HiddenPassword}; }
   std::u16string LogFilePath() const { return m_strDataFolder + u"ConvertQxwToQZ3.log"; }
+  std::u16string CataloguePath() const { return m_strDataFolder + u"QX3Base.sqlite"; }
 
   CKTDoc* m_pCurrentDoc = nullptr;  // the one document object, once start-up has made it
   std::u16string m_strDataFolder;  // ends with the path separator
@@ -57,6 +61,8 @@ class CConvertQxwToQZ3App {
   int32_t m_nSecured = 0;
   CKTHiddenPassword m_HiddenPassword;
   int32_t m_nAppLook = 0;
+  // The one-shot conversion asked for on the command line is running.
+  bool m_bOneShot = false;
 
  private:
   // The log file's lines, for the log view of an interactive run.

@@ -1,6 +1,7 @@
 #include "app/CMainFrame.h"
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "database/SqlException.h"
 #include "document/CKTDoc.h"
 #include "document/SerializeObjectXML.h"
+#include "platform/FileClaim.h"
 #include "platform/FileStatus.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -30,7 +32,6 @@ constexpr uint32_t kProgressEnd = 2;
 constexpr uint64_t kMostProgressSteps = 2000;
 // The string id the driver starts the progress with ("Conversion...").
 constexpr uint32_t kProgressStart = 32752;
-constexpr int kMinimumKeywordLength = 4;
 
 constexpr int32_t kPrintOptionStream = 137;
 constexpr int32_t kViewOptionStream = 138;
@@ -87,10 +88,6 @@ std::u16string JoinKeywords(const KeywordList& keywords) {
   return text;
 }
 
-std::span<const uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
 // Commits as every statement of the database layer does: a failure is rolled back and goes to the
 // SQL error log, and the conversion goes on.
 void Commit(CQXDBConnection* connection) {
@@ -102,15 +99,27 @@ void Commit(CQXDBConnection* connection) {
   }
 }
 
-// The destination names the source itself (the same file, or the same path).
-bool IsSource(const std::u16string& source, const std::u16string& destination) {
-  if (source == destination) return true;
+// Both paths name one file: the same path, the same normalised path, or the same file.
+bool NamesSameFile(const std::u16string& a, const std::u16string& b) {
+  if (a == b) return true;
   namespace fs = std::filesystem;
   const auto normal = [](const std::u16string& path) {
     return fs::path(platform::NativePath(path)).lexically_normal();
   };
-  const std::filesystem::path a = normal(source);
-  return (!a.empty() && a == normal(destination)) || platform::IsSameFile(source, destination);
+  const std::filesystem::path first = normal(a);
+  return (!first.empty() && first == normal(b)) || platform::IsSameFile(a, b);
+}
+
+// Why a destination is not taken; empty when it is.
+std::u16string ClaimRefusal(platform::ClaimResult result, int error) {
+  switch (result) {
+    case platform::ClaimResult::Claimed: return {};
+    case platform::ClaimResult::InUse: return u"destination in use";
+    case platform::ClaimResult::Folder: return u"the destination is a folder";
+    case platform::ClaimResult::NotRegular: return u"the destination is not a regular file";
+    case platform::ClaimResult::Failed: break;
+  }
+  return u"cannot create the destination: " + platform::Widen(std::strerror(error));
 }
 
 bool EndsWithSeparator(std::u16string_view path) { return !path.empty() && path.back() == platform::kPathSeparator; }
@@ -141,10 +150,9 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
   const uint32_t startTick = platform::TickCount();
 
   CKTDoc& doc = *m_app.m_pCurrentDoc;
-  if (IsSource(source, destination)) {
+  if (const std::u16string refusal = DestinationRefusal(source, destination); !refusal.empty()) {
     // Both files stay untouched: nothing is opened, nothing deleted.
-    m_app.AppendLogLine(Formatted(u"The destination is the source document: %s", destination));
-    m_app.m_nExitCode = 1;
+    m_app.ReportFailure(refusal);
   } else {
     bool opened = false;
     if (!Guarded([&] { opened = doc.OnOpenDocument(source); })) {
@@ -153,13 +161,25 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
         doc.DeleteContents();
         doc.OnNewDocument();
       });
+    } else if (!opened) {
+      m_app.ReportFailure(doc.GetOpenFailure());
     }
-    if (opened) ConvertOpenDocument(destination);
-    else m_app.m_nExitCode = 1;
+    if (opened) {
+      for (const std::u16string& note : doc.GetOpenNotes()) m_app.AppendLogLine(note);
+      ConvertOpenDocument(destination);
+    }
   }
 
   const uint32_t elapsed = platform::TickCount() - startTick;
   m_app.AppendLogLine(ElapsedText(elapsed / 1000.0));
+}
+
+std::u16string CMainFrame::DestinationRefusal(const std::u16string& source, const std::u16string& destination) const {
+  if (NamesSameFile(source, destination)) return u"the destination is the source document";
+  if (NamesSameFile(m_app.CataloguePath(), destination)) return u"the destination is the catalogue";
+  if (NamesSameFile(m_app.LogFilePath(), destination)) return u"the destination is the conversion log";
+  int error = 0;
+  return ClaimRefusal(platform::ProbeClaim(destination, &error), error);
 }
 
 bool CMainFrame::Guarded(const std::function<void()>& step) {
@@ -167,24 +187,37 @@ bool CMainFrame::Guarded(const std::function<void()>& step) {
     step();
     return true;
   } catch (...) {
-    m_app.AppendLogLine(u"Conversion failed: " + Describe(std::current_exception()));
-    m_app.m_nExitCode = 1;
+    m_app.ReportFailure(Describe(std::current_exception()));
     return false;
   }
 }
 
 void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
   CKTDoc& doc = *m_app.m_pCurrentDoc;
+  // Held until the database is closed and catalogued; it goes after the database object.
+  platform::FileClaim claim;
   CQXDBDocument db(m_app.SecurityContext());
   Guarded([&] {
     const int steps = CountConvertSteps(doc);
     ReportProgress(kProgressStart, steps > 0 ? static_cast<uint64_t>(steps) : 0);
-    platform::RemoveFile(destination);
+    // The old destination goes, and a new file takes its place, only while no other conversion
+    // holds it; a refused destination gets no SQL error log beside it either.
+    const platform::ClaimResult claimed = claim.Claim(destination);
+    // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
+    if (claimed == platform::ClaimResult::Failed) platform::MessageBox(u"Error opening sqlite database.");
+    if (claimed != platform::ClaimResult::Claimed) {
+      m_app.ReportFailure(ClaimRefusal(claimed, claim.Error()));
+      return;
+    }
     db.SetJournalling(false);
     const int64_t openTime = platform::CurrentTime();
     if (db.OpenOrCreate(destination) != kDbOk) {
-      platform::MessageBox(Formatted(u"Error opening sqlite database.\n\nSee log in %s.log", destination));
-      m_app.m_nExitCode = 1;
+      // The log is named only when there is one to see.
+      const bool logged = db.Pool().LogWritten();
+      platform::MessageBox(logged ? Formatted(u"Error opening sqlite database.\n\nSee log in %s.log", destination)
+                                  : u"Error opening sqlite database.");
+      m_app.ReportFailure(logged ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
+                                 : u"the new database could not be opened or created");
     } else {
       WriteDocument(db, destination, openTime);
     }
@@ -213,7 +246,7 @@ void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destinat
     db.WriteGenericStream(kPrintOptionStream, {doc.m_pPrintOption.get(), static_cast<size_t>(doc.m_nPrintOptionSize)});
   doc.UpdateOrientation();
   db.WriteGenericStream(kViewOptionStream,
-                        Bytes(ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>)));
+                        TextBytes(ObjectToXMLText(nullptr, doc.m_ViewOption, SerializeObjectXML<CViewOption>)));
 
   ConvertWeightingCurves(doc, db);
   ConvertRefCurves(doc, db);

@@ -33,6 +33,9 @@ class CMainFrame {
   uint64_t m_nProgressDivisor = 1;
 
  private:
+  // Why the destination may not be written, before anything is opened; empty when it may: the
+  // source, the catalogue, the conversion log, or what a claim of it would refuse.
+  std::u16string DestinationRefusal(const std::u16string& source, const std::u16string& destination) const;
   // Runs a step; an exception that escapes it is logged and fails the conversion. False then.
   bool Guarded(const std::function<void()>& step);
   // After the source opened: the new database, the catalogue and the reset of the document.

@@ -4,15 +4,75 @@
 #include <cstdint>
 #include <limits>
 
+#include "app/CKTDocPage.h"
+#include "archive/ValueHelpers.h"
+#include "archive/XMLDocumentWriter.h"
 #include "database/CQXDBDocument.h"
 #include "document/CKTDoc.h"
+#include "drawing/CDrawObjList.h"
+#include "drawing/CDrawPageLists.h"
+#include "drawing/CDrawText.h"
+#include "drawing/CKTGroup.h"
+#include "drawing/CKTValue.h"
+#include "drawing/DrawObjTypes.h"
 #include "measure/CMisure.h"
+#include "platform/Progress.h"
 
-// The curves, pictures, exposure databases, measurements and drawing objects join here as their
-// classes join the converter; until then a document converts with its document-level settings.
+// The curves, pictures, exposure databases and measurements join here as their classes join the
+// converter.
+
+namespace {
+
+void ReportStep() { platform::ReportProgress(1, 0); }
+
+// Objects that get no row from page list A: embedded OLE items and waterfall graphs.
+bool IsSkippedInListA(const CDrawObj& obj) {
+  const int32_t type = obj.GetObjectType();
+  return type == DrawObjType::kOleObj || type == DrawObjType::kWaterfall;
+}
+
+// Writes the object's row on the page and returns its row id.
+int32_t WriteObjectRow(CKTDoc& doc, CQXDBDocument& db, CDrawObj& obj, int32_t pageId) {
+  int32_t id = -1;
+  db.WriteDrawObj(id, pageId, obj.GetObjectType(), TextBytes(ObjectToXMLText(&doc, obj, SerializeDrawObjXML)));
+  return id;
+}
+
+// Plain texts (not their derived kinds) give keywords.
+void AddTextKeywords(const CDrawObj& obj, KeywordList& keywords) {
+  if (obj.GetObjectType() != DrawObjType::kText) return;
+  ExtractKeywords(static_cast<const CDrawText&>(obj).m_strText, keywords, kMinimumKeywordLength);
+}
+
+// A value text of group 1 is written only for calculated value 8 (written as 1) or 0 and below.
+bool TakeValueText(CDrawObj& obj) {
+  auto* value = DynamicDowncast<CKTValue>(&obj);
+  if (!value || value->m_nGroup != 1) return true;
+  if (value->m_nCalcValue == 8) {
+    value->m_nCalcValue = 1;
+    return true;
+  }
+  return value->m_nCalcValue <= 0;
+}
+
+int32_t WritePageRow(CKTDoc& doc, CQXDBDocument& db, CKTDocPage& page) {
+  db.WritePage(page.m_nRowId, page.m_nPageNumber, TextBytes(ObjectToXMLText(&doc, page, SerializePageXML)));
+  return page.m_nRowId;
+}
+
+}  // namespace
 
 int CountConvertSteps(CKTDoc& doc) {
-  const int64_t steps = CountMeasurementSteps(doc);
+  // Counted wide: the total only scales the progress, so a huge document is held at the int's end.
+  int64_t steps = CountMeasurementSteps(doc);
+  if (const CDrawPageLists* lists = GetDrawPageLists(doc)) {
+    const auto add = [&steps](const CDrawObjList& list) {
+      steps = std::min<int64_t>(steps + static_cast<int64_t>(list.size()), std::numeric_limits<int>::max());
+    };
+    add(lists->m_GlobalLayer);
+    for (const CDrawObjList& list : lists->m_arrPageListA) add(list);
+    for (const CDrawObjList& list : lists->m_arrPageListB) add(list);
+  }
   return static_cast<int>(std::min<int64_t>(steps, std::numeric_limits<int>::max()));
 }
 
@@ -26,4 +86,76 @@ void ConvertImages(CKTDoc&, CQXDBDocument&) {}
 
 void ExportMeasurements(CKTDoc&, CQXDBDocument&, KeywordList&) {}
 
-void ConvertPages(CKTDoc&, CQXDBDocument&, KeywordList&) {}
+void ConvertPages(CKTDoc& doc, CQXDBDocument& db, KeywordList& keywords) {
+  CDrawPageLists* lists = GetDrawPageLists(doc);
+  if (!lists) return;
+  CDrawObjList noObjects;
+  ConvertPage(doc, db, lists->m_GlobalLayer, noObjects, 0, keywords);
+  for (size_t k = 0; k < lists->m_arrPageListA.size() && k < lists->m_arrPageListB.size(); ++k) {
+    ConvertPage(doc, db, lists->m_arrPageListA[k], lists->m_arrPageListB[k], static_cast<int32_t>(k + 1), keywords);
+  }
+}
+
+void ConvertPage(CKTDoc& doc, CQXDBDocument& db, CDrawObjList& listA, CDrawObjList& listB, int32_t pageNumber,
+                 KeywordList& keywords) {
+  CKTDocPage page;
+  page.m_nPageNumber = pageNumber;
+  page.m_bGlobalLayer = pageNumber == 0 ? 1 : 0;
+  page.m_nOrientation = doc.m_nOrientation;
+  page.m_rcLastViewRect = doc.m_ViewOption.m_rcLastViewRect;
+  const int32_t rowId = WritePageRow(doc, db, page);
+  const int32_t pageId = rowId >= 0 ? rowId : 0;
+  if (pageNumber == 0) {
+    CKTDocPage turned = page;
+    turned.m_nRowId = -1;
+    turned.m_nOrientation = page.m_nOrientation == 0 ? 1 : 0;
+    WritePageRow(doc, db, turned);
+  }
+
+  for (CDrawObj* obj : listA) {
+    auto* group = DynamicDowncast<CKTGroup>(obj);
+    if (!group) continue;
+    CDrawObjList leaves;
+    FlattenGroups(leaves, group->m_members);
+    group->m_members = std::move(leaves);
+  }
+
+  for (CDrawObj* obj : listA) {
+    if (IsSkippedInListA(*obj) || !TakeValueText(*obj)) continue;
+    if (auto* group = DynamicDowncast<CKTGroup>(obj)) {
+      group->m_nGroupNumber = ++doc.m_nGroupCounter;
+      page.m_arrGroupNumbers.push_back(group->m_nGroupNumber);
+      std::vector<int32_t>& members = page.m_arrGroups.emplace_back();
+      for (CDrawObj* member : group->m_members) {
+        if (IsSkippedInListA(*member)) continue;
+        members.push_back(WriteObjectRow(doc, db, *member, pageId));
+        AddTextKeywords(*member, keywords);
+      }
+    }
+    page.m_arrObjectIds.push_back(WriteObjectRow(doc, db, *obj, pageId));
+    AddTextKeywords(*obj, keywords);
+    ReportStep();
+  }
+
+  for (CDrawObj* obj : listB) {
+    if (obj->GetObjectType() == DrawObjType::kOleObj) continue;
+    page.m_arrObjectIds.push_back(WriteObjectRow(doc, db, *obj, pageId));
+    ReportStep();
+  }
+
+  WritePageRow(doc, db, page);
+}
+
+void FlattenGroups(CDrawObjList& target, CDrawObjList& source) {
+  // Taking the members out first leaves a group met again (shared by several groups) empty, so
+  // every leaf moves once and the walk stays linear.
+  CDrawObjList members = std::move(source);
+  source.clear();
+  for (CDrawObj* obj : members) {
+    if (auto* group = DynamicDowncast<CKTGroup>(obj)) {
+      FlattenGroups(target, group->m_members);
+    } else {
+      target.push_back(obj);
+    }
+  }
+}

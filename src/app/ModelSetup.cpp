@@ -7,6 +7,7 @@
 #include "document/DocumentClasses.h"
 #include "drawing/CDrawPageLists.h"
 #include "drawing/DrawingClasses.h"
+#include "graphs/GraphsClasses.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureClasses.h"
 #include "styles/StylesClasses.h"
@@ -18,6 +19,7 @@ void RegisterModelClasses(CClassRegistry& registry) {
   RegisterDocumentClasses(registry);
   RegisterMeasureClasses(registry);
   RegisterDrawingClasses(registry);
+  RegisterGraphsClasses(registry);
 }
 
 void InstallModel(CKTDoc& doc) {

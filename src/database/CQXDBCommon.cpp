@@ -68,16 +68,23 @@ CQXDBTable* CQXDBCommon::GetTable(int kind, std::string_view /*name*/) {
   }
 }
 
-int CQXDBCommon::CreateTables() {
+int CQXDBCommon::CreateTables() { return CreateMissingTables({&m_folders, &m_users, &m_archive, &m_archiveS, &m_chronology}); }
+
+int CQXDBCommon::CreateMissingTables(std::initializer_list<CQXDBTable*> tables) {
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
+  // Every look comes before the first creation: a look ends the transaction it runs in.
+  std::vector<CQXDBTable*> missing;
+  for (CQXDBTable* table : tables)
+    if (!TableExists(table->Name())) missing.push_back(table);
   int result = kDbOk;
-  for (CQXDBTable* table : {&m_folders, &m_users, &m_archive, &m_archiveS, &m_chronology}) {
+  for (CQXDBTable* table : missing) {
     result = table->Create(*main);
     if (result != kDbOk) break;
   }
   try {
-    Commit();
+    if (result == kDbOk) Commit();
+    else main->Rollback();
   } catch (const SqlException& error) {
     main->ReportError(error, "", true, true);
     if (result == kDbOk) result = kDbCommitFailed;
@@ -104,14 +111,13 @@ int CQXDBCommon::OpenTables() {
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbOk;
   if (TableExists("QX_Users")) UpgradeOldLayout();
-
-  if (!TableExists(m_archiveS.Name())) {
-    m_archiveS.Create(*main);
-    try {
-      Commit();
-    } catch (const SqlException& error) {
-      main->ReportError(error, "", true, true);
-    }
+  if (TableExists("QX_Users")) {
+    // The older layout could not be moved: its tables' new forms stay away until it can be, so
+    // that no row written meanwhile takes an id its rows keep. The table it never had is added.
+    CreateMissingTables({&m_archiveS});
+  } else {
+    // Tables added by newer versions, and all of them in a catalogue that a first run left without.
+    CreateTables();
   }
 
   const std::string probe = "SELECT * FROM " + m_archive.Name() + " LIMIT 1;";

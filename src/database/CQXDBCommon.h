@@ -14,6 +14,7 @@
 // On a catalogue that failed to open every operation ends at once with 3 and changes nothing.
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,8 +36,9 @@ class CQXDBCommon : public CQXDBDatabase {
   std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress, bool raw,
                                      std::vector<uint8_t>& storage) override;
   CQXDBTable* GetTable(int kind, std::string_view name) override;
+  // Creates every table in one transaction: all of them or none.
   int CreateTables() override;
-  // Upgrades an older catalogue, adds what newer versions added; always 0.
+  // Upgrades an older catalogue and adds every table it lacks (as CreateTables does); always 0.
   int OpenTables() override;
 
   // Times in seconds since 1970. The archive row of the same folder and name is updated, else
@@ -65,6 +67,9 @@ class CQXDBCommon : public CQXDBDatabase {
   int32_t FolderOf(const std::u16string& path, std::u16string& fileName);
   // Old-layout tables into the new ones, all in one transaction.
   void UpgradeOldLayout();
+  // Those of the tables the catalogue lacks, in one transaction: 0, or the failure with none
+  // created.
+  int CreateMissingTables(std::initializer_list<CQXDBTable*> tables);
   // Runs a statement that changes the layout and commits; logged when it fails.
   bool RunLayoutStatement(const std::string& text);
 

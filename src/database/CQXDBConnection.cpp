@@ -21,12 +21,13 @@ void CQXDBConnection::ReportError(const SqlException& error, std::string_view co
 void AppendErrorLine(std::u16string& errorText, const SqlException& error,
                      std::string_view commandText) {
   std::u16string entry = FormatLogTimeStamp();
+  // Entries are separated by line breaks: none of their text may hold one.
   if (!commandText.empty()) {
     entry += u"cmd=";
-    entry += platform::Utf8ToUtf16(commandText);
+    entry += platform::BlankControlCharacters(platform::Utf8ToUtf16(commandText));
     entry += u", ";
   }
-  entry += platform::Utf8ToUtf16(error.ErrText());
+  entry += platform::BlankControlCharacters(platform::Utf8ToUtf16(error.ErrText()));
   char code[48];
   std::snprintf(code, sizeof code, " (Native error code=%d)", error.NativeError());
   entry += platform::Widen(code);

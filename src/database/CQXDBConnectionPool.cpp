@@ -44,6 +44,7 @@ CQXDBConnectionPool::~CQXDBConnectionPool() = default;
 
 void CQXDBConnectionPool::Open(const std::string& database, const SqlConnectOptions& options) {
   Close();
+  m_logWritten = false;
   m_database = database;
   m_options = options;
   m_connectErrors.clear();
@@ -137,17 +138,17 @@ void CQXDBConnectionPool::EnsureConnection(int slot) {
   if (connection->IsConnected()) m_inUse[slot] = true;
 }
 
-void CQXDBConnectionPool::WriteLog(const std::u16string& logPath) {
+bool CQXDBConnectionPool::WriteLog(const std::u16string& logPath) {
   const std::u16string& mainText = m_main != nullptr ? m_main->ErrorText() : m_connectErrors;
   size_t total = mainText.size();
   for (const auto& slot : m_slots) {
     if (slot != nullptr) total += slot->ErrorText().size();
   }
-  if (total == 0) return;
+  if (total == 0) return false;
 
+  // Another writer holds the log only for a moment; a link is never written through.
   platform::File file;
-  if (!file.Open(logPath, platform::OpenMode::OpenAlways, platform::Share::Exclusive)) return;
-  if (!file.SeekToEnd()) return;
+  if (!file.OpenLog(logPath)) return false;
   std::u16string text = u"\r\nMain\r\n" + mainText;
   for (int slot = 0; slot < kSlots; ++slot) {
     if (m_slots[slot] == nullptr || m_slots[slot]->ErrorText().empty()) continue;
@@ -155,5 +156,7 @@ void CQXDBConnectionPool::WriteLog(const std::u16string& logPath) {
     text += m_slots[slot]->ErrorText();
   }
   const std::string bytes = platform::Utf16ToAnsi(text);
-  file.Write(bytes.data(), bytes.size());
+  if (!file.Write(bytes.data(), bytes.size())) return false;
+  m_logWritten = true;
+  return true;
 }

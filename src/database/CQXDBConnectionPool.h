@@ -62,8 +62,10 @@ class CQXDBConnectionPool {
   void EnsureConnection(int slot);
 
   // Appends the error entries of all connections to a log file (8-bit ANSI text). Writes
-  // nothing when there are none.
-  void WriteLog(const std::u16string& logPath);
+  // nothing when there are none. True when the entries were written.
+  bool WriteLog(const std::u16string& logPath);
+  // Whether a log was written since the pool was last opened (by Close or WriteLog).
+  bool LogWritten() const { return m_logWritten; }
 
  private:
   static void DisconnectQuietly(CQXDBConnection& connection);
@@ -76,6 +78,7 @@ class CQXDBConnectionPool {
   std::u16string m_connectErrors;
   std::string m_database;
   SqlConnectOptions m_options;
+  bool m_logWritten = false;
 };
 
 // Connects a connection and switches autocommit off: 0, or 3 with an entry in its error text.

@@ -6,6 +6,7 @@
 
 #include "database/CQXDBTable.h"
 #include "database/SqlCommand.h"
+#include "platform/FileStatus.h"
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
@@ -16,6 +17,13 @@ namespace {
 constexpr int kDefaultBusyTimeoutMs = 5000;
 
 constexpr std::size_t kUserNameLimit = 260;
+
+// A file of no bytes holds no database yet and is made as a new one: a destination claimed for
+// the conversion, or a catalogue that a first run left empty when it was killed.
+bool HoldsDatabase(const std::u16string& path) {
+  platform::FileStatus status;
+  return platform::GetFileStatus(path, status) && status.size > 0;
+}
 
 void RollbackQuietly(CQXDBConnection& connection) {
   try {
@@ -43,7 +51,7 @@ void CQXDBDatabase::Commit() {
 int CQXDBDatabase::OpenDatabase(const std::u16string& path) {
   SqlConnectOptions options = m_connectOptions;
   // Writing without a journal on disk is only for a file this open creates.
-  if (options.fastWrites && platform::PathExists(path)) options.fastWrites = false;
+  if (options.fastWrites && HoldsDatabase(path)) options.fastWrites = false;
   m_pool.Open(platform::NativePath(path), options);
   if (!m_pool.IsOpen()) {
     m_pool.WriteLog(path + u".log");
@@ -76,7 +84,7 @@ int CQXDBDatabase::OpenDatabase(const std::u16string& path) {
 }
 
 int CQXDBDatabase::OpenOrCreate(const std::u16string& path) {
-  const bool existed = platform::PathExists(path);
+  const bool existed = HoldsDatabase(path);
   int result = OpenDatabase(path);
   if (result == kDbOk && existed) result = WriteTest();
   if (result == kDbOk) {

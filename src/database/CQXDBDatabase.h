@@ -66,7 +66,8 @@ class CQXDBDatabase {
   virtual int OpenTables() { return kDbOk; }
   virtual int WriteTest() { return kDbOk; }
 
-  // Opens an existing file (write test, then OpenTables) or creates a new one (CreateTables).
+  // Opens an existing file (write test, then OpenTables) or creates a new one (CreateTables); an
+  // empty file is created as a new one.
   // On a non-zero result the pool is closed again (writing the log) and the path emptied.
   int OpenOrCreate(const std::u16string& path);
   // The connection step: 0, or 3 when the main connection fails (its log is written beside the

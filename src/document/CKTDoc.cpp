@@ -1,6 +1,8 @@
 #include "document/CKTDoc.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <stdexcept>
@@ -129,13 +131,37 @@ std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
 }
 
 bool CKTDoc::OnOpenDocument(std::u16string_view path) {
-  if (!platform::PathExists(path)) return false;
+  m_openNotes.clear();
+  m_bSourceUnchanged = false;
+  m_openFailure.clear();
+  if (!platform::PathExists(path)) return Refuse(u"no such file");
   {
     platform::File probe;
-    if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) return false;
+    if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) {
+      switch (probe.Error()) {
+        case EWOULDBLOCK: return Refuse(u"the source is in use");
+        case EISDIR: return Refuse(u"the source is a folder");
+        case EINVAL: return Refuse(u"the source is not a regular file");
+        default: return Refuse(u"cannot open the source: " + platform::Widen(std::strerror(probe.Error())));
+      }
+    }
   }
   m_strPathName = path;
   return OpenStorage();
+}
+
+void CKTDoc::NoteSourceUnchanged(std::u16string_view element, const platform::CompoundFileError& error) {
+  // The file is left as it was (a damaged one is not touched at all) and is read as a read-only
+  // source would be; one note says so, naming the first element it could not gain.
+  if (m_bSourceUnchanged) return;
+  m_bSourceUnchanged = true;
+  m_openNotes.push_back(u"The source was left unchanged and its missing \"" + std::u16string(element) +
+                        u"\" reads as empty: " + platform::Utf8ToUtf16(error.what()));
+}
+
+bool CKTDoc::Refuse(std::u16string_view reason) {
+  m_openFailure = reason;
+  return false;
 }
 
 bool CKTDoc::OpenStorage() {
@@ -149,8 +175,9 @@ bool CKTDoc::OpenStorage() {
   m_bModified = true;
   try {
     if (LoadStorage()) return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Every failure of the old document means the same to the driver: it did not open.
+    Refuse(u"damaged: " + platform::Utf8ToUtf16(error.what()));
   }
   DeleteContents();
   ReleaseRootStorage();
@@ -159,19 +186,30 @@ bool CKTDoc::OpenStorage() {
 
 bool CKTDoc::LoadStorage() {
   const std::filesystem::path native(platform::NativePath(m_strPathName));
-  if (!platform::StgIsStorageFile(native)) return false;
+  if (!platform::StgIsStorageFile(native)) return Refuse(u"not a compound file");
   m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite);
-  if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read);
-  if (!m_pRootStg) return false;
+  std::string error;
+  if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read, &error);
+  if (!m_pRootStg) return Refuse(u"damaged: " + platform::Utf8ToUtf16(error));
 
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
-  if (!version || *version < kFirstVersion || *version > kLastVersion) return false;
+  if (!version) return Refuse(u"no version record");
+  if (*version < kFirstVersion || *version > kLastVersion)
+    return Refuse(u"unsupported version " + platform::Widen(std::to_string(*version)));
   LoadContents();
   m_Pictures.m_pStorage = m_pRootStg.get();
   m_bModified = false;
 
-  m_arrRefCurves.LoadFromStorage(*m_pRootStg, m_objects);
-  m_arrWeightCurves.LoadFromStorage(*m_pRootStg, m_objects);
+  // A curve storage that the source lacks and cannot gain reads as empty.
+  const auto loadCurves = [this](auto& curves, std::u16string_view storageName) {
+    try {
+      curves.LoadFromStorage(*m_pRootStg, m_objects);
+    } catch (const platform::CompoundFileError& refused) {
+      NoteSourceUnchanged(storageName, refused);
+    }
+  };
+  loadCurves(m_arrRefCurves, CRefCurve::kStorageName);
+  loadCurves(m_arrWeightCurves, CWeightCurve::kStorageName);
   LoadMeasurements();
   return true;
 }
@@ -181,7 +219,12 @@ void CKTDoc::LoadContents() {
   if (!stream) {
     // A read-only source cannot gain the stream; it reads as an empty one.
     if (m_pRootStg->Access() == StorageAccess::Read) return;
-    stream = m_pRootStg->CreateStream(u"Contents");
+    try {
+      stream = m_pRootStg->CreateStream(u"Contents");
+    } catch (const platform::CompoundFileError& error) {
+      NoteSourceUnchanged(u"Contents", error);
+      return;
+    }
     if (!stream) throw CArchiveException(CArchiveException::badSchema);
   }
   if (stream->Stat() == 0) return;
@@ -297,6 +340,8 @@ bool CKTDoc::OnNewDocument() {
   DeleteContents();
   ReleaseRootStorage();
   m_strPathName.clear();
+  m_openNotes.clear();
+  m_bSourceUnchanged = false;
   m_pSummaryInfo = std::make_unique<CPropertySet>();
   m_nFirstPageNumber = 1;
   m_bModified = false;

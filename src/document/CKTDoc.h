@@ -31,7 +31,8 @@
 // after it (before the OLE items), the curves after a successful open, before the measurements.
 //
 // A source that can only be opened read-only is read in full: every element is opened for
-// reading; only the creation of missing empty elements is skipped.
+// reading; only the creation of missing empty elements is skipped. The same holds for a source
+// whose compound-file structure does not check out: it is never changed (GetOpenNotes says so).
 
 #include <cstddef>
 #include <cstdint>
@@ -188,6 +189,13 @@ class CKTDoc : public CObject {
   // m_nOrientation from the print options: 1 landscape, else 0 (also without print options).
   void UpdateOrientation();
 
+  // Why the last open failed ("not a compound file", "unsupported version 5", "damaged: ..."
+  // with the reader's message, ...); empty after an open that worked.
+  const std::u16string& GetOpenFailure() const { return m_openFailure; }
+  // What the last open could not do but went on without (the source left unchanged when an
+  // element could not be added to it), one line each for the conversion log.
+  const std::vector<std::u16string>& GetOpenNotes() const { return m_openNotes; }
+
   // The "Version" record of a root storage: nothing when there is no such stream.
   static std::optional<int32_t> ReadVersion(const platform::Storage& root);
 
@@ -223,6 +231,8 @@ class CKTDoc : public CObject {
 
  private:
   bool OpenStorage();
+  // Records why the open fails; false.
+  bool Refuse(std::u16string_view reason);
   // False when the file is no old document of a version read here; throws on damage.
   bool LoadStorage();
   void LoadContents();
@@ -235,6 +245,7 @@ class CKTDoc : public CObject {
   void SerializeOleItems(CArchive& ar);
   void LoadMeasurements();
   void ReleaseRootStorage();
+  void NoteSourceUnchanged(std::u16string_view element, const platform::CompoundFileError& error);
 
   std::u16string m_strPathName;
   std::unique_ptr<platform::Storage> m_pRootStg;
@@ -242,6 +253,10 @@ class CKTDoc : public CObject {
   CObjectStore m_objects;
   std::vector<CDocItem*> m_docItems;
   uint32_t m_dwNextItemNumber = 1;
+  std::vector<std::u16string> m_openNotes;
+  // A note already says that the source is left unchanged.
+  bool m_bSourceUnchanged = false;
+  std::u16string m_openFailure;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;
 };

@@ -29,6 +29,22 @@ CArchive::CArchive(platform::ByteSource& source, CObjectStore& store, CObject* p
 
 void CArchive::Fail(CArchiveException::Cause cause) { throw CArchiveException(cause); }
 
+CObject* CArchive::GetLoadContext(const CRuntimeClass* key) const {
+  for (const auto& [entryKey, obj] : m_loadContext) {
+    if (entryKey == key) return obj;
+  }
+  return nullptr;
+}
+
+void CArchive::SetLoadContext(const CRuntimeClass* key, CObject* obj) {
+  for (auto& [entryKey, entry] : m_loadContext) {
+    if (entryKey != key) continue;
+    entry = obj;
+    return;
+  }
+  m_loadContext.emplace_back(key, obj);
+}
+
 platform::ByteSource& CArchive::Source() const {
   if (m_closed) throw std::logic_error("read from a closed archive");
   return m_source;

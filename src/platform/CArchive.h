@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "platform/ByteSource.h"
@@ -177,6 +178,12 @@ class CArchive {
   // Flush, then detach from the stream; reading afterwards is a programming error.
   void Close();
 
+  // Objects that readers nested inside another object's read look up, one per key (the graph
+  // being read, for its axes and data sources): null when none is set. They belong to this load,
+  // so two loads never see each other's.
+  CObject* GetLoadContext(const CRuntimeClass* key) const;
+  void SetLoadContext(const CRuntimeClass* key, CObject* obj);
+
   // Lowers the map limit, so that tests can reach a full map.
   void SetMaxMapEntries(uint32_t limit) { m_maxMapEntries = limit; }
 
@@ -192,6 +199,24 @@ class CArchive {
 
    private:
     CArchive& m_ar;
+    CObject* m_previous;
+  };
+
+  // Sets the load context of a key for the scope's lifetime and restores the previous one, also
+  // when the read fails.
+  class LoadContextScope {
+   public:
+    LoadContextScope(CArchive& ar, const CRuntimeClass* key, CObject* obj)
+        : m_ar(ar), m_key(key), m_previous(ar.GetLoadContext(key)) {
+      ar.SetLoadContext(key, obj);
+    }
+    ~LoadContextScope() { m_ar.SetLoadContext(m_key, m_previous); }
+    LoadContextScope(const LoadContextScope&) = delete;
+    LoadContextScope& operator=(const LoadContextScope&) = delete;
+
+   private:
+    CArchive& m_ar;
+    const CRuntimeClass* m_key;
     CObject* m_previous;
   };
 
@@ -257,6 +282,7 @@ class CArchive {
   CObjectStore& m_store;
   const CClassRegistry& m_classes;
   CObject* m_pDocument;
+  std::vector<std::pair<const CRuntimeClass*, CObject*>> m_loadContext;
   unsigned m_codePage;
   bool m_closed = false;
 

@@ -349,7 +349,87 @@ std::vector<uint8_t> File::DifatSectorBytes(const std::vector<uint32_t>& fatSect
   return bytes;
 }
 
+void File::CheckStructure() const {
+  const auto refuse = [](const std::string& why) { Fail("damaged structure: " + why); };
+  const uint64_t whole = WholeSectors();
+  std::vector<bool> taken(fat_.size());
+  const auto take = [&](uint32_t sector, const char* what) {
+    if (sector > kMaxRegSect) refuse(std::string(what) + ": chain holds a marker, not a sector");
+    if (sector >= fat_.size()) refuse(std::string(what) + ": sector beyond the allocation table");
+    if (sector >= whole) refuse(std::string(what) + ": sector not wholly inside the file");
+    if (taken[sector]) refuse(std::string(what) + ": sector used twice");
+    taken[sector] = true;
+  };
+  // Followed to its end-of-chain marker, however long; a loop meets a sector already taken.
+  const auto chain = [&](uint32_t start, uint64_t needed, const char* what) {
+    uint64_t length = 0;
+    for (uint32_t sector = start; sector != kEndOfChain; sector = fat_[sector]) {
+      take(sector, what);
+      ++length;
+    }
+    if (length < needed) refuse(std::string(what) + ": chain shorter than its size");
+    return length;
+  };
+
+  for (uint32_t sector : fatSectors_) {
+    take(sector, "allocation table");
+    if (fat_[sector] != kFatSect) refuse("allocation table: sector not marked as a table sector");
+  }
+  if (difatSectors_.size() != LoadLE32(&header_[hdr::kDifatSectorCount]))
+    refuse("allocation index: count differs from its chain");
+  for (uint32_t sector : difatSectors_) take(sector, "allocation index");
+  const uint32_t indexEnd =
+      difatSectors_.empty()
+          ? LoadLE32(&header_[hdr::kFirstDifatSector])
+          : LoadLE32(&ReadSector(difatSectors_.back(), 0xFF, "allocation index")[sectorSize_ - 4]);
+  if (indexEnd != kEndOfChain && indexEnd != kFreeSect) refuse("allocation index: chain does not end");
+
+  chain(LoadLE32(&header_[hdr::kFirstDirSector]), dirSectors_.size(), "directory");
+  const uint32_t miniTableCount = LoadLE32(&header_[hdr::kMiniFatSectorCount]);
+  const uint32_t miniTableStart = LoadLE32(&header_[hdr::kFirstMiniFatSector]);
+  if (miniTableCount == 0) {
+    if (miniTableStart != kEndOfChain && miniTableStart != kFreeSect)
+      refuse("mini allocation table: chain without a count");
+  } else if (chain(miniTableStart, miniTableCount, "mini allocation table") != miniTableCount) {
+    refuse("mini allocation table: chain longer than its count");
+  }
+  const uint64_t miniStreamSize = DeclaredSize(Entry(0));
+  if (miniStreamSize > 0) chain(LoadLE32(Entry(0) + ent::kStart), CeilDiv(miniStreamSize, sectorSize_), "mini stream");
+
+  std::vector<bool> miniTaken(miniFat_.size());
+  for (const auto& [storage, children] : children_) {
+    std::vector<std::u16string> names;
+    for (uint32_t id : children) names.push_back(EntryName(id));
+    std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return CompareNames(a, b) < 0; });
+    if (std::adjacent_find(names.begin(), names.end(), [](const auto& a, const auto& b) {
+          return CompareNames(a, b) == 0;
+        }) != names.end())
+      refuse("directory: two elements of one storage share a name");
+
+    for (uint32_t id : children) {
+      const uint64_t size = DeclaredSize(Entry(id));
+      if (TypeOf(id) != kTypeStream || size == 0) continue;
+      const uint32_t start = LoadLE32(Entry(id) + ent::kStart);
+      if (size >= kMiniStreamCutoff) {
+        chain(start, CeilDiv(size, sectorSize_), "stream");
+        continue;
+      }
+      uint64_t length = 0;
+      for (uint32_t sector = start; sector != kEndOfChain; sector = miniFat_[sector]) {
+        if (sector >= miniFat_.size()) refuse("stream: mini sector beyond the mini allocation table");
+        if ((uint64_t{sector} + 1) * kMiniSectorSize > miniStreamSize)
+          refuse("stream: mini sector past the end of the mini stream");
+        if (miniTaken[sector]) refuse("stream: mini sector used twice");
+        miniTaken[sector] = true;
+        ++length;
+      }
+      if (length < CeilDiv(size, kMiniSectorSize)) refuse("stream: chain shorter than its size");
+    }
+  }
+}
+
 uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType type) {
+  CheckStructure();
   const uint32_t perSector = sectorSize_ / 4;
   const uint32_t entriesPerSector = sectorSize_ / kEntrySize;
 

@@ -50,8 +50,15 @@ class File {
   size_t Read(StreamData& data, uint64_t position, uint8_t* out, size_t count);
 
   // Adds an empty storage or stream (valid, unused name) under storage; returns its id.
-  // Throws CompoundFileError; the file reads as before unless the call returned.
+  // Throws CompoundFileError; the file reads as before unless the call returned. A file whose
+  // structure does not check out (CheckStructure) is refused before anything is written.
   uint32_t AddElement(uint32_t storage, std::u16string_view name, EntryType type);
+  // Throws CompoundFileError ("damaged structure: ...") unless every chain of the tables, the
+  // directory, the mini stream and the reachable streams ends properly, holds at least the
+  // sectors its size needs, lies wholly inside the file and shares no sector with another chain
+  // or table, and every table sector is marked as one. Only such a file may be changed: the
+  // reader tolerates the rest, but rewriting tables over it would change other streams.
+  void CheckStructure() const;
   void Flush();
 
  private:
@@ -60,6 +67,8 @@ class File {
   void WriteAt(uint64_t offset, const uint8_t* data, size_t count);
   std::vector<uint8_t> ReadSector(uint32_t sector, uint8_t fill, const char* what) const;
   std::vector<uint32_t> FollowChain(uint32_t start, uint64_t maxCount, const char* what) const;
+  // Every sector wholly inside the file.
+  uint64_t WholeSectors() const { return fileSize_ >= sectorSize_ ? fileSize_ / sectorSize_ - 1 : 0; }
 
   void LoadAllocationTable();
   void LoadDirectory();

@@ -9,7 +9,7 @@ namespace {
 
 std::vector<std::u16string> Widen(int argc, const char* const* argv) {
   std::vector<std::u16string> arguments;
-  for (int i = 0; i < argc; ++i) arguments.push_back(Utf8ToUtf16(argv[i]));
+  for (int i = 0; i < argc; ++i) arguments.push_back(SystemToUtf16(argv[i]));
   return arguments;
 }
 

@@ -97,8 +97,9 @@ class Storage {
   // Adds an empty element to the file at once and returns it (the new storage opened ReadWrite).
   // The only way this class changes a file.
   // Null when this storage is not open ReadWrite, the name is taken, or the name is not valid
-  // (1 to 31 characters, none of / \ : !). Throws CompoundFileError when writing fails; the file
-  // then still reads as it did before the call.
+  // (1 to 31 characters, none of / \ : !). Throws CompoundFileError when the file's structure
+  // does not check out in full (a damage the reader tolerates; nothing is written then) or when
+  // writing fails (the file then still reads as it did before the call).
   std::unique_ptr<Storage> CreateStorage(std::u16string_view name);
   std::unique_ptr<Stream> CreateStream(std::u16string_view name);
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <utility>
 
@@ -48,7 +50,7 @@ bool File::Fail() {
   return false;
 }
 
-bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
+bool File::OpenRegular(std::u16string_view path, int flags, unsigned permissions) {
   Close();
   error_ = 0;
   const std::string native = NativePath(path);
@@ -56,30 +58,44 @@ bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
     error_ = ENOENT;
     return false;
   }
-  const mode_t permissions = mode == OpenMode::CreateNew ? 0600 : 0666;
-  const int fd = ::open(native.c_str(), OpenFlags(mode), permissions);
+  const int fd = ::open(native.c_str(), flags, static_cast<mode_t>(permissions));
   if (fd < 0) return Fail();
   fd_ = fd;
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
-    Fail();
-    Close();
-    return false;
-  }
+  if (::fstat(fd_, &info) != 0) return FailAndClose();
   if (!S_ISREG(info.st_mode)) {
     Close();
     error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return false;
   }
+  return true;
+}
+
+bool File::FailAndClose() {
+  Fail();
+  Close();
+  return false;
+}
+
+bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
+  if (!OpenRegular(path, OpenFlags(mode), mode == OpenMode::CreateNew ? 0600 : 0666)) return false;
   const int lock = share == Share::Exclusive ? LOCK_EX : LOCK_SH;
   // The lock comes before truncation so that a file someone else holds is never emptied.
   if (::flock(fd_, lock | LOCK_NB) != 0 ||
       ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0 ||
-      (mode == OpenMode::CreateAlways && ::ftruncate(fd_, 0) != 0)) {
-    Fail();
-    Close();
-    return false;
+      (mode == OpenMode::CreateAlways && ::ftruncate(fd_, 0) != 0))
+    return FailAndClose();
+  return true;
+}
+
+bool File::OpenLog(std::u16string_view path, unsigned lockWaitMs) {
+  if (!OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666)) return false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return FailAndClose();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
+  if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0 || !SeekToEnd()) return FailAndClose();
   return true;
 }
 

@@ -20,6 +20,9 @@ enum class OpenMode {
 
 enum class Share { Shared, Exclusive };
 
+// How long a log waits for another writer, who holds it only for the moment of one write.
+inline constexpr unsigned kLogLockWaitMs = 3000;
+
 class File {
  public:
   File() = default;
@@ -32,6 +35,9 @@ class File {
   // False with Error() set when the file cannot be opened or locked (EWOULDBLOCK: someone else
   // has it open in a way that excludes this opening).
   bool Open(std::u16string_view path, OpenMode mode, Share share);
+  // A log to append to: created when missing, never through a symbolic link and only a regular
+  // file, held exclusively; the lock is waited for up to lockWaitMs. Positioned at the end.
+  bool OpenLog(std::u16string_view path, unsigned lockWaitMs = kLogLockWaitMs);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   // errno of the last failed call.
@@ -55,6 +61,9 @@ class File {
 
  private:
   bool Fail();
+  bool FailAndClose();
+  // Opens with the flags and keeps the file only when it is a regular one.
+  bool OpenRegular(std::u16string_view path, int flags, unsigned permissions);
 
   int fd_ = -1;
   int error_ = 0;

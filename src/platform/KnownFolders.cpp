@@ -18,7 +18,7 @@ constexpr std::u16string_view kMainApplication = u"QXWin3";
 
 std::u16string Environment(const char* name) {
   const char* value = std::getenv(name);
-  return value != nullptr ? Utf8ToUtf16(value) : std::u16string();
+  return value != nullptr ? SystemToUtf16(value) : std::u16string();
 }
 
 // The password-database entry of the process's user, or false.
@@ -35,7 +35,7 @@ std::u16string HomeFolder() {
   if (!home.empty()) return home;
   passwd entry{};
   std::vector<char> buffer;
-  if (OwnEntry(entry, buffer) && entry.pw_dir != nullptr) return Utf8ToUtf16(entry.pw_dir);
+  if (OwnEntry(entry, buffer) && entry.pw_dir != nullptr) return SystemToUtf16(entry.pw_dir);
   return u"/";
 }
 

@@ -34,7 +34,7 @@ struct NativeEntry {
 
 std::string NativePath(std::u16string_view path) {
   if (path.find(u'\0') != std::u16string_view::npos) return {};
-  return Utf16ToUtf8(path);
+  return Utf16ToSystem(path).value_or(std::string());
 }
 
 void AppendPathSeparator(std::u16string& path) {
@@ -87,8 +87,7 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries) {
     if (name == "." || name == "..") continue;
     NativeEntry next;
     next.name = name;
-    next.entry.name = Utf8ToUtf16(name);
-    if (Utf16ToUtf8(next.entry.name) != name) continue;
+    next.entry.name = SystemToUtf16(name);
     struct stat info {};
     if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       next.entry.isLink = S_ISLNK(info.st_mode);

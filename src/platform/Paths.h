@@ -1,6 +1,8 @@
 #pragma once
-// Paths and folders of the platform. Paths are model text (UTF-16) and reach the system as UTF-8;
-// the separator is '/'. A path holding a NUL names nothing.
+// Paths and folders of the platform. Paths are model text (UTF-16) and go to and from the system
+// byte for byte (SystemToUtf16, Utf16ToSystem: a byte that is not valid UTF-8 travels as
+// U+DC80 + byte); the separator is '/'. A path holding a NUL or another lone surrogate names
+// nothing.
 
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace platform {
 
 constexpr char16_t kPathSeparator = u'/';
 
-// The UTF-8 form handed to the system; empty when the path is empty or holds a NUL.
+// The bytes handed to the system; empty when the path names nothing.
 std::string NativePath(std::u16string_view path);
 // Appends the separator unless the path already ends with one.
 void AppendPathSeparator(std::u16string& path);
@@ -39,7 +41,7 @@ struct FolderEntry {
 };
 
 // The entries of a folder without "." and "..", sorted by name (UTF-8 byte order) so that runs are
-// deterministic. Names that are not valid UTF-8 cannot be named in model text and are left out.
+// deterministic.
 // False when the folder cannot be read.
 bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries);
 

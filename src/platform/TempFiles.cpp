@@ -26,7 +26,7 @@ bool NameInUse(std::u16string_view path) {
 
 std::u16string TempFolder() {
   const char* folder = std::getenv("TMPDIR");
-  if (folder != nullptr && *folder != '\0') return Utf8ToUtf16(folder);
+  if (folder != nullptr && *folder != '\0') return SystemToUtf16(folder);
   return u"/tmp";
 }
 

@@ -50,64 +50,108 @@ void AppendUtf16(std::u16string& out, char32_t cp) {
   }
 }
 
-}  // namespace
-
-std::string Utf16ToUtf8(std::u16string_view text) {
-  std::string out;
+// UTF-16 to UTF-8 up to the end or a NUL; each lone surrogate goes to lone(out, unit), which
+// returns false to give up.
+template <class Lone>
+bool EncodeUtf8(std::u16string_view text, std::string& out, Lone lone) {
   out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    char16_t c = text[i];
-    if (c == 0) break;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
-        text[i + 1] <= 0xDFFF) {
-      char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00);
-      AppendUtf8(out, cp);
+  for (size_t i = 0; i < text.size() && text[i] != 0; ++i) {
+    const char16_t c = text[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      AppendUtf8(out, 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
       ++i;
     } else if (c >= 0xD800 && c <= 0xDFFF) {
-      AppendUtf8(out, kReplacement);
+      if (!lone(out, c)) return false;
     } else {
       AppendUtf8(out, c);
+    }
+  }
+  return true;
+}
+
+// The UTF-8 sequence at i: its code point and length, or length 0 when no valid one starts there.
+struct Sequence {
+  char32_t cp = 0;
+  size_t length = 0;
+  size_t seen = 1;  // of a broken one: its lead and the continuation bytes that follow it
+};
+
+Sequence ReadUtf8(const unsigned char* p, size_t n, size_t i) {
+  const unsigned char b = p[i];
+  if (b < 0x80) return {b, 1, 1};
+  int extra = 0;
+  char32_t cp = 0;
+  char32_t min = 0;
+  if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
+  else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
+  else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
+  else return {};
+  size_t j = i + 1;
+  int got = 0;
+  while (got < extra && j < n && (p[j] & 0xC0) == 0x80) {
+    cp = (cp << 6) | (p[j] & 0x3F);
+    ++j;
+    ++got;
+  }
+  if (got < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return {0, 0, got == 0 ? 1 : j - i};
+  return {cp, j - i, j - i};
+}
+
+constexpr char16_t kFirstEscape = 0xDC80;
+
+// UTF-8 to UTF-16 up to the end or a NUL; where no valid sequence starts, broken(out, byte,
+// sequence) writes what stands for it and returns how many bytes it takes.
+template <class Broken>
+std::u16string DecodeUtf8(std::string_view text, Broken broken) {
+  std::u16string out;
+  out.reserve(text.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0; i < text.size() && p[i] != 0;) {
+    const Sequence sequence = ReadUtf8(p, text.size(), i);
+    if (sequence.length == 0) {
+      i += broken(out, p[i], sequence);
+    } else {
+      AppendUtf16(out, sequence.cp);
+      i += sequence.length;
     }
   }
   return out;
 }
 
+}  // namespace
+
+std::string Utf16ToUtf8(std::u16string_view text) {
+  std::string out;
+  EncodeUtf8(text, out, [](std::string& bytes, char16_t) {
+    AppendUtf8(bytes, kReplacement);
+    return true;
+  });
+  return out;
+}
+
 std::u16string Utf8ToUtf16(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const size_t n = text.size();
-  size_t i = 0;
-  while (i < n) {
-    unsigned char b = p[i];
-    if (b == 0) break;
-    if (b < 0x80) {
-      out.push_back(b);
-      ++i;
-      continue;
-    }
-    int extra = 0;
-    char32_t cp = 0;
-    char32_t min = 0;
-    if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
-    else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
-    else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
-    else { out.push_back(kReplacement); ++i; continue; }
-    size_t j = i + 1;
-    int got = 0;
-    while (got < extra && j < n && (p[j] & 0xC0) == 0x80) {
-      cp = (cp << 6) | (p[j] & 0x3F);
-      ++j;
-      ++got;
-    }
-    if (got < extra || cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-      out.push_back(kReplacement);
-      i = (got == 0) ? i + 1 : j;
-      continue;
-    }
-    AppendUtf16(out, cp);
-    i = j;
-  }
+  return DecodeUtf8(text, [](std::u16string& out, unsigned char, const Sequence& broken) {
+    out.push_back(kReplacement);
+    return broken.seen;
+  });
+}
+
+std::u16string SystemToUtf16(std::string_view bytes) {
+  // Bytes below 0x80 are always valid, so only 0x80 to 0xFF are ever carried, one at a time.
+  return DecodeUtf8(bytes, [](std::u16string& out, unsigned char byte, const Sequence&) {
+    out.push_back(static_cast<char16_t>(kFirstEscape + byte - 0x80));
+    return size_t{1};
+  });
+}
+
+std::optional<std::string> Utf16ToSystem(std::u16string_view text) {
+  std::string out;
+  const bool whole = EncodeUtf8(text, out, [](std::string& bytes, char16_t unit) {
+    if (unit < kFirstEscape || unit > kFirstEscape + 0x7F) return false;
+    bytes.push_back(static_cast<char>(0x80 + (unit - kFirstEscape)));
+    return true;
+  });
+  if (!whole) return std::nullopt;
   return out;
 }
 
@@ -152,6 +196,13 @@ void SetAnsiCodePage(unsigned codePage) {
 }
 std::u16string AnsiToUtf16(std::string_view text) { return AnsiToUtf16(text, AnsiCodePage()); }
 std::string Utf16ToAnsi(std::u16string_view text) { return Utf16ToAnsi(text, AnsiCodePage()); }
+
+std::u16string BlankControlCharacters(std::u16string_view text) {
+  std::u16string out(text);
+  for (char16_t& c : out)
+    if (c < 0x20 || c == 0x7F) c = u' ';
+  return out;
+}
 
 char16_t FoldCase(char16_t c) {
   if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 0x20) : c;

@@ -3,6 +3,7 @@
 // UTF-8, and old documents and log files hold 8-bit text in an ANSI code page.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,15 @@ std::string Utf16ToUtf8(std::u16string_view text);
 // Invalid or truncated UTF-8 sequences become U+FFFD; stops at the first NUL.
 std::u16string Utf8ToUtf16(std::string_view text);
 
+// Text the system hands over byte for byte (paths, the command line, the environment): UTF-8
+// where it is valid, and every byte that is not part of valid UTF-8 carried as U+DC80 + byte, so
+// that two different byte strings never give one text. Stops at the first NUL. Written as UTF-8
+// (XML, databases, logs) such a unit shows as U+FFFD, as any lone surrogate does.
+std::u16string SystemToUtf16(std::string_view bytes);
+// The system's bytes back: U+DC80 to U+DCFF alone become their byte again. Nothing when the text
+// holds another lone surrogate, which stands for no bytes at all.
+std::optional<std::string> Utf16ToSystem(std::u16string_view text);
+
 // 8-bit code pages: 1250, 1251 and 1252 (the default). Any other number is read as 1252.
 bool IsKnownCodePage(unsigned codePage);
 std::u16string AnsiToUtf16(std::string_view text, unsigned codePage);
@@ -26,6 +36,10 @@ unsigned AnsiCodePage();
 void SetAnsiCodePage(unsigned codePage);
 std::u16string AnsiToUtf16(std::string_view text);
 std::string Utf16ToAnsi(std::u16string_view text);
+
+// The text with every control character (U+0000 to U+001F and U+007F: CR, LF, TAB, ...) written
+// as a blank, so that logged text can neither end its line nor forge another.
+std::u16string BlankControlCharacters(std::u16string_view text);
 
 // Case folding of the platform's case-insensitive comparison: each UTF-16 unit is folded to lower
 // case for ASCII, Latin-1, Latin Extended-A, Greek and Cyrillic capitals (the letters of the code

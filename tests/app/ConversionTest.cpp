@@ -1,19 +1,39 @@
 // One-shot conversions run as the main application runs them: through the host program, and
 // through a parent window made by the test.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <spawn.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <regex>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "database/ProtectionBlock.h"
+#include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
+#include "platform/CfbFormat.h"
+#include "lib/TableForms.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+
+extern char** environ;
 
 namespace {
 
@@ -69,7 +89,8 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
 
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
+  // The progress counts the objects of the sample's page.
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
@@ -128,7 +149,7 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, 0}, {kProgress, 2, 0}}));
+    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::kSampleTableCount}, {kProgress, 2, 0}}));
     EXPECT_EQ(PasswordOfBlock1(destination), run.password);
     EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Status FROM QXD_Archive WHERE QX_Name='" + run.name + ".qx3'"),
               (Rows{{run.status}}));
@@ -150,17 +171,90 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
   cfb.AddStream(u"Contents", qxtools::ContentsArchive({}));
   cfb.Write(unversioned);
 
-  for (const std::string& path : {source, unversioned}) {
-    SCOPED_TRACE(path);
-    const auto result = RunProgram({apptest::HostPath(), path, destination});
+  // A version the converter does not read.
+  const std::string version5 = folder + "/version5.qxw";
+  CfbWriter old;
+  old.AddStream(u"Version", qxtools::VersionRecord(5));
+  old.Write(version5);
+  // A directory that reaches past its own entries.
+  const std::string damaged = folder + "/damaged.qxw";
+  CfbWriter cut;
+  cut.AddStream(u"Version", qxtools::VersionRecord(8));
+  const CfbLayout layout = cut.Layout();
+  std::string bytes = cut.Build();
+  platform::StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(0u) + platform::cfb::ent::kChild, 1000);
+  testsupport::WriteFile(damaged, bytes);
+
+  struct Case {
+    std::string source;
+    std::string reason;
+  };
+  const Case cases[] = {{source, "not a compound file"},
+                        {unversioned, "no version record"},
+                        {version5, "unsupported version 5"},
+                        {damaged, "damaged: directory: entry number out of range"}};
+  std::string expectedLog;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const auto result = RunProgram({apptest::HostPath(), c.source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");  // no progress at all
-    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.err, "Conversion failed: " + c.reason + "\n");
+    expectedLog += LogLinesPattern(c.source, {"Conversion failed: " + c.reason});
   }
   EXPECT_EQ(apptest::ReadFile(destination), "an older conversion");
-  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()),
-                               std::regex(LogLinesPattern(source) + LogLinesPattern(unversioned))));
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(expectedLog)))
+      << apptest::ReadFile(sandbox.LogPath());
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
+}
+
+TEST(Conversion, DamagedSourceWithoutContentsIsConvertedAndLeftUnchanged) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  for (const ToleratedDamageCase& c : ToleratedDamages()) {
+    SCOPED_TRACE(c.name);
+    const std::string source = folder + "/damaged.qxw";
+    const std::string destination = folder + "/damaged.qx3";
+    CfbWriter writer;
+    writer.AddStream(u"Version", qxtools::VersionRecord(8));
+    const std::string bytes = BuildWithDamage(writer, c.damage);
+    testsupport::WriteFile(source, bytes);
+    fs::remove(sandbox.LogPath());
+
+    const auto result = RunProgram({apptest::HostPath(), source, destination});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(apptest::ReadFile(source), bytes);
+    EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    const std::string log = apptest::ReadFile(sandbox.LogPath());
+    EXPECT_TRUE(std::regex_match(
+        log, std::regex(LogLinesPattern(source, {"The source was left unchanged and its missing \"Contents\" reads as "
+                                                 "empty: damaged structure: .*"}))))
+        << log;
+  }
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"4"}}));
+}
+
+TEST(Conversion, PathsThatAreNotUtf8AreUsedByteForByte) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  // "résumé" in Latin-1; its neighbour's name is what those bytes would read as in UTF-8.
+  const std::string source = folder + "/r\xE9sum\xE9.qxw";
+  const std::string destination = folder + "/r\xE9sum\xE9.qx3";
+  const std::string neighbour = folder + "/r\xEF\xBF\xBDsum\xEF\xBF\xBD.qx3";
+  qxtools::WriteSampleDocument(source);
+  testsupport::WriteFile(neighbour, "someone else's file");
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(apptest::ReadFile(neighbour), "someone else's file");
+  // In the catalogue and the 8-bit log the bytes show as any character they cannot hold.
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"),
+            (Rows{{"r\xEF\xBF\xBDsum\xEF\xBF\xBD.qx3"}}));
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/r?sum?.qxw"))))
+      << apptest::ReadFile(sandbox.LogPath());
 }
 
 TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
@@ -171,11 +265,14 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
 
   const auto result = RunProgram({apptest::HostPath(), source, destination});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Error opening sqlite database.\n\nSee log in " + destination + ".log\n");
-  EXPECT_EQ(result.out, "progress start 0\nprogress end\n");
+  // Without the folder there is no SQL error log either, so none is named.
+  const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
+  EXPECT_EQ(result.err, "Error opening sqlite database.\n" + reason + "\n");
+  // The progress counts the objects of the sample's page.
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
-  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source))));
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source, {reason}))));
 }
 
 TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
@@ -187,18 +284,214 @@ TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
   const std::string hardLink = folder + "/link.qx3";
   ASSERT_EQ(link(source.c_str(), hardLink.c_str()), 0);
 
+  const std::string reason = "Conversion failed: the destination is the source document";
   for (const std::string& destination : {source, folder + "/./a.qxw", hardLink}) {
     SCOPED_TRACE(destination);
     const auto result = RunProgram({apptest::HostPath(), source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, reason + "\n");
     EXPECT_EQ(apptest::ReadFile(source), original);
   }
   const std::string log = apptest::ReadFile(sandbox.LogPath());
-  EXPECT_TRUE(std::regex_match(log, std::regex(LogLinesPattern(source, {"The destination is the source document: .*"}) +
-                                               LogLinesPattern(source, {"The destination is the source document: .*"}) +
-                                               LogLinesPattern(source, {"The destination is the source document: .*"}))))
+  EXPECT_TRUE(std::regex_match(log, std::regex(LogLinesPattern(source, {reason}) + LogLinesPattern(source, {reason}) +
+                                               LogLinesPattern(source, {reason}))))
       << log;
+}
+
+TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  // A first conversion makes the catalogue and the log.
+  ASSERT_EQ(RunProgram({apptest::HostPath(), source, folder + "/first.qx3"}).exitCode, 0);
+  const std::string catalogue = apptest::ReadFile(sandbox.CataloguePath());
+  const std::string sourceBytes = apptest::ReadFile(source);
+
+  struct Case {
+    std::string name;
+    std::function<bool(const std::string&)> make;  // false: this system does not let the test make it
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "the destination is not a regular file"},
+      {"socket",
+       [](const std::string& p) {
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+         ::close(fd);
+         return bound;
+       },
+       "the destination is not a regular file"},
+      {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, "the destination is a folder"},
+      {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       "the destination is not a regular file"},
+      {"link to nothing", [](const std::string& p) { return ::symlink("/nonexistent/x.qx3", p.c_str()) == 0; },
+       "the destination is not a regular file"},
+      {"catalogue", nullptr, "the destination is the catalogue"},
+      {"log", nullptr, "the destination is the conversion log"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string destination = folder + "/" + c.name + ".qx3";
+    if (c.name == "catalogue") destination = sandbox.CataloguePath();
+    if (c.name == "log") destination = sandbox.LogPath();
+    if (c.make && !c.make(destination)) {
+      if (errno == EPERM) continue;  // mknod needs a privilege the test may not have
+      FAIL() << std::strerror(errno);
+    }
+    struct stat before {};
+    ASSERT_EQ(::lstat(destination.c_str(), &before), 0);
+    const std::string log = apptest::ReadFile(sandbox.LogPath());
+
+    const auto result = RunProgram({apptest::HostPath(), source, destination});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Conversion failed: " + c.reason + "\n");
+    EXPECT_EQ(result.out, "");
+    struct stat after {};
+    ASSERT_EQ(::lstat(destination.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(destination + ".log")));
+    EXPECT_EQ(apptest::ReadFile(sandbox.CataloguePath()), catalogue);
+    EXPECT_EQ(apptest::ReadFile(source), sourceBytes);
+    EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()).substr(log.size()),
+                                 std::regex(LogLinesPattern(source, {"Conversion failed: " + c.reason}))));
+  }
+}
+
+TEST(Conversion, ALinkDestinationIsReplacedAsALink) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  testsupport::WriteFile(folder + "/target", "the link's target");
+  ASSERT_EQ(::symlink((folder + "/target").c_str(), (folder + "/a.qx3").c_str()), 0);
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_FALSE(fs::is_symlink(folder + "/a.qx3"));
+  EXPECT_EQ(Query(folder + "/a.qx3", "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(apptest::ReadFile(folder + "/target"), "the link's target");
+}
+
+TEST(Conversion, ADestinationInUseFailsAtOnceAndKeepsTheFirstResult) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string first = folder + "/first.qxw";
+  const std::string second = folder + "/second.qxw";
+  qxtools::WriteSampleDocument(first);
+  qxtools::WriteSampleDocument(second);
+  const std::string destination = folder + "/shared.qx3";
+  ASSERT_EQ(RunProgram({apptest::HostPath(), first, destination}).exitCode, 0);
+  const std::string result = apptest::ReadFile(destination);
+
+  {
+    // Held as a conversion holds its destination while it runs.
+    const int held = ::open(destination.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const auto refused = RunProgram({apptest::HostPath(), second, destination});
+    ::close(held);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(refused.err, "Conversion failed: destination in use\n");
+    EXPECT_EQ(refused.out, "");
+  }
+  EXPECT_EQ(apptest::ReadFile(destination), result);
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
+
+  // Two conversions started together: whichever comes second while the first runs fails at once.
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    auto one = std::async(std::launch::async, [&] { return RunProgram({apptest::HostPath(), first, destination}); });
+    auto two = std::async(std::launch::async, [&] { return RunProgram({apptest::HostPath(), second, destination}); });
+    int succeeded = 0;
+    for (const apptest::RunResult& run : {one.get(), two.get()}) {
+      if (run.exitCode == 0) {
+        ++succeeded;
+        EXPECT_EQ(run.err, "");
+      } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(run.err, "Conversion failed: destination in use\n");
+      }
+    }
+    EXPECT_GE(succeeded, 1);
+    EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  }
+}
+
+TEST(Conversion, AfterAKilledFirstConversionTheNextIsCatalogued) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  const std::string destination = folder + "/a.qx3";
+  qxtools::WriteSampleDocument(source);
+  const auto catalogued = [&] {
+    return Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive") == Rows{{"a.qx3"}} &&
+           Query(sandbox.CataloguePath(), "PRAGMA integrity_check") == Rows{{"ok"}};
+  };
+
+  // Killed once its conversion has started.
+  {
+    platform::MessageWindow parent;
+    std::vector<std::string> arguments = {apptest::ConverterPath(), "-SRC=\"" + source + "\"",
+                                          "-DST=\"" + destination + "\"", HandleOption(parent.Handle())};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    std::vector<PostedMessage> messages;
+    EXPECT_TRUE(parent.Receive(messages, 60000));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
+  EXPECT_TRUE(catalogued());
+
+  // Killed while it made the catalogue: an empty file.
+  fs::remove(sandbox.CataloguePath());
+  testsupport::WriteFile(sandbox.CataloguePath(), "");
+  EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
+  EXPECT_TRUE(catalogued());
+}
+
+TEST(Conversion, TheLogWaitsForItsLockAndNeverFollowsALink) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  // A line break in a name cannot end its log line or forge another.
+  const std::string source = folder + "/two\nlines.qxw";
+  qxtools::WriteSampleDocument(source);
+  const std::string destination = folder + "/a.qx3";
+
+  // Held by another writer for a moment: the lines wait for it.
+  testsupport::WriteFile(sandbox.LogPath(), "");
+  const int held = ::open(sandbox.LogPath().c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  std::thread release([held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ::close(held);
+  });
+  const auto result = RunProgram({apptest::HostPath(), source, destination});
+  release.join();
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/two lines.qxw"))))
+      << apptest::ReadFile(sandbox.LogPath());
+
+  // A link is not written through; the conversion goes on without its log.
+  fs::remove(sandbox.LogPath());
+  testsupport::WriteFile(folder + "/elsewhere", "someone else's file");
+  fs::create_symlink(folder + "/elsewhere", sandbox.LogPath());
+  EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
+  EXPECT_EQ(apptest::ReadFile(folder + "/elsewhere"), "someone else's file");
+  EXPECT_TRUE(fs::is_symlink(sandbox.LogPath()));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
 }
 
 }  // namespace

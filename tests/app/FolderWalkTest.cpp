@@ -12,6 +12,7 @@
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
 #include "lib/QxwSample.h"
+#include "lib/TableForms.h"
 #include "platform/CommandLine.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
@@ -87,7 +88,7 @@ TEST_F(FolderWalk, ConvertsTheTreeIntoTheSameRelativePlaces) {
   EXPECT_EQ(app_.m_nExitCode, 0);
   std::vector<PostedMessage> expected;
   for (int i = 0; i < 4; ++i) {
-    expected.push_back({0xEC65, 0, 0});
+    expected.push_back({0xEC65, 0, qxtools::kSampleTableCount});
     expected.push_back({0xEC65, 2, 0});
   }
   EXPECT_EQ(apptest::Drain(parent_), expected);
@@ -112,6 +113,9 @@ TEST_F(FolderWalk, AFailedDocumentSetsTheExitCodeAndTheWalkGoesOn) {
   frame.m_strDestRoot = platform::Utf8ToUtf16(destination);
   frame.ConvertFolderTree(u"", true);
   EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"d.qx3"}));
+  EXPECT_EQ(std::count_if(app_.m_arrLogLines.begin(), app_.m_arrLogLines.end(),
+                          [](const std::u16string& line) { return line.ends_with(u" Conversion failed: not a compound file\r\n"); }),
+            1);
   EXPECT_EQ(app_.m_nExitCode, 1);
   EXPECT_EQ(app_.ExitInstance(), 1);
 }

@@ -193,6 +193,35 @@ TEST_F(CatalogueTest, OlderLayoutFailingHalfWayStaysAsItWas) {
   EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Chronology ORDER BY QX_ID;"), "20|a.qx3\n21|b.qx3");
 }
 
+TEST_F(CatalogueTest, MissingTablesAreAddedAllOrNone) {
+  const std::string all = "QXD_Archive\nQXD_ArchiveS\nQXD_Chronology\nQXD_Folders\nQXD_Users";
+  const std::string tables = "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;";
+  // Empty, as a run killed while it made the catalogue leaves it.
+  testsupport::WriteFile(path_, "");
+  ASSERT_EQ(Open(), kDbOk);
+  EXPECT_EQ(db_->AddArchiveEntry(u"/d/a.qx3", 1, 2, 3, u"", 0), kDbOk);
+  Close();
+  EXPECT_EQ(Query(tables), all);
+  EXPECT_EQ(Query("SELECT QX_Name FROM QXD_Archive;"), "a.qx3");
+
+  // Some tables only: the others join them and the rows stay.
+  Query("DROP TABLE QXD_Users; DROP TABLE QXD_Chronology;");
+  ASSERT_EQ(Open(), kDbOk);
+  EXPECT_EQ(db_->AddChronologyEntry(u"/d/a.qx3", 5, 6), kDbOk);
+  Close();
+  EXPECT_EQ(Query(tables), all);
+  EXPECT_EQ(Query("SELECT QX_Name FROM QXD_Archive;"), "a.qx3");
+  EXPECT_EQ(Query("SELECT QX_Open, QX_Close FROM QXD_Chronology;"), "5|6");
+
+  // The last one cannot be made (its name is an index's): none of them is.
+  Query("DROP TABLE QXD_Users; DROP TABLE QXD_Chronology; DROP TABLE QXD_ArchiveS;"
+        "CREATE INDEX QXD_Chronology ON QXD_Folders (QX_Name);");
+  ASSERT_EQ(Open(), kDbOk);
+  Close();
+  EXPECT_EQ(Query(tables), "QXD_Archive\nQXD_Folders");
+  EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
+}
+
 TEST_F(CatalogueTest, AClosedCatalogueChangesNothing) {
   db_ = std::make_unique<CQXDBCommon>();
   ASSERT_EQ(db_->OpenOrCreate(folder_.Join16("missing/QX3Base.sqlite")), kDbNoConnection);

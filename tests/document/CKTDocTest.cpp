@@ -14,6 +14,7 @@
 #include "DocumentTestSupport.h"
 #include "document/CKTDoc.h"
 #include "lib/ArchiveWriter.h"
+#include "lib/CfbDamage.h"
 #include "lib/PropertySetWriter.h"
 #include "lib/QxwSample.h"
 #include "platform/CompoundFile.h"
@@ -72,6 +73,7 @@ class CKTDocTest : public ::testing::Test {
 TEST_F(CKTDocTest, MissingFileChangesNothing) {
   m_doc.m_ViewOption.m_nUnit = 4;
   EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Join16("missing.qxw")));
+  EXPECT_EQ(m_doc.GetOpenFailure(), u"no such file");
   EXPECT_TRUE(m_doc.GetPathName().empty());
   EXPECT_EQ(m_doc.m_ViewOption.m_nUnit, 4);
 }
@@ -79,8 +81,10 @@ TEST_F(CKTDocTest, MissingFileChangesNothing) {
 TEST_F(CKTDocTest, FileThatIsNoCompoundFile) {
   testsupport::WriteFile(m_folder.Join("text.qxw"), "This is not a compound file.");
   EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Join16("text.qxw")));
+  EXPECT_EQ(m_doc.GetOpenFailure(), u"not a compound file");
   EXPECT_EQ(m_doc.GetRootStorage(), nullptr);
   EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Path16()));
+  EXPECT_EQ(m_doc.GetOpenFailure(), u"the source is a folder");
 }
 
 TEST_F(CKTDocTest, VersionRecord) {
@@ -112,6 +116,9 @@ TEST_F(CKTDocTest, VersionRecord) {
     const std::u16string path = Write("version.qxw", elements);
     EXPECT_EQ(m_doc.OnOpenDocument(path), c.opens);
     EXPECT_EQ(m_doc.GetRootStorage() != nullptr, c.opens);
+    if (c.opens) EXPECT_EQ(m_doc.GetOpenFailure(), u"");
+    else if (!c.record) EXPECT_EQ(m_doc.GetOpenFailure(), u"no version record");
+    else EXPECT_TRUE(m_doc.GetOpenFailure().starts_with(u"unsupported version ")) << platform::Utf16ToUtf8(m_doc.GetOpenFailure());
     m_doc.OnNewDocument();
   }
 }
@@ -148,6 +155,7 @@ TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
   const std::u16string path = Write("nocontents.qxw", elements);
   ASSERT_TRUE(m_doc.OnOpenDocument(path));
   EXPECT_EQ(m_doc.m_nPageCount, 1);
+  EXPECT_TRUE(m_doc.GetOpenNotes().empty());
   ASSERT_TRUE(m_doc.OnNewDocument());
 
   // Another reader finds the new stream, empty, in a sound file.
@@ -157,6 +165,26 @@ TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
       platform::NativePath(path) + "'");
   EXPECT_EQ(listing, "True 0 True\n");
   EXPECT_TRUE(m_doc.OnOpenDocument(path));
+}
+
+TEST_F(CKTDocTest, DamagedStructureIsReadAsItIsAndNotChanged) {
+  for (const ToleratedDamageCase& c : ToleratedDamages()) {
+    SCOPED_TRACE(c.name);
+    CfbWriter writer;
+    writer.AddStream(u"Version", VersionRecord(8));
+    const std::string bytes = BuildWithDamage(writer, c.damage);
+    const std::string native = m_folder.Join("damaged.qxw");
+    testsupport::WriteFile(native, bytes);
+    ASSERT_TRUE(m_doc.OnOpenDocument(platform::Utf8ToUtf16(native)));
+    EXPECT_EQ(m_doc.m_nPageCount, 1);
+    ASSERT_EQ(m_doc.GetOpenNotes().size(), 1u);
+    EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0]).rfind(
+                  "The source was left unchanged and its missing \"Contents\" reads as empty: damaged structure: ", 0),
+              0u);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    EXPECT_TRUE(m_doc.GetOpenNotes().empty());
+    EXPECT_EQ(testsupport::ReadFile(native), bytes);
+  }
 }
 
 TEST_F(CKTDocTest, ReadOnlySourceIsReadInFullAndNotChanged) {
@@ -202,6 +230,7 @@ TEST_F(CKTDocTest, FileLockedByAnotherProcess) {
   {
     doctest::LockedByOtherProcess lock(platform::NativePath(path));
     EXPECT_FALSE(m_doc.OnOpenDocument(path));
+    EXPECT_EQ(m_doc.GetOpenFailure(), u"the source is in use");
   }
   EXPECT_TRUE(m_doc.OnOpenDocument(path));
   // The source stays locked while the document holds it.
@@ -282,6 +311,7 @@ TEST_F(CKTDocTest, DamagedDocumentsFailAndLeaveNothingBehind) {
     SCOPED_TRACE(c.what);
     const std::u16string path = Write("damaged.qxw", c.elements);
     EXPECT_FALSE(m_doc.OnOpenDocument(path));
+    EXPECT_TRUE(m_doc.GetOpenFailure().starts_with(u"damaged: archive: ")) << platform::Utf16ToUtf8(m_doc.GetOpenFailure());
     EXPECT_EQ(m_doc.GetRootStorage(), nullptr);
     EXPECT_TRUE(CanLockExclusively(path));
     EXPECT_EQ(m_doc.m_nPageCount, 1);
@@ -317,7 +347,8 @@ TEST(FindMeasurementStorages, ManyElementsAreFoundInLinearTime) {
   names.push_back(u"M00001");
   const auto start = std::chrono::steady_clock::now();
   const std::vector<MeasurementStorage> found = FindMeasurementStorages(names);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  // Quadratic work took about 100 s here; the wide bound keeps a loaded machine from failing it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   ASSERT_EQ(found.size(), 100000u);
   EXPECT_EQ(found.front().name, u"M1");
   EXPECT_EQ(found.back().number, 100000);

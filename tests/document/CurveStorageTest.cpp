@@ -8,7 +8,9 @@
 
 #include "DocumentTestSupport.h"
 #include "document/CKTDoc.h"
+#include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
+#include "platform/Text.h"
 #include "platform/Paths.h"
 #include "support/TestEnvironment.h"
 
@@ -105,6 +107,29 @@ TEST_F(CurveStorageTest, MissingStoragesAreCreatedEmpty) {
       "print(o.get_type('RefCurve'), o.get_type('Weight'), o.exists('Version'))\" '" +
       m_folder.Join("curves.qxw") + "'");
   EXPECT_EQ(listing, "1 1 True\n");
+}
+
+TEST_F(CurveStorageTest, DamagedSourceGainsNoStorages) {
+  for (const ToleratedDamageCase& c : ToleratedDamages()) {
+    SCOPED_TRACE(c.name);
+    CfbWriter writer;
+    writer.AddStream(u"Version", qxtools::VersionRecord(8));
+    writer.AddStream(u"Contents", qxtools::ContentsArchive(qxtools::ContentsForm{}));
+    writer.AddStream(u"Weight/a", Weight(u"A"));
+    const std::string bytes = BuildWithDamage(writer, c.damage);
+    const std::string native = m_folder.Join("damaged.qxw");
+    testsupport::WriteFile(native, bytes);
+    ASSERT_TRUE(m_doc.OnOpenDocument(platform::Utf8ToUtf16(native)));
+    EXPECT_EQ(Names(m_doc.m_arrWeightCurves), (std::vector<std::u16string>{u"A@a"}));
+    EXPECT_EQ(m_doc.m_arrRefCurves.GetSize(), 0u);
+    // One note, for the first element the source could not gain.
+    ASSERT_EQ(m_doc.GetOpenNotes().size(), 1u);
+    EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0]).rfind(
+                  "The source was left unchanged and its missing \"RefCurve\" reads as empty: damaged structure: ", 0),
+              0u);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+    EXPECT_EQ(testsupport::ReadFile(native), bytes);
+  }
 }
 
 TEST_F(CurveStorageTest, DeleteContentsForgetsTheCurves) {

@@ -440,4 +440,25 @@ TEST(ArchiveRead, DocumentPointerScopes) {
   EXPECT_EQ(r.ar.GetDocument(), doc);
 }
 
+TEST(ArchiveRead, LoadContextIsPerKeyPerArchiveAndRestoredOnFailure) {
+  Reader r{ArchiveWriter()};
+  Reader other{ArchiveWriter()};
+  CObjectStore owners;
+  CObject* outer = owners.Make<CDocItem>();
+  CObject* inner = owners.Make<CDocItem>();
+  const CRuntimeClass* key = RuntimeClassOf<CDocItem>();
+  const CRuntimeClass* otherKey = RuntimeClassOf<CObject>();
+  EXPECT_EQ(r.ar.GetLoadContext(key), nullptr);
+  CArchive::LoadContextScope outerScope(r.ar, key, outer);
+  try {
+    CArchive::LoadContextScope innerScope(r.ar, key, inner);
+    EXPECT_EQ(r.ar.GetLoadContext(key), inner);
+    EXPECT_EQ(r.ar.GetLoadContext(otherKey), nullptr);
+    EXPECT_EQ(other.ar.GetLoadContext(key), nullptr);
+    r.ar.ReadByte();
+  } catch (const CArchiveException&) {
+  }
+  EXPECT_EQ(r.ar.GetLoadContext(key), outer);
+}
+
 }  // namespace

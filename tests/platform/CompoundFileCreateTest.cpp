@@ -1,9 +1,11 @@
 // Adding empty streams and storages to existing compound files in place: the result reads with
 // python3-olefile and libgsf, keeps every other element as it was, keeps each sibling tree a
-// valid red-black tree in the format's name order, and survives a failure half-way.
+// valid red-black tree in the format's name order, and survives a failure half-way. Files whose
+// structure does not check out are left byte for byte as they were.
 
 #include "CfbTestSupport.h"
 
+#include "lib/CfbDamage.h"
 #include "lib/CfbWriter.h"
 #include "platform/CfbFormat.h"
 #include "platform/CompoundFile.h"
@@ -196,7 +198,15 @@ my $root = OLE::Storage_Lite::PPS::Root->new(\@t, \@t, [@files[3 .. 8], $dir]);
 $root->save($ARGV[0]) or die "cannot save";
 )");
   ASSERT_EQ(cfbtest::Run({"perl", script, lite}).exitCode, 0);
-  AddAndCheck(lite, {{u"Contents", false}, {u"Dir/S0", false}, {u"A", true}});
+  // Storage_Lite runs every stream's chain on into the next one's: readers stop at each size,
+  // but such a file is never changed.
+  const std::string written = testsupport::ReadFile(lite);
+  {
+    const auto root = OpenWrite(lite);
+    ASSERT_TRUE(root);
+    EXPECT_THROW(root->CreateStream(u"Contents"), CompoundFileError);
+  }
+  EXPECT_EQ(testsupport::ReadFile(lite), written);
 
   std::filesystem::create_directories(folder_.Join("top/Sub"));
   testsupport::WriteFile(folder_.Join("top/One"), Pattern(100, 4));
@@ -302,6 +312,33 @@ TEST_F(CompoundFileCreateTest, RefusesToGrowFilesThatLeadPastTheirEnd) {
       EXPECT_THROW(root->CreateStream(u"Contents"), CompoundFileError);
     }
     EXPECT_EQ(testsupport::ReadFile(file), bytes);
+  }
+}
+
+TEST_F(CompoundFileCreateTest, DamageTheReaderToleratesKeepsTheFileUnchanged) {
+  for (const unsigned version : {3u, 4u}) {
+    for (const ToleratedDamageCase& c : ToleratedDamages()) {
+      SCOPED_TRACE(std::to_string(version) + ": " + c.name);
+      CfbWriter writer(version);
+      writer.AddStream(u"Version", Pattern(16, 1));
+      const std::string bytes = BuildWithDamage(writer, c.damage);
+      const std::string file = folder_.Join("damaged.ole");
+      testsupport::WriteFile(file, bytes);
+      const cfbtest::Listing listing = cfbtest::ListWithReader(file);
+      {
+        const auto root = OpenWrite(file);
+        ASSERT_TRUE(root);
+        try {
+          root->CreateStream(u"Contents");
+          ADD_FAILURE() << "added";
+        } catch (const CompoundFileError& e) {
+          EXPECT_EQ(std::string(e.what()).rfind("damaged structure: ", 0), 0u) << e.what();
+        }
+        EXPECT_FALSE(root->OpenStream(u"Contents", StorageAccess::Read));
+      }
+      EXPECT_EQ(testsupport::ReadFile(file), bytes);
+      EXPECT_EQ(cfbtest::ListWithReader(file), listing);
+    }
   }
 }
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -49,7 +51,7 @@ TEST(Paths, ListsSortedWithEntryTypes) {
   WriteFile(temp.Join("b.qxw"), "");
   WriteFile(temp.Join("B.qxw"), "");
   WriteFile(temp.Join("\xC3\xA9t\xC3\xA9.qxw"), "");
-  WriteFile(temp.Join("bad\xFF.qxw"), "");  // not UTF-8: cannot be named
+  WriteFile(temp.Join("bad\xFF.qxw"), "");  // not UTF-8: carried byte for byte
   ASSERT_EQ(::mkdir(temp.Join("sub").c_str(), 0700), 0);
   ASSERT_EQ(::symlink(temp.Join("sub").c_str(), temp.Join("link-to-sub").c_str()), 0);
   ASSERT_EQ(::symlink(temp.Join("b.qxw").c_str(), temp.Join("link-to-file").c_str()), 0);
@@ -62,6 +64,7 @@ TEST(Paths, ListsSortedWithEntryTypes) {
   const Expected expected[] = {
       {u"B.qxw", EntryType::File, false},
       {u"b.qxw", EntryType::File, false},
+      {u"bad\xDCFF.qxw", EntryType::File, false},
       {u"link-to-file", EntryType::File, true},
       {u"link-to-nothing", EntryType::Other, true},
       {u"link-to-sub", EntryType::Folder, true},
@@ -77,6 +80,77 @@ TEST(Paths, ListsSortedWithEntryTypes) {
   }
   EXPECT_FALSE(ListFolder(temp.Join16("missing"), entries));
   EXPECT_TRUE(entries.empty());
+}
+
+TEST(Paths, NamesThatAreNotUtf8ReachTheirOwnFile) {
+  TempFolder temp;
+  // "résumé" in Latin-1 beside the name its bytes would become if they were read as U+FFFD.
+  WriteFile(temp.Join("r\xE9sum\xE9"), "latin-1");
+  WriteFile(temp.Join("r\xEF\xBF\xBDsum\xEF\xBF\xBD"), "replacement");
+  std::vector<FolderEntry> entries;
+  ASSERT_TRUE(ListFolder(temp.Path16(), entries));
+  ASSERT_EQ(entries.size(), 2u);
+  for (const FolderEntry& entry : entries) {
+    std::u16string path = temp.Path16();
+    AppendPathSeparator(path);
+    path += entry.name;
+    EXPECT_TRUE(PathExists(path));
+  }
+  const std::u16string latin1 = temp.Path16() + u"/r\xDCE9sum\xDCE9";
+  EXPECT_EQ(NativePath(latin1), temp.Join("r\xE9sum\xE9"));
+  File file;
+  ASSERT_TRUE(file.Open(latin1, OpenMode::Read, Share::Shared));
+  char text[16] = {};
+  EXPECT_EQ(file.Read(text, sizeof text), 7);
+  EXPECT_EQ(std::string(text), "latin-1");
+  file.Close();
+  EXPECT_TRUE(RemoveFile(latin1));
+  EXPECT_EQ(ReadFile(temp.Join("r\xEF\xBF\xBDsum\xEF\xBF\xBD")), "replacement");
+  // A lone surrogate that carries no byte names nothing.
+  EXPECT_EQ(NativePath(temp.Path16() + u"/\xDC00"), "");
+}
+
+TEST(File, LogsAreNeverWrittenThroughALink) {
+  TempFolder temp;
+  File log;
+  ASSERT_TRUE(log.OpenLog(temp.Join16("new.log")));
+  ASSERT_TRUE(log.Write("one", 3));
+  ASSERT_TRUE(log.OpenLog(temp.Join16("new.log")));
+  ASSERT_TRUE(log.Write("two", 3));
+  log.Close();
+  EXPECT_EQ(ReadFile(temp.Join("new.log")), "onetwo");
+
+  WriteFile(temp.Join("elsewhere"), "someone else's file");
+  ASSERT_EQ(::symlink(temp.Join("elsewhere").c_str(), temp.Join("linked.log").c_str()), 0);
+  ASSERT_EQ(::symlink(temp.Join("nowhere").c_str(), temp.Join("dangling.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo(temp.Join("fifo.log").c_str(), 0600), 0);
+  for (const char* name : {"linked.log", "dangling.log", "fifo.log"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(log.OpenLog(temp.Join16(name)));
+  }
+  EXPECT_EQ(ReadFile(temp.Join("elsewhere")), "someone else's file");
+  EXPECT_FALSE(PathExists(temp.Join16("nowhere")));
+}
+
+TEST(File, ABusyLogIsWaitedFor) {
+  TempFolder temp;
+  WriteFile(temp.Join("busy.log"), "");
+  File holder;
+  ASSERT_TRUE(holder.Open(temp.Join16("busy.log"), OpenMode::ReadWrite, Share::Exclusive));
+  File log;
+  // Held past the wait: given up.
+  EXPECT_FALSE(log.OpenLog(temp.Join16("busy.log"), 50));
+  EXPECT_EQ(log.Error(), EWOULDBLOCK);
+  // Held for a moment: waited for.
+  std::thread release([&holder] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    holder.Close();
+  });
+  EXPECT_TRUE(log.OpenLog(temp.Join16("busy.log")));
+  release.join();
+  EXPECT_TRUE(log.Write("line", 4));
+  log.Close();
+  EXPECT_EQ(ReadFile(temp.Join("busy.log")), "line");
 }
 
 TEST(File, ExclusiveOpeningShutsOthersOut) {

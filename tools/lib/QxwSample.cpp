@@ -3,6 +3,7 @@
 #include <span>
 
 #include "PropertySetWriter.h"
+#include "TableForms.h"
 
 namespace qxtools {
 
@@ -406,6 +407,12 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
   ContentsForm contents;
   contents.pictures = [](ArchiveWriter& w) { PictureList(w, 3, sample::Pictures()); };
+  // Page 1 holds every kind of report table; the global layer and page list B are empty.
+  contents.pageLists = [](ArchiveWriter& w, uint16_t) {
+    w.Count(0).Count(kSampleTableCount);
+    WriteSampleTables(w);
+    w.Count(0);
+  };
   contents.oleItems = [](ArchiveWriter& w) {
     w.DWord(1);
     OleItemRecord(w, sample::OleItem());

@@ -267,8 +267,9 @@ XMLExportForm XMLExport();
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options, a main archive with the pictures, one empty page and the OLE item, the
-// pictures' and the item's storages, and the curve storages.
+// options, view options, a main archive with the pictures, one page of report tables
+// (WriteSampleTables) and the OLE item, the pictures' and the item's storages, the curve storages,
+// the exposure databases, the compare-table data and the XML-export definition.
 void AddSampleDocument(CfbWriter& cfb);
 void WriteSampleDocument(const std::filesystem::path& path);
 

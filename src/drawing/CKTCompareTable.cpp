@@ -1,0 +1,95 @@
+#include "drawing/CKTCompareTable.h"
+
+#include "archive/CKTAXMLArchive.h"
+#include "archive/ValueHelpers.h"
+#include "drawing/CKTTableLayout.h"
+#include "drawing/DrawObjTypes.h"
+#include "platform/CArchive.h"
+
+QX_IMPLEMENT_SERIAL(CKTCompareTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
+
+namespace {
+
+// Least bytes of one column: its item (version, three ints, two empty texts, id, flags and the
+// dropped int) and its width.
+constexpr uint64_t kMinColumnBytes = 4 + 3 * 4 + 2 * 1 + 4 + 4 + 4 + 4;
+
+}  // namespace
+
+CKTCompareTable::CKTCompareTable() { m_fill.m_crForeColor = RGB(255, 255, 255); }
+
+void CKTCompareTable::Serialize(CArchive& ar) {
+  CDrawObj::Serialize(ar);
+  const int32_t version = ar.ReadLong();
+  if (version < 1 || version > 2) throw CArchiveException(CArchiveException::badIndex);
+  m_origin = ReadTableOrigin(ar);
+  m_measureid = ar.ReadDWord();
+  m_allother = ar.ReadLong();
+  const size_t columns = ar.CheckedCount(ar.ReadLong(), kMinColumnBytes);
+  m_items.assign(columns, CResumeTableItem());
+  for (CResumeTableItem& item : m_items) item.Serialize(ar);
+  m_colwidths.resize(columns);
+  for (int32_t& width : m_colwidths) width = ar.ReadLong();
+  m_othermis.clear();
+  if (m_allother == 0) {
+    m_othermis.resize(ar.CheckedCount(ar.ReadLong(), sizeof(uint32_t)));
+    for (uint32_t& id : m_othermis) id = ar.ReadDWord();
+  }
+  m_numformat = ar.ReadLong();
+  m_decimals = ar.ReadLong();
+  m_rowheight = ar.ReadLong();
+  m_tablestart = ar.ReadLong();
+  m_titlemode = ar.ReadLong();
+  m_titleheight = ar.ReadLong();
+  m_titlealign = ar.ReadLong();
+  m_titleuser = ar.ReadString();
+  m_borderPen.Serialize(ar);
+  m_gridPen.Serialize(ar);
+  m_fill.Serialize(ar);
+  m_mainFont.Serialize(ar);
+  m_headerFont.Serialize(ar);
+  m_titleFont.Serialize(ar);
+
+  m_origin = DoubledPoint(m_origin);
+  m_titleheight = DoubledLength(m_titleheight);
+  m_rowheight = DoubledLength(m_rowheight);
+  for (int32_t& width : m_colwidths) width = DoubledLength(width);
+}
+
+int32_t CKTCompareTable::GetObjectType() const { return DrawObjType::kCompareTable; }
+
+void CKTCompareTable::SerializeXML(CKTAXMLArchive& ar) {
+  CDrawObj::SerializeXML(ar);
+  ar.SerializeStruct("origin", m_origin);
+  ar.SerializeDWORD("measureid", m_measureid);
+  ar.SerializeInt("allother", m_allother);
+  SerializeItemsXML(ar);
+  ar.SerializeIntArray("colwidth", m_colwidths);
+  ar.SerializeDWORDArray("othermis", m_othermis);
+  ar.SerializeInt("numformat", m_numformat);
+  ar.SerializeInt("decimal", m_decimals);
+  ar.SerializeInt("rowheight", m_rowheight);
+  ar.SerializeInt("tablestart", m_tablestart);
+  ar.SerializeInt("titlemode", m_titlemode);
+  ar.SerializeInt("titleheight", m_titleheight);
+  ar.SerializeInt("titlealign", m_titlealign);
+  ar.SerializeText("titleuser", m_titleuser);
+  m_borderPen.SerializeXML(ar, "borderpen");
+  m_gridPen.SerializeXML(ar, "gridpen");
+  m_fill.SerializeXML(ar, "fill");
+  m_mainFont.SerializeXML(ar, "mainfont");
+  m_headerFont.SerializeXML(ar, "headerfont");
+  m_titleFont.SerializeXML(ar, "titlefont");
+}
+
+void CKTCompareTable::SerializeItemsXML(CKTAXMLArchive& ar) {
+  CKTAXMLNodeScope array(ar, "itemarray");
+  if (!array) return;
+  if (!ar.IsStoring()) {
+    m_items.assign(array->GetElement() ? array->FindChildren("itemnode") : 0, CResumeTableItem());
+  }
+  for (size_t i = 0; i < m_items.size(); ++i) {
+    CKTAXMLNodeScope node(ar, "itemnode", static_cast<int>(i));
+    if (node) m_items[i].SerializeXML(ar);
+  }
+}

@@ -1,0 +1,7 @@
+#pragma once
+// Registers the persistent classes of the graphs at start-up, and the graph types that the
+// drawing-object factory makes.
+
+#include "platform/CClassRegistry.h"
+
+void RegisterGraphsClasses(CClassRegistry& registry);

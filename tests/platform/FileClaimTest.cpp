@@ -1,0 +1,158 @@
+// Claiming a destination: what may be replaced (nothing, a regular file, a link to one, replaced
+// as a link), what is refused and left alone, and claims that exclude each other.
+
+#include "platform/FileClaim.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/Text.h"
+#include "support/TestEnvironment.h"
+
+namespace platform {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct stat LinkStatus(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+void MakeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+TEST(FileClaim, ReplacesNothingAFileOrALinkByANewHeldFile) {
+  TempFolder temp;
+  // Nothing there.
+  {
+    FileClaim claim;
+    EXPECT_EQ(ProbeClaim(temp.Join16("new.qx3")), ClaimResult::Claimed);
+    ASSERT_EQ(claim.Claim(temp.Join16("new.qx3")), ClaimResult::Claimed);
+    EXPECT_TRUE(claim.Held());
+    EXPECT_EQ(ReadFile(temp.Join("new.qx3")), "");
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(LinkStatus(temp.Join("new.qx3")).st_mode & 0777, 0644u & ~mask);
+  }
+  // A regular file: its name goes, the file itself is not emptied (a second name keeps it).
+  WriteFile(temp.Join("old.qx3"), "an older conversion");
+  ASSERT_EQ(::link(temp.Join("old.qx3").c_str(), temp.Join("second-name").c_str()), 0);
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16("old.qx3")), ClaimResult::Claimed);
+    EXPECT_EQ(ReadFile(temp.Join("old.qx3")), "");
+    EXPECT_EQ(ReadFile(temp.Join("second-name")), "an older conversion");
+  }
+  // A link to a regular file is replaced as a link; its target stays.
+  WriteFile(temp.Join("target"), "the link's target");
+  ASSERT_EQ(::symlink(temp.Join("target").c_str(), temp.Join("link.qx3").c_str()), 0);
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16("link.qx3")), ClaimResult::Claimed);
+    EXPECT_TRUE(S_ISREG(LinkStatus(temp.Join("link.qx3")).st_mode));
+    EXPECT_EQ(ReadFile(temp.Join("link.qx3")), "");
+    EXPECT_EQ(ReadFile(temp.Join("target")), "the link's target");
+  }
+}
+
+TEST(FileClaim, RefusesWhatIsNoRegularFileAndLeavesItAlone) {
+  TempFolder temp;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // false: this system does not let the test make it
+    ClaimResult result;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, ClaimResult::Folder},
+      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, ClaimResult::NotRegular},
+      {"socket",
+       [](const std::string& p) {
+         MakeSocket(p);
+         return true;
+       },
+       ClaimResult::NotRegular},
+      {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       ClaimResult::NotRegular},
+      {"link to nothing", [&temp](const std::string& p) { return ::symlink(temp.Join("gone").c_str(), p.c_str()) == 0; },
+       ClaimResult::NotRegular},
+      {"link to a folder",
+       [&temp](const std::string& p) { return ::symlink(temp.Path().c_str(), p.c_str()) == 0; }, ClaimResult::Folder},
+      {"link to a fifo",
+       [&temp](const std::string& p) {
+         return ::mkfifo(temp.Join("fifo-target").c_str(), 0600) == 0 &&
+                ::symlink(temp.Join("fifo-target").c_str(), p.c_str()) == 0;
+       },
+       ClaimResult::NotRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp.Join(std::string("dest-") + c.name);
+    if (!c.make(path)) {
+      if (errno == EPERM) continue;  // mknod needs a privilege the test may not have
+      FAIL() << std::strerror(errno);
+    }
+    const struct stat before = LinkStatus(path);
+    EXPECT_EQ(ProbeClaim(Utf8ToUtf16(path)), c.result);
+    FileClaim claim;
+    EXPECT_EQ(claim.Claim(Utf8ToUtf16(path)), c.result);
+    EXPECT_FALSE(claim.Held());
+    const struct stat after = LinkStatus(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
+
+TEST(FileClaim, ClaimsExcludeEachOther) {
+  TempFolder temp;
+  const std::u16string path = temp.Join16("shared.qx3");
+  FileClaim first;
+  ASSERT_EQ(first.Claim(path), ClaimResult::Claimed);
+  WriteFile(temp.Join("shared.qx3"), "the first one's result");
+  FileClaim second;
+  EXPECT_EQ(ProbeClaim(path), ClaimResult::InUse);
+  EXPECT_EQ(second.Claim(path), ClaimResult::InUse);
+  EXPECT_EQ(ReadFile(temp.Join("shared.qx3")), "the first one's result");
+
+  // A link whose target is held is in use as well.
+  ASSERT_EQ(::symlink(temp.Join("shared.qx3").c_str(), temp.Join("link.qx3").c_str()), 0);
+  EXPECT_EQ(second.Claim(temp.Join16("link.qx3")), ClaimResult::InUse);
+  EXPECT_TRUE(S_ISLNK(LinkStatus(temp.Join("link.qx3")).st_mode));
+
+  first.Release();
+  EXPECT_EQ(ProbeClaim(path), ClaimResult::Claimed);
+  ASSERT_EQ(second.Claim(path), ClaimResult::Claimed);
+  EXPECT_EQ(ReadFile(temp.Join("shared.qx3")), "");
+}
+
+TEST(FileClaim, AFileThatCannotBeMadeFails) {
+  TempFolder temp;
+  FileClaim claim;
+  EXPECT_EQ(claim.Claim(temp.Join16("missing/a.qx3")), ClaimResult::Failed);
+  EXPECT_EQ(claim.Error(), ENOENT);
+  EXPECT_EQ(claim.Claim(std::u16string(u"a\0b", 3)), ClaimResult::Failed);
+}
+
+}  // namespace
+}  // namespace platform
