@@ -10,6 +10,7 @@
 #include "app/ModelSetup.h"
 #include "document/CKTCntrItem.h"
 #include "document/CKTDoc.h"
+#include "drawing/CDrawOleObj.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
@@ -128,6 +129,18 @@ TEST_F(CKTCntrItemTest, ItemsOfDrawingObjectsJoinOnce) {
   EXPECT_EQ(Item(1).m_dwItemNumber, 2u);
   EXPECT_EQ(Item(2).m_dwItemNumber, 3u);
   EXPECT_EQ(m_doc.GetNextItemNumber(), 4u);
+  // Each item knows an object that holds it; the one only the list holds has none.
+  EXPECT_NE(DynamicDowncast<CDrawOleObj>(Item(0).m_pOwner), nullptr);
+  EXPECT_NE(DynamicDowncast<CDrawOleObj>(Item(1).m_pOwner), nullptr);
+  EXPECT_EQ(Item(2).m_pOwner, nullptr);
+
+  // An OLE object holding anything but an item fails the open.
+  EXPECT_FALSE(Open([](ArchiveWriter& w) { w.DWord(0); }, {},
+                    [](ArchiveWriter& w, uint16_t pageCount) {
+                      w.Count(1);
+                      qxtools::PictureRecord(OleObject(w), qxtools::PictureForm{});
+                      for (int list = 0; list < 2 * pageCount; ++list) w.Count(0);
+                    }));
 }
 
 TEST_F(CKTCntrItemTest, XMLText) {
