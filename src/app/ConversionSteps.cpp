@@ -84,7 +84,11 @@ void ConvertSettings(CKTDoc&, CQXDBDocument&, KeywordList&) {}
 
 void ConvertImages(CKTDoc&, CQXDBDocument&) {}
 
-void ExportMeasurements(CKTDoc&, CQXDBDocument&, KeywordList&) {}
+void ExportMeasurements(CKTDoc& doc, CQXDBDocument& db, KeywordList& keywords) {
+  if (CMisureArray* measurements = GetMeasurements(doc)) {
+    for (CMisure* measurement : *measurements) measurement->ExportMeasurement(db, keywords);
+  }
+}
 
 void ConvertPages(CKTDoc& doc, CQXDBDocument& db, KeywordList& keywords) {
   CDrawPageLists* lists = GetDrawPageLists(doc);

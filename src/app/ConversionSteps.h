@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "measure/SearchTags.h"
+
 class CDrawObjList;
 class CKTDoc;
 class CQXDBDocument;
-
-using KeywordList = std::vector<std::u16string>;
 
 // Words shorter than this are left out of the catalogue's keywords.
 inline constexpr int kMinimumKeywordLength = 4;

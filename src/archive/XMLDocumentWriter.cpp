@@ -49,22 +49,28 @@ std::string ExchangeToXMLText(void* context, const XMLExchange& exchange) {
   return PrintExchange(context, exchange, rootOpened);
 }
 
-bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchange& exchange,
-                       XMLFileCreation creation) {
+std::string ExchangeToXMLFileText(void* context, const XMLExchange& exchange) {
   bool rootOpened = false;
   const std::string text = PrintExchange(context, exchange, rootOpened);
-  if (!rootOpened) return false;
-
-  // Removing a link removes the link, so the new file is never made through one.
-  if (creation == XMLFileCreation::ReplaceExisting) platform::RemoveFile(path);
-  platform::File file;
-  if (!file.Open(path, platform::OpenMode::CreateNew, platform::Share::Shared)) return true;
+  if (!rootOpened) return {};
   std::string lines;
   lines.reserve(text.size() + text.size() / 16);
   for (char c : text) {
     if (c == '\n') lines.push_back('\r');
     lines.push_back(c);
   }
+  return lines;
+}
+
+bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchange& exchange,
+                       XMLFileCreation creation) {
+  const std::string lines = ExchangeToXMLFileText(context, exchange);
+  if (lines.empty()) return false;
+
+  // Removing a link removes the link, so the new file is never made through one.
+  if (creation == XMLFileCreation::ReplaceExisting) platform::RemoveFile(path);
+  platform::File file;
+  if (!file.Open(path, platform::OpenMode::CreateNew, platform::Share::Shared)) return true;
   file.Write(lines.data(), lines.size());
   return true;
 }

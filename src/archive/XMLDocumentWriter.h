@@ -29,7 +29,10 @@ using XMLExchange = std::function<void(CKTAXMLArchive&)>;
 // raises std::logic_error: its text would have lost the object. The file forms raise it too,
 // before anything is written.
 std::string ExchangeToXMLText(void* context, const XMLExchange& exchange);
-// Writes that text with CR LF line ends; false when the root could not be opened (the file is
+// The text the file forms write: that text with CR LF line ends; empty when the root could not be
+// opened.
+std::string ExchangeToXMLFileText(void* context, const XMLExchange& exchange);
+// Writes the file text; false when the root could not be opened (the file is
 // then left alone). A file that cannot be made or written is not reported.
 bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchange& exchange,
                        XMLFileCreation creation);
@@ -39,6 +42,12 @@ bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchang
 template <class Object, class Exchange>
 std::string ObjectToXMLText(void* context, Object& object, Exchange exchange) {
   return ExchangeToXMLText(context, [&](CKTAXMLArchive& ar) { exchange(ar, object); });
+}
+
+// The bytes SaveObjectXMLFile would write, for a caller that needs them rather than a file.
+template <class Object>
+std::string ObjectToXMLFileText(void* context, Object& object) {
+  return ExchangeToXMLFileText(context, [&](CKTAXMLArchive& ar) { object.SerializeXML(ar); });
 }
 
 // Writes one object's XML, through its own SerializeXML (archive), to a file.

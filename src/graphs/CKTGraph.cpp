@@ -72,6 +72,11 @@ void CKTGraph::Serialize(CArchive& ar) {
 
 void CKTGraph::SerializeKindPart(CArchive&) {}
 
+CKTAxis& CKTGraph::FirstAxis() {
+  if (m_axisArray.empty() || !m_axisArray.front()) throw CInvalidArgException();
+  return *m_axisArray.front();
+}
+
 void CKTGraph::SerializeGraphPart(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = m_nVersion;

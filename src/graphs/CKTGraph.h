@@ -110,6 +110,9 @@ class CKTGraph : public CDrawObj {
   // current again; afterwards the data-source ids are made distinct once more. The graph itself
   // has none.
   virtual void SerializeKindPart(CArchive& ar);
+  // The first axis of the axis array, which older kinds' forms change; CInvalidArgException when
+  // the array holds none.
+  CKTAxis& FirstAxis();
 
  private:
   void SerializeGraphPart(CArchive& ar);

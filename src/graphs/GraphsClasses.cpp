@@ -2,21 +2,51 @@
 
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTAxis.h"
+#include "graphs/CKTCampbell.h"
+#include "graphs/CKTContourMap.h"
 #include "graphs/CKTCursor.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTDidascalia.h"
 #include "graphs/CKTGraph.h"
 #include "graphs/CKTLink.h"
+#include "graphs/CKTOpenGLGraph.h"
+#include "graphs/CKTPolar.h"
+#include "graphs/CKTSonogram.h"
+#include "graphs/CKTSoundIntensityGraph.h"
+#include "graphs/CKTWaterfall.h"
+
+namespace {
+
+void RegisterWithType(CClassRegistry& registry, int32_t type, const CRuntimeClass& cls) {
+  registry.Register(cls);
+  RegisterDrawObjType(type, cls);
+}
+
+}  // namespace
 
 void RegisterGraphsClasses(CClassRegistry& registry) {
-  registry.Register(CKTGraph::kClass);
-  RegisterDrawObjType(DrawObjType::kGraph, CKTGraph::kClass);
+  RegisterWithType(registry, DrawObjType::kGraph, CKTGraph::kClass);
+  RegisterWithType(registry, DrawObjType::kSonogram, CKTSonogram::kClass);
+  RegisterWithType(registry, DrawObjType::kCampbell, CKTCampbell::kClass);
+  RegisterWithType(registry, DrawObjType::kContourMap, CKTContourMap::kClass);
+  RegisterWithType(registry, DrawObjType::kPolar, CKTPolar::kClass);
+  RegisterWithType(registry, DrawObjType::kSoundIntensityGraph, CKTSoundIntensityGraph::kClass);
+  RegisterWithType(registry, DrawObjType::kOpenGLGraph, CKTOpenGLGraph::kClass);
+  // The factory makes no waterfalls: only an old archive names them.
+  registry.Register(CKTWaterfall::kClass);
   registry.Register(CKTLink::kClass);
   registry.Register(CKTAxis::kClass);
   registry.Register(CKTColAxis::kClass);
   registry.Register(CKTWfallAxis::kClass);
   registry.Register(CKTRadialAxis::kClass);
   registry.Register(CKTDataSource::kClass);
+  registry.Register(CKTCampbellDataSource::kClass);
+  registry.Register(CKTCMapDataSource::kClass);
+  registry.Register(CKTOpenGLDataSource::kClass);
+  registry.Register(CKTWfallDataSource::kClass);
+  registry.Register(CKTSonoDataSource::kClass);
+  registry.Register(CKTPolarDataSource::kClass);
+  registry.Register(CKTIntensityDataSource::kClass);
   registry.Register(CKTCursor::kClass);
   registry.Register(CKTCurveCursor::kClass);
   registry.Register(CKTDidascalia::kClass);

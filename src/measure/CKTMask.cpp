@@ -1,6 +1,8 @@
 #include "measure/CKTMask.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
@@ -9,6 +11,29 @@
 #include "platform/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTMask, CObject, VERSIONABLE_SCHEMA | 0)
+
+namespace {
+
+// A hash of the fields IsSameMask compares, but the offset (which counts only for some modes).
+size_t SameMaskHash(const CKTMask& mask) {
+  size_t hash = 0;
+  const auto add = [&hash](size_t value) { hash = hash * 1000003u ^ value; };
+  add(std::hash<int32_t>{}(mask.mode));
+  for (int32_t dash : mask.pen.m_nDashLengths) add(std::hash<int32_t>{}(dash));
+  add(std::hash<int32_t>{}(mask.pen.m_nWidth));
+  add(ColorValue(mask.pen.m_crColor));
+  add(std::hash<std::u16string>{}(mask.fill.m_strName));
+  for (int16_t row : mask.fill.m_nRows) add(std::hash<int16_t>{}(row));
+  add(std::hash<int16_t>{}(mask.fill.m_nPatternType));
+  add(ColorValue(mask.fill.m_crForeColor));
+  add(ColorValue(mask.fill.m_crBackColor));
+  add(std::hash<int16_t>{}(mask.fill.m_nBackMode));
+  for (int32_t value : {mask.enable, mask.display, mask.displaymode, mask.flagcount}) add(std::hash<int32_t>{}(value));
+  for (uint32_t flag : mask.flags) add(std::hash<uint32_t>{}(flag));
+  return hash;
+}
+
+}  // namespace
 
 void CKTMask::Serialize(CArchive& ar) {
   if (ar.ReadLong() != 1) throw CArchiveException(CArchiveException::badIndex);
@@ -78,3 +103,25 @@ void CKTMask::AddInterval(const CKTMask& other) {
 }
 
 void CKTMaskList::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeObjectArray(ar, "masklist", "masknode", *this); }
+
+void CKTMaskList::MergeSameMasks() {
+  // Masks that agree are equal in every field the hash covers, so each mask is compared only with
+  // the survivors of its bucket: a list of many masks costs no more than a pass over it. A mask
+  // joins the first survivor that agrees with it, as it would when every later mask were tested
+  // against each survivor in turn; its interval goes in after those before it.
+  CKTMaskList survivors;
+  std::unordered_map<size_t, std::vector<CKTMask*>> buckets;
+  for (CKTMask* mask : *this) {
+    std::vector<CKTMask*>& bucket = buckets[SameMaskHash(*mask)];
+    const auto same = std::find_if(bucket.begin(), bucket.end(), [mask](const CKTMask* s) { return s->IsSameMask(*mask); });
+    if (same != bucket.end()) {
+      (*same)->AddInterval(*mask);
+      continue;
+    }
+    mask->startarray.push_back(mask->m_nStart);
+    mask->stoparray.push_back(mask->m_nStop);
+    bucket.push_back(mask);
+    survivors.push_back(mask);
+  }
+  swap(survivors);
+}

@@ -51,4 +51,8 @@ class CKTMask : public CObject {
 class CKTMaskList : public std::vector<CKTMask*> {
  public:
   void SerializeXML(CKTAXMLArchive& ar);
+  // Merges the masks that agree in all but their names and intervals: each mask in turn, front
+  // first, takes its own interval into its interval arrays and then the interval of every later
+  // mask that agrees with it, which leaves the list. The survivors keep their order.
+  void MergeSameMasks();
 };

@@ -4,13 +4,18 @@
 // every track stream begins with its header.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class CKTAXMLArchive;
+class CMisure;
 
 namespace platform {
 class ByteSource;
+class Storage;
+class TemporaryFile;
 }
 
 // The sample format of a track: 18 bytes in the old forms.
@@ -59,4 +64,14 @@ void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file);
 class CWaveArray : public std::vector<CKTWAVE_Header> {
  public:
   void SerializeXML(CKTAXMLArchive& ar);
+
+  // The measurement's storage "W" of the track streams "W1", "W2", ..., or null.
+  static std::unique_ptr<platform::Storage> OpenAudioStorage(const CMisure& measurement);
+  // Track k (from 0) of the measurement into temporary files of the new form, with the headers
+  // that describe them. PCM tracks and tracks of two channels become one file of 32-bit floats
+  // per channel (file2 for the second of two); any other track is copied unchanged into file1.
+  // A track that cannot be read or written leaves both files removed.
+  static void ExtractAudioTrack(const CMisure& measurement, size_t k, platform::TemporaryFile& file1,
+                                CKTWAVE_Header& header1, platform::TemporaryFile& file2,
+                                CKTWAVE_Header& header2);
 };

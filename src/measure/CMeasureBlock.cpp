@@ -1,15 +1,21 @@
 #include "measure/CMeasureBlock.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "database/CQXDBDocument.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
+#include "platform/LittleEndian.h"
+#include "platform/Progress.h"
 #include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
@@ -17,6 +23,86 @@ QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
 namespace {
 
 constexpr int32_t kReverberationType = 22;
+
+// SQLite's longest blob: a record beyond it could never be stored.
+constexpr int64_t kMostRecordBytes = 1000000000;
+// Records are read from their stream in pieces of about this size.
+constexpr size_t kReadPieceBytes = size_t{1} << 20;
+
+// How an old record becomes a new one, all offsets in bytes.
+class RecordConversion {
+ public:
+  RecordConversion(const CMeasureBlock& block, size_t oldSize, size_t newSize)
+      : m_oldSize(oldSize), m_newSize(newSize), m_deltatime(block.deltatime) {
+    if (block.m_bHasTime != 0) {
+      m_timeOffset = static_cast<size_t>(std::max(block.m_nOldTimeOffset, 0));
+      m_timeSize = static_cast<size_t>(std::max(block.m_nOldTimeSize, 0));
+      m_hasTime = m_timeOffset + m_timeSize <= oldSize;
+    }
+    for (const CValueUnit* unit : block.m_arrValues) {
+      if (unit->storage == CValueUnit::kTime32) m_times.push_back(Offset(*unit));
+      if (unit->storage == CValueUnit::kPackedFloat) m_packed.push_back({Offset(*unit), 1});
+    }
+    for (const CChannel* channel : block.m_arrChannels) {
+      if (channel->spvalue.storage == CValueUnit::kPackedFloat && channel->bincount > 0) {
+        m_packed.push_back({Offset(channel->spvalue), static_cast<size_t>(channel->bincount)});
+      }
+      for (const CValueUnit* unit : channel->m_arrValues) {
+        if (unit->storage == CValueUnit::kPackedFloat) m_packed.push_back({Offset(*unit), 1});
+      }
+    }
+  }
+
+  size_t BufferSize() const { return std::max(m_oldSize, m_newSize); }
+
+  // Turns record `index`, read into the front of the buffer, into its new form; its time.
+  double Convert(uint8_t* record, int64_t index) const {
+    size_t length = m_oldSize;
+    double time = static_cast<double>(index + 1) * m_deltatime;
+    if (m_hasTime) {
+      // The time's first four bytes hold a float; the whole item leaves the record.
+      uint8_t bytes[4] = {};
+      std::memcpy(bytes, record + m_timeOffset, std::min(m_timeSize, sizeof bytes));
+      time = WidenFloat(std::bit_cast<float>(platform::LoadLE32(bytes)));
+      std::memmove(record + m_timeOffset, record + m_timeOffset + m_timeSize, length - m_timeOffset - m_timeSize);
+      length -= m_timeSize;
+    }
+    // Each 32-bit time grows to 64 bits in place; those after it lie 4 bytes further on.
+    for (size_t offset : m_times) {
+      if (offset + 4 > length || length + 4 > BufferSize()) break;
+      const int64_t value = static_cast<int32_t>(platform::LoadLE32(record + offset));
+      std::memmove(record + offset + 8, record + offset + 4, length - offset - 4);
+      platform::StoreLE64(record + offset, static_cast<uint64_t>(value));
+      length += 4;
+    }
+    for (const Items& items : m_packed) {
+      for (size_t i = 0, offset = items.offset; i < items.count && offset + 8 <= m_newSize; ++i, offset += 8) {
+        const double wide = WidenFloat(std::bit_cast<float>(platform::LoadLE32(record + offset)));
+        platform::StoreLE64(record + offset, std::bit_cast<uint64_t>(wide));
+      }
+    }
+    return time;
+  }
+
+ private:
+  static size_t Offset(const CValueUnit& unit) { return static_cast<size_t>(std::max(unit.offset, 0)); }
+
+  size_t m_oldSize;
+  size_t m_newSize;
+  double m_deltatime;
+  bool m_hasTime = false;
+  size_t m_timeOffset = 0;
+  size_t m_timeSize = 0;
+  // Runs of 8-byte items that each hold a float in their first 4 bytes.
+  struct Items {
+    size_t offset;
+    size_t count;
+  };
+
+  // In the new layout: the 32-bit times of the block's own values, and the items holding floats.
+  std::vector<size_t> m_times;
+  std::vector<Items> m_packed;
+};
 
 bool IsRangeValue(const CValueUnit& unit) {
   return (unit.valuename == u"Overload" || unit.valuename == u"Underrange") && unit.storage != CValueUnit::kInteger;
@@ -97,6 +183,74 @@ void CMeasureBlock::ReleaseBlockStream() {
   if (--m_nOpenCount == 0) {
     m_pStream.reset();
     m_pStorage.reset();
+  }
+}
+
+void CMeasureBlock::ConvertRecordLayout() {
+  m_nOldRecordSize = m_nRecordSize;
+  const int32_t time = FindTimeValue();
+  m_bHasTime = time >= 0 ? 1 : 0;
+  if (time >= 0) {
+    const CValueUnit& unit = *m_arrValues[static_cast<size_t>(time)];
+    m_nOldTimeOffset = unit.offset;
+    m_nOldTimeSize = static_cast<int32_t>(unit.ItemSize(CValueUnit::Place::Block, true));
+    m_arrValues.erase(m_arrValues.begin() + time);
+  }
+  m_bHas64BitTime = std::any_of(m_arrValues.begin(), m_arrValues.end(),
+                                [](const CValueUnit* unit) { return unit->storage == CValueUnit::kTime32; })
+                        ? 1
+                        : 0;
+  if (m_bHasTime == 0 && m_bHas64BitTime == 0) return;
+  try {
+    ComputeRecordLayout(false);
+  } catch (const CArchiveException&) {
+    // The new records would not fit a 32-bit size: no row could hold one.
+    m_nOldRecordSize = 0;
+  }
+}
+
+void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, int32_t block) {
+  const int64_t oldSize = m_nOldRecordSize;
+  const int64_t newSize = m_nRecordSize;
+  if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return;
+  const RecordConversion conversion(*this, static_cast<size_t>(std::max<int64_t>(oldSize, 0)),
+                                    static_cast<size_t>(newSize));
+  // Small records are read many at a time; a large one straight into the record buffer.
+  const size_t recordsPerPiece = oldSize > 0 ? std::max<size_t>(1, kReadPieceBytes / static_cast<size_t>(oldSize)) : 0;
+  std::vector<uint8_t> record;
+  std::vector<uint8_t> piece;
+  try {
+    record.resize(conversion.BufferSize());
+    if (recordsPerPiece > 1) piece.resize(recordsPerPiece * static_cast<size_t>(oldSize));
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  db.CreateSampleTable(measurement, block);
+  // Records without bytes hold nothing to write.
+  if (oldSize <= 0 || !m_pStream) return;
+
+  const auto recordSize = static_cast<size_t>(oldSize);
+  uint8_t* const into = piece.empty() ? record.data() : piece.data();
+  const size_t pieceSize = recordsPerPiece * recordSize;
+  try {
+    m_pStream->Seek(0, platform::SeekOrigin::Set);
+    int64_t index = 0;
+    while (index < nspectra) {
+      const size_t got = m_pStream->Read(into, pieceSize);
+      for (size_t at = 0; at < got && index < nspectra; at += recordSize, ++index) {
+        // A record the stream ends inside is filled up with zeros.
+        const size_t n = std::min(recordSize, got - at);
+        if (into != record.data()) std::memcpy(record.data(), into + at, n);
+        std::memset(record.data() + n, 0, record.size() - n);
+        const double time = conversion.Convert(record.data(), index);
+        int32_t id = 0;
+        db.InsertSampleRow(id, time, measurement, block, {record.data(), static_cast<size_t>(newSize)});
+        platform::ReportProgress(1, 0);
+      }
+      if (got < pieceSize) break;
+    }
+  } catch (const platform::CompoundFileError&) {
+    // A damaged stream ends the block's rows where it breaks.
   }
 }
 

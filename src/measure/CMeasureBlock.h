@@ -14,6 +14,7 @@
 
 class CKTAXMLArchive;
 class CMisure;
+class CQXDBDocument;
 
 class CMeasureBlock : public CObject {
   QX_DECLARE_SERIAL(CMeasureBlock)
@@ -36,6 +37,13 @@ class CMeasureBlock : public CObject {
   void ReleaseBlockStream();
   // Index of the first value unit of the block that is a record time in seconds; -1 for none.
   int32_t FindTimeValue() const;
+  // Export, first step: keeps the old record size and where the record time lay, removes the
+  // record time value and lays the records out in the new form (32-bit times take 64 bits).
+  void ConvertRecordLayout();
+  // Export, last step: the sample table "__M<measurement>_S<block>" with one row per record that
+  // the open record stream holds, each record turned into its new form. Reports one progress
+  // step per row.
+  void ExportBlockRecords(CQXDBDocument& db, int32_t measurement, int32_t block);
   // The open record stream, or null.
   platform::Stream* GetRecordStream() const { return m_pStream.get(); }
   int32_t GetOpenCount() const { return m_nOpenCount; }
@@ -52,6 +60,8 @@ class CMeasureBlock : public CObject {
   int32_t m_bHas64BitTime = 0;
   int32_t m_nOldTimeOffset = 0;
   int32_t m_nOldRecordSize = 0;
+  // Bytes the removed record time took in the old records (4 for a float).
+  int32_t m_nOldTimeSize = 0;
 
   int32_t blockid = -1;
   int32_t nspectra = 0;

@@ -28,6 +28,7 @@
 #include "platform/Guid.h"
 
 class CKTAXMLArchive;
+class CQXDBDocument;
 
 // Building acoustics: spectra of one band range, in sets and groups of sets, each spectrum with a
 // GUID of its own.
@@ -60,6 +61,13 @@ class CMisure : public CObject {
   // Old form, versions 3 to 9, with the repairs made right after reading.
   void Serialize(CArchive& ar) override;
   virtual void SerializeXML(CKTAXMLArchive& ar);
+
+  // Writes the measurement into the new document: its audio, picture and reverberation rows, a
+  // sample table per block and last its own row, whose XML shows the new record layout and the
+  // merged masks. Adds the measurement's keywords and search tags to the list and reports a
+  // progress step for every misc value, track, picture and record. A row that fails is logged
+  // by the database and the export goes on.
+  void ExportMeasurement(CQXDBDocument& db, std::vector<std::u16string>& keywords);
 
   // Global index of the first channel with that name id; kNoChannel when there is none.
   int32_t FindChannelByNameId(int32_t nameId) const;
@@ -116,6 +124,12 @@ class CMisure : public CObject {
 
  private:
   bool IsBuilding() const { return type >= 13 && type <= 15; }
+  // The export's steps.
+  void AddExportKeywords(std::vector<std::u16string>& keywords);
+  void ExportAudioTracks(CQXDBDocument& db);
+  void ExportPictures(CQXDBDocument& db);
+  void ExportReverberation(CQXDBDocument& db);
+  void ExportSamples(CQXDBDocument& db);
   // Spectrum items of the first channel (0 without a channel).
   size_t FirstChannelBins() const;
   void ReadBuildingAcoustics(CArchive& ar, int32_t version);

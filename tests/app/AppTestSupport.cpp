@@ -2,20 +2,18 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <sqlite3.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
-#include "database/Checksums.h"
-#include "database/Rc4Crypt.h"
+#include "support/SealedBlock.h"
 
 extern char** environ;
 
@@ -23,6 +21,8 @@ namespace apptest {
 namespace {
 
 namespace fs = std::filesystem;
+
+int ExitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
 std::string BinaryDir() {
   const char* dir = getenv("QX_BINARY_DIR");
@@ -88,15 +88,46 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
     }
     int status = 0;
     waitpid(child, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    result.exitCode = ExitCodeOf(status);
   }
   close(outPipe[0]);
   close(errPipe[0]);
   return result;
 }
 
+RunResult RunOnTerminal(const std::vector<std::string>& arguments) {
+  RunResult result;
+  std::vector<std::string> copies = arguments;
+  std::vector<char*> argv;
+  for (auto& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  termios raw{};
+  cfmakeraw(&raw);
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, &raw, nullptr);
+  if (child < 0) return result;
+  if (child == 0) {
+    execve(argv[0], argv.data(), environ);
+    _exit(127);
+  }
+  // Reading ends with an error once the last process holding the terminal has gone.
+  pollfd fd = {terminal, POLLIN, 0};
+  while (poll(&fd, 1, 60000) > 0) {
+    char buffer[4096];
+    const ssize_t n = read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    result.out.append(buffer, static_cast<size_t>(n));
+  }
+  close(terminal);
+  int status = 0;
+  waitpid(child, &status, 0);
+  result.exitCode = ExitCodeOf(status);
+  return result;
+}
+
 std::string ConverterPath() { return BinaryDir() + "/bin/ConvertQxwToQZ3"; }
 std::string HostPath() { return BinaryDir() + "/bin/qxconvert"; }
+std::string StandInPath(const std::string& name) { return BinaryDir() + "/standins/" + name; }
 
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window) {
   std::vector<platform::PostedMessage> messages;
@@ -112,27 +143,6 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-std::vector<std::vector<std::string>> Query(const std::string& path, const std::string& sql) {
-  std::vector<std::vector<std::string>> rows;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(statement) == SQLITE_ROW) {
-        std::vector<std::string> row;
-        for (int i = 0; i < sqlite3_column_count(statement); ++i) {
-          const auto* bytes = static_cast<const char*>(sqlite3_column_blob(statement, i));
-          row.emplace_back(bytes != nullptr ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(statement, i)));
-        }
-        rows.push_back(std::move(row));
-      }
-    }
-    sqlite3_finalize(statement);
-  }
-  sqlite3_close(db);
-  return rows;
-}
-
 std::string HandleOption(platform::WindowHandle handle) {
   char text[32];
   std::snprintf(text, sizeof text, "-HWND=%08X", handle);
@@ -140,23 +150,15 @@ std::string HandleOption(platform::WindowHandle handle) {
 }
 
 std::vector<uint8_t> SettingsBlock(const std::string& password) {
-  // Filler the reader ignores.
-  std::vector<uint8_t> block(1024);
-  for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 37 + 11);
-  // Character i at 29 + 7 i + jitter, the jitter cycling 0, 2, 1, 3; then a 0 byte.
-  const int jitter[4] = {0, 2, 1, 3};
-  for (size_t i = 0; i <= password.size(); ++i)
-    block[29 + 7 * i + static_cast<size_t>(jitter[i % 4])] = i < password.size() ? static_cast<uint8_t>(password[i]) : 0;
-  const uint32_t crc = Crc32(block.data(), 1020);
-  for (size_t i = 0; i < 1024; i += 4) {
-    for (int k = 0; k < 4; ++k) block[i + static_cast<size_t>(k)] ^= static_cast<uint8_t>(crc >> (8 * k));
-  }
-  for (int k = 0; k < 4; ++k) block[1020 + static_cast<size_t>(k)] = static_cast<uint8_t>(crc >> (8 * k));
-  // The 16 bytes that "{3F9C2B71-6E04-4D8A-B5C7-9A1E0F6D2384}" spells.
-  const uint8_t key[16] = {0x3F, 0x9C, 0x2B, 0x71, 0x6E, 0x04, 0x4D, 0x8A,
-                           0xB5, 0xC7, 0x9A, 0x1E, 0x0F, 0x6D, 0x23, 0x84};
-  Rc4Crypt(block.data(), block.size(), key, sizeof key);
-  return block;
+  namespace layout = testsupport::settingsblock;
+  return SettingsBlock(password, layout::kKey, layout::kPasswordStart, layout::kPasswordStride);
+}
+
+std::vector<uint8_t> SettingsBlock(const std::string& password, const testsupport::BlockKey& key, int start,
+                                   int stride) {
+  std::vector<uint8_t> block = testsupport::BlockFiller();
+  testsupport::PlaceBlockText(block, start, stride, password);
+  return testsupport::SealBlock(block, key);
 }
 
 }  // namespace apptest

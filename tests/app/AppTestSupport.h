@@ -9,6 +9,9 @@
 #include <vector>
 
 #include "platform/Window.h"
+#include "support/SealedBlock.h"
+#include "support/SqliteQuery.h"
+#include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
 namespace apptest {
@@ -43,25 +46,30 @@ struct RunResult {
 
 // Runs a program to its end with the given arguments (the first is the program's path).
 RunResult RunProgram(const std::vector<std::string>& arguments);
+// The same with a pseudo-terminal in raw mode (bytes pass unchanged) as its standard input and
+// outputs; `out` gets everything written to it.
+RunResult RunOnTerminal(const std::vector<std::string>& arguments);
 
 // Programs of the build.
 std::string ConverterPath();
 std::string HostPath();
+// A stand-in of tests/app/standins by its file name.
+std::string StandInPath(const std::string& name);
 
 // Every message waiting in the window now.
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window);
 
 std::string ReadFile(const std::string& path);
 
-// The rows of a query on an SQLite file, every column as text (blobs as their bytes); empty when
-// the query cannot run.
-std::vector<std::vector<std::string>> Query(const std::string& path, const std::string& sql);
+using testsupport::Query;
 
 // "-HWND=XXXXXXXX" for a window.
 std::string HandleOption(platform::WindowHandle handle);
 
-// The main application's settings block holding the password, made as the main application does
-// with the converter's default key and layout.
+// The main application's settings block holding the password, sealed by hand with the key and
+// layout the converter uses by default, or with the ones given.
 std::vector<uint8_t> SettingsBlock(const std::string& password);
+std::vector<uint8_t> SettingsBlock(const std::string& password, const testsupport::BlockKey& key, int start,
+                                   int stride);
 
 }  // namespace apptest

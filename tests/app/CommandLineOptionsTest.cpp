@@ -31,6 +31,8 @@ TEST(CommandLineOptions, TakesValuesFromTheRawCommandLine) {
       {"key at the very end", {u"-DST=\"/b.qx3\"", u"-SRC="}, u"", u"/b.qx3", 0, 0},
       {"-SEC= at the very end", {u"-SEC="}, u"", u"", 0, 0},
       {"-SEC= takes one character only", {u"-SEC=12"}, u"", u"", 0, 1},
+      {"-SEC= takes any digit", {u"-SEC=5"}, u"", u"", 0, 5},
+      {"-SEC= with the last digit", {u"-SEC=9"}, u"", u"", 0, 9},
       {"-SEC= with a non-digit", {u"-SEC=x"}, u"", u"", 0, 0},
       {"-SEC= with a blank after it", {u"-SEC=", u"1"}, u"", u"", 0, 0},
       {"-HWND= with four digits and a blank", {u"-HWND=ABCD", u"-SEC=1"}, u"", u"", 0xABCD, 1},

@@ -16,6 +16,7 @@
 #include <csignal>
 
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,8 +28,9 @@
 #include "database/ProtectionBlock.h"
 #include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
-#include "platform/CfbFormat.h"
+#include "lib/MeasureForms.h"
 #include "lib/TableForms.h"
+#include "platform/CfbFormat.h"
 #include "platform/KnownFolders.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
@@ -69,6 +71,33 @@ std::string UserName() {
   return user.empty() ? "NoUserName" : user;
 }
 
+// The converter's wall clock turns to a new second at every reading (see standins/SteppingClock.c),
+// so that the times one conversion takes one after the other differ, and a time taken at the
+// wrong moment shows. Sanitized builds are told not to insist on being loaded first.
+class SteppingClock {
+ public:
+  SteppingClock()
+      : preload_("LD_PRELOAD", apptest::StandInPath("qx_stepping_clock.so").c_str()),
+        asan_("ASAN_OPTIONS", AsanOptions().c_str()) {}
+
+ private:
+  static std::string AsanOptions() {
+    const char* options = getenv("ASAN_OPTIONS");
+    return (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+  }
+  apptest::ScopedEnv preload_;
+  apptest::ScopedEnv asan_;
+};
+
+int64_t Number(const std::string& text) { return std::stoll(text); }
+
+// The clock the converter reads (time() may lag it by a few milliseconds).
+int64_t WallClockSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec;
+}
+
 std::string PasswordOfBlock1(const std::string& document) {
   const Rows rows = Query(document, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=142");
   if (rows.size() != 1) return "<no block>";
@@ -87,10 +116,15 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   const std::string destination = folder + "/Noise survey (2003).qx3";
   qxtools::WriteSampleDocument(source);
 
-  const auto result = RunProgram({apptest::HostPath(), source});
+  const int64_t start = WallClockSeconds();
+  const auto result = [&] {
+    const SteppingClock clock;
+    return RunProgram({apptest::HostPath(), source});
+  }();
+  const int64_t end = WallClockSeconds();
   EXPECT_EQ(result.exitCode, 0);
   // The progress counts the objects of the sample's page.
-  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
@@ -99,28 +133,81 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
             (Rows{{"137"}, {"138"}, {"142"}, {"143"}}));
   EXPECT_EQ(Query(destination, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=137"),
             (Rows{{qxtools::PrintOptionBlock(true)}}));
+  EXPECT_EQ(Query(destination, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=138"), (Rows{{qxtools::sample::kViewOptionsXML}}));
   EXPECT_TRUE(Query(destination, "SELECT name FROM sqlite_master WHERE name='QX_Mask'").empty());
-  // The creation time of the sample's summary information, 2003-04-05 06:07:08 UTC.
+  // The creation time of the sample's summary information, 2003-04-05 06:07:08 UTC, then this
+  // conversion's save.
   const Rows history = Query(destination, "SELECT QX_ID, QX_SaveID, QX_Time, QX_Name FROM QX_SaveHistory ORDER BY QX_ID");
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0], (std::vector<std::string>{"1", "0", "1049522828", "QXWin2"}));
+  EXPECT_EQ(history[1][0], "2");
   EXPECT_EQ(history[1][1], "1");
   EXPECT_EQ(history[1][3], UserName());
+  const int64_t saved = Number(history[1][2]);
 
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source))))
       << apptest::ReadFile(sandbox.LogPath());
 
   const std::string catalogue = sandbox.CataloguePath();
-  EXPECT_EQ(Query(catalogue,
-                  "SELECT f.QX_Name, a.QX_Name, a.QX_Size, a.QX_Data, a.QX_Status FROM QXD_Archive a "
-                  "JOIN QXD_Folders f ON f.QX_ID = a.QX_FolderID"),
-            (Rows{{folder, "Noise survey (2003).qx3", std::to_string(fs::file_size(destination)),
-                   Utf16Bytes(u"Noise survey 2003"), "0"}}));
+  struct stat written {};
+  ASSERT_EQ(stat(destination.c_str(), &written), 0);
+  const Rows archive = Query(catalogue,
+                             "SELECT f.QX_Name, a.QX_Name, a.QX_Size, a.QX_Data, a.QX_Status, a.QX_Creation, "
+                             "a.QX_Modified FROM QXD_Archive a JOIN QXD_Folders f ON f.QX_ID = a.QX_FolderID");
+  ASSERT_EQ(archive.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(archive[0].begin(), archive[0].begin() + 5),
+            (std::vector<std::string>{folder, "Noise survey (2003).qx3", std::to_string(written.st_size),
+                                      Utf16Bytes(u"Noise survey 2003"), "0"}));
+  const int64_t created = Number(archive[0][5]);
+  const int64_t modified = Number(archive[0][6]);
+  EXPECT_EQ(modified, written.st_mtime);
+  EXPECT_TRUE(start <= created && created <= modified && modified <= end) << created << " " << modified;
   EXPECT_TRUE(Query(catalogue, "SELECT * FROM QXD_ArchiveS").empty());
+
   const Rows chronology = Query(catalogue,
-                                "SELECT c.QX_Name, u.QX_Name, c.QX_Open <= c.QX_Close, c.QX_Modified, c.QX_Printed "
-                                "FROM QXD_Chronology c JOIN QXD_Users u ON u.QX_ID = c.QX_UserID");
-  EXPECT_EQ(chronology, (Rows{{"Noise survey (2003).qx3", UserName(), "1", "1", "0"}}));
+                                "SELECT f.QX_Name, c.QX_Name, u.QX_Name, c.QX_Modified, c.QX_Printed, c.QX_Open, "
+                                "c.QX_Close FROM QXD_Chronology c JOIN QXD_Users u ON u.QX_ID = c.QX_UserID "
+                                "JOIN QXD_Folders f ON f.QX_ID = c.QX_FolderID");
+  ASSERT_EQ(chronology.size(), 1u);
+  EXPECT_EQ(std::vector<std::string>(chronology[0].begin(), chronology[0].begin() + 5),
+            (std::vector<std::string>{folder, "Noise survey (2003).qx3", UserName(), "1", "0"}));
+  // The database is opened, then saved, then closed: three readings of the clock.
+  const int64_t opened = Number(chronology[0][5]);
+  const int64_t closed = Number(chronology[0][6]);
+  EXPECT_TRUE(start <= opened && opened < saved && saved < closed && closed <= end)
+      << start << " " << opened << " " << saved << " " << closed << " " << end;
+}
+
+TEST(Conversion, MeasurementsInTheDocumentsOrder) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/Survey.qxw";
+  const std::string destination = folder + "/Survey.qx3";
+  // The root lists "M2" before "M10" (shorter names first): that is the document's order.
+  const auto measurement = [](const std::u16string& name, int32_t records) {
+    qxtools::MeasurementForm form;
+    form.name = name;
+    qxtools::BlockForm block;
+    block.nspectra = records;
+    block.channels = {qxtools::ChannelForm{.bincount = 1}};
+    form.blocks = {block};
+    return qxtools::MeasurementArchive(form);
+  };
+  qxtools::WriteMeasureDocument(source, {{u"M10/H", measurement(u"Morning", 90)},
+                                             {u"M10/B0/S", std::string(90 * 4, '\0')},
+                                             {u"M2/H", measurement(u"Evening", 60)},
+                                             {u"M2/B0/S", std::string(60 * 4, '\0')}});
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  // Per measurement its header and its records.
+  EXPECT_EQ(result.out, "progress start 152\nprogress 100/152\nprogress end\n");
+  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Name FROM QX_Measure ORDER BY rowid"),
+            (Rows{{"2", "Evening"}, {"10", "Morning"}}));
+  EXPECT_EQ(Query(destination, "SELECT (SELECT count(*) FROM __M2_S1), (SELECT count(*) FROM __M10_S1)"),
+            (Rows{{"60", "90"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"),
+            (Rows{{Utf16Bytes(u"Survey Evening onosokki octave Morning")}}));
 }
 
 TEST(Conversion, SecuredOutputThroughARawParentWindow) {
@@ -137,7 +224,10 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     std::string status;
     std::string password;
   };
-  const SecuredCase runs[] = {{"secured", "-SEC=1", "1", "Secret-Pass-123"}, {"plain", "-SEC=0", "0", ""}, {"nosec", "", "0", ""}};
+  const SecuredCase runs[] = {{"secured", "-SEC=1", "1", "Secret-Pass-123"},
+                              {"plain", "-SEC=0", "0", ""},
+                              {"nosec", "", "0", ""},
+                              {"five", "-SEC=5", "1", "Secret-Pass-123"}};  // any digit but 0 secures
   for (const SecuredCase& run : runs) {
     SCOPED_TRACE(run.name);
     const std::string source = folder + "/" + run.name + ".qxw";
@@ -149,13 +239,14 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::kSampleTableCount}, {kProgress, 2, 0}}));
+    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::sample::kObjectCount}, {kProgress, 2, 0}}));
     EXPECT_EQ(PasswordOfBlock1(destination), run.password);
     EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Status FROM QXD_Archive WHERE QX_Name='" + run.name + ".qx3'"),
               (Rows{{run.status}}));
   }
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_ArchiveS"), (Rows{{"secured.qx3"}}));
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"3"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_ArchiveS ORDER BY QX_ID"),
+            (Rows{{"secured.qx3"}, {"five.qx3"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"4"}}));
 }
 
 TEST(Conversion, SourceThatIsNoOldDocumentFails) {
@@ -269,7 +360,7 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
   EXPECT_EQ(result.err, "Error opening sqlite database.\n" + reason + "\n");
   // The progress counts the objects of the sample's page.
-  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::kSampleTableCount) + "\nprogress end\n");
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source, {reason}))));

@@ -88,7 +88,7 @@ TEST_F(FolderWalk, ConvertsTheTreeIntoTheSameRelativePlaces) {
   EXPECT_EQ(app_.m_nExitCode, 0);
   std::vector<PostedMessage> expected;
   for (int i = 0; i < 4; ++i) {
-    expected.push_back({0xEC65, 0, qxtools::kSampleTableCount});
+    expected.push_back({0xEC65, 0, qxtools::sample::kObjectCount});
     expected.push_back({0xEC65, 2, 0});
   }
   EXPECT_EQ(apptest::Drain(parent_), expected);
@@ -198,6 +198,16 @@ TEST(SettingsBlock, HiddenPasswordOnlyFromAnIntactBlock) {
   // Another key in the converter's settings no longer opens the block.
   platform::Profile converter(platform::kConverterProfile);
   converter.WriteString(u"SettingsBlock", u"Key", u"{00000000-0000-0000-0000-000000000000}");
+  EXPECT_EQ(passwordAfter(&good), "");
+
+  // The converter's settings name the key and where the password lies.
+  converter.WriteString(u"SettingsBlock", u"Key", u"{0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0}");
+  converter.WriteInt(u"SettingsBlock", u"PasswordStart", 101);
+  converter.WriteInt(u"SettingsBlock", u"PasswordStride", 5);
+  const testsupport::BlockKey key = {0x0F, 0x1E, 0x2D, 0x3C, 0x4B, 0x5A, 0x69, 0x78,
+                                     0x87, 0x96, 0xA5, 0xB4, 0xC3, 0xD2, 0xE1, 0xF0};
+  const std::vector<uint8_t> moved = apptest::SettingsBlock("Elsewhere", key, 101, 5);
+  EXPECT_EQ(passwordAfter(&moved), "Elsewhere");
   EXPECT_EQ(passwordAfter(&good), "");
 }
 

@@ -121,10 +121,38 @@ TEST(XMLArchiveRead, OddTextsKeepOrResetValuesAsTheirKindSays) {
 TEST(XMLArchiveRead, TimeFieldsOutOfRangeAreRejected) {
   int64_t time = 0;
   for (const char* content : {"<t>2024/13/01 00:00:00</t>", "<t>2024/01/01 24:00:00</t>",
+                              "<t>2024/01/01 00:60:00</t>", "<t>2024/01/01 00:00:60</t>",
+                              "<t>2024/01/32 00:00:00</t>", "<t>2024/00/01 00:00:00</t>",
+                              "<t>2024/01/00 00:00:00</t>",
                               // Local times before 1970 UTC and after early 3001 UTC.
                               "<t>1970/01/01 00:30:00</t>", "<t>3001/01/01 09:00:00</t>"}) {
     EXPECT_ANY_THROW(Read(content, [&](CKTAXMLArchive& ar) { ar.SerializeTime("t", time); }))
         << content;
+  }
+  // The last value of each field still reads.
+  Read("<t>2024/12/31 23:59:59</t>", [&](CKTAXMLArchive& ar) { ar.SerializeTime("t", time); });
+  EXPECT_EQ(time, 1735685999);  // 2024-12-31 22:59:59 UTC
+}
+
+TEST(XMLArchiveRead, LocalTimesAroundTheChangesOfDaylightSaving) {
+  // Rome, 2024: on 31 March 02:00 winter time becomes 03:00 summer time, so 02:30 does not exist;
+  // on 27 October 03:00 summer time becomes 02:00 winter time, so 02:30 comes twice.
+  struct Case {
+    const char* content;
+    int64_t time;
+  };
+  const Case cases[] = {
+      {"<t>2024/03/31 01:30:00</t>", 1711845000},  // 00:30 UTC, winter time
+      {"<t>2024/03/31 02:30:00</t>", 1711848600},  // missing: read as 03:30 summer time, 01:30 UTC
+      {"<t>2024/03/31 03:30:00</t>", 1711848600},  // 01:30 UTC, summer time
+      {"<t>2024/10/27 01:30:00</t>", 1729985400},  // 23:30 UTC the day before, summer time
+      {"<t>2024/10/27 02:30:00</t>", 1729992600},  // repeated: the later one, winter time, 01:30 UTC
+      {"<t>2024/10/27 03:30:00</t>", 1729996200},  // 02:30 UTC, winter time
+  };
+  for (const Case& c : cases) {
+    int64_t time = -1;
+    Read(c.content, [&](CKTAXMLArchive& ar) { ar.SerializeTime("t", time); });
+    EXPECT_EQ(time, c.time) << c.content;
   }
 }
 

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "database/CQXDBStatement.h"
-#include "database/ProtectionSettings.h"
+#include "database/Checksums.h"
 #include "database/SqlCommand.h"
 #include "platform/File.h"
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
+#include "support/SealedBlock.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -47,18 +48,33 @@ std::string Sqlite(const std::string& path, const std::string& sql) {
   return out;
 }
 
+// A stored blob as it is in the file; empty when there is no such row.
+std::vector<uint8_t> Blob(const std::string& path, int32_t stream) {
+  std::vector<uint8_t> bytes;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=?;", -1, &select, nullptr) ==
+        SQLITE_OK) {
+      sqlite3_bind_int(select, 1, stream);
+      if (sqlite3_step(select) == SQLITE_ROW) {
+        const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(select, 0));
+        bytes.assign(data, data + sqlite3_column_bytes(select, 0));
+      }
+    }
+    sqlite3_finalize(select);
+  }
+  sqlite3_close(db);
+  return bytes;
+}
+
 // Changes one byte of a stored blob behind the document's back.
 void FlipBlobByte(const std::string& path, int32_t stream, int offset) {
+  std::vector<uint8_t> bytes = Blob(path, stream);
+  ASSERT_LT(static_cast<std::size_t>(offset), bytes.size());
+  bytes[static_cast<std::size_t>(offset)] ^= 0x20;
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  sqlite3_stmt* select = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=?;", -1, &select, nullptr), SQLITE_OK);
-  sqlite3_bind_int(select, 1, stream);
-  ASSERT_EQ(sqlite3_step(select), SQLITE_ROW);
-  const auto* data = static_cast<const uint8_t*>(sqlite3_column_blob(select, 0));
-  std::vector<uint8_t> bytes(data, data + sqlite3_column_bytes(select, 0));
-  sqlite3_finalize(select);
-  bytes.at(static_cast<std::size_t>(offset)) ^= 0x20;
   sqlite3_stmt* update = nullptr;
   ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE QX_GenericStream SET QX_Data=? WHERE QX_ID=?;", -1, &update, nullptr), SQLITE_OK);
   sqlite3_bind_blob(update, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
@@ -139,7 +155,7 @@ TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
   EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"),
             "142|1024\n143|1024");
   EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
-  EXPECT_EQ(Query("PRAGMA user_version;"), std::to_string(DefaultProtectionSettings().checkConstant));
+  EXPECT_EQ(Query("PRAGMA user_version;"), std::to_string(testsupport::protection::kCheckConstant));
 
   // Opening again verifies the blocks, writes the write test and creates nothing.
   ASSERT_EQ(Reopen(), kDbOk);
@@ -157,6 +173,21 @@ TEST_F(DocumentTest, SecuredOutputCarriesTheHiddenPassword) {
   const CKTHiddenPassword hidden = Password("open sesame");
   Create({1, &hidden});
   EXPECT_EQ(Text(doc_->Block1Password()), "open sesame");
+  Close();
+  // The stored blocks, read by hand: the password in block 1, none in block 2, and block 1's
+  // CRC-16 of its first 768 bytes as the database's application id.
+  namespace protection = testsupport::protection;
+  const std::vector<uint8_t> block1 = Blob(path_, 142);
+  bool checked = false;
+  std::vector<uint8_t> plain = testsupport::OpenSealedBlock(block1, protection::kKey, checked);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(testsupport::GatherBlockText(plain, protection::kPasswordStart, protection::kPasswordStride, 65),
+            "open sesame");
+  ASSERT_EQ(block1.size(), 1024u);
+  EXPECT_EQ(Query("PRAGMA application_id;"), std::to_string(Crc16Xmodem(block1.data(), 768)));
+  plain = testsupport::OpenSealedBlock(Blob(path_, 143), protection::kKey, checked);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(testsupport::GatherBlockText(plain, protection::kBlock2PasswordStart, protection::kPasswordStride, 65), "");
   ASSERT_EQ(Reopen(), kDbOk);
   EXPECT_EQ(Text(doc_->Block1Password()), "open sesame");
 

@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "database/Checksums.h"
 #include "database/ProtectionSettings.h"
-#include "database/Rc4Crypt.h"
 #include "platform/Settings.h"
+#include "support/SealedBlock.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -37,19 +36,8 @@ std::string Text(const CKTHiddenPassword& holder) {
   return std::string(plain.begin(), plain.end());
 }
 
-uint32_t Word(const std::vector<uint8_t>& b, std::size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-
-// Undoes the cipher and the word scrambling by hand, leaving the laid-out bytes; crc gets the
-// stored last word.
-std::vector<uint8_t> Unscramble(std::vector<uint8_t> block, uint32_t& crc) {
-  const SecretBytes key = GuidTextBytes(DefaultProtectionSettings().blockKey);
-  Rc4Crypt(block.data(), block.size(), key.data(), key.size());
-  crc = Word(block, 1020);
-  for (std::size_t i = 0; i < 1024; ++i) block[i] ^= static_cast<uint8_t>(crc >> (8 * (i % 4)));
-  return block;
-}
+using namespace testsupport::protection;
+constexpr const testsupport::BlockKey& kBlockKey = testsupport::protection::kKey;
 
 TEST(HiddenPassword, KeepsTheCharacters) {
   const CKTHiddenPassword holder = Password("s3cret");
@@ -137,22 +125,56 @@ TEST(ProtectionBlock, RoundTripsPasswordAndValue) {
 }
 
 TEST(ProtectionBlock, LaysOutTheCharactersAndTheChecksum) {
-  const ProtectionSettings s = DefaultProtectionSettings();
-  std::vector<uint8_t> stored;
-  ASSERT_EQ(EncodeProtectionBlock(2, Password("AB"), 307, stored), 0);
-  uint32_t crc = 0;
-  const std::vector<uint8_t> plain = Unscramble(stored, crc);
-  auto at = [&](int start, int stride, int i) {
-    return plain[static_cast<std::size_t>(start + i * stride + s.jitter[static_cast<std::size_t>(i) % s.jitter.size()])];
+  struct Case { int type; std::string password; int64_t value; std::string valueText; };
+  const Case cases[] = {
+      {1, "AB", 0, ""},
+      {2, "AB", 307, "307"},
+      {2, std::string(64, 'w'), 9999999999, "9999999999"},
+      {3, "db key", 0, ""},
   };
-  EXPECT_EQ(at(s.block2PasswordStart, s.passwordStride, 0), 'A');
-  EXPECT_EQ(at(s.block2PasswordStart, s.passwordStride, 1), 'B');
-  EXPECT_EQ(at(s.block2PasswordStart, s.passwordStride, 2), 0);
-  EXPECT_EQ(at(s.valueStart, s.valueStride, 0), '3');
-  EXPECT_EQ(at(s.valueStart, s.valueStride, 1), '0');
-  EXPECT_EQ(at(s.valueStart, s.valueStride, 2), '7');
-  EXPECT_EQ(at(s.valueStart, s.valueStride, 3), 0);
-  EXPECT_EQ(Crc32(plain.data(), 1020), crc);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::vector<uint8_t> stored;
+    ASSERT_EQ(EncodeProtectionBlock(c.type, Password(c.password), c.value, stored), 0);
+    bool checked = false;
+    const std::vector<uint8_t> plain = testsupport::OpenSealedBlock(stored, kBlockKey, checked);
+    EXPECT_TRUE(checked);
+    EXPECT_EQ(testsupport::GatherBlockText(plain, PasswordStart(c.type), kPasswordStride, 65), c.password);
+    if (c.type == 2) {
+      EXPECT_EQ(testsupport::GatherBlockText(plain, kValueStart, kValueStride, 11), c.valueText);
+    }
+  }
+}
+
+TEST(ProtectionBlock, BlocksLaidOutByHandDecode) {
+  struct Case { int type; std::string password; std::string valueText; int64_t value; };
+  const Case cases[] = {
+      {1, "pass word", "", 0},
+      {3, "db-key", "", 0},
+      {2, "two", "4711", 4711},
+      {2, std::string(64, 'x'), "9999999999", 9999999999},
+      {2, "", "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    std::vector<uint8_t> plain = testsupport::BlockFiller();
+    testsupport::PlaceBlockText(plain, PasswordStart(c.type), kPasswordStride, c.password);
+    if (!c.valueText.empty()) testsupport::PlaceBlockText(plain, kValueStart, kValueStride, c.valueText);
+    const std::vector<uint8_t> stored = testsupport::SealBlock(plain, kBlockKey);
+    CKTHiddenPassword holder;
+    int64_t value = -1;
+    ASSERT_EQ(DecodeProtectionBlock(c.type, stored, holder, &value), 0);
+    EXPECT_EQ(Text(holder), c.password);
+    EXPECT_EQ(value, c.value);
+  }
+
+  // Under any other key the check fails.
+  std::vector<uint8_t> plain = testsupport::BlockFiller();
+  testsupport::PlaceBlockText(plain, kPasswordStart, kPasswordStride, "key");
+  testsupport::BlockKey otherKey = kBlockKey;
+  otherKey[15] ^= 0x01;
+  CKTHiddenPassword holder;
+  EXPECT_EQ(DecodeProtectionBlock(1, testsupport::SealBlock(plain, otherKey), holder, nullptr), 7);
 }
 
 TEST(ProtectionBlock, FillerChangesButThePasswordStays) {
@@ -211,11 +233,8 @@ TEST(ProtectionBlock, RefusesWhatDoesNotFit) {
 }
 
 TEST(BlockHelpers, GatherUpToTheFirstZero) {
-  const ProtectionSettings s = DefaultProtectionSettings();
   std::vector<uint8_t> block(1024, 'z');
-  auto pos = [&](int start, int stride, int i) {
-    return static_cast<std::size_t>(start + i * stride + s.jitter[static_cast<std::size_t>(i) % s.jitter.size()]);
-  };
+  auto pos = testsupport::BlockPosition;
   block[pos(100, 7, 0)] = 'h';
   block[pos(100, 7, 1)] = 'i';
   block[pos(100, 7, 2)] = 0;

@@ -77,19 +77,16 @@ class SummaryRealFiles : public ::testing::Test {
     s_folder = new testsupport::TempFolder();
     doctest::RunCommand("TZ=Europe/Rome /usr/bin/perl " + doctest::SourceDir() +
                         "/tests/document/scripts/write_excel_properties.pl '" + s_folder->Path() + "'");
-    // Private copies: opening a file locks it, and other test runs read the shared ones too.
-    for (const std::string& file : SharedFiles()) {
-      std::error_code missing;  // reported by the test
-      std::filesystem::copy_file(file, s_folder->Join(std::filesystem::path(file).filename()), missing);
-    }
   }
   static void TearDownTestSuite() {
     delete s_folder;
     s_folder = nullptr;
   }
 
-  static std::vector<std::string> SharedFiles() {
-    std::vector<std::string> files = {
+  // Private copies of the installed files (the reader locks what it opens), then the workbooks
+  // written here.
+  static std::vector<std::string> Files() {
+    std::vector<std::string> installed = {
         "/usr/share/clamav-testfiles/clam.ole.doc",
         "/usr/share/clamav-testfiles/clam.ppt",
         "/usr/share/doc/libole-storage-lite-perl/examples/test.xls",
@@ -97,14 +94,13 @@ class SummaryRealFiles : public ::testing::Test {
         "/usr/share/doc/libspreadsheet-writeexcel-perl/examples/external_charts/Chart3.xls",
     };
     for (const char* name : {"AuthorK.xls", "AuthorK95.xls", "FmtTest.xls", "Rich.xls", "Test95J.xls", "Test97J.xls"}) {
-      files.push_back(std::string("/usr/share/doc/libspreadsheet-parseexcel-perl/examples/sample/Excel/") + name);
+      installed.push_back(std::string("/usr/share/doc/libspreadsheet-parseexcel-perl/examples/sample/Excel/") + name);
     }
-    return files;
-  }
-
-  static std::vector<std::string> Files() {
     std::vector<std::string> files;
-    for (const std::string& file : SharedFiles()) files.push_back(s_folder->Join(std::filesystem::path(file).filename()));
+    for (const std::string& file : installed) {
+      EXPECT_TRUE(std::filesystem::exists(file)) << file << " (see scripts/setup)";
+      if (std::filesystem::exists(file)) files.push_back(s_folder->CopyIn(file));
+    }
     for (const char* name : {"latin1.xls", "utf8.xls", "macroman.xls"}) files.push_back(s_folder->Join(name));
     return files;
   }

@@ -198,33 +198,7 @@ TEST(ViewOption, ShortStreamAtTheRawReadsIsNoErrorOfItsOwn) {
 TEST(ViewOption, XMLText) {
   CViewOption options;
   Load(options, qxtools::ViewOptionArchive(qxtools::sample::ViewOptions()));
-  const std::string expected =
-      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-      "<qxwxml>\n"
-      "\t<unit>2</unit>\n"
-      "\t<name>Millimetre</name>\n"
-      "\t<userabbrev>mm</userabbrev>\n"
-      "\t<userfactor>0x000000A09999B93F</userfactor>\n"
-      "\t<lastviewrect>\n"
-      "\t\t<left>20</left>\n"
-      "\t\t<top>40</top>\n"
-      "\t\t<right>220</right>\n"
-      "\t\t<bottom>440</bottom>\n"
-      "\t</lastviewrect>\n"
-      "\t<lastpage>2</lastpage>\n"
-      "\t<grid>1</grid>\n"
-      "\t<snaptogrid>1</snaptogrid>\n"
-      "\t<gridsize>\n"
-      "\t\t<x>200</x>\n"
-      "\t\t<y>150</y>\n"
-      "\t</gridsize>\n"
-      "\t<gridcolor>192,192,192</gridcolor>\n"
-      "\t<handlesize>4</handlesize>\n"
-      "\t<selmove>25</selmove>\n"
-      "\t<firstpagenumber>1</firstpagenumber>\n"
-      "</qxwxml>\n"
-      "\n";
-  EXPECT_EQ(ObjectToXMLText(nullptr, options, SerializeObjectXML<CViewOption>), expected);
+  EXPECT_EQ(ObjectToXMLText(nullptr, options, SerializeObjectXML<CViewOption>), qxtools::sample::kViewOptionsXML);
 }
 
 }  // namespace

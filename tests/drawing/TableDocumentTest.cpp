@@ -12,6 +12,7 @@
 #include "document/CKTDoc.h"
 #include "drawing/CDrawPageLists.h"
 #include "drawing/DrawObjTypes.h"
+#include "lib/GraphKindForms.h"
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
 #include "support/TestEnvironment.h"
@@ -142,8 +143,13 @@ TEST(TableDocument, TheSampleDocumentShowsTheTablesOnItsPage) {
   ASSERT_NE(lists, nullptr);
   EXPECT_TRUE(lists->m_GlobalLayer.empty());
   ASSERT_EQ(lists->m_arrPageListA.size(), 1u);
-  ExpectSampleTables(lists->m_arrPageListA[0], doc, 1);
-  EXPECT_TRUE(lists->m_arrPageListB[0].empty());
+  // The graphs follow the tables on the page; their waterfalls stand in page list B too.
+  CDrawObjList tables;
+  for (size_t i = 0; i < qxtools::kSampleTableCount && i < lists->m_arrPageListA[0].size(); ++i) {
+    tables.push_back(lists->m_arrPageListA[0][i]);
+  }
+  ExpectSampleTables(tables, doc, 1);
+  EXPECT_EQ(lists->m_arrPageListB[0].size(), qxtools::kSampleListBGraphCount);
   doc.DeleteContents();
 }
 

@@ -84,6 +84,14 @@ CArchiveException::Cause LoadInPlaceFailure(CObject& obj, const qxtools::Archive
   return CArchiveException::none;
 }
 
+void ReadWith(const qxtools::ArchiveWriter& w, const std::function<void(CArchive&)>& read) {
+  platform::MemoryByteSource source(w.Data());
+  CObjectStore store;
+  CArchive ar(source, store, nullptr, Classes());
+  read(ar);
+  ExpectAllRead(ar);
+}
+
 CObject* LoadObject(const qxtools::ArchiveWriter& w, CObjectStore& store, CKTDoc* doc) {
   platform::MemoryByteSource source(w.Data());
   CArchive ar(source, store, doc, Classes());
@@ -182,15 +190,6 @@ std::string FillLines(int depth, const std::string& key, const std::string& name
                      Line(depth + 1, "backcolor", std::to_string(back)) + Line(depth + 1, "backmode", "0"));
 }
 
-namespace {
-
-// One key of an expected text: its default as a value text, or as lines at a depth.
-struct Key {
-  std::string name;
-  std::string value;
-  std::function<std::string(int)> lines;
-};
-
 Key Value(std::string name, std::string value) { return Key{std::move(name), std::move(value), nullptr}; }
 Key Lines(std::string name, std::function<std::string(int)> lines) { return Key{std::move(name), {}, std::move(lines)}; }
 Key Pen(const std::string& name) {
@@ -203,7 +202,7 @@ Key Fill(const std::string& name, uint32_t fore) {
   return Lines(name, [name, fore](int depth) { return FillLines(depth, name, "", fore, 0xFFFFFF); });
 }
 
-std::string Write(int depth, const std::vector<Key>& keys, const Replaced& replaced) {
+std::string KeyLines(int depth, const std::vector<Key>& keys, const Replaced& replaced) {
   std::string text;
   for (const Key& key : keys) {
     const auto found = replaced.find(key.name);
@@ -219,6 +218,8 @@ std::string Write(int depth, const std::vector<Key>& keys, const Replaced& repla
   }
   return text;
 }
+
+namespace {
 
 const char kZero[] = "0x0000000000000000";
 const char kOne[] = "0x000000000000F03F";
@@ -242,7 +243,7 @@ std::string AxisLines(int depth, const Replaced& replaced) {
       Value("overalloffset", "0"), Value("horizontal", "0"), Value("scale", kOne), Value("multfactor", kOne),
       Value("divfactor", kOne), Value("timeflag", "2148206080"), Value("specialflag", "0"),
       Value("labelangle", "0")};
-  return Write(depth, keys, replaced);
+  return KeyLines(depth, keys, replaced);
 }
 
 std::string DataSourceLines(int depth, const Replaced& replaced) {
@@ -259,7 +260,7 @@ std::string DataSourceLines(int depth, const Replaced& replaced) {
       Lines("linkchannel", [](int d) { return LinkLines(d, "linkchannel"); }),
       Lines("cursor", [](int d) { return CurveCursorLines(d, "cursor", "", 1); }),
       Pen("extrapen"), Value("extracolor", "0,0,0")};
-  return Write(depth, keys, replaced);
+  return KeyLines(depth, keys, replaced);
 }
 
 std::string CommonLines(int depth) {
@@ -305,7 +306,7 @@ std::string GraphLines(int depth, const Replaced& replaced) {
       Pen("markerseparator"), Value("markerseparatorcolor", "0,0,0"), Fill("markerfill", 0),
       Value("markerforecolor", "0,0,0"), Value("markerbackcolor", "255,255,255"),
       Lines("datasourcearray", [](int d) { return Line(d, "datasourcearray", ""); })};
-  return Write(depth, keys, replaced);
+  return KeyLines(depth, keys, replaced);
 }
 
 }  // namespace graphtest

@@ -7,11 +7,14 @@
 // 4 + 2) and time picture "h:mm tt" (parts 1 + 2 + 8).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "archive/XMLDocumentWriter.h"
 #include "lib/ArchiveWriter.h"
+#include "platform/CArchive.h"
 #include "platform/CArchiveException.h"
 #include "platform/CClassRegistry.h"
 #include "platform/CObject.h"
@@ -35,6 +38,8 @@ const CClassRegistry& Classes();
 void LoadInPlace(CObject& obj, const qxtools::ArchiveWriter& w, CObjectStore& store, CKTGraph* current = nullptr);
 // The archive failure of such a read; none when it loads.
 CArchiveException::Cause LoadInPlaceFailure(CObject& obj, const qxtools::ArchiveWriter& w);
+// Runs a reader over the bytes, without a graph being read. Every byte must be read.
+void ReadWith(const qxtools::ArchiveWriter& w, const std::function<void(CArchive&)>& read);
 
 // Reads one class-tagged object with the document as the archive's document. Every byte must be read.
 CObject* LoadObject(const qxtools::ArchiveWriter& w, CObjectStore& store, CKTDoc* doc = nullptr);
@@ -75,6 +80,21 @@ std::string CurveCursorLines(int depth, const std::string& key, const std::strin
 // The keys of a new object at that depth, written out by hand, with the values of some keys
 // replaced: a value key takes the given text, a structure or child element key the given lines.
 using Replaced = std::map<std::string, std::string>;
+// One key of an expected text: its default as a value text, or as lines at a depth.
+struct Key {
+  std::string name;
+  std::string value;
+  std::function<std::string(int)> lines;
+};
+Key Value(std::string name, std::string value);
+Key Lines(std::string name, std::function<std::string(int)> lines);
+// A new pen, font or fill (with that foreground) under the key.
+Key Pen(const std::string& name);
+Key Font(const std::string& name);
+Key Fill(const std::string& name, uint32_t fore);
+// The keys at that depth in order, a replaced key with the given text or lines; a replaced key
+// that is not in the list fails the test.
+std::string KeyLines(int depth, const std::vector<Key>& keys, const Replaced& replaced = {});
 std::string AxisLines(int depth, const Replaced& replaced = {});
 std::string DataSourceLines(int depth, const Replaced& replaced = {});
 // The keys after the common ones of a new graph; "mainaxis" and "legend" as new ones.

@@ -156,6 +156,25 @@ TEST(Mask, AddIntervalMerges) {
   }
 }
 
+TEST(Mask, EqualMasksOfAListAreMerged) {
+  // 1-10, 11-20 and 30-40 agree in all but their names; a mask in another colour between them
+  // stays apart.
+  CKTMask a = Interval(1, 10);
+  CKTMask other = Interval(5, 6);
+  other.pen.m_crColor = COLORREF{1};
+  CKTMask b = Interval(11, 20);
+  b.name = u"B";
+  CKTMask c = Interval(30, 40);
+  CKTMaskList list;
+  list.assign({&a, &other, &b, &c});
+  list.MergeSameMasks();
+  ASSERT_EQ(list, (CKTMaskList{{&a, &other}}));
+  EXPECT_EQ(a.startarray, (std::vector<int32_t>{1, 30}));
+  EXPECT_EQ(a.stoparray, (std::vector<int32_t>{20, 40}));
+  EXPECT_EQ(other.startarray, (std::vector<int32_t>{5}));
+  EXPECT_EQ(other.stoparray, (std::vector<int32_t>{6}));
+}
+
 TEST(Mask, ListXML) {
   CKTMask a = Interval(1, 2);
   CKTMaskList list;

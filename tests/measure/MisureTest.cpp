@@ -43,18 +43,8 @@ class MisureTest : public ::testing::Test {
   // A document whose root holds the given measurement storages, each "M<n>" with its stream "H"
   // and any further elements ("M<n>/B0/S", ...).
   std::u16string WriteDocument(const std::map<std::u16string, std::string>& elements) {
-    CfbWriter cfb;
-    cfb.AddStream(u"Version", qxtools::VersionRecord(8));
-    cfb.AddStream(u"Contents", qxtools::ContentsArchive(qxtools::ContentsForm{}));
-    for (const auto& [path, bytes] : elements) {
-      if (path.ends_with(u"/")) {
-        cfb.AddStorage(path.substr(0, path.size() - 1));
-      } else {
-        cfb.AddStream(path, bytes);
-      }
-    }
     const std::string file = m_folder.Join("doc" + std::to_string(++m_files) + ".qxw");
-    cfb.Write(file);
+    WriteMeasureDocument(file, elements);
     return platform::Utf8ToUtf16(file);
   }
 

@@ -161,13 +161,6 @@ class CompoundFileCreateTest : public ::testing::Test {
     ExpectGsfReads(file, listing);
   }
 
-  std::string Copy(const std::string& from, const std::string& name) {
-    const std::string to = folder_.Join(name);
-    std::filesystem::copy_file(from, to);
-    std::filesystem::permissions(to, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
-    return to;
-  }
-
   testsupport::TempFolder folder_;
 };
 
@@ -181,7 +174,8 @@ TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
     const std::string file = folder_.Join("own" + std::to_string(version) + ".ole");
     writer.Write(file);
     AddAndCheck(file, {{u"Contents", false}, {u"RefCurve", true}, {u"Weight", true},
-                       {u"Weight/W1", false}, {u"M1/Extra", false}});
+                       {u"Weight/W1", false}, {u"M1/Extra", false},
+                       {u"M1/Thirty-one characters, the most", false}});
   }
 }
 
@@ -215,10 +209,10 @@ $root->save($ARGV[0]) or die "cannot save";
   ASSERT_EQ(cfbtest::Run({"gsf", "createole", gsf, folder_.Join("top")}).exitCode, 0);
   AddAndCheck(gsf, {{u"Contents", false}, {u"top/Sub/Three", false}, {u"top/Zed", true}});
 
-  const std::string doc = Copy("/usr/share/clamav-testfiles/clam.ole.doc", "clam.doc");
+  const std::string doc = folder_.CopyIn("/usr/share/clamav-testfiles/clam.ole.doc", "clam.doc");
   AddAndCheck(doc, {{u"Contents", false}, {u"ObjectPool/New", true}, {u"ObjectPool/_1279313719/New", false}});
   const std::string xls =
-      Copy("/usr/share/doc/libspreadsheet-parseexcel-perl/examples/sample/Excel/Test97.xls", "test97.xls");
+      folder_.CopyIn("/usr/share/doc/libspreadsheet-parseexcel-perl/examples/sample/Excel/Test97.xls", "test97.xls");
   AddAndCheck(xls, {{u"Contents", false}, {u"_VBA_PROJECT_CUR/VBA/New", false}, {u"RefCurve", true}});
 }
 

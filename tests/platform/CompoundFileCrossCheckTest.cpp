@@ -55,13 +55,10 @@ TEST(CompoundFileCrossCheck, RealFilesFromDebianPackages) {
   for (const auto& entry : std::filesystem::directory_iterator(excel))
     if (entry.path().extension() == ".xls") files.push_back(entry.path());
   ASSERT_GE(files.size(), 10u);
-  // Private copies: opening a file locks it, and other test runs read the shared ones too.
   testsupport::TempFolder folder;
   for (const auto& file : files) {
     ASSERT_TRUE(std::filesystem::exists(file)) << file << " missing: run scripts/setup";
-    const std::string copy = folder.Join(std::filesystem::path(file).filename());
-    std::filesystem::copy_file(file, copy);
-    CrossCheck(copy);
+    CrossCheck(folder.CopyIn(file));
   }
 }
 

@@ -155,6 +155,10 @@ std::vector<Case> Cases() {
        Outcome::StreamRefused, "mini allocation table", u"Mini"},
       {"mini sector past the mini stream", [](Fixture& f) { f.MiniFat(f.Start(u"Mini") + 1, 100); },
        Outcome::StreamRefused, "past the end of the mini stream", u"Mini"},
+      // Mini's four and Inner's two mini sectors make a mini stream of 384 bytes: sector 6 starts
+      // at its end, sector 5 is its last.
+      {"mini sector at the end of the mini stream", [](Fixture& f) { f.MiniFat(f.Start(u"Mini") + 1, 6); },
+       Outcome::StreamRefused, "past the end of the mini stream", u"Mini"},
       {"mini stream shorter than its streams", [](Fixture& f) { f.Entry32(u"", ent::kSize, 64 * 3); },
        Outcome::StreamRefused, "past the end of the mini stream", u"Mini"},
       {"mini chain ends early", [](Fixture& f) { f.MiniFat(f.Start(u"Mini") + 1, kEndOfChain); }, Outcome::Reads,

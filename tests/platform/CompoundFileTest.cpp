@@ -59,6 +59,7 @@ TEST_F(CompoundFileTest, EnumeratesInTheFormatsNameOrder) {
       writer.AddStream(name, "x");
     writer.AddStorage(u"RefCurve");
     writer.AddStream(u"\x05SummaryInformation", "x");
+    writer.AddStream(u"Thirty-one characters, the most", "x");  // a name length of 64 bytes
     const auto root = OpenRead(Write(writer));
     ASSERT_TRUE(root);
     std::vector<std::u16string> names;
@@ -69,7 +70,8 @@ TEST_F(CompoundFileTest, EnumeratesInTheFormatsNameOrder) {
     // Shorter names first, then letter by letter without regard to case.
     const std::vector<std::u16string> expected = {u"A",       u"b",        u"M1",
                                                   u"M2",      u"M10",      u"Version",
-                                                  u"Contents", u"RefCurve", u"\x05SummaryInformation"};
+                                                  u"Contents", u"RefCurve", u"\x05SummaryInformation",
+                                                  u"Thirty-one characters, the most"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(root->Name(), u"Root Entry");
   }

@@ -31,6 +31,14 @@ std::u16string TempFolder::Join16(const std::string& name) const {
   return platform::Utf8ToUtf16(Join(name));
 }
 
+std::string TempFolder::CopyIn(const std::string& from, const std::string& name) const {
+  const std::string to = Join(name.empty() ? std::filesystem::path(from).filename().string() : name);
+  std::filesystem::copy_file(from, to);
+  std::filesystem::permissions(to, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
+  return to;
+}
+
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
   if (const char* old = ::getenv(name)) old_ = old;
   if (value != nullptr) ::setenv(name, value, 1);

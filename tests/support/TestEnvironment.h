@@ -19,6 +19,10 @@ class TempFolder {
   // Path() + "/" + name.
   std::string Join(const std::string& name) const;
   std::u16string Join16(const std::string& name) const;
+  // Copies a file from outside into the folder, writable by its owner, under its own name unless
+  // one is given, and returns the copy's path. Files of other packages are opened only as such
+  // copies: the reader locks what it opens, and tests running at the same time must not meet.
+  std::string CopyIn(const std::string& from, const std::string& name = {}) const;
 
  private:
   std::string path_;

@@ -2,18 +2,13 @@
 
 namespace qxtools {
 
-namespace {
-
-// A double field as the version stores it: a double, or a 4-byte float in older versions.
-void Real(ArchiveWriter& w, double value, bool asDouble) {
+void WriteReal(ArchiveWriter& w, double value, bool asDouble) {
   if (asDouble) {
     w.Double(value);
   } else {
     w.Float(static_cast<float>(value));
   }
 }
-
-}  // namespace
 
 void WriteLink(ArchiveWriter& w, const LinkForm& form) {
   w.Long(form.version).Long(form.graphId);
@@ -24,7 +19,7 @@ void WriteLink(ArchiveWriter& w, const LinkForm& form) {
 
 void WriteCursor(ArchiveWriter& w, const CursorForm& form) {
   w.Long(form.version).Long(form.interpolation).Long(form.scalar);
-  Real(w, form.real, form.version >= 2);
+  WriteReal(w, form.real, form.version >= 2);
   WritePen(w, form.pen);
 }
 
@@ -98,7 +93,7 @@ void WriteAxis(ArchiveWriter& w, const AxisForm& form) {
   if (v >= 2) w.Long(form.id);
   w.String(form.unitName).Long(form.unitId).Word(form.axisType);
   for (double value : {form.minimum, form.maximum, form.interval, form.firstMajor, form.lastMajor}) {
-    Real(w, value, doubles);
+    WriteReal(w, value, doubles);
   }
   w.Long(form.offset);
   if (v >= 6) w.Long(form.position);
@@ -117,7 +112,7 @@ void WriteAxis(ArchiveWriter& w, const AxisForm& form) {
   WritePen(w, form.gMinorPen);
   w.Word(form.overallMode).Word(form.overallPosStacked).Word(form.overallBarWidth);
   w.Long(form.overallOffset).Long(form.horizontal);
-  for (double value : {form.scale, form.multFactor, form.divFactor}) Real(w, value, doubles);
+  for (double value : {form.scale, form.multFactor, form.divFactor}) WriteReal(w, value, doubles);
   if (v >= 3) w.DWord(form.timeFlag).DWord(form.specialFlag).Long(form.labelAngle);
   if (v <= 3) form.dataSources(w);
 }

@@ -23,6 +23,9 @@
 
 namespace qxtools {
 
+// A double field as the version stores it: a double, or a 4-byte float in older versions.
+void WriteReal(ArchiveWriter& w, double value, bool asDouble);
+
 // Writes an object array: its count and its class-tagged objects.
 using ObjectArrayWriter = std::function<void(ArchiveWriter&)>;
 inline const ObjectArrayWriter kEmptyArray = [](ArchiveWriter& w) { w.Count(0); };

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "PropertySetWriter.h"
+#include "GraphKindForms.h"
 #include "TableForms.h"
 
 namespace qxtools {
@@ -392,6 +393,9 @@ XMLExportForm sample::XMLExport() {
   return form;
 }
 
+static_assert(sample::kObjectCount ==
+              kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount + kSampleListBGraphCount);
+
 void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
@@ -407,11 +411,14 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
   ContentsForm contents;
   contents.pictures = [](ArchiveWriter& w) { PictureList(w, 3, sample::Pictures()); };
-  // Page 1 holds every kind of report table; the global layer and page list B are empty.
+  // Page 1 holds every kind of report table, then every kind of graph; page list B the waterfalls.
   contents.pageLists = [](ArchiveWriter& w, uint16_t) {
-    w.Count(0).Count(kSampleTableCount);
+    w.Count(0).Count(kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount);
     WriteSampleTables(w);
-    w.Count(0);
+    WriteSampleGlobalGraphs(w);
+    const std::vector<uint32_t> waterfalls = WriteSamplePageGraphs(w);
+    w.Count(kSampleListBGraphCount);
+    WriteSampleListBGraphs(w, waterfalls);
   };
   contents.oleItems = [](ArchiveWriter& w) {
     w.DWord(1);

@@ -264,12 +264,45 @@ ExposureForm HandArmExposure();
 std::vector<ResumeDataForm> CompareTableData();
 // The XML-export definition: version 3, with two groups in list A for the one page.
 XMLExportForm XMLExport();
+// Those view options as XML (lengths at full resolution, the user factor 0.1 widened from single
+// precision).
+inline constexpr const char* kViewOptionsXML =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+    "<qxwxml>\n"
+    "\t<unit>2</unit>\n"
+    "\t<name>Millimetre</name>\n"
+    "\t<userabbrev>mm</userabbrev>\n"
+    "\t<userfactor>0x000000A09999B93F</userfactor>\n"
+    "\t<lastviewrect>\n"
+    "\t\t<left>20</left>\n"
+    "\t\t<top>40</top>\n"
+    "\t\t<right>220</right>\n"
+    "\t\t<bottom>440</bottom>\n"
+    "\t</lastviewrect>\n"
+    "\t<lastpage>2</lastpage>\n"
+    "\t<grid>1</grid>\n"
+    "\t<snaptogrid>1</snaptogrid>\n"
+    "\t<gridsize>\n"
+    "\t\t<x>200</x>\n"
+    "\t\t<y>150</y>\n"
+    "\t</gridsize>\n"
+    "\t<gridcolor>192,192,192</gridcolor>\n"
+    "\t<handlesize>4</handlesize>\n"
+    "\t<selmove>25</selmove>\n"
+    "\t<firstpagenumber>1</firstpagenumber>\n"
+    "</qxwxml>\n"
+    "\n";
+// The objects of the page lists, each a step of the conversion's progress: the report tables
+// and the graphs (a group of graphs counts once).
+inline constexpr uint32_t kObjectCount = 22;
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options, a main archive with the pictures, one page of report tables
-// (WriteSampleTables) and the OLE item, the pictures' and the item's storages, the curve storages,
-// the exposure databases, the compare-table data and the XML-export definition.
+// options, view options, a main archive with the pictures, one page (the report tables
+// (WriteSampleTables), then the graphs of every kind (WriteSampleGlobalGraphs,
+// WriteSamplePageGraphs) on page list A, and the waterfalls again on page list B; the global layer
+// is empty) and the OLE item, the pictures' and the item's storages, the curve storages, the
+// exposure databases, the compare-table data and the XML-export definition.
 void AddSampleDocument(CfbWriter& cfb);
 void WriteSampleDocument(const std::filesystem::path& path);
 

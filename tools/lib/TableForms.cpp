@@ -24,7 +24,7 @@ void WriteDisplay(ArchiveWriter& w, const TableDisplayForm& form, int32_t versio
 
 }  // namespace
 
-void WriteDrawObj(ArchiveWriter& w, const DrawObjForm& form) {
+void WriteDrawObj(ArchiveWriter& w, const TableObjForm& form) {
   w.Long(form.version).Long(form.left).Long(form.top).Long(form.right).Long(form.bottom).Word(form.locked);
 }
 

@@ -1,0 +1,15 @@
+#pragma once
+// Reading what a test wrote into an SQLite file.
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The rows of a query on an SQLite file, every column as text (blobs as their bytes); empty when
+// the query cannot run.
+Rows Query(const std::string& path, const std::string& sql);
+
+}  // namespace testsupport
