@@ -161,7 +161,8 @@ std::optional<std::vector<uint8_t>> CStreamObj::BitmapFileHeader(const std::vect
 
 void CStreamObjList::Serialize(CArchive& ar) {
   m_nNextID = ar.ReadLong();
-  ar.ReadObjects<CStreamObj>(m_list);
+  // A null record stands for no picture at all.
+  ar.ReadObjects<CStreamObj>(m_list, CArchive::NullEntries::Skip);
 }
 
 void CStreamObjList::SerializeXML(CKTAXMLArchive& ar) {

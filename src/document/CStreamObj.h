@@ -71,7 +71,8 @@ class CStreamObj : public CObject {
 // The pictures of a document or of a measurement, with the storage their streams lie in.
 class CStreamObjList : public CObject {
  public:
-  // The next picture id, then the records as an object list of CStreamObj.
+  // The next picture id, then the records as an object list of CStreamObj; null records are
+  // passed over.
   void Serialize(CArchive& ar) override;
   // "nextid", then one "streamnode" per record inside "streamlist". Loading makes its records in
   // the store of the document that is the archive's context.

@@ -266,11 +266,11 @@ TEST_F(CStreamObjTest, DocumentPictures) {
   testsupport::TempFolder folder;
   qxtools::ContentsForm form;
   form.pictures = [](ArchiveWriter& w) {
-    w.Long(5).Count(3);
+    w.Long(5).Count(4);
     qxtools::PictureRecord(w, PictureForm{4, 104, 5, 1, 4, u" Photo "});
     qxtools::PictureRecord(w, PictureForm{2, 1, 3, 2, 1, u""});
-    // The same record once more: a reference to it.
-    w.ObjectRef(w.LastObjectIndex());
+    // The same record once more: a reference to it; a null record is no picture.
+    w.ObjectRef(w.LastObjectIndex()).NullObject();
   };
   doctest::WriteDocument(folder.Join("doc.qxw"), {{u"Version", qxtools::VersionRecord(8)},
                                                   {u"Contents", qxtools::ContentsArchive(form)},
