@@ -59,8 +59,12 @@ constexpr int64_t kStart = 1000000000;
 
 double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
+// The bench's own folder, removed also when it fails.
+std::string g_folder;
+
 [[noreturn]] void Fail(const std::string& what) {
   std::fprintf(stderr, "convert_big: %s\n", what.c_str());
+  if (!g_folder.empty()) fs::remove_all(g_folder);
   std::exit(1);
 }
 
@@ -393,6 +397,7 @@ int main(int argc, char** argv) {
 
   std::string folder = (fs::temp_directory_path() / "convert_big-XXXXXX").string();
   if (::mkdtemp(folder.data()) == nullptr) Fail("no temporary folder");
+  g_folder = folder;
   // The converter's folders all lie in the bench's own folder.
   for (const char* sub : {"programdata/Korrin-Tal Software/QXWin3", "config", "windows", "tmp"}) {
     fs::create_directories(folder + "/" + sub);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "support/SealedBlock.h"
@@ -123,6 +124,23 @@ RunResult RunOnTerminal(const std::vector<std::string>& arguments) {
   waitpid(child, &status, 0);
   result.exitCode = ExitCodeOf(status);
   return result;
+}
+
+std::string WithoutHostLines(const std::string& text) {
+  std::string kept;
+  bool hostLine = false;
+  for (size_t begin = 0; begin < text.size();) {
+    const size_t end = std::min(text.find('\n', begin), text.size());
+    const std::string line = text.substr(begin, end + 1 - begin);
+    hostLine = line.starts_with("qxconvert: ") || (hostLine && line.starts_with("  "));
+    if (!hostLine) kept += line;
+    begin = end + 1;
+  }
+  return kept;
+}
+
+std::string RegexEscaped(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
 std::string ConverterPath() { return BinaryDir() + "/bin/ConvertQxwToQZ3"; }

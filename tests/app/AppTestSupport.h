@@ -10,7 +10,6 @@
 
 #include "platform/Window.h"
 #include "support/SealedBlock.h"
-#include "support/SqliteQuery.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
@@ -49,6 +48,13 @@ RunResult RunProgram(const std::vector<std::string>& arguments);
 // The same with a pseudo-terminal in raw mode (bytes pass unchanged) as its standard input and
 // outputs; `out` gets everything written to it.
 RunResult RunOnTerminal(const std::vector<std::string>& arguments);
+
+// The text of a host program's run without the host's own lines: those beginning with
+// "qxconvert: " and the indented lines that follow them. What remains is the converter's.
+std::string WithoutHostLines(const std::string& text);
+
+// The text as a regular expression that matches it literally.
+std::string RegexEscaped(const std::string& text);
 
 // Programs of the build.
 std::string ConverterPath();

@@ -124,7 +124,7 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   const int64_t end = WallClockSeconds();
   EXPECT_EQ(result.exitCode, 0);
   // The progress counts the objects of the sample's page.
-  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
@@ -201,7 +201,7 @@ TEST(Conversion, MeasurementsInTheDocumentsOrder) {
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
   // Per measurement its header and its records.
-  EXPECT_EQ(result.out, "progress start 152\nprogress 100/152\nprogress end\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 152\nprogress 100/152\nprogress end\n");
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Name FROM QX_Measure ORDER BY rowid"),
             (Rows{{"2", "Evening"}, {"10", "Morning"}}));
   EXPECT_EQ(Query(destination, "SELECT (SELECT count(*) FROM __M2_S1), (SELECT count(*) FROM __M10_S1)"),
@@ -290,7 +290,7 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
     const auto result = RunProgram({apptest::HostPath(), c.source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");  // no progress at all
-    EXPECT_EQ(result.err, "Conversion failed: " + c.reason + "\n");
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
     expectedLog += LogLinesPattern(c.source, {"Conversion failed: " + c.reason});
   }
   EXPECT_EQ(apptest::ReadFile(destination), "an older conversion");
@@ -358,7 +358,7 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   EXPECT_EQ(result.exitCode, 1);
   // Without the folder there is no SQL error log either, so none is named.
   const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
-  EXPECT_EQ(result.err, "Error opening sqlite database.\n" + reason + "\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.err), "Error opening sqlite database.\n" + reason + "\n");
   // The progress counts the objects of the sample's page.
   EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
@@ -381,7 +381,7 @@ TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
     const auto result = RunProgram({apptest::HostPath(), source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, reason + "\n");
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), reason + "\n");
     EXPECT_EQ(apptest::ReadFile(source), original);
   }
   const std::string log = apptest::ReadFile(sandbox.LogPath());
@@ -441,7 +441,7 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
 
     const auto result = RunProgram({apptest::HostPath(), source, destination});
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "Conversion failed: " + c.reason + "\n");
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
     EXPECT_EQ(result.out, "");
     struct stat after {};
     ASSERT_EQ(::lstat(destination.c_str(), &after), 0);
@@ -489,7 +489,7 @@ TEST(Conversion, ADestinationInUseFailsAtOnceAndKeepsTheFirstResult) {
     const auto refused = RunProgram({apptest::HostPath(), second, destination});
     ::close(held);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_EQ(refused.err, "Conversion failed: destination in use\n");
+    EXPECT_EQ(apptest::WithoutHostLines(refused.err), "Conversion failed: destination in use\n");
     EXPECT_EQ(refused.out, "");
   }
   EXPECT_EQ(apptest::ReadFile(destination), result);
@@ -507,7 +507,7 @@ TEST(Conversion, ADestinationInUseFailsAtOnceAndKeepsTheFirstResult) {
         EXPECT_EQ(run.err, "");
       } else {
         EXPECT_EQ(run.exitCode, 1);
-        EXPECT_EQ(run.err, "Conversion failed: destination in use\n");
+        EXPECT_EQ(apptest::WithoutHostLines(run.err), "Conversion failed: destination in use\n");
       }
     }
     EXPECT_GE(succeeded, 1);

@@ -87,7 +87,7 @@ class HostProgress : public ::testing::Test {
 TEST_F(HostProgress, PrintsOneLinePerMessage) {
   const auto result = apptest::RunProgram(CommandLine());
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.out,
+  EXPECT_EQ(apptest::WithoutHostLines(result.out),
             "progress start 250\n"
             "progress 100/250\n"
             "progress 200/250\n"
@@ -103,7 +103,7 @@ TEST_F(HostProgress, DrawsABarOnATerminal) {
   const auto bar = [](size_t filled, const char* percent) {
     return "\r[" + std::string(filled, '#') + std::string(40 - filled, ' ') + "] " + percent;
   };
-  EXPECT_EQ(result.out, bar(0, "  0%") + bar(16, " 40%") + bar(32, " 80%") + bar(40, "100%") + bar(40, "100%") + "\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), bar(0, "  0%") + bar(16, " 40%") + bar(32, " 80%") + bar(40, "100%") + bar(40, "100%") + "\n");
 }
 
 }  // namespace

@@ -1,0 +1,132 @@
+// Fuzz target of the whole conversion: the input is written as an old document and converted by
+// the one-document driver into a new database, both in a private folder, as the one-document run
+// does it (with a catalogue and a conversion log in a data folder of its own, and no parent
+// window). Every run must end with a result: exit code 1, or 0 with a new database that checks
+// out; either way with the start and end lines in the log.
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "app/CConvertQxwToQZ3App.h"
+#include "app/CMainFrame.h"
+#include "platform/KnownFolders.h"
+#include "platform/Text.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void Check(bool condition) {
+  if (!condition) __builtin_trap();
+}
+
+// A new database that SQLite finds whole.
+bool DatabaseChecksOut(const fs::path& path) {
+  sqlite3* db = nullptr;
+  bool ok = false;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      ok = text != nullptr && std::string(text) == "ok" && sqlite3_step(statement) == SQLITE_DONE;
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(db);
+  return ok;
+}
+
+bool Contains(const std::u16string& line, std::u16string_view text) { return line.find(text) != std::u16string::npos; }
+
+// The converter of one process: a folder of its own (so parallel jobs never share a file; it
+// goes at exit), its data folder and settings inside it, and the application object with its
+// document and frame.
+class Converter {
+ public:
+  Converter() {
+    std::error_code error;
+    fs::path base = fs::temp_directory_path(error);
+    if (error) base = "/tmp";
+    m_folder = base / ("conversion-fuzz-" + std::to_string(::getpid()));
+    fs::create_directories(m_folder / "programdata", error);
+    fs::create_directories(m_folder / "config", error);
+    // Nothing of the user's own data folder or settings is read or written.
+    ::setenv("QX_PROGRAMDATA", (m_folder / "programdata").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (m_folder / "config").c_str(), 1);
+    m_app = std::make_unique<CConvertQxwToQZ3App>();
+    m_app->m_strDataFolder = platform::DataFolder();
+    fs::create_directories(platform::Utf16ToUtf8(m_app->m_strDataFolder), error);
+    OpenCatalogue();
+    Check(m_app->CreateDocumentAndFrame());
+  }
+  ~Converter() {
+    m_app->m_Catalogue.Pool().Close();
+    m_app.reset();
+    std::error_code ignored;
+    fs::remove_all(m_folder, ignored);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  void Convert(const uint8_t* data, size_t size) {
+    const fs::path source = m_folder / "input.qxw";
+    const fs::path destination = m_folder / "input.qx3";
+    {
+      std::ofstream out(source, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+      if (!out) return;
+    }
+    CConvertQxwToQZ3App& app = *m_app;
+    app.m_nExitCode = 0;
+    app.m_arrLogLines.clear();
+    app.GetMainFrame()->ConvertOneDocument(platform::Utf8ToUtf16(source.string()),
+                                           platform::Utf8ToUtf16(destination.string()));
+
+    Check(app.m_nExitCode == 0 || app.m_nExitCode == 1);
+    if (app.m_nExitCode == 0) Check(DatabaseChecksOut(destination));
+    Check(app.m_arrLogLines.size() >= 2);
+    Check(Contains(app.m_arrLogLines.front(), u"Start conversion: "));
+    Check(Contains(app.m_arrLogLines.back(), u"End conversion. Elapsed time: "));
+
+    // Nothing grows from run to run: the log and the files go, and the catalogue starts anew now
+    // and then.
+    app.m_arrLogLines.clear();
+    std::error_code ignored;
+    for (const fs::path& file : {source, destination, fs::path(destination.string() + ".log"),
+                                 fs::path(platform::Utf16ToUtf8(app.LogFilePath()))})
+      fs::remove(file, ignored);
+    if (++m_runs % kRunsPerCatalogue == 0) {
+      app.m_Catalogue.Pool().Close();
+      fs::remove(CataloguePath(), ignored);
+      OpenCatalogue();
+    }
+  }
+
+ private:
+  static constexpr uint64_t kRunsPerCatalogue = 256;
+
+  fs::path CataloguePath() const { return platform::Utf16ToUtf8(m_app->m_strDataFolder + u"QX3Base.sqlite"); }
+  void OpenCatalogue() { m_app->m_Catalogue.OpenOrCreate(m_app->m_strDataFolder + u"QX3Base.sqlite"); }
+
+  fs::path m_folder;
+  std::unique_ptr<CConvertQxwToQZ3App> m_app;
+  uint64_t m_runs = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static Converter converter;
+  converter.Convert(data, size);
+  return 0;
+}
