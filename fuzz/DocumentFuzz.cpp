@@ -3,7 +3,13 @@
 //      its value in each form the document uses;
 //   1: the view-option archive, read through an object archive, then written as XML text;
 //   2: a whole old document, written to a file and opened as the converter does, its drawing
-//      objects and measurements written as XML, then emptied.
+//      objects, measurements and document data written as XML, its pictures fetched, then emptied;
+//   3: a reference curve set's old form; 4: a weighting curve's old form; each then written as XML;
+//   5: an exposure database of the kind the next byte chooses, written as XML with its keywords;
+//   6: the compare-table data, written as XML;
+//   7: the XML-export definition, completed for as many pages as the next byte says, then written
+//      as XML;
+//   8: a packed bitmap given its bitmap file header.
 // The document is given the persistent classes and the model parts the application gives it.
 
 #include <unistd.h>
@@ -19,6 +25,7 @@
 
 #include "app/ModelSetup.h"
 #include "archive/XMLDocumentWriter.h"
+#include "document/CKTCntrItem.h"
 #include "document/CKTDoc.h"
 #include "document/CPropertySet.h"
 #include "document/CViewOption.h"
@@ -118,6 +125,90 @@ void WriteDrawObjects(CKTDoc& doc) {
   for (const CDrawObjList& list : lists->m_arrPageListB) write(list);
 }
 
+template <class Object>
+void WriteXML(CKTDoc* doc, Object& object) {
+  g_sink += ObjectToXMLText(doc, object, [](CKTAXMLArchive& ar, Object& o) { o.SerializeXML(ar); }).size();
+}
+
+// What the document data give the conversion: the pictures' bytes and every XML text.
+void WriteDocumentData(CKTDoc& doc) {
+  WriteXML(&doc, doc.m_Pictures);
+  for (CStreamObj* picture : doc.m_Pictures.m_list) {
+    if (const auto bytes = picture->ReadPictureData(*doc.GetRootStorage())) g_sink += bytes->size();
+  }
+  for (CRefCurve* curve : doc.m_arrRefCurves) WriteXML(&doc, *curve);
+  for (CWeightCurve* curve : doc.m_arrWeightCurves) WriteXML(&doc, *curve);
+  std::vector<std::u16string> keywords;
+  for (CLESPDatabase* database : {&doc.m_LESPNoise, &doc.m_LESPHandArm, &doc.m_LESPWholeBody}) {
+    g_sink += ObjectToXMLText(&doc, *database, SerializeLESPDatabaseXML).size();
+    database->AddKeywords(keywords);
+  }
+  g_sink += keywords.size();
+  for (CResumeTableData* data : doc.m_CompareTable) WriteXML(&doc, *data);
+  WriteXML(&doc, doc.m_XMLExport.m_DocumentGroup);
+  WriteXML(&doc, doc.m_XMLExport.m_GroupsA);
+  WriteXML(&doc, doc.m_XMLExport.m_Value);
+  for (CDocItem* item : doc.GetDocItems()) {
+    if (auto* cntrItem = DynamicDowncast<CKTCntrItem>(item)) WriteXML(&doc, *cntrItem);
+  }
+}
+
+// Reads an old form from memory with the reader into the store; archive errors end the reading.
+template <class Read>
+void ReadFromMemory(std::span<const uint8_t> bytes, CObjectStore& store, Read read) {
+  platform::MemoryByteSource source(bytes);
+  try {
+    CArchive ar(source, store);
+    read(ar);
+  } catch (const CException&) {
+  }
+}
+
+template <class Curve>
+void ReadCurve(std::span<const uint8_t> bytes) {
+  Curve curve;
+  platform::MemoryByteSource source(bytes);
+  g_sink += curve.LoadFromStream(source);
+  WriteXML(nullptr, curve);
+}
+
+void ReadExposureDatabase(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  CKTDoc doc;
+  CLESPDatabase database(bytes[0] % 3);
+  ReadFromMemory(bytes.subspan(1), doc.GetObjectStore(), [&](CArchive& ar) { database.Serialize(ar); });
+  g_sink += ObjectToXMLText(&doc, database, SerializeLESPDatabaseXML).size();
+  std::vector<std::u16string> keywords;
+  database.AddKeywords(keywords);
+  g_sink += keywords.size();
+}
+
+void ReadCompareTable(std::span<const uint8_t> bytes) {
+  CKTDoc doc;
+  CResumeTableDatabase database;
+  ReadFromMemory(bytes, doc.GetObjectStore(), [&](CArchive& ar) { database.Serialize(ar); });
+  for (CResumeTableData* data : database) WriteXML(&doc, *data);
+}
+
+void ReadXMLExport(std::span<const uint8_t> bytes) {
+  if (bytes.empty()) return;
+  CKTXMLExportDefinition definition;
+  CObjectStore store;
+  ReadFromMemory(bytes.subspan(1), store, [&](CArchive& ar) { definition.Serialize(ar); });
+  definition.SetDefaults(bytes[0]);
+  WriteXML(nullptr, definition.m_DocumentGroup);
+  WriteXML(nullptr, definition.m_Fields);
+  WriteXML(nullptr, definition.m_GroupsA);
+  WriteXML(nullptr, definition.m_GroupsB);
+  WriteXML(nullptr, definition.m_Value);
+}
+
+void ReadBitmap(std::span<const uint8_t> bytes) {
+  if (const auto header = CStreamObj::BitmapFileHeader(std::vector<uint8_t>(bytes.begin(), bytes.end()))) {
+    g_sink += (*header)[10];
+  }
+}
+
 void OpenDocument(std::span<const uint8_t> bytes) {
   const std::filesystem::path path = TempFolder() / "input.qxw";
   {
@@ -141,6 +232,7 @@ void OpenDocument(std::span<const uint8_t> bytes) {
         }
       }
       g_sink += CountMeasurementSteps(doc);
+      WriteDocumentData(doc);
     }
     doc.DeleteContents();
     doc.OnNewDocument();
@@ -156,10 +248,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   RegisterClasses();
   const std::span<const uint8_t> body(data + 1, size - 1);
-  switch (data[0] % 3) {
+  switch (data[0] % 9) {
     case 0: ReadPropertySet(body); break;
     case 1: ReadViewOptions(body); break;
-    default: OpenDocument(body); break;
+    case 2: OpenDocument(body); break;
+    case 3: ReadCurve<CRefCurve>(body); break;
+    case 4: ReadCurve<CWeightCurve>(body); break;
+    case 5: ReadExposureDatabase(body); break;
+    case 6: ReadCompareTable(body); break;
+    case 7: ReadXMLExport(body); break;
+    default: ReadBitmap(body); break;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "app/ModelSetup.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
+#include "document/CurveFiles.h"
 #include "platform/CClassRegistry.h"
 #include "platform/CommandLine.h"
 #include "platform/File.h"
@@ -174,9 +175,8 @@ void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   std::fflush(stderr);
 }
 
-// The main application's old binary curve files (weight folder of the data folder) become XML
-// curve files here once the curve classes can read them; until then there is nothing to migrate.
-void CConvertQxwToQZ3App::MigrateCurveFiles() {}
+// The main application's old binary curve files in the weight folder become XML curve files.
+void CConvertQxwToQZ3App::MigrateCurveFiles() { MigrateCurveFolder(m_strDataFolder + u"weight/"); }
 
 int RunConverter(int argc, char** argv) {
   platform::SetProcessCommandLine(argc, argv);

@@ -8,6 +8,9 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "archive/CKTAXMLArchive.h"
+#include "document/CKTCntrItem.h"
+#include "platform/CException.h"
 #include "platform/File.h"
 #include "platform/Paths.h"
 #include "platform/StreamByteSource.h"
@@ -85,6 +88,12 @@ std::vector<MeasurementStorage> FindMeasurementStorages(const std::vector<std::u
   return storages;
 }
 
+CObjectStore& ContextObjectStore(const CKTAXMLArchive& ar) {
+  auto* doc = static_cast<CKTDoc*>(ar.GetContext());
+  if (!doc) throw CNotSupportedException();
+  return doc->GetObjectStore();
+}
+
 // ---------------------------------------------------------------------------------------------
 // CKTDoc
 
@@ -123,6 +132,7 @@ std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
 
 bool CKTDoc::OnOpenDocument(std::u16string_view path) {
   m_openNotes.clear();
+  m_bSourceUnchanged = false;
   m_openFailure.clear();
   if (!platform::PathExists(path)) return Refuse(u"no such file");
   {
@@ -138,6 +148,15 @@ bool CKTDoc::OnOpenDocument(std::u16string_view path) {
   }
   m_strPathName = path;
   return OpenStorage();
+}
+
+void CKTDoc::NoteSourceUnchanged(std::u16string_view element, const platform::CompoundFileError& error) {
+  // The file is left as it was (a damaged one is not touched at all) and is read as a read-only
+  // source would be; one note says so, naming the first element it could not gain.
+  if (m_bSourceUnchanged) return;
+  m_bSourceUnchanged = true;
+  m_openNotes.push_back(u"The source was left unchanged and its missing \"" + std::u16string(element) +
+                        u"\" reads as empty: " + platform::Utf8ToUtf16(error.what()));
 }
 
 bool CKTDoc::Refuse(std::u16string_view reason) {
@@ -178,11 +197,19 @@ bool CKTDoc::LoadStorage() {
   if (*version < kFirstVersion || *version > kLastVersion)
     return Refuse(u"unsupported version " + platform::Widen(std::to_string(*version)));
   LoadContents();
-  // The picture list's storage becomes the root storage here.
+  m_Pictures.m_pStorage = m_pRootStg.get();
   m_bModified = false;
 
-  // Reference and weighting curves load here, before the measurements: their storages open for
-  // reading, and only a missing one is added, empty, through the read-write root.
+  // A curve storage that the source lacks and cannot gain reads as empty.
+  const auto loadCurves = [this](auto& curves, std::u16string_view storageName) {
+    try {
+      curves.LoadFromStorage(*m_pRootStg, m_objects);
+    } catch (const platform::CompoundFileError& refused) {
+      NoteSourceUnchanged(storageName, refused);
+    }
+  };
+  loadCurves(m_arrRefCurves, CRefCurve::kStorageName);
+  loadCurves(m_arrWeightCurves, CWeightCurve::kStorageName);
   LoadMeasurements();
   return true;
 }
@@ -195,10 +222,7 @@ void CKTDoc::LoadContents() {
     try {
       stream = m_pRootStg->CreateStream(u"Contents");
     } catch (const platform::CompoundFileError& error) {
-      // The file is left as it was (a damaged one is not touched at all) and is read as a
-      // read-only source would be.
-      m_openNotes.push_back(u"The source was left unchanged and its missing \"Contents\" reads as empty: " +
-                            platform::Utf8ToUtf16(error.what()));
+      NoteSourceUnchanged(u"Contents", error);
       return;
     }
     if (!stream) throw CArchiveException(CArchiveException::badSchema);
@@ -217,15 +241,19 @@ void CKTDoc::Serialize(CArchive& ar) {
   LoadPrintOptions();
   LoadViewOptions();
 
-  SerializePictures(ar);
+  m_Pictures.Serialize(ar);
   const uint16_t pageCount = ar.ReadWord();
   m_nPageCount = pageCount;
   m_pPageLists->Serialize(*this, ar, pageCount);
   m_pMeasurements->Serialize(*this, ar);
   m_nContentsTrailer = ar.ReadLong();
 
-  // The exposure databases ("LESP", "LESPHA", "LESPWB"), the compare table ("CompareTable") and
-  // the XML-export definition ("XMLExport") load here, each from its own stream.
+  // A database that fails to load keeps its class settings but no tasks.
+  for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) {
+    if (!database->LoadFromStorage(*m_pRootStg, m_objects)) database->RemoveAll();
+  }
+  if (!m_CompareTable.LoadCompareTable(*m_pRootStg, m_objects)) DeleteAll(m_CompareTable);
+  LoadXMLExport();
 
   SerializeOleItems(ar);
 }
@@ -256,18 +284,32 @@ void CKTDoc::LoadViewOptions() {
   ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { m_ViewOption.Serialize(ar); });
 }
 
-void CKTDoc::SerializePictures(CArchive& ar) {
-  // The picture list: its next picture id, then its records as an object list. Until the picture
-  // records can be read, only an empty list is.
-  ar.ReadLong();
-  if (ar.ReadCount() != 0) throw CArchiveException(CArchiveException::badClass);
+void CKTDoc::LoadXMLExport() {
+  m_XMLExport.Load(*m_pRootStg);
+  SetXMLExportDefaults();
 }
+
+void CKTDoc::SetXMLExportDefaults() { m_XMLExport.SetDefaults(m_nPageCount); }
 
 void CKTDoc::SerializeOleItems(CArchive& ar) {
   const uint32_t count = ar.ReadDWord();
   ar.EnsureAvailable(count, 2);
   for (uint32_t i = 0; i < count; ++i) {
-    if (CDocItem* item = ar.ReadElementAs<CDocItem>()) m_docItems.push_back(item);
+    // An item read here for the first time has joined the list already; one read inside the
+    // page lists is referenced here again.
+    if (auto* item = DynamicDowncast<CKTCntrItem>(ar.ReadElementAs<CDocItem>())) AddDocItem(item);
+  }
+}
+
+void CKTDoc::AddDocItem(CKTCntrItem* item) {
+  if (item->GetDocument() == this) return;
+  item->SetDocument(this);
+  m_docItems.push_back(item);
+}
+
+void CKTDoc::NoteItemNumber(uint32_t itemNumber) {
+  if (itemNumber >= m_dwNextItemNumber) {
+    m_dwNextItemNumber = itemNumber == UINT32_MAX ? UINT32_MAX : itemNumber + 1;
   }
 }
 
@@ -280,11 +322,15 @@ void CKTDoc::LoadMeasurements() {
 
 void CKTDoc::DeleteContents() {
   m_docItems.clear();
+  m_dwNextItemNumber = 1;
   m_pPageLists->DeleteContents();
-  // The pictures are freed here (next picture id 0).
+  m_Pictures.RemoveAll();
   m_pMeasurements->DeleteContents();
-  // Then the curves, the exposure databases' tasks, the XML-export definition's lists and the
-  // compare-table data.
+  m_arrRefCurves.RemoveAll();
+  m_arrWeightCurves.RemoveAll();
+  for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) database->RemoveAll();
+  m_XMLExport.DeleteContents();
+  DeleteAll(m_CompareTable);
   m_nPageCount = 1;
   m_nContentsTrailer = 0;
   m_objects.Clear();
@@ -295,6 +341,7 @@ bool CKTDoc::OnNewDocument() {
   ReleaseRootStorage();
   m_strPathName.clear();
   m_openNotes.clear();
+  m_bSourceUnchanged = false;
   m_pSummaryInfo = std::make_unique<CPropertySet>();
   m_nFirstPageNumber = 1;
   m_bModified = false;

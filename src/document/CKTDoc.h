@@ -11,6 +11,12 @@
 //   "ViewOption"                archive of CViewOption
 //   "Contents"                  the main archive: pictures, page count, global layer, page lists A
 //                               and B, measurement array data, one int32, then the OLE items
+//   "Metafile", "Bitmap", "TIFF", "JPEG"   the pictures' streams (CStreamObj)
+//   "Embedding <n>"             the embedded OLE items' objects, never loaded (CKTCntrItem)
+//   "RefCurve", "Weight"        reference and weighting curves; created empty when missing
+//   "LESP", "LESPHA", "LESPWB"  exposure databases (CLESPDatabase)
+//   "CompareTable"              compare-table data (CResumeTableDatabase)
+//   "XMLExport"                 XML-export definition (CKTXMLExportDefinition)
 //   "M<number>"                 one storage per measurement
 //
 // Content that libraries above this one read plugs in through two parts, which InstallModel
@@ -18,10 +24,11 @@
 //   - CKTDocPageLists (drawing objects): the global layer and the page lists of the main archive;
 //   - CKTDocMeasurements (measurements): the measurement array's data in the main archive, and the
 //     measurement storages after a successful open.
-// Without them the document reads the empty forms only: a page list or picture list that holds
-// objects fails the open with badClass, and measurement storages are listed but not loaded.
-// Document-level data of this library (pictures, exposure databases, compare table, XML-export
-// definition, curves) join CKTDoc as members and are read at their marked places in CKTDoc.cpp.
+// Without them the document reads the empty forms only: a page list that holds objects fails the
+// open with badClass, and measurement storages are listed but not loaded.
+// The document-level data of this library are members: the pictures and the OLE items in the
+// main archive, the exposure databases, the compare-table data and the XML-export definition right
+// after it (before the OLE items), the curves after a successful open, before the measurements.
 //
 // A source that can only be opened read-only is read in full: every element is opened for
 // reading; only the creation of missing empty elements is skipped. The same holds for a source
@@ -35,14 +42,24 @@
 #include <string_view>
 #include <vector>
 
+#include "document/CDataSheetSetting.h"
+#include "document/CKTXMLExportDefinition.h"
+#include "document/CLESPDatabase.h"
 #include "document/CPropertySet.h"
+#include "document/CRefCurve.h"
+#include "document/CResumeTableItem.h"
+#include "document/CStreamObj.h"
 #include "document/CViewOption.h"
+#include "document/CWeightCurve.h"
+#include "document/CXMLClipboardItem.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
 #include "platform/CObject.h"
 #include "platform/CObjectStore.h"
 #include "platform/CompoundFile.h"
 
+class CKTAXMLArchive;
+class CKTCntrItem;
 class CKTDoc;
 
 // A root element "M" + number that names a measurement.
@@ -155,7 +172,13 @@ class CKTDoc : public CObject {
   // Owner of every object the document's archives make, and of every object made for the
   // document outside them (CObjectStore::Make); cleared by DeleteContents.
   CObjectStore& GetObjectStore() { return m_objects; }
+  // The embedded OLE items, each once, in the order they joined.
   const std::vector<CDocItem*>& GetDocItems() const { return m_docItems; }
+  // An item joins the list once, however often it is read or referenced.
+  void AddDocItem(CKTCntrItem* item);
+  // The next item number follows the largest one read.
+  uint32_t GetNextItemNumber() const { return m_dwNextItemNumber; }
+  void NoteItemNumber(uint32_t itemNumber);
 
   // Property 12 of the summary information: the creation time, 100 ns ticks since 1601 (UTC).
   std::optional<uint64_t> GetCreationFileTime() const;
@@ -185,10 +208,26 @@ class CKTDoc : public CObject {
   // Numbers groups across all documents of the process; never reset.
   int32_t m_nGroupCounter = 0;
   std::unique_ptr<CPropertySet> m_pSummaryInfo;
+  // The document's pictures; their streams lie in the root storage.
+  CStreamObjList m_Pictures;
   int32_t m_nFirstPageNumber = 1;
+  CWeightArray m_arrWeightCurves;
+  CRefCurveArray m_arrRefCurves;
+  // The exposure databases, each with the class defaults of its kind from construction.
+  CLESPDatabase m_LESPNoise{CLESPDatabase::Noise};
+  CLESPDatabase m_LESPHandArm{CLESPDatabase::HandArm};
+  CLESPDatabase m_LESPWholeBody{CLESPDatabase::WholeBody};
+  // The result items chosen per measurement; kept, never converted.
+  CResumeTableDatabase m_CompareTable;
+  // The XML-export definition; kept, never converted.
+  CKTXMLExportDefinition m_XMLExport;
   int32_t m_nPageCount = 1;
   // The last value of the main archive before the OLE items; kept, not used.
   int32_t m_nContentsTrailer = 0;
+  // Never filled from the file.
+  CXMLClipboardItemArray m_XMLClipboardItems;
+  // Never read from the file: the construction values.
+  CDataSheetSetting m_DataSheetSetting;
 
  private:
   bool OpenStorage();
@@ -200,21 +239,31 @@ class CKTDoc : public CObject {
   void LoadSummaryInformation();
   void LoadPrintOptions();
   void LoadViewOptions();
-  void SerializePictures(CArchive& ar);
+  // The XML-export definition from "XMLExport", completed with its defaults.
+  void LoadXMLExport();
+  void SetXMLExportDefaults();
   void SerializeOleItems(CArchive& ar);
   void LoadMeasurements();
   void ReleaseRootStorage();
+  void NoteSourceUnchanged(std::u16string_view element, const platform::CompoundFileError& error);
 
   std::u16string m_strPathName;
   std::unique_ptr<platform::Storage> m_pRootStg;
   bool m_bModified = false;
   CObjectStore m_objects;
   std::vector<CDocItem*> m_docItems;
+  uint32_t m_dwNextItemNumber = 1;
   std::vector<std::u16string> m_openNotes;
+  // A note already says that the source is left unchanged.
+  bool m_bSourceUnchanged = false;
   std::u16string m_openFailure;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;
 };
+
+// The store of the document that an XML archive has as its context: objects that an XML load
+// makes belong to it. Loading such objects without a document raises CNotSupportedException.
+CObjectStore& ContextObjectStore(const CKTAXMLArchive& ar);
 
 // Appends the name and type (1 storage, 2 stream) of every element of the storage in its
 // enumeration order; names is emptied first, types is not.

@@ -1,9 +1,9 @@
 #include "drawing/CDrawOleObj.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "document/CKTCntrItem.h"
 #include "drawing/DrawObjTypes.h"
 #include "platform/CArchive.h"
-#include "platform/CDocItem.h"
 
 QX_IMPLEMENT_SERIAL(CDrawOleObj, CDrawObj, 0)
 
@@ -12,7 +12,9 @@ void CDrawOleObj::Serialize(CArchive& ar) {
   if (m_nVersion != 1) throw CArchiveException(CArchiveException::badIndex);
   m_extent.cx = ar.ReadLong();
   m_extent.cy = ar.ReadLong();
-  m_pItem = ar.ReadObjectAs<CDocItem>();
+  // Anything but an OLE item is refused (badClass); the item knows the object that holds it.
+  m_pItem = ar.ReadObjectAs<CKTCntrItem>();
+  if (m_pItem) m_pItem->m_pOwner = this;
 }
 
 int32_t CDrawOleObj::GetObjectType() const { return DrawObjType::kOleObj; }

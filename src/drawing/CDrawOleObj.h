@@ -10,7 +10,7 @@
 #include "archive/WindowsRecords.h"
 #include "drawing/CDrawObj.h"
 
-class CDocItem;
+class CKTCntrItem;
 
 class CDrawOleObj : public CDrawObj {
   QX_DECLARE_SERIAL(CDrawOleObj)
@@ -23,6 +23,6 @@ class CDrawOleObj : public CDrawObj {
   void SerializeXML(CKTAXMLArchive& ar) override;
 
   // Not owned; null until read.
-  CDocItem* m_pItem = nullptr;
+  CKTCntrItem* m_pItem = nullptr;
   SIZE m_extent{};
 };

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "archive/WindowsRecords.h"
+#include "document/CResumeTableItem.h"
 #include "drawing/CDrawObj.h"
-#include "drawing/ResumeTableItemStandIn.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"

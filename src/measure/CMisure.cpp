@@ -214,7 +214,7 @@ void CMisure::Init() {
   ba_coveragefactoriso12999 = 0;
   ba_uncertainty = 1.0;
   ba_mass = ba_curing = ba_tempsrc = ba_temprecv = ba_humsrc = ba_humrecv = ba_pressure = 0.0;
-  m_Pictures.m_nNextId = 0;
+  m_Pictures.m_nNextID = 0;
 }
 
 std::u16string CMisure::GetStorageName() const { return u"M" + Decimal(m_nNumber); }
@@ -324,7 +324,7 @@ void CMisure::Serialize(CArchive& ar) {
     }
     RepairBuildingAcoustics(ar.GetStore());
   }
-  RepairAfterLoad();
+  RepairAfterLoad(ar.GetStore());
 }
 
 size_t CMisure::FirstChannelBins() const {
@@ -480,14 +480,14 @@ void CMisure::RepairBuildingAcoustics(CObjectStore& store) {
   }
 }
 
-void CMisure::RepairAfterLoad() {
+void CMisure::RepairAfterLoad(CObjectStore& store) {
   if (!m_arrBlocks.empty()) {
     for (CValueUnit* unit : m_arrBlocks.front()->m_arrValues) {
       if (unit->IsSameUnit(u"s") && unit->GetKind() == 0) unit->SetKind(kKindRecordTime);
       if (unit->storage == CValueUnit::kInteger) unit->SetKind(kKindStatus);
     }
   }
-  CollectPictureStreams();
+  CollectPictureStreams(store);
   int32_t sqlid = 0;
   for (size_t j = 0; j < m_arrBlocks.size(); ++j) {
     m_arrBlocks[j]->blockid = static_cast<int32_t>(j + 1);
@@ -499,7 +499,7 @@ void CMisure::RepairAfterLoad() {
   RemoveMarkers(m_arrMisc);
 }
 
-void CMisure::CollectPictureStreams() {
+void CMisure::CollectPictureStreams(CObjectStore& store) {
   static constexpr std::u16string_view kKinds[] = {u"Metafile", u"Bitmap", u"TIFF", u"JPEG"};
   m_Pictures.m_pStorage = m_pStorage.get();
   if (!m_pStorage) return;
@@ -512,20 +512,15 @@ void CMisure::CollectPictureStreams() {
     for (const std::u16string& element : names) {
       const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element);
       if (!stream) continue;
-      MeasurePicture picture;
-      picture.type = static_cast<int32_t>(kind + 1);
-      picture.size = static_cast<uint32_t>(stream->Stat());
       const std::u16string_view number =
           std::u16string_view(element).substr(std::min(element.size(), kKinds[kind].size()));
-      picture.id = static_cast<uint32_t>(platform::IntegerPrefix(number));
+      const auto id = static_cast<uint32_t>(platform::IntegerPrefix(number));
+      const auto size = static_cast<uint32_t>(stream->Stat());
       uint32_t crc = 0;
       std::vector<uint8_t> chunk(65536);
       for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) crc = Crc32Update(crc, chunk.data(), got);
-      picture.crc32 = crc;
-      m_Pictures.m_records.push_back(picture);
-      if (picture.id == static_cast<uint32_t>(m_Pictures.m_nNextId) + 1) {
-        m_Pictures.m_nNextId = static_cast<int32_t>(picture.id);
-      }
+      m_Pictures.m_list.push_back(store.Make<CStreamObj>(static_cast<int32_t>(kind + 1), size, id, crc));
+      if (id == static_cast<uint32_t>(m_Pictures.m_nNextID) + 1) m_Pictures.m_nNextID = static_cast<int32_t>(id);
     }
   }
 }
@@ -678,14 +673,11 @@ void CMisure::ExportAudioTracks(CQXDBDocument& db) {
 }
 
 void CMisure::ExportPictures(CQXDBDocument& db) {
-  for (MeasurePicture& picture : m_Pictures.m_records) {
-    std::optional<std::vector<uint8_t>> bytes;
-    try {
-      if (m_pStorage) bytes = picture.ReadPictureData(*m_pStorage);
-    } catch (const platform::CompoundFileError&) {
-      // A damaged picture stream gives no picture.
-    }
-    if (bytes) db.WriteImage(picture.m_nNewID, picture.type, static_cast<int32_t>(m_nNumber), u"", *bytes);
+  for (CStreamObj* picture : m_Pictures.m_list) {
+    // A picture whose stream is missing or damaged gives no row.
+    const std::optional<std::vector<uint8_t>> bytes =
+        m_pStorage ? picture->ReadPictureData(*m_pStorage) : std::nullopt;
+    if (bytes) db.WriteImage(picture->m_nNewID, picture->m_nType, static_cast<int32_t>(m_nNumber), u"", *bytes);
     ReportStep();
   }
 }
@@ -757,7 +749,7 @@ int64_t CountMeasurementSteps(const CMisure& measurement) {
       steps += static_cast<int64_t>(channel->m_arrMisc.size() + channel->m_masks.size());
     }
   }
-  steps += static_cast<int64_t>(measurement.m_Pictures.GetCount() + measurement.m_arrWaves.size());
+  steps += static_cast<int64_t>(measurement.m_Pictures.m_list.size() + measurement.m_arrWaves.size());
   for (const CMeasureBlock* block : measurement.m_arrBlocks) steps += std::max(block->nspectra, 0);
   return steps;
 }

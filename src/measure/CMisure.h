@@ -18,11 +18,11 @@
 #include <vector>
 
 #include "document/CKTDoc.h"
+#include "document/CStreamObj.h"
 #include "measure/CKTMarker.h"
 #include "measure/CKTWAVE_Header.h"
 #include "measure/CMeasureBlock.h"
 #include "measure/CMiscValue.h"
-#include "measure/MeasurePictures.h"
 #include "platform/CObject.h"
 #include "platform/CompoundFile.h"
 #include "platform/Guid.h"
@@ -72,8 +72,8 @@ class CMisure : public CObject {
   // Global index of the first channel with that name id; kNoChannel when there is none.
   int32_t FindChannelByNameId(int32_t nameId) const;
   CChannel* GetChannel(int64_t global) const { return m_arrBlocks.GetChannel(global); }
-  // Lists the picture streams of the measurement storage.
-  void CollectPictureStreams();
+  // Lists the picture streams of the measurement storage; the records go to the store.
+  void CollectPictureStreams(CObjectStore& store);
   // Ends one use of every block's open record stream.
   void ReleaseBlockStreams();
   // The open measurement storage, or null.
@@ -96,7 +96,8 @@ class CMisure : public CObject {
   CMiscArray m_arrMisc;
   CKTMarkerArray m_arrMarkers;
   CWaveArray m_arrWaves;
-  MeasurePictureList m_Pictures;
+  // The pictures of the measurement storage; their streams lie in it.
+  CStreamObjList m_Pictures;
   uint32_t m_nNumber = 0;
   platform::Guid guid;
 
@@ -134,7 +135,7 @@ class CMisure : public CObject {
   void ReadBuildingAcoustics(CArchive& ar, int32_t version);
   void UpgradeBuildingAcoustics();
   void RepairBuildingAcoustics(CObjectStore& store);
-  void RepairAfterLoad();
+  void RepairAfterLoad(CObjectStore& store);
   void SetChannelUnits();
   // The first misc value with that id, else the first with id 0 and an empty name.
   const CMiscValue* FindMiscByIdAndName(int32_t id) const;

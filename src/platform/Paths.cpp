@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/Text.h"
 
@@ -64,6 +65,12 @@ bool CreateFolders(std::u16string_view path, unsigned mode) {
 bool RemoveFile(std::u16string_view path) {
   const std::string native = NativePath(path);
   return !native.empty() && ::unlink(native.c_str()) == 0;
+}
+
+bool RenameFile(std::u16string_view from, std::u16string_view to) {
+  const std::string source = NativePath(from);
+  const std::string target = NativePath(to);
+  return !source.empty() && !target.empty() && ::rename(source.c_str(), target.c_str()) == 0;
 }
 
 bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries) {

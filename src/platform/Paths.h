@@ -26,6 +26,9 @@ bool IsFolder(std::u16string_view path);
 bool CreateFolders(std::u16string_view path, unsigned mode = 0777);
 // Removes a file (never a folder); false when it could not be removed.
 bool RemoveFile(std::u16string_view path);
+// Gives a file another name at once; whatever had that name (a file, or a link itself, never what
+// it points to) is replaced. False when it could not be renamed.
+bool RenameFile(std::u16string_view from, std::u16string_view to);
 
 enum class EntryType { File, Folder, Other };
 

@@ -10,7 +10,6 @@
 
 #include "platform/Window.h"
 #include "support/SealedBlock.h"
-#include "support/SqliteQuery.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "lib/QxwSample.h"
 
 namespace {
 
@@ -74,6 +75,26 @@ TEST(StartUp, ADisplayThatCannotBeReachedEndsTheRunWithoutACrash) {
   EXPECT_EQ(result.exitCode, 3);
   EXPECT_NE(result.err.find("ConvertQxwToQZ3: the interactive window cannot be shown: "), std::string::npos)
       << result.err;
+}
+
+TEST(StartUp, InteractiveRunMigratesTheCurveFiles) {
+  apptest::Sandbox sandbox;
+  platform::MessageWindow parent;
+  const std::string weight = sandbox.DataFolder() + "weight/";
+  std::filesystem::create_directory(weight);
+  qxtools::WeightCurveForm curve;
+  curve.name = u"A";
+  { std::ofstream(weight + "A.qxg") << qxtools::WeightCurveStream(curve); }
+  RunProgram({apptest::ConverterPath(), HandleOption(parent.Handle())});
+  EXPECT_NE(apptest::ReadFile(weight + "A.wgtx").find("<name>A</name>"), std::string::npos);
+
+  // A one-shot conversion leaves the folder alone.
+  std::filesystem::remove(weight + "A.wgtx");
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  RunProgram({apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + source + "3\"",
+              HandleOption(parent.Handle())});
+  EXPECT_FALSE(std::filesystem::exists(weight + "A.wgtx"));
 }
 
 TEST(Host, RefusesBadCommandLinesAndMissingSources) {

@@ -74,10 +74,10 @@ TEST(CompareTable, ReadsItsItemsThenTheirWidthsAndTheOtherMeasurements) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetObjectType(), DrawObjType::kCompareTable);
   ASSERT_EQ(table->m_items.size(), 3u);
-  EXPECT_EQ(table->m_items[0].m_nFlags, 0u);
+  EXPECT_EQ(table->m_items[0].m_dwFlags, 0u);
   EXPECT_EQ(table->m_items[0].m_nSpareA, -1);
   EXPECT_EQ(table->m_items[0].m_dFactor, 1.0);
-  EXPECT_EQ(table->m_items[1].m_nFlags, 9u);
+  EXPECT_EQ(table->m_items[1].m_dwFlags, 9u);
   EXPECT_EQ(table->m_items[1].m_nSpareB, 11);
   EXPECT_EQ(table->m_items[1].m_dFactor, 0.5);
   EXPECT_EQ(table->m_items[2].m_nSection, 9);

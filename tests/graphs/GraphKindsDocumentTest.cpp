@@ -16,7 +16,7 @@
 #include "lib/CfbWriter.h"
 #include "lib/GraphKindForms.h"
 #include "lib/QxwSample.h"
-#include "support/SqliteQuery.h"
+#include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
 namespace {

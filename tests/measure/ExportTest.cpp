@@ -237,8 +237,8 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
                    "424D3A0000000000000036000000" "28000000010000000100000001001800" +
                        std::string(48, '0') + "11223344"},
                   {"2", "4", "1", "", Hex("JFIFDATA")}}));
-  EXPECT_EQ(First().m_Pictures.m_records[0].m_nNewID, 1);
-  EXPECT_EQ(First().m_Pictures.m_records[1].m_nNewID, 2);
+  EXPECT_EQ(First().m_Pictures.m_list[0]->m_nNewID, 1);
+  EXPECT_EQ(First().m_Pictures.m_list[1]->m_nNewID, 2);
   EXPECT_EQ(Query("SELECT count(*) FROM QX_RT60"), (Rows{{"0"}}));
 
   EXPECT_EQ(m_keywords, (KeywordList{u"tacho", u"Traffic", u"noise", u"Main", u"street", u"Calibrated",

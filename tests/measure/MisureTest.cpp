@@ -514,18 +514,20 @@ TEST_F(MisureTest, PictureStreams) {
                                                   {u"M1/JPEG/JPEG 2", ""},
                                                   {u"M1/JPEG/Inner/", ""}});
   ASSERT_NE(m, nullptr);
-  const auto& pictures = m->m_Pictures.m_records;
+  const auto& pictures = m->m_Pictures.m_list;
   ASSERT_EQ(pictures.size(), 3u);
-  EXPECT_EQ(pictures[0].type, 1);
-  EXPECT_EQ(pictures[0].id, 1u);
-  EXPECT_EQ(pictures[0].size, 9u);
-  EXPECT_EQ(pictures[0].crc32, 0xCBF43926u);
-  EXPECT_EQ(pictures[1].id, 3u);
-  EXPECT_EQ(pictures[2].type, 4);
-  EXPECT_EQ(pictures[2].id, 2u);
-  EXPECT_EQ(pictures[2].crc32, 0u);
+  EXPECT_EQ(pictures[0]->m_nType, 1);
+  EXPECT_EQ(pictures[0]->m_dwID, 1u);
+  EXPECT_EQ(pictures[0]->m_dwSize, 9u);
+  EXPECT_EQ(pictures[0]->m_dwCRC32, 0xCBF43926u);
+  EXPECT_EQ(pictures[1]->m_dwID, 3u);
+  EXPECT_EQ(pictures[2]->m_nType, 4);
+  EXPECT_EQ(pictures[2]->m_dwID, 2u);
+  EXPECT_EQ(pictures[2]->m_dwCRC32, 0u);
   // In the order listed: 1 follows 0, 3 does not follow 1, 2 follows 1.
-  EXPECT_EQ(m->m_Pictures.m_nNextId, 2);
+  EXPECT_EQ(m->m_Pictures.m_nNextID, 2);
+  // The measurement's picture gives its bytes from the measurement storage.
+  EXPECT_EQ(pictures[1]->ReadPictureData(*m->m_Pictures.m_pStorage), (std::vector<uint8_t>{'a', 'b', 'c'}));
   EXPECT_EQ(m->m_Pictures.m_pStorage, m->GetStorage());
 }
 

@@ -1,5 +1,7 @@
 #include "QxwSample.h"
 
+#include <span>
+
 #include "PropertySetWriter.h"
 #include "GraphKindForms.h"
 #include "TableForms.h"
@@ -76,6 +78,167 @@ std::string ViewOptionArchive(const ViewOptionForm& form) {
   return ToString(w);
 }
 
+void PictureRecord(ArchiveWriter& w, const PictureForm& form) {
+  w.NewObject("CStreamObj").DWord(form.version).Word(form.typeCode).DWord(form.size).DWord(form.crc32).DWord(form.id);
+  if (form.version >= 3) w.String(form.name);
+}
+
+void PictureList(ArchiveWriter& w, int32_t nextId, const std::vector<PictureForm>& records) {
+  w.Long(nextId).Count(records.size());
+  for (const PictureForm& record : records) PictureRecord(w, record);
+}
+
+void OleItemRecord(ArchiveWriter& w, const OleItemForm& form) {
+  w.NewObject("CKTCntrItem").DWord(form.format).DWord(form.itemNumber).DWord(form.dropped);
+  w.Word(form.linkFlag).DWord(form.drawAspect);
+}
+
+std::string RefCurveStream(const RefCurveForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.magic).Long(form.version).String(form.name).String(form.abbrev);
+  w.Long(form.curveCount >= 0 ? form.curveCount : static_cast<int32_t>(form.curves.size()));
+  w.Long(form.pointCount >= 0 ? form.pointCount : static_cast<int32_t>(form.x.size()));
+  w.DWord(form.flags).Float(form.resolution);
+  if (form.version == 2 || form.version == 3) w.Float(form.gap);
+  if (form.version >= 3) w.Long(form.labelIndex);
+  const bool interpolate = (form.flags & 0x40000000u) != 0;
+  if (form.version >= 4) {
+    for (float x : form.x) w.Float(x);
+  }
+  for (const RefCurveForm::Curve& curve : form.curves) {
+    w.String(curve.name);
+    if (interpolate) w.Float(curve.refValue);
+    if (form.version >= 4) {
+      for (float y : curve.y) w.Float(y);
+      for (int8_t flag : curve.flags) w.Byte(static_cast<uint8_t>(flag));
+      continue;
+    }
+    const std::vector<float>& x = curve.x.empty() ? form.x : curve.x;
+    for (size_t j = 0; j < curve.y.size(); ++j) w.Float(j < x.size() ? x[j] : 0.0f).Float(curve.y[j]);
+  }
+  return ToString(w);
+}
+
+std::string WeightCurveStream(const WeightCurveForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.magic).Long(form.version).String(form.name).String(form.abbrev);
+  if (form.version == 1) {
+    w.Fill(68, 0xAB);
+    for (float value : form.values) w.Float(value);
+  } else {
+    w.DWord(form.flag).Long(static_cast<int32_t>(form.points.size()));
+    for (const auto& [x, y] : form.points) w.Float(x).Float(y);
+  }
+  return ToString(w);
+}
+
+std::string StringArray(const std::vector<std::u16string>& strings) {
+  ArchiveWriter w = NewWriter();
+  w.Count(strings.size());
+  for (const std::u16string& s : strings) w.String(s);
+  return ToString(w);
+}
+
+void ProtectorRecord(ArchiveWriter& w, const ProtectorForm& form) {
+  w.DWord(form.version);
+  w.Bytes(std::span<const uint8_t>(form.guid));
+  w.String(form.name).DWord(form.flags).Float(form.snr).Float(form.h).Float(form.m).Float(form.l);
+  for (float value : form.octave) w.Float(value);
+  if (form.version == 0) return;
+  for (float value : form.octaveStdDev) w.Float(value);
+  w.Float(form.alpha).Float(form.xFactor);
+}
+
+std::string ExposureArchive(const ExposureForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.version).DWord(form.idGenerator);
+  if (form.version >= 1) w.DWord(form.flags);
+  if (form.version >= 2) {
+    w.Long(form.numClasses);
+    for (size_t i = 0; i < 4; ++i) w.Float(form.level[i]).Float(form.peak[i]).DWord(form.color[i]);
+  }
+  w.Long(static_cast<int32_t>(form.noiseTasks.size() + form.vibrationTasks.size()));
+  for (const NoiseTaskForm& task : form.noiseTasks) {
+    w.Long(task.version).Long(task.id).String(task.name);
+    if (task.version >= 2) w.DWord(task.flags);
+    w.Long(task.pause);
+    if (task.version >= 3) w.Float(task.totalTime);
+    w.Long(static_cast<int32_t>(task.entries.size()));
+    for (const NoiseTaskForm::Entry& entry : task.entries) {
+      w.DWord(entry.measure).Float(entry.time);
+      if (task.version >= 1) ProtectorRecord(w, entry.protector);
+      if (task.version >= 4) w.Float(entry.betaFactor);
+    }
+  }
+  for (const VibrationTaskForm& task : form.vibrationTasks) {
+    w.Long(task.version).Long(task.id).String(task.name).DWord(task.flags);
+    w.Long(static_cast<int32_t>(task.records.size()));
+    for (const VibrationTaskForm::Record& record : task.records) {
+      for (int32_t axis : record.axes) w.Long(axis);
+      for (float value : record.values) w.Float(value);
+    }
+  }
+  return ToString(w);
+}
+
+void ResumeItemRecord(ArchiveWriter& w, const ResumeItemForm& form) {
+  w.DWord(form.version).Long(form.section).Long(form.channel).Long(form.item);
+  w.String(form.userName).String(form.name).DWord(form.id).DWord(form.flags);
+  if (form.version >= 1) w.Long(form.spareA).Long(form.spareB).Double(form.factor);
+  w.Long(form.dropped);
+}
+
+std::string CompareTableArchive(const std::vector<ResumeDataForm>& data, int32_t version) {
+  ArchiveWriter w = NewWriter();
+  w.Long(version).Long(static_cast<int32_t>(data.size()));
+  for (const ResumeDataForm& measure : data) {
+    w.Long(measure.version).DWord(measure.measureId).Long(0).DWord(static_cast<uint32_t>(measure.items.size()));
+    for (const ResumeItemForm& item : measure.items) ResumeItemRecord(w, item);
+  }
+  return ToString(w);
+}
+
+namespace {
+
+void XMLFields(ArchiveWriter& w, const std::vector<XMLFieldForm>& fields) {
+  w.Long(static_cast<int32_t>(fields.size()));
+  for (const XMLFieldForm& field : fields) w.DWord(0).String(field.tag).String(field.value).DWord(field.flags).Long(field.mode);
+}
+
+void XMLGroup(ArchiveWriter& w, const XMLGroupForm& group) {
+  w.DWord(group.version).String(group.tag);
+  if (group.version >= 1) w.String(group.suffix);
+  w.DWord(group.flags);
+  XMLFields(w, group.fields);
+}
+
+void XMLGroups(ArchiveWriter& w, const std::vector<XMLGroupForm>& groups) {
+  w.Long(static_cast<int32_t>(groups.size()));
+  for (const XMLGroupForm& group : groups) XMLGroup(w, group);
+}
+
+}  // namespace
+
+std::string XMLExportArchive(const XMLExportForm& form) {
+  ArchiveWriter w = NewWriter();
+  w.Long(form.version);
+  if (form.version >= 3) w.String(form.rootTag).Long(form.rootOption);
+  XMLGroup(w, form.documentGroup);
+  if (form.version >= 1) XMLFields(w, form.fields);
+  XMLGroups(w, form.groupsA);
+  XMLGroups(w, form.groupsB);
+  if (form.version >= 2) {
+    w.DWord(0).String(form.valueTag).String(form.valueValueTag).String(form.valueCodeTag);
+    XMLFields(w, form.valueFields);
+    w.Long(static_cast<int32_t>(form.valueCodes.size()));
+    for (const XMLValueCodeForm& code : form.valueCodes) {
+      w.DWord(code.version).DWord(code.groupValue).DWord(code.spectrum).String(code.description).String(code.code);
+      if (code.version >= 1) w.String(code.codeLinear);
+    }
+  }
+  return ToString(w);
+}
+
 std::string ContentsArchive(const ContentsForm& form) {
   ArchiveWriter w = NewWriter();
   form.pictures(w);
@@ -109,6 +272,127 @@ ViewOptionForm sample::ViewOptions() {
   return form;
 }
 
+std::string sample::BitmapPicture() {
+  std::string bitmap(44, '\0');
+  PutDWord(bitmap, 0, 40);  // header size
+  PutDWord(bitmap, 4, 1);   // width
+  PutDWord(bitmap, 8, 1);   // height
+  PutWord(bitmap, 12, 1);   // planes
+  PutWord(bitmap, 14, 24);  // bits per pixel
+  PutDWord(bitmap, 20, 4);  // image size
+  bitmap[40] = '\x20';      // blue, green, red, padding
+  bitmap[41] = '\x40';
+  bitmap[42] = '\x60';
+  return bitmap;
+}
+
+std::string sample::JpegPicture() { return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\xFF\xD9", 16); }
+
+std::vector<PictureForm> sample::Pictures() {
+  PictureForm bitmap;
+  bitmap.typeCode = 2;
+  bitmap.size = static_cast<uint32_t>(BitmapPicture().size());
+  bitmap.crc32 = 0x1234ABCD;
+  bitmap.id = 1;
+  bitmap.name = u"Logo";
+  PictureForm jpeg;
+  jpeg.typeCode = 4;
+  jpeg.size = static_cast<uint32_t>(JpegPicture().size());
+  jpeg.crc32 = 0xCAFE0042;
+  jpeg.id = 2;
+  return {bitmap, jpeg};
+}
+
+OleItemForm sample::OleItem() { return OleItemForm{}; }
+
+WeightCurveForm sample::WeightingCurve() {
+  WeightCurveForm form;
+  form.name = u"A";
+  form.abbrev = u"dB(A)";
+  form.flag = 1;
+  form.points = {{10.0f, -70.4f}, {30.0f, 0.0f}, {40.0f, -4.3f}};
+  return form;
+}
+
+RefCurveForm sample::ReferenceCurves() {
+  RefCurveForm form;
+  form.name = u"Limits";
+  form.abbrev = u"L";
+  form.flags = 29;
+  form.labelIndex = 1;
+  form.x = {28.0f, 30.0f, 32.0f};
+  form.curves = {{u"Day", 0, {55, 50, 45}, {0, 0, 0}, {}}, {u"Night", 0, {45, 40, 35}, {0, 1, 0}, {}}};
+  return form;
+}
+
+ExposureForm sample::NoiseExposure() {
+  ExposureForm form;
+  form.idGenerator = 2;
+  form.flags = 3;
+  form.numClasses = 3;
+  form.level = {80, 85, 87, 90};
+  form.peak = {135, 137, 140, 145};
+  form.color = {0x00FF00, 0x00FFFF, 0x0000FF, 0};
+  NoiseTaskForm task;
+  task.id = 1;
+  task.name = u"Welding workshop";
+  task.totalTime = 7.5f;
+  NoiseTaskForm::Entry first;
+  first.measure = 1;
+  first.time = 2.0f;
+  first.protector.name = u"Ear muffs";
+  first.protector.snr = 28.0f;
+  first.betaFactor = 0.5f;
+  NoiseTaskForm::Entry second;
+  second.measure = 2;
+  second.time = 5.5f;
+  task.entries = {first, second};
+  form.noiseTasks = {task};
+  return form;
+}
+
+ExposureForm sample::HandArmExposure() {
+  ExposureForm form;
+  form.version = 1;
+  form.idGenerator = 1;
+  VibrationTaskForm task;
+  task.id = 1;
+  task.name = u"Grinding";
+  task.records = {{{1, 2, 3, 0, 0, 0}, {1.5f, 2.5f, 3.5f, 4.5f}}};
+  form.vibrationTasks = {task};
+  return form;
+}
+
+std::vector<ResumeDataForm> sample::CompareTableData() {
+  ResumeItemForm level;
+  level.section = 1;
+  level.item = 3;
+  level.name = u"LAeq";
+  level.id = 1;
+  ResumeItemForm peak = level;
+  peak.version = 0;
+  peak.item = 4;
+  peak.userName = u"Peak";
+  peak.name = u"LCpeak";
+  peak.id = 2;
+  return {ResumeDataForm{0, 1, {level, peak}}};
+}
+
+XMLExportForm sample::XMLExport() {
+  XMLExportForm form;
+  form.rootTag = u"report";
+  form.rootOption = 0;
+  form.documentGroup = {1, u"document", u"", 0, {{u"title", u"Sample report", 1, 0}}};
+  form.fields = {{u"author", u"", 0, 2}};
+  form.groupsA = {{1, u"page", u"_a", 3, {{u"level", u"LAeq", 0, 1}}}, {1, u"second", u"", 0, {}}};
+  form.groupsB = {{0, u"spare", u"", 0, {}}};
+  form.valueTag = u"value";
+  form.valueValueTag = u"v";
+  form.valueCodeTag = u"c";
+  form.valueCodes = {{1, 1, 0, u"A-weighted level", u"LA", u"LAlin"}};
+  return form;
+}
+
 static_assert(sample::kObjectCount ==
               kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount + kSampleListBGraphCount);
 
@@ -126,6 +410,7 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"PrintOption", PrintOptionBlock(true));
   cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
   ContentsForm contents;
+  contents.pictures = [](ArchiveWriter& w) { PictureList(w, 3, sample::Pictures()); };
   // Page 1 holds every kind of report table, then every kind of graph; page list B the waterfalls.
   contents.pageLists = [](ArchiveWriter& w, uint16_t) {
     w.Count(0).Count(kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount);
@@ -135,7 +420,21 @@ void AddSampleDocument(CfbWriter& cfb) {
     w.Count(kSampleListBGraphCount);
     WriteSampleListBGraphs(w, waterfalls);
   };
+  contents.oleItems = [](ArchiveWriter& w) {
+    w.DWord(1);
+    OleItemRecord(w, sample::OleItem());
+  };
   cfb.AddStream(u"Contents", ContentsArchive(contents));
+  cfb.AddStream(u"Bitmap/Bitmap 1", sample::BitmapPicture());
+  cfb.AddStream(u"JPEG/JPEG 2", sample::JpegPicture());
+  cfb.AddStream(u"Embedding 1/CONTENTS", "embedded object");
+  cfb.AddStream(u"Weight/TABLE000", StringArray({u"Curve1"}));
+  cfb.AddStream(u"Weight/Curve1", WeightCurveStream(sample::WeightingCurve()));
+  cfb.AddStream(u"RefCurve/Limits", RefCurveStream(sample::ReferenceCurves()));
+  cfb.AddStream(u"LESP", ExposureArchive(sample::NoiseExposure()));
+  cfb.AddStream(u"LESPHA", ExposureArchive(sample::HandArmExposure()));
+  cfb.AddStream(u"CompareTable", CompareTableArchive(sample::CompareTableData()));
+  cfb.AddStream(u"XMLExport", XMLExportArchive(sample::XMLExport()));
 }
 
 void WriteSampleDocument(const std::filesystem::path& path) {

@@ -10,10 +10,13 @@
 // The sample grows with the model: each kind of content adds its part to AddSampleDocument (and
 // to ContentsForm where it lives in the main archive), so the sample holds every kind of content.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "ArchiveWriter.h"
 #include "CfbWriter.h"
@@ -48,6 +51,175 @@ struct ViewOptionForm {
 };
 std::string ViewOptionArchive(const ViewOptionForm& form);
 
+// A picture record (class "CStreamObj") as an object of the picture list: its tag, then its data.
+struct PictureForm {
+  uint32_t version = 4;
+  uint16_t typeCode = 1;  // type + 100 × subtype
+  uint32_t size = 0;
+  uint32_t crc32 = 0;
+  uint32_t id = 0;
+  std::u16string name;  // versions 3 and 4
+};
+void PictureRecord(ArchiveWriter& w, const PictureForm& form);
+// The picture list: the next picture id, then the records.
+void PictureList(ArchiveWriter& w, int32_t nextId, const std::vector<PictureForm>& records);
+
+// An embedded OLE item (class "CKTCntrItem"): its tag, then its record.
+struct OleItemForm {
+  uint32_t format = 256;
+  uint32_t itemNumber = 1;
+  uint32_t dropped = 0;
+  uint16_t linkFlag = 0;
+  uint32_t drawAspect = 1;
+};
+void OleItemRecord(ArchiveWriter& w, const OleItemForm& form);
+
+// The old form of a reference curve set (a stream of "RefCurve", or a "crw" curve file).
+struct RefCurveForm {
+  int32_t magic = 0x43524352;
+  int32_t version = 4;
+  std::u16string name, abbrev;
+  uint32_t flags = 0;  // unit in bits 0-28; bit 31 invert, bit 30 interpolate, bit 29 no octave
+  float resolution = 1.0f;
+  float gap = 0.0f;        // versions 2 and 3
+  int32_t labelIndex = 0;  // versions 3 and 4
+  std::vector<float> x;    // the axis; versions 1 to 3 write it with every curve
+  struct Curve {
+    std::u16string name;
+    float refValue = 0.0f;  // when interpolating
+    std::vector<float> y;
+    std::vector<int8_t> flags;  // version 4
+    std::vector<float> x;       // versions 1 to 3: this curve's own axis, when not empty
+  };
+  std::vector<Curve> curves;
+  // Counts as written; negative: the sizes of x and curves.
+  int32_t curveCount = -1, pointCount = -1;
+};
+std::string RefCurveStream(const RefCurveForm& form);
+
+// The old form of a weighting curve (a stream of "Weight", or a "qxg" or "cwg" curve file).
+struct WeightCurveForm {
+  int32_t magic = 0x54475851;
+  int32_t version = 2;
+  std::u16string name, abbrev;
+  std::vector<float> values;  // version 1: 51 values after 68 bytes
+  uint32_t flag = 0;          // version 2
+  std::vector<std::pair<float, float>> points;
+};
+std::string WeightCurveStream(const WeightCurveForm& form);
+
+// A string array archive, the form of a curve storage's index "TABLE000".
+std::string StringArray(const std::vector<std::u16string>& strings);
+
+// The old form of a hearing protector.
+struct ProtectorForm {
+  uint32_t version = 1;
+  std::array<uint8_t, 16> guid{};
+  std::u16string name;
+  uint32_t flags = 0;
+  float snr = 0, h = 0, m = 0, l = 0;
+  std::array<float, 8> octave{};
+  std::array<float, 8> octaveStdDev{};  // version 1
+  float alpha = 1.0f, xFactor = 84.0f;  // version 1
+};
+void ProtectorRecord(ArchiveWriter& w, const ProtectorForm& form);
+
+// The old form of a noise exposure task.
+struct NoiseTaskForm {
+  int32_t version = 4;
+  int32_t id = 0;
+  std::u16string name;
+  uint32_t flags = 0;  // versions 2 to 4
+  int32_t pause = 0;
+  float totalTime = 8.0f;  // versions 3 and 4
+  struct Entry {
+    uint32_t measure = 0;
+    float time = 0;
+    ProtectorForm protector;  // versions 1 to 4
+    float betaFactor = 1.0f;  // version 4
+  };
+  std::vector<Entry> entries;
+};
+
+// The old form of a vibration exposure task (version 0).
+struct VibrationTaskForm {
+  int32_t version = 0;
+  int32_t id = 0;
+  std::u16string name;
+  uint32_t flags = 0;
+  struct Record {
+    std::array<int32_t, 6> axes{};  // mx, my, mz, vx, vy, vz
+    std::array<float, 4> values{};  // t, x, y, z
+  };
+  std::vector<Record> records;
+};
+
+// The stream of an exposure database ("LESP", "LESPHA", "LESPWB"): noise tasks, or vibration
+// tasks, as the database's kind asks.
+struct ExposureForm {
+  int32_t version = 2;
+  uint32_t idGenerator = 0;
+  uint32_t flags = 0;  // versions 1 and 2
+  int32_t numClasses = 4;  // version 2, with the four classes
+  std::array<float, 4> level{}, peak{};
+  std::array<uint32_t, 4> color{};
+  std::vector<NoiseTaskForm> noiseTasks;
+  std::vector<VibrationTaskForm> vibrationTasks;
+};
+std::string ExposureArchive(const ExposureForm& form);
+
+// The old form of a chosen result item, as compare tables and the compare-table data hold it.
+struct ResumeItemForm {
+  uint32_t version = 1;
+  int32_t section = 0, channel = 0, item = 0;
+  std::u16string userName, name;
+  uint32_t id = 0, flags = 0;
+  int32_t spareA = -1, spareB = -1;  // version 1
+  double factor = 1.0;               // version 1
+  int32_t dropped = 0;
+};
+void ResumeItemRecord(ArchiveWriter& w, const ResumeItemForm& form);
+
+// The items chosen for one measurement.
+struct ResumeDataForm {
+  int32_t version = 0;
+  uint32_t measureId = 0;
+  std::vector<ResumeItemForm> items;
+};
+// The stream "CompareTable": the chosen items of each measurement.
+std::string CompareTableArchive(const std::vector<ResumeDataForm>& data, int32_t version = 0);
+
+// The old forms of the XML-export definition (stream "XMLExport").
+struct XMLFieldForm {
+  std::u16string tag, value;
+  uint32_t flags = 0;
+  int32_t mode = 0;
+};
+struct XMLGroupForm {
+  uint32_t version = 1;
+  std::u16string tag, suffix;  // the suffix from version 1
+  uint32_t flags = 0;
+  std::vector<XMLFieldForm> fields;
+};
+struct XMLValueCodeForm {
+  uint32_t version = 1;
+  uint32_t groupValue = 0, spectrum = 0;
+  std::u16string description, code, codeLinear;  // codeLinear from version 1
+};
+struct XMLExportForm {
+  int32_t version = 3;
+  std::u16string rootTag;  // version 3, with the root option
+  int32_t rootOption = 0;
+  XMLGroupForm documentGroup;
+  std::vector<XMLFieldForm> fields;  // versions 1 to 3
+  std::vector<XMLGroupForm> groupsA, groupsB;
+  // The value element, versions 2 and 3.
+  std::u16string valueTag, valueValueTag, valueCodeTag;
+  std::vector<XMLFieldForm> valueFields;
+  std::vector<XMLValueCodeForm> valueCodes;
+};
+std::string XMLExportArchive(const XMLExportForm& form);
+
 // The main archive "Contents". Each part writes its own form; the defaults write empty lists.
 struct ContentsForm {
   // The picture list: next picture id, then the records as an object list.
@@ -74,6 +246,24 @@ inline constexpr const char* kAuthor = "Korrin-Tal Software";
 // 2003-04-05 06:07:08 UTC.
 inline constexpr uint64_t kCreationTime = 126939964280000000;
 ViewOptionForm ViewOptions();
+// The pictures: a 1 × 1 24-bit bitmap named "Logo" (id 1) and an unnamed JPEG (id 2).
+std::string BitmapPicture();
+std::string JpegPicture();
+std::vector<PictureForm> Pictures();
+// One OLE item, number 1, with its "Embedding 1" storage.
+OleItemForm OleItem();
+// The weighting curve "A" (version 2, listed by the index of "Weight") and the reference curve
+// set "Limits" (version 4, in "RefCurve" without an index).
+WeightCurveForm WeightingCurve();
+RefCurveForm ReferenceCurves();
+// The noise exposure database (version 2, one task with two measurements) and the hand-arm one
+// (version 1, one task); the document has no whole-body database.
+ExposureForm NoiseExposure();
+ExposureForm HandArmExposure();
+// The compare-table data: two items chosen for measurement 1.
+std::vector<ResumeDataForm> CompareTableData();
+// The XML-export definition: version 3, with two groups in list A for the one page.
+XMLExportForm XMLExport();
 // Those view options as XML (lengths at full resolution, the user factor 0.1 widened from single
 // precision).
 inline constexpr const char* kViewOptionsXML =
@@ -108,9 +298,11 @@ inline constexpr uint32_t kObjectCount = 22;
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options and a main archive with one page: the report tables (WriteSampleTables),
-// then the graphs of every kind (WriteSampleGlobalGraphs, WriteSamplePageGraphs) on page list
-// A, and the waterfalls again on page list B; the global layer is empty.
+// options, view options, a main archive with the pictures, one page (the report tables
+// (WriteSampleTables), then the graphs of every kind (WriteSampleGlobalGraphs,
+// WriteSamplePageGraphs) on page list A, and the waterfalls again on page list B; the global layer
+// is empty) and the OLE item, the pictures' and the item's storages, the curve storages, the
+// exposure databases, the compare-table data and the XML-export definition.
 void AddSampleDocument(CfbWriter& cfb);
 void WriteSampleDocument(const std::filesystem::path& path);
 

@@ -1,0 +1,75 @@
+#pragma once
+// The curve storages of an old document: the sub-storages "RefCurve" and "Weight" of its root hold
+// one stream per curve in the curve's old binary form, and optionally the index stream "TABLE000"
+// (an archive of one string array) that lists the curve streams in order. The document keeps the
+// curves of each kind in a typed curve array.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/CObjectStore.h"
+#include "platform/CompoundFile.h"
+#include "platform/StreamByteSource.h"
+#include "platform/Text.h"
+
+// The curve sub-storage of the root, opened for reading; a missing one is created empty through
+// a root open for writing. Null when there is none and none can be made.
+std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std::u16string_view name);
+
+// The names listed by the storage's "TABLE000"; false when the stream is missing or cannot be read.
+bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names);
+
+// The streams to load as curves, in order: those the index lists, else every element of the
+// storage in its enumeration order. A name given again (in any case) is passed over: it names the
+// same stream.
+std::vector<std::u16string> CurveStreamNames(const platform::Storage& storage);
+
+// The curves of one kind that a document holds. Curve names kStorageName, has a constructor from
+// its source name, LoadFromStream (a byte source) and the member m_strName.
+template <class Curve>
+class CTypedCurveArray {
+ public:
+  size_t GetSize() const { return m_curves.size(); }
+  Curve* GetAt(size_t i) const { return m_curves.at(i); }
+  auto begin() const { return m_curves.begin(); }
+  auto end() const { return m_curves.end(); }
+  void Add(Curve* curve) { m_curves.push_back(curve); }
+  // Forgets the curves (their owner frees them) and the root storage.
+  void RemoveAll() {
+    m_curves.clear();
+    m_pRootStorage = nullptr;
+  }
+
+  std::unique_ptr<platform::Storage> OpenCurveStorage() const {
+    return m_pRootStorage ? ::OpenCurveStorage(*m_pRootStorage, Curve::kStorageName) : nullptr;
+  }
+
+  // Appends the curves of the document's curve storage; the kept curves go to the store. A stream
+  // that does not open or load is passed over, and so is a curve whose name (ignoring case) a
+  // curve before it carries. False when there is no curve storage.
+  bool LoadFromStorage(platform::Storage& root, CObjectStore& store) {
+    m_pRootStorage = &root;
+    const std::unique_ptr<platform::Storage> storage = OpenCurveStorage();
+    if (!storage) return false;
+    std::unordered_set<std::u16string> names;
+    for (const Curve* curve : m_curves) names.insert(platform::FoldCase(curve->m_strName));
+    for (const std::u16string& streamName : CurveStreamNames(*storage)) {
+      const std::unique_ptr<platform::Stream> stream = std::as_const(*storage).OpenStream(streamName);
+      if (!stream) continue;
+      auto curve = std::make_unique<Curve>(streamName);
+      platform::StreamByteSource source(*stream);
+      if (!curve->LoadFromStream(source) || !names.insert(platform::FoldCase(curve->m_strName)).second) continue;
+      m_curves.push_back(static_cast<Curve*>(store.Adopt(std::move(curve))));
+    }
+    return true;
+  }
+
+ private:
+  std::vector<Curve*> m_curves;
+  // The root storage of the document the curves came from; not owned.
+  platform::Storage* m_pRootStorage = nullptr;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// Reading a stream of the old document (or any byte source) whole through one loading archive,
+// for the readers whose failures end only their own part of the load.
+
+#include <functional>
+#include <string_view>
+
+#include "platform/ByteSource.h"
+#include "platform/CArchive.h"
+#include "platform/CObjectStore.h"
+#include "platform/CompoundFile.h"
+
+// Runs read over an archive on the source, its objects going to the store; false, whatever the
+// error, when read fails (what it read before stays).
+bool LoadArchive(platform::ByteSource& source, CObjectStore& store, const std::function<void(CArchive&)>& read);
+
+// The same over the stream of that name of the storage; false also when there is no such stream.
+bool LoadStreamArchive(const platform::Storage& storage, std::u16string_view name, CObjectStore& store,
+                       const std::function<void(CArchive&)>& read);

@@ -1,0 +1,47 @@
+#pragma once
+// Arrays in the XML form of the document data: an element holding one node per record, each node
+// holding the record's keys.
+//
+//   SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode", [&](auto& ppe) { ppe.SerializeXML(ar); });
+//   SerializeObjectArray(ar, m_list, "streamlist", "streamnode", [&] { return store.Make<CStreamObj>(); });
+
+#include <cstddef>
+#include <string_view>
+
+#include "archive/CKTAXMLArchive.h"
+
+// Records held by value; loading sizes the records to the nodes found.
+template <class Records, class Exchange>
+void SerializeRecordArray(CKTAXMLArchive& ar, Records& records, std::string_view arrayName, std::string_view nodeName,
+                          Exchange exchange) {
+  CKTAXMLNodeScope list(ar, arrayName);
+  if (!list) return;
+  if (!ar.IsStoring()) records.resize(list->GetElement() ? list->FindChildren(nodeName) : 0);
+  for (size_t i = 0; i < records.size(); ++i) {
+    CKTAXMLNodeScope node(ar, nodeName, ar.IsStoring() ? 0 : static_cast<int>(i));
+    if (node) exchange(records[i]);
+  }
+}
+
+// Objects held by pointer, each exchanging itself through its SerializeXML; loading appends one
+// object per node, made by make().
+template <class Pointers, class Make>
+void SerializeObjectArray(CKTAXMLArchive& ar, Pointers& objects, std::string_view arrayName, std::string_view nodeName,
+                          Make make) {
+  CKTAXMLNodeScope list(ar, arrayName);
+  if (!list) return;
+  if (ar.IsStoring()) {
+    for (auto* object : objects) {
+      CKTAXMLNodeScope node(ar, nodeName);
+      if (node) object->SerializeXML(ar);
+    }
+    return;
+  }
+  const size_t count = list->GetElement() ? list->FindChildren(nodeName) : 0;
+  for (size_t i = 0; i < count; ++i) {
+    auto* object = make();
+    CKTAXMLNodeScope node(ar, nodeName, static_cast<int>(i));
+    if (node) object->SerializeXML(ar);
+    objects.push_back(object);
+  }
+}
