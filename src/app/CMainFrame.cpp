@@ -33,8 +33,6 @@ constexpr uint64_t kMostProgressSteps = 2000;
 // The string id the driver starts the progress with ("Conversion...").
 constexpr uint32_t kProgressStart = 32752;
 
-constexpr int32_t kPrintOptionStream = 137;
-constexpr int32_t kViewOptionStream = 138;
 
 std::u16string Formatted(std::u16string_view format, std::u16string_view argument) {
   std::u16string text(format);

@@ -3,23 +3,28 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include "app/CKTDocPage.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLDocumentWriter.h"
 #include "database/CQXDBDocument.h"
 #include "document/CKTDoc.h"
+#include "document/CLESPDatabase.h"
+#include "document/CStreamObj.h"
+#include "document/SerializeObjectXML.h"
 #include "drawing/CDrawObjList.h"
 #include "drawing/CDrawPageLists.h"
 #include "drawing/CDrawText.h"
 #include "drawing/CKTGroup.h"
 #include "drawing/CKTValue.h"
+#include "drawing/DrawObjRemap.h"
 #include "drawing/DrawObjTypes.h"
 #include "measure/CMisure.h"
 #include "platform/Progress.h"
-
-// The curves, pictures, exposure databases and measurements join here as their classes join the
-// converter.
+#include "platform/Time.h"
 
 namespace {
 
@@ -55,6 +60,33 @@ bool TakeValueText(CDrawObj& obj) {
   return value->m_nCalcValue <= 0;
 }
 
+// Hands the old-to-new id pairs to every object of the page lists, each object once.
+void RemapPageObjects(CKTDoc& doc, DrawObjRemapKind kind, const DrawObjIdArray& oldIds,
+                      const DrawObjIdArray& newIds) {
+  CDrawPageLists* lists = GetDrawPageLists(doc);
+  if (!lists) return;
+  CDrawObjRemap remap(kind, oldIds, newIds);
+  remap.Remap(lists->m_GlobalLayer);
+  for (const CDrawObjList& list : lists->m_arrPageListA) remap.Remap(list);
+  for (const CDrawObjList& list : lists->m_arrPageListB) remap.Remap(list);
+}
+
+// One curve row per curve, old id = position in the array; flag 0 writes QX_RefCurve.
+template <class CurveArray>
+void ConvertCurves(CKTDoc& doc, CQXDBDocument& db, const CurveArray& curves, int flag, DrawObjRemapKind kind) {
+  using Curve = std::remove_pointer_t<decltype(curves.GetAt(0))>;
+  DrawObjIdArray oldIds, newIds;
+  for (size_t i = 0; i < curves.GetSize(); ++i) {
+    Curve& curve = *curves.GetAt(i);
+    int32_t id = -1;
+    db.WriteCurve(flag, id, platform::CurrentTime(), TextBytes(ObjectToXMLText(&doc, curve, SerializeObjectXML<Curve>)));
+    oldIds.push_back(static_cast<int32_t>(i));
+    newIds.push_back(id);
+    ReportStep();
+  }
+  RemapPageObjects(doc, kind, oldIds, newIds);
+}
+
 int32_t WritePageRow(CKTDoc& doc, CQXDBDocument& db, CKTDocPage& page) {
   db.WritePage(page.m_nRowId, page.m_nPageNumber, TextBytes(ObjectToXMLText(&doc, page, SerializePageXML)));
   return page.m_nRowId;
@@ -64,7 +96,11 @@ int32_t WritePageRow(CKTDoc& doc, CQXDBDocument& db, CKTDocPage& page) {
 
 int CountConvertSteps(CKTDoc& doc) {
   // Counted wide: the total only scales the progress, so a huge document is held at the int's end.
-  int64_t steps = CountMeasurementSteps(doc);
+  constexpr int64_t kExposureDatabases = 3;
+  int64_t steps = static_cast<int64_t>(doc.m_Pictures.m_list.size()) +
+                  static_cast<int64_t>(doc.m_arrRefCurves.GetSize()) +
+                  static_cast<int64_t>(doc.m_arrWeightCurves.GetSize()) + kExposureDatabases;
+  steps = std::min<int64_t>(steps + CountMeasurementSteps(doc), std::numeric_limits<int>::max());
   if (const CDrawPageLists* lists = GetDrawPageLists(doc)) {
     const auto add = [&steps](const CDrawObjList& list) {
       steps = std::min<int64_t>(steps + static_cast<int64_t>(list.size()), std::numeric_limits<int>::max());
@@ -76,13 +112,47 @@ int CountConvertSteps(CKTDoc& doc) {
   return static_cast<int>(std::min<int64_t>(steps, std::numeric_limits<int>::max()));
 }
 
-void ConvertWeightingCurves(CKTDoc&, CQXDBDocument&) {}
+void ConvertWeightingCurves(CKTDoc& doc, CQXDBDocument& db) {
+  ConvertCurves(doc, db, doc.m_arrWeightCurves, 1, DrawObjRemapKind::Weighting);
+}
 
-void ConvertRefCurves(CKTDoc&, CQXDBDocument&) {}
+void ConvertRefCurves(CKTDoc& doc, CQXDBDocument& db) {
+  ConvertCurves(doc, db, doc.m_arrRefCurves, 0, DrawObjRemapKind::RefCurve);
+}
 
-void ConvertSettings(CKTDoc&, CQXDBDocument&, KeywordList&) {}
+void ConvertSettings(CKTDoc& doc, CQXDBDocument& db, KeywordList& keywords) {
+  const std::pair<CLESPDatabase*, int32_t> databases[] = {
+      {&doc.m_LESPNoise, kNoiseExposureStream},
+      {&doc.m_LESPHandArm, kHandArmExposureStream},
+      {&doc.m_LESPWholeBody, kWholeBodyExposureStream},
+  };
+  for (auto [database, stream] : databases) {
+    db.WriteGenericStream(stream, TextBytes(ObjectToXMLText(&doc, *database, SerializeLESPDatabaseXML)));
+    ReportStep();
+    database->AddKeywords(keywords);
+  }
+  doc.m_ViewOption.m_nFirstPageNumber = doc.m_nFirstPageNumber;
+  db.WriteGenericStream(kViewOptionStream,
+                        TextBytes(ObjectToXMLText(&doc, doc.m_ViewOption, SerializeObjectXML<CViewOption>)));
+}
 
-void ConvertImages(CKTDoc&, CQXDBDocument&) {}
+void ConvertImages(CKTDoc& doc, CQXDBDocument& db) {
+  DrawObjIdArray oldIds, newIds;
+  const platform::Storage* root = doc.GetRootStorage();
+  for (CStreamObj* picture : doc.m_Pictures.m_list) {
+    const std::optional<std::vector<uint8_t>> bytes = root ? picture->ReadPictureData(*root) : std::nullopt;
+    if (bytes) {
+      picture->m_strName = picture->RowName();
+      db.WriteImage(picture->m_nNewID, picture->m_nSubType * 100 + picture->m_nType, 0, picture->m_strName, *bytes);
+    }
+    // An unreadable picture maps to 0 (no picture): its old id may equal another picture's new
+    // row id, which would show the wrong picture.
+    oldIds.push_back(static_cast<int32_t>(picture->m_dwID));
+    newIds.push_back(bytes ? picture->m_nNewID : 0);
+    ReportStep();
+  }
+  RemapPageObjects(doc, DrawObjRemapKind::Image, oldIds, newIds);
+}
 
 void ExportMeasurements(CKTDoc& doc, CQXDBDocument& db, KeywordList& keywords) {
   if (CMisureArray* measurements = GetMeasurements(doc)) {

@@ -15,6 +15,13 @@ class CDrawObjList;
 class CKTDoc;
 class CQXDBDocument;
 
+// Generic stream rows of the document's settings.
+inline constexpr int32_t kNoiseExposureStream = 134;
+inline constexpr int32_t kHandArmExposureStream = 135;
+inline constexpr int32_t kWholeBodyExposureStream = 136;
+inline constexpr int32_t kPrintOptionStream = 137;
+inline constexpr int32_t kViewOptionStream = 138;
+
 // Words shorter than this are left out of the catalogue's keywords.
 inline constexpr int kMinimumKeywordLength = 4;
 

@@ -123,14 +123,14 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   }();
   const int64_t end = WallClockSeconds();
   EXPECT_EQ(result.exitCode, 0);
-  // The progress counts the objects of the sample's page.
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
+  // The progress counts the pictures, curves, exposure databases and objects of the sample.
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
   EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
   EXPECT_EQ(Query(destination, "SELECT QX_ID FROM QX_GenericStream ORDER BY QX_ID"),
-            (Rows{{"137"}, {"138"}, {"142"}, {"143"}}));
+            (Rows{{"134"}, {"135"}, {"136"}, {"137"}, {"138"}, {"142"}, {"143"}}));
   EXPECT_EQ(Query(destination, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=137"),
             (Rows{{qxtools::PrintOptionBlock(true)}}));
   EXPECT_EQ(Query(destination, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=138"), (Rows{{qxtools::sample::kViewOptionsXML}}));
@@ -157,7 +157,7 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   ASSERT_EQ(archive.size(), 1u);
   EXPECT_EQ(std::vector<std::string>(archive[0].begin(), archive[0].begin() + 5),
             (std::vector<std::string>{folder, "Noise survey (2003).qx3", std::to_string(written.st_size),
-                                      Utf16Bytes(u"Noise survey 2003"), "0"}));
+                                      Utf16Bytes(u"Noise survey 2003 Welding workshop exposure Grinding"), "0"}));
   const int64_t created = Number(archive[0][5]);
   const int64_t modified = Number(archive[0][6]);
   EXPECT_EQ(modified, written.st_mtime);
@@ -200,8 +200,8 @@ TEST(Conversion, MeasurementsInTheDocumentsOrder) {
 
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
-  // Per measurement its header and its records.
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 152\nprogress 100/152\nprogress end\n");
+  // Per measurement its header and its records, and the three exposure databases.
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 155\nprogress 100/155\nprogress end\n");
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Name FROM QX_Measure ORDER BY rowid"),
             (Rows{{"2", "Evening"}, {"10", "Morning"}}));
   EXPECT_EQ(Query(destination, "SELECT (SELECT count(*) FROM __M2_S1), (SELECT count(*) FROM __M10_S1)"),
@@ -239,7 +239,7 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::sample::kObjectCount}, {kProgress, 2, 0}}));
+    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::sample::kStepCount}, {kProgress, 2, 0}}));
     EXPECT_EQ(PasswordOfBlock1(destination), run.password);
     EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Status FROM QXD_Archive WHERE QX_Name='" + run.name + ".qx3'"),
               (Rows{{run.status}}));
@@ -360,7 +360,7 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
   EXPECT_EQ(apptest::WithoutHostLines(result.err), "Error opening sqlite database.\n" + reason + "\n");
   // The progress counts the objects of the sample's page.
-  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n");
+  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source, {reason}))));

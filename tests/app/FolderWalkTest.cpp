@@ -88,7 +88,7 @@ TEST_F(FolderWalk, ConvertsTheTreeIntoTheSameRelativePlaces) {
   EXPECT_EQ(app_.m_nExitCode, 0);
   std::vector<PostedMessage> expected;
   for (int i = 0; i < 4; ++i) {
-    expected.push_back({0xEC65, 0, qxtools::sample::kObjectCount});
+    expected.push_back({0xEC65, 0, qxtools::sample::kStepCount});
     expected.push_back({0xEC65, 2, 0});
   }
   EXPECT_EQ(apptest::Drain(parent_), expected);

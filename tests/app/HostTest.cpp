@@ -26,7 +26,7 @@ std::string Usage() { return RunProgram({apptest::HostPath(), "--help"}).out; }
 
 // The progress of the sample's conversion, which counts the objects of its page.
 std::string SampleProgress() {
-  return "progress start " + std::to_string(qxtools::sample::kObjectCount) + "\nprogress end\n";
+  return "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n";
 }
 
 std::string NewDocumentLine(const std::string& destination) {

@@ -107,7 +107,8 @@ TEST_F(PageConversionTest, EmptyDocumentGivesTwoRowsForPage0AndOneForPage1) {
                            {"2", "0", PageXml(1, 1, "", "\t<groupcount>0</groupcount>\n\t<groupid/>\n")},
                            {"3", "1", PageXml(0, 0, "", "\t<groupcount>0</groupcount>\n\t<groupid/>\n")}}));
   EXPECT_EQ(counter.Steps(), 0);
-  EXPECT_EQ(CountConvertSteps(m_doc), 0);
+  // The three exposure databases.
+  EXPECT_EQ(CountConvertSteps(m_doc), 3);
 }
 
 TEST_F(PageConversionTest, NestedGroupsAreFlattenedAndNumbered) {
@@ -122,7 +123,7 @@ TEST_F(PageConversionTest, NestedGroupsAreFlattenedAndNumbered) {
   page1.push_back(outer);
   page1.push_back(ole);
   m_doc.m_nGroupCounter = 5;
-  EXPECT_EQ(CountConvertSteps(m_doc), 2);
+  EXPECT_EQ(CountConvertSteps(m_doc), 3 + 2);
 
   StepCounter counter;
   ConvertPages(m_doc, m_db, m_keywords);

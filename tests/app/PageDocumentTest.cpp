@@ -46,8 +46,9 @@ TEST(PageDocument, HostConvertsPagesOfDrawingObjects) {
 
   const auto result = apptest::RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
-  // Every top-level object counts; skipped ones report no step.
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 14\nprogress end\n");
+  // Every top-level object counts, and the three exposure databases; skipped objects report no
+  // step.
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 17\nprogress end\n");
 
   const std::string noGroups = "\t<groupcount>0</groupcount>\n\t<groupid/>\n";
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_PageNumber, QX_Data FROM QX_Page ORDER BY QX_ID"),

@@ -53,7 +53,7 @@ TEST(GraphKindsDocument, EveryKindConvertsFromThePagesAndWaterfallsOnlyFromListB
   ASSERT_EQ(lists->m_GlobalLayer.size(), 3u);
   ASSERT_EQ(lists->m_arrPageListA.at(0).size(), 5u);
   ASSERT_EQ(lists->m_arrPageListB.at(0).size(), 2u);
-  EXPECT_EQ(CountConvertSteps(doc), 10);
+  EXPECT_EQ(CountConvertSteps(doc), 3 + 10);
 
   CQXDBDocument db;
   db.SetJournalling(false);

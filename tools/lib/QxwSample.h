@@ -295,6 +295,9 @@ inline constexpr const char* kViewOptionsXML =
 // The objects of the page lists, each a step of the conversion's progress: the report tables
 // and the graphs (a group of graphs counts once).
 inline constexpr uint32_t kObjectCount = 22;
+// The progress total of converting the sample: its objects, two pictures, one weighting curve,
+// one reference curve set and the three exposure databases.
+inline constexpr uint32_t kStepCount = kObjectCount + 2 + 1 + 1 + 3;
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
