@@ -415,8 +415,10 @@ TEST_F(ConversionStepsTest, CurvesGetRowsInOrderAndGraphsTheirRowIds) {
                                 "\t<interpolate>0</interpolate>\n\t<octave>1</octave>\n"
                                 "\t<resolution>0x000000000000F03F</resolution>\n\t<labelindex>1</labelindex>\n"
                                 "\t<valuename>\n\t\t<n>Day</n>\n\t</valuename>\n\t<refvalue/>\n"
-                                "\t<xvalue>\n\t\t<n>0xFFFFFFFFFFFF3D40</n>\n\t\t<n>0xFFFFFFFFFFFF3E40</n>\n\t</xvalue>\n"
-                                "\t<yvalue>\n\t\t<n>0xFFFFFFFFFF7F4B40</n>\n\t\t<n>0xFFFFFFFFFFFF4840</n>\n\t</yvalue>\n"
+                                "\t<xvalue>\n\t\t<n>0xFFFFFFFFFFFF3D40</n>\n"
+                                "\t\t<n>0xFFFFFFFFFFFF3E40</n>\n\t</xvalue>\n"
+                                "\t<yvalue>\n\t\t<n>0xFFFFFFFFFF7F4B40</n>\n"
+                                "\t\t<n>0xFFFFFFFFFFFF4840</n>\n\t</yvalue>\n"
                                 "\t<flag>\n\t\t<n>0</n>\n\t\t<n>1</n>\n\t</flag>\n" + kXmlTail;
   const Rows weights = Query("SELECT QX_ID, QX_Time, QX_Data FROM QX_Weight ORDER BY QX_ID");
   const Rows references = Query("SELECT QX_ID, QX_Time, QX_Data FROM QX_RefCurve ORDER BY QX_ID");
