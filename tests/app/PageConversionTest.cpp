@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "StepCounter.h"
 #include "app/ConversionSteps.h"
 #include "database/CQXDBDocument.h"
 #include "document/CKTDoc.h"
@@ -17,12 +18,12 @@
 #include "drawing/CDrawText.h"
 #include "drawing/CKTGroup.h"
 #include "drawing/CKTValue.h"
-#include "platform/Progress.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
 using apptest::Query;
+using apptest::StepCounter;
 using Rows = std::vector<std::vector<std::string>>;
 
 std::string PageXml(int orientation, int globalLayer, const std::string& ids, const std::string& groups = "") {
@@ -41,22 +42,6 @@ std::string Items(std::initializer_list<int> ids) {
   for (int id : ids) items += "\t\t<int>" + std::to_string(id) + "</int>\n";
   return items;
 }
-
-// Counts the progress steps the conversion reports.
-class StepCounter {
- public:
-  StepCounter() { platform::SetProgressReceiver(&StepCounter::Receive, this); }
-  ~StepCounter() { platform::SetProgressReceiver(nullptr, nullptr); }
-  StepCounter(const StepCounter&) = delete;
-  StepCounter& operator=(const StepCounter&) = delete;
-  int Steps() const { return m_steps; }
-
- private:
-  static void Receive(void* context, uint32_t type, uint64_t) {
-    if (type == 1) ++static_cast<StepCounter*>(context)->m_steps;
-  }
-  int m_steps = 0;
-};
 
 class PageConversionTest : public ::testing::Test {
  protected:
