@@ -61,11 +61,11 @@ bool TakeValueText(CDrawObj& obj) {
 }
 
 // Hands the old-to-new id pairs to every object of the page lists, each object once.
-void RemapPageObjects(CKTDoc& doc, DrawObjRemapKind kind, const DrawObjIdArray& oldIds,
-                      const DrawObjIdArray& newIds) {
+void RemapPageObjects(CKTDoc& doc, DrawObjRemapKind kind, DrawObjIdArray oldIds, DrawObjIdArray newIds) {
   CDrawPageLists* lists = GetDrawPageLists(doc);
   if (!lists) return;
-  CDrawObjRemap remap(kind, oldIds, newIds);
+  const DrawObjIdMap ids(std::move(oldIds), std::move(newIds));
+  CDrawObjRemap remap(kind, ids);
   remap.Remap(lists->m_GlobalLayer);
   for (const CDrawObjList& list : lists->m_arrPageListA) remap.Remap(list);
   for (const CDrawObjList& list : lists->m_arrPageListB) remap.Remap(list);
@@ -84,7 +84,7 @@ void ConvertCurves(CKTDoc& doc, CQXDBDocument& db, const CurveArray& curves, int
     newIds.push_back(id);
     ReportStep();
   }
-  RemapPageObjects(doc, kind, oldIds, newIds);
+  RemapPageObjects(doc, kind, std::move(oldIds), std::move(newIds));
 }
 
 int32_t WritePageRow(CKTDoc& doc, CQXDBDocument& db, CKTDocPage& page) {
@@ -151,7 +151,7 @@ void ConvertImages(CKTDoc& doc, CQXDBDocument& db) {
     newIds.push_back(bytes ? picture->m_nNewID : 0);
     ReportStep();
   }
-  RemapPageObjects(doc, DrawObjRemapKind::Image, oldIds, newIds);
+  RemapPageObjects(doc, DrawObjRemapKind::Image, std::move(oldIds), std::move(newIds));
 }
 
 void ExportMeasurements(CKTDoc& doc, CQXDBDocument& db, KeywordList& keywords) {

@@ -36,12 +36,12 @@ void CDrawImage::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("id", m_nImageId);
 }
 
-void CDrawImage::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  RemapId(m_nImageId, oldIds, newIds);
+void CDrawImage::RemapImageIds(const DrawObjIdMap& ids) {
+  RemapId(m_nImageId, ids);
 }
 
-void CDrawLegacyPicture::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  RemapId(m_nImageId, oldIds, newIds);
+void CDrawLegacyPicture::RemapImageIds(const DrawObjIdMap& ids) {
+  RemapId(m_nImageId, ids);
 }
 
 CDrawImage* CDrawLegacyPicture::MakeReplacement(CObjectStore& store) const {

@@ -25,7 +25,7 @@ class CDrawImage : public CDrawObj {
   void Serialize(CArchive& ar) override;
   int32_t GetObjectType() const override;
   void SerializeXML(CKTAXMLArchive& ar) override;
-  void RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapImageIds(const DrawObjIdMap& ids) override;
   // Nothing to release: the picture's bytes stay with the document.
   virtual void ReleasePicture() {}
 
@@ -38,7 +38,7 @@ class CDrawLegacyPicture : public CDrawObj {
   QX_DECLARE_DYNAMIC(CDrawLegacyPicture)
 
  public:
-  void RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapImageIds(const DrawObjIdMap& ids) override;
   virtual void ReleasePicture() {}
   // The picture that replaces this one in a list: made in the store, with a new object id, this
   // object's document and image id, and its position with left/right and top/bottom in order.

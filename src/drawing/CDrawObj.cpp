@@ -1,5 +1,7 @@
 #include "drawing/CDrawObj.h"
 
+#include <optional>
+
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
@@ -39,23 +41,18 @@ void CDrawObj::SerializeCommonXML(CKTAXMLArchive& ar, RECT& position) {
   ar.SerializeInt("locked", m_bLocked);
 }
 
-void CDrawObj::RemapImageIds(const DrawObjIdArray&, const DrawObjIdArray&) {}
-void CDrawObj::RemapWeightingIds(const DrawObjIdArray&, const DrawObjIdArray&) {}
-void CDrawObj::RemapRefCurveIds(const DrawObjIdArray&, const DrawObjIdArray&) {}
+void CDrawObj::RemapImageIds(const DrawObjIdMap&) {}
+void CDrawObj::RemapWeightingIds(const DrawObjIdMap&) {}
+void CDrawObj::RemapRefCurveIds(const DrawObjIdMap&) {}
 
 void SerializeDrawObjXML(CKTAXMLArchive& ar, CDrawObj& obj) { obj.SerializeXML(ar); }
 
-void RemapId(int32_t& reference, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  for (size_t i = 0; i < oldIds.size(); ++i) {
-    if (oldIds[i] != reference) continue;
-    if (i >= newIds.size()) throw CInvalidArgException();
-    reference = newIds[i];
-    return;
-  }
+void RemapId(int32_t& reference, const DrawObjIdMap& ids) {
+  if (const std::optional<int32_t> newId = ids.First(reference)) reference = *newId;
 }
 
-void RemapId(uint32_t& reference, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
+void RemapId(uint32_t& reference, const DrawObjIdMap& ids) {
   int32_t value = static_cast<int32_t>(reference);
-  RemapId(value, oldIds, newIds);
+  RemapId(value, ids);
   reference = static_cast<uint32_t>(value);
 }

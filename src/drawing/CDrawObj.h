@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/WindowsRecords.h"
+#include "drawing/DrawObjIdMap.h"
 #include "platform/CObject.h"
 
 class CArchive;
@@ -22,8 +23,6 @@ class CKTDoc;
 // the objects of one document are numbered 1, 2, 3, ...
 extern int32_t g_nObjectIdCounter;
 
-// Old-to-new id maps: entry i of the old ids is replaced by entry i of the new ids.
-using DrawObjIdArray = std::vector<int32_t>;
 
 class CDrawObj : public CObject {
   QX_DECLARE_SERIAL(CDrawObj)
@@ -37,9 +36,9 @@ class CDrawObj : public CObject {
   virtual void SetObjectPage(int32_t page) { m_nPage = page; }
   // Exchanges the common keys in the element the caller has opened.
   virtual void SerializeXML(CKTAXMLArchive& ar);
-  virtual void RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds);
-  virtual void RemapWeightingIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds);
-  virtual void RemapRefCurveIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds);
+  virtual void RemapImageIds(const DrawObjIdMap& ids);
+  virtual void RemapWeightingIds(const DrawObjIdMap& ids);
+  virtual void RemapRefCurveIds(const DrawObjIdMap& ids);
 
   // The rectangle on the page, at the new format's resolution.
   RECT m_position{};
@@ -64,6 +63,6 @@ void SerializeDrawObjXML(CKTAXMLArchive& ar, CDrawObj& obj);
 
 // Replaces the reference by the new id beside the first old id equal to it; a reference equal to
 // no old id stays. CInvalidArgException when the new ids have no entry at that position.
-void RemapId(int32_t& reference, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds);
+void RemapId(int32_t& reference, const DrawObjIdMap& ids);
 // The same for a reference kept as a DWORD: it is compared as the int32 of its bits.
-void RemapId(uint32_t& reference, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds);
+void RemapId(uint32_t& reference, const DrawObjIdMap& ids);

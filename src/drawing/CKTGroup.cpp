@@ -18,14 +18,14 @@ void CKTGroup::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeInt("group", m_nGroupNumber);
 }
 
-void CKTGroup::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  CDrawObjRemap(DrawObjRemapKind::Image, oldIds, newIds).Remap(*this);
+void CKTGroup::RemapImageIds(const DrawObjIdMap& ids) {
+  CDrawObjRemap(DrawObjRemapKind::Image, ids).Remap(*this);
 }
 
-void CKTGroup::RemapWeightingIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  CDrawObjRemap(DrawObjRemapKind::Weighting, oldIds, newIds).Remap(*this);
+void CKTGroup::RemapWeightingIds(const DrawObjIdMap& ids) {
+  CDrawObjRemap(DrawObjRemapKind::Weighting, ids).Remap(*this);
 }
 
-void CKTGroup::RemapRefCurveIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  CDrawObjRemap(DrawObjRemapKind::RefCurve, oldIds, newIds).Remap(*this);
+void CKTGroup::RemapRefCurveIds(const DrawObjIdMap& ids) {
+  CDrawObjRemap(DrawObjRemapKind::RefCurve, ids).Remap(*this);
 }

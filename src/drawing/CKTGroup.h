@@ -22,9 +22,9 @@ class CKTGroup : public CDrawObj {
   void SerializeXML(CKTAXMLArchive& ar) override;
   // Each passes on to every member in list order; an object reached twice through nested groups
   // is remapped once.
-  void RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
-  void RemapWeightingIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
-  void RemapRefCurveIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapImageIds(const DrawObjIdMap& ids) override;
+  void RemapWeightingIds(const DrawObjIdMap& ids) override;
+  void RemapRefCurveIds(const DrawObjIdMap& ids) override;
 
   CDrawObjList m_members;
   // Given by the page conversion before the group is written.

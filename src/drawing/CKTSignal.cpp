@@ -90,6 +90,6 @@ void CKTSignal::SerializeXML(CKTAXMLArchive& ar) {
   m_font.SerializeXML(ar, "mainfont");
 }
 
-void CKTSignal::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  RemapId(m_dwPictureId, oldIds, newIds);
+void CKTSignal::RemapImageIds(const DrawObjIdMap& ids) {
+  RemapId(m_dwPictureId, ids);
 }

@@ -31,7 +31,7 @@ class CKTSignal : public CDrawObj {
   void Serialize(CArchive& ar) override;
   int32_t GetObjectType() const override;
   void SerializeXML(CKTAXMLArchive& ar) override;
-  void RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapImageIds(const DrawObjIdMap& ids) override;
 
   POINT m_offset{250, 250};
   uint32_t m_dwGraphId = 0;

@@ -11,13 +11,13 @@ void CDrawObjRemap::Remap(CDrawObj& obj) {
   }
   switch (m_kind) {
     case DrawObjRemapKind::Image:
-      obj.RemapImageIds(m_oldIds, m_newIds);
+      obj.RemapImageIds(m_ids);
       break;
     case DrawObjRemapKind::Weighting:
-      obj.RemapWeightingIds(m_oldIds, m_newIds);
+      obj.RemapWeightingIds(m_ids);
       break;
     case DrawObjRemapKind::RefCurve:
-      obj.RemapRefCurveIds(m_oldIds, m_newIds);
+      obj.RemapRefCurveIds(m_ids);
       break;
   }
 }

@@ -14,9 +14,8 @@ enum class DrawObjRemapKind { Image, Weighting, RefCurve };
 
 class CDrawObjRemap {
  public:
-  // The arrays must outlive the pass.
-  CDrawObjRemap(DrawObjRemapKind kind, const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds)
-      : m_kind(kind), m_oldIds(oldIds), m_newIds(newIds) {}
+  // The map must outlive the pass.
+  CDrawObjRemap(DrawObjRemapKind kind, const DrawObjIdMap& ids) : m_kind(kind), m_ids(ids) {}
 
   // A group passes on to its members; any other object remaps its own references.
   void Remap(CDrawObj& obj);
@@ -24,7 +23,6 @@ class CDrawObjRemap {
 
  private:
   DrawObjRemapKind m_kind;
-  const DrawObjIdArray& m_oldIds;
-  const DrawObjIdArray& m_newIds;
+  const DrawObjIdMap& m_ids;
   std::unordered_set<const CDrawObj*> m_done;
 };

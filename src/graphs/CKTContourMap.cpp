@@ -31,8 +31,8 @@ int32_t CKTContourMap::TenthOfWidth() const {
   return WrappingAdd(m_position.right, WrappingNegate(m_position.left)) / 10;
 }
 
-void CKTContourMap::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  RemapId(m_dwImageId, oldIds, newIds);
+void CKTContourMap::RemapImageIds(const DrawObjIdMap& ids) {
+  RemapId(m_dwImageId, ids);
 }
 
 void CKTContourMap::SerializeKindPart(CArchive& ar) {

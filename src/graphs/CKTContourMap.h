@@ -36,7 +36,7 @@ class CKTContourMap : public CKTGraph {
   int32_t GetObjectType() const override;
   void SerializeXML(CKTAXMLArchive& ar) override;
   // The background picture's id.
-  void RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapImageIds(const DrawObjIdMap& ids) override;
   CKTDataSource* CreateDataSource(CObjectStore& store) override;
   int32_t GetSpecialKind() const override { return 4; }
   CKTColorScale* GetColorScale() override { return &m_colorScale; }

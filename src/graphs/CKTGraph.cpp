@@ -272,23 +272,19 @@ void CKTGraph::SerializeDataArrayXML(CKTAXMLArchive& ar) {
   }
 }
 
-void CKTGraph::RemapWeightingIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
+void CKTGraph::RemapWeightingIds(const DrawObjIdMap& ids) {
   for (CKTDataSource* source : m_dataArray) {
     if (!source || source->m_nWeight == 0) continue;
     const bool negative = source->m_nWeight < 0;
     const int32_t position = WrappingAdd(WrappingAbs(source->m_nWeight), -1);
-    for (size_t j = 0; j < oldIds.size(); ++j) {
-      if (oldIds[j] != position) continue;
-      if (j >= newIds.size()) throw CInvalidArgException();
-      source->m_nWeight = negative ? WrappingNegate(newIds[j]) : newIds[j];
+    // Each equal old position replaces again, so the last one counts.
+    if (const std::optional<int32_t> newId = ids.Last(position)) {
+      source->m_nWeight = negative ? WrappingNegate(*newId) : *newId;
     }
   }
 }
 
-void CKTGraph::RemapRefCurveIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  for (size_t i = 0; i < oldIds.size(); ++i) {
-    if (m_nRefCurveIndex != WrappingAdd(oldIds[i], 1)) continue;
-    if (i >= newIds.size()) throw CInvalidArgException();
-    m_nRefCurveId = newIds[i];
-  }
+void CKTGraph::RemapRefCurveIds(const DrawObjIdMap& ids) {
+  // The graph holds the curve's number, its position + 1.
+  if (const std::optional<int32_t> newId = ids.Last(WrappingAdd(m_nRefCurveIndex, -1))) m_nRefCurveId = *newId;
 }

@@ -49,9 +49,9 @@ class CKTGraph : public CDrawObj {
   int32_t GetObjectType() const override;
   void SerializeXML(CKTAXMLArchive& ar) override;
   // Weights refer to the old 0-based position of their curve plus one, with a sign.
-  void RemapWeightingIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapWeightingIds(const DrawObjIdMap& ids) override;
   // The reference curve is found by its 1-based old position; its new id goes to the curve id.
-  void RemapRefCurveIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapRefCurveIds(const DrawObjIdMap& ids) override;
 
   // A new data source of the graph's kind, made in the store.
   virtual CKTDataSource* CreateDataSource(CObjectStore& store);

@@ -63,8 +63,8 @@ int32_t CKTOpenGLGraph::GetObjectType() const { return DrawObjType::kOpenGLGraph
 
 CKTDataSource* CKTOpenGLGraph::CreateDataSource(CObjectStore& store) { return store.Make<CKTOpenGLDataSource>(); }
 
-void CKTOpenGLGraph::RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) {
-  RemapId(m_nTextureImageId, oldIds, newIds);
+void CKTOpenGLGraph::RemapImageIds(const DrawObjIdMap& ids) {
+  RemapId(m_nTextureImageId, ids);
 }
 
 void CKTOpenGLGraph::SerializeKindPart(CArchive& ar) {

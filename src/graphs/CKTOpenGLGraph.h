@@ -29,7 +29,7 @@ class CKTOpenGLGraph : public CKT3DGraph {
   int32_t GetObjectType() const override;
   void SerializeXML(CKTAXMLArchive& ar) override;
   // The texture picture's id.
-  void RemapImageIds(const DrawObjIdArray& oldIds, const DrawObjIdArray& newIds) override;
+  void RemapImageIds(const DrawObjIdMap& ids) override;
   CKTDataSource* CreateDataSource(CObjectStore& store) override;
   void SetDefaults();
 

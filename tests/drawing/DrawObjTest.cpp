@@ -278,11 +278,11 @@ TEST(DrawObjRemap, FirstEqualOldIdWins) {
   for (auto [before, after] : {std::pair{4, 10}, {7, 11}, {5, 5}}) {
     CDrawImage image;
     image.m_nImageId = before;
-    image.RemapImageIds(oldIds, newIds);
+    image.RemapImageIds(DrawObjIdMap(oldIds, newIds));
     EXPECT_EQ(image.m_nImageId, after) << before;
     // Curves are no picture's business.
-    image.RemapWeightingIds(oldIds, newIds);
-    image.RemapRefCurveIds(oldIds, newIds);
+    image.RemapWeightingIds(DrawObjIdMap(oldIds, newIds));
+    image.RemapRefCurveIds(DrawObjIdMap(oldIds, newIds));
     EXPECT_EQ(image.m_nImageId, after) << before;
   }
 }
@@ -290,7 +290,7 @@ TEST(DrawObjRemap, FirstEqualOldIdWins) {
 TEST(DrawObjRemap, MissingNewIdIsAnInvalidArgument) {
   CDrawImage image;
   image.m_nImageId = 2;
-  EXPECT_THROW(image.RemapImageIds({1, 2}, {5}), CInvalidArgException);
+  EXPECT_THROW(image.RemapImageIds(DrawObjIdMap({1, 2}, {5})), CInvalidArgException);
   EXPECT_EQ(image.m_nImageId, 2);
 }
 
@@ -308,7 +308,7 @@ TEST(DrawObjRemap, GroupPassesOnToEveryMemberOnce) {
   outer->m_members.push_back(image);
   outer->m_members.push_back(inner);
   outer->m_members.push_back(legacy);
-  outer->RemapImageIds({1, 2, 3}, {2, 3, 12});
+  outer->RemapImageIds(DrawObjIdMap({1, 2, 3}, {2, 3, 12}));
   EXPECT_EQ(image->m_nImageId, 2);
   EXPECT_EQ(legacy->m_nImageId, 12);
 }
@@ -329,9 +329,8 @@ TEST(DrawObjRemap, SharedNestingStaysLinear) {
   CDrawObjList list;
   list.push_back(below);
   list.push_back(image);
-  const DrawObjIdArray oldIds{5};
-  const DrawObjIdArray newIds{6};
-  CDrawObjRemap remap(DrawObjRemapKind::Image, oldIds, newIds);
+  const DrawObjIdMap ids({5}, {6});
+  CDrawObjRemap remap(DrawObjRemapKind::Image, ids);
   remap.Remap(list);
   EXPECT_EQ(image->m_nImageId, 6);
 }

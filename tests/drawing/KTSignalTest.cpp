@@ -128,10 +128,10 @@ TEST(KTSignal, VersionOutsideTheRangeIsRefusedBeforeItsFields) {
 TEST(KTSignal, RemapsItsPicture) {
   CKTSignal signal;
   signal.m_dwPictureId = 2;
-  signal.RemapImageIds({2}, {40});
+  signal.RemapImageIds(DrawObjIdMap({2}, {40}));
   EXPECT_EQ(signal.m_dwPictureId, 40u);
   signal.m_dwPictureId = 3;
-  signal.RemapImageIds({2}, {40});
+  signal.RemapImageIds(DrawObjIdMap({2}, {40}));
   EXPECT_EQ(signal.m_dwPictureId, 3u);
 }
 

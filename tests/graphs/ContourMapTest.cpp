@@ -180,7 +180,7 @@ TEST(ContourMap, PictureIdIsWrittenOnlyForPictureBackgroundsAndIsRemapped) {
     CKTDoc doc;
     CKTContourMap* map = LoadMap(doc, form);
     ASSERT_NE(map, nullptr);
-    map->RemapImageIds({5, 12, 12}, {50, 120, 121});
+    map->RemapImageIds(DrawObjIdMap({5, 12, 12}, {50, 120, 121}));
     const bool shown = mode == 2 || mode == 3;
     const std::string text = graphtest::DrawObjXml(*map);
     EXPECT_NE(text.find(shown ? "<imageid>120</imageid>" : "<imageid>0</imageid>"), std::string::npos);

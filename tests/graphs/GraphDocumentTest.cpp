@@ -224,10 +224,9 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   // The weighting step (curve positions 0 and 1 become rows 41 and 42), then the reference-curve
   // step (position 0 becomes row 77), each one pass over every list; a graph that stands in two
   // lists is remapped once.
-  const DrawObjIdArray weightOld = {0, 1}, weightNew = {41, 42}, refOld = {0}, refNew = {77};
-  for (auto [kind, oldIds, newIds] : {std::tuple{DrawObjRemapKind::Weighting, &weightOld, &weightNew},
-                                      std::tuple{DrawObjRemapKind::RefCurve, &refOld, &refNew}}) {
-    CDrawObjRemap remap(kind, *oldIds, *newIds);
+  const DrawObjIdMap weights({0, 1}, {41, 42}), refCurves({0}, {77});
+  for (auto [kind, ids] : {std::pair{DrawObjRemapKind::Weighting, &weights}, std::pair{DrawObjRemapKind::RefCurve, &refCurves}}) {
+    CDrawObjRemap remap(kind, *ids);
     remap.Remap(lists->m_GlobalLayer);
     for (const CDrawObjList& list : lists->m_arrPageListA) remap.Remap(list);
     for (const CDrawObjList& list : lists->m_arrPageListB) remap.Remap(list);

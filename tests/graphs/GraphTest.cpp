@@ -472,22 +472,22 @@ TEST(Graph, Version5DoublesTheDefaultMarkerHeight) {
 TEST(Graph, ReferenceCurveRemapTakesTheNewIdOfItsPosition) {
   CKTGraph graph;
   graph.m_nRefCurveIndex = 2;
-  graph.RemapRefCurveIds({0, 1, 2}, {31, 32, 33});
+  graph.RemapRefCurveIds(DrawObjIdMap({0, 1, 2}, {31, 32, 33}));
   EXPECT_EQ(graph.m_nRefCurveId, 32);
   EXPECT_EQ(graph.m_nRefCurveIndex, 2);
 
   CKTGraph beyond;
   beyond.m_nRefCurveIndex = 4;
-  beyond.RemapRefCurveIds({0, 1, 2}, {31, 32, 33});
+  beyond.RemapRefCurveIds(DrawObjIdMap({0, 1, 2}, {31, 32, 33}));
   EXPECT_EQ(beyond.m_nRefCurveId, 0);
 
   CKTGraph none;
-  none.RemapRefCurveIds({0, 1, 2}, {31, 32, 33});
+  none.RemapRefCurveIds(DrawObjIdMap({0, 1, 2}, {31, 32, 33}));
   EXPECT_EQ(none.m_nRefCurveId, 0);
 
   CKTGraph shortIds;
   shortIds.m_nRefCurveIndex = 2;
-  EXPECT_THROW(shortIds.RemapRefCurveIds({0, 1}, {31}), CInvalidArgException);
+  EXPECT_THROW(shortIds.RemapRefCurveIds(DrawObjIdMap({0, 1}, {31})), CInvalidArgException);
 }
 
 TEST(Graph, WeightingRemapKeepsTheSignOfEachWeight) {
@@ -503,7 +503,7 @@ TEST(Graph, WeightingRemapKeepsTheSignOfEachWeight) {
     graph.m_dataArray.push_back(store.Make<CKTDataSource>());
     graph.m_dataArray.back()->m_nWeight = c.weight;
   }
-  graph.RemapWeightingIds({0, 1, 2}, {10, 11, 12});
+  graph.RemapWeightingIds(DrawObjIdMap({0, 1, 2}, {10, 11, 12}));
   for (size_t i = 0; i < std::size(cases); ++i) {
     EXPECT_EQ(graph.m_dataArray[i]->m_nWeight, cases[i].expected) << cases[i].weight;
   }
@@ -512,9 +512,9 @@ TEST(Graph, WeightingRemapKeepsTheSignOfEachWeight) {
   CKTGraph twice;
   twice.m_dataArray.push_back(store.Make<CKTDataSource>());
   twice.m_dataArray.back()->m_nWeight = -2;
-  twice.RemapWeightingIds({1, 1}, {20, 21});
+  twice.RemapWeightingIds(DrawObjIdMap({1, 1}, {20, 21}));
   EXPECT_EQ(twice.m_dataArray[0]->m_nWeight, -21);
-  EXPECT_THROW(twice.RemapWeightingIds({20}, {}), CInvalidArgException);
+  EXPECT_THROW(twice.RemapWeightingIds(DrawObjIdMap({20}, {})), CInvalidArgException);
 }
 
 TEST(Graph, VersionSchemaAndShortStreamFailures) {

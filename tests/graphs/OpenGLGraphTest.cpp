@@ -239,10 +239,10 @@ TEST(OpenGLGraph, TexturePictureIsRemappedAndHasNoKey) {
   CKTOpenGLGraph graph;
   graph.m_nTextureImageId = 12;
   const std::string before = graphtest::DrawObjXml(graph);
-  graph.RemapImageIds({3, 12}, {30, 120});
+  graph.RemapImageIds(DrawObjIdMap({3, 12}, {30, 120}));
   EXPECT_EQ(graph.m_nTextureImageId, 120);
   EXPECT_EQ(graphtest::DrawObjXml(graph), before);
-  graph.RemapImageIds({7}, {70});
+  graph.RemapImageIds(DrawObjIdMap({7}, {70}));
   EXPECT_EQ(graph.m_nTextureImageId, 120);
 }
 
