@@ -138,7 +138,7 @@ void WriteDocumentData(CKTDoc& doc) {
   }
   for (CRefCurve* curve : doc.m_arrRefCurves) WriteXML(&doc, *curve);
   for (CWeightCurve* curve : doc.m_arrWeightCurves) WriteXML(&doc, *curve);
-  std::vector<std::u16string> keywords;
+  KeywordList keywords;
   for (CLESPDatabase* database : {&doc.m_LESPNoise, &doc.m_LESPHandArm, &doc.m_LESPWholeBody}) {
     g_sink += ObjectToXMLText(&doc, *database, SerializeLESPDatabaseXML).size();
     database->AddKeywords(keywords);
@@ -178,7 +178,7 @@ void ReadExposureDatabase(std::span<const uint8_t> bytes) {
   CLESPDatabase database(bytes[0] % 3);
   ReadFromMemory(bytes.subspan(1), doc.GetObjectStore(), [&](CArchive& ar) { database.Serialize(ar); });
   g_sink += ObjectToXMLText(&doc, database, SerializeLESPDatabaseXML).size();
-  std::vector<std::u16string> keywords;
+  KeywordList keywords;
   database.AddKeywords(keywords);
   g_sink += keywords.size();
 }

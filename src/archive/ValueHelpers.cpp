@@ -74,10 +74,7 @@ double WidenFloat(float value) {
 
 double ReadWidenedFloat(CArchive& ar) { return WidenFloat(ar.ReadFloat()); }
 
-void ExtractKeywords(std::u16string_view text, std::vector<std::u16string>& keywords,
-                     int minimumLength) {
-  std::unordered_set<std::u16string> known;
-  for (const std::u16string& keyword : keywords) known.insert(platform::FoldCase(keyword));
+void ExtractKeywords(std::u16string_view text, KeywordList& keywords, int minimumLength) {
   size_t start = 0;
   while (start <= text.size()) {
     size_t end = text.find_first_of(kKeywordSeparators, start);
@@ -88,7 +85,7 @@ void ExtractKeywords(std::u16string_view text, std::vector<std::u16string>& keyw
         word != u"fft") {
       continue;
     }
-    if (known.insert(platform::FoldCase(word)).second) keywords.emplace_back(word);
+    keywords.Add(word);
   }
 }
 

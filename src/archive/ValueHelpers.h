@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/KeywordList.h"
 #include "platform/File.h"
 #include "platform/Guid.h"
 
@@ -26,8 +27,7 @@ constexpr int32_t DoubledLength(int32_t value) {
 
 // Appends the words of the text that the list does not hold yet (compared without case). Words
 // shorter than minimumLength are dropped unless they are "map", "frf" or "fft".
-void ExtractKeywords(std::u16string_view text, std::vector<std::u16string>& keywords,
-                     int minimumLength);
+void ExtractKeywords(std::u16string_view text, KeywordList& keywords, int minimumLength);
 
 // The folder for temporary files, ending with the path separator.
 std::u16string GetTempFolder();

@@ -200,7 +200,7 @@ void CLESPDatabase::RemoveAll() {
   m_dwIDGenerator = 0;
 }
 
-void CLESPDatabase::AddKeywords(std::vector<std::u16string>& keywords) const {
+void CLESPDatabase::AddKeywords(KeywordList& keywords) const {
   for (const CLESPMansione* task : m_arrMansioni) ExtractKeywords(task->GetName(), keywords, 4);
   if (!m_arrMansioni.empty()) ExtractKeywords(u"exposure", keywords, 4);
 }

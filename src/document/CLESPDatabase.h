@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/KeywordList.h"
 #include "document/CKTPersonalProtectionEquipment.h"
 #include "platform/CObject.h"
 #include "platform/CObjectStore.h"
@@ -93,7 +94,7 @@ class CLESPDatabase {
   // The class thresholds and colours of the kind.
   void SetClassDefaults();
   // The words of every task's name, then "exposure" when there is a task.
-  void AddKeywords(std::vector<std::u16string>& keywords) const;
+  void AddKeywords(KeywordList& keywords) const;
 
   uint32_t m_dwIDGenerator = 0;
   int32_t m_nKind;

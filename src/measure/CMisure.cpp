@@ -605,7 +605,7 @@ void CMisure::SerializeXML(CKTAXMLArchive& ar) {
 // ---------------------------------------------------------------------------------------------
 // Export
 
-void CMisure::ExportMeasurement(CQXDBDocument& db, std::vector<std::u16string>& keywords) {
+void CMisure::ExportMeasurement(CQXDBDocument& db, KeywordList& keywords) {
   AddExportKeywords(keywords);
   ExportAudioTracks(db);
   ExportPictures(db);
@@ -619,7 +619,7 @@ void CMisure::ExportMeasurement(CQXDBDocument& db, std::vector<std::u16string>& 
   db.WriteMeasure(id, name, timestamp, guid.bytes, Bytes(xml));
 }
 
-void CMisure::AddExportKeywords(std::vector<std::u16string>& keywords) {
+void CMisure::AddExportKeywords(KeywordList& keywords) {
   for (CMeasureBlock* block : m_arrBlocks) {
     block->ConvertRecordLayout();
     for (const CValueUnit* unit : block->m_arrValues) AddValueKindTags(*unit, keywords);

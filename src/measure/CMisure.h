@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/KeywordList.h"
 #include "document/CKTDoc.h"
 #include "document/CStreamObj.h"
 #include "measure/CKTMarker.h"
@@ -67,7 +68,7 @@ class CMisure : public CObject {
   // merged masks. Adds the measurement's keywords and search tags to the list and reports a
   // progress step for every misc value, track, picture and record. A row that fails is logged
   // by the database and the export goes on.
-  void ExportMeasurement(CQXDBDocument& db, std::vector<std::u16string>& keywords);
+  void ExportMeasurement(CQXDBDocument& db, KeywordList& keywords);
 
   // Global index of the first channel with that name id; kNoChannel when there is none.
   int32_t FindChannelByNameId(int32_t nameId) const;
@@ -125,7 +126,7 @@ class CMisure : public CObject {
  private:
   bool IsBuilding() const { return type >= 13 && type <= 15; }
   // The export's steps.
-  void AddExportKeywords(std::vector<std::u16string>& keywords);
+  void AddExportKeywords(KeywordList& keywords);
   void ExportAudioTracks(CQXDBDocument& db);
   void ExportPictures(CQXDBDocument& db);
   void ExportReverberation(CQXDBDocument& db);

@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/KeywordList.h"
+
 class CValueUnit;
 
-using KeywordList = std::vector<std::u16string>;
 
 // A tag with the minimum word length it is added with, or none (an empty text).
 struct SearchTag {

@@ -98,7 +98,7 @@ TEST(WidenFloat, ReadWidenedFloatReadsFourBytesAndWidensThem) {
 }
 
 TEST(ExtractKeywords, KeepsNewLongWordsInOrder) {
-  using List = std::vector<std::u16string>;
+  using List = KeywordList;
   struct Case { List before; std::u16string text; int minimum; List after; };
   const Case cases[] = {
       {{}, u"Noise map (FFT) map, Map", 4, {u"Noise", u"map"}},

@@ -279,11 +279,11 @@ TEST_F(CLESPDatabaseTest, DocumentDatabases) {
   EXPECT_EQ(doc.m_LESPWholeBody.m_dwIDGenerator, 0u);
   EXPECT_EQ(doc.m_LESPWholeBody.m_dClsLevel[0], 9);
 
-  std::vector<std::u16string> keywords{u"welding"};
+  KeywordList keywords{u"welding"};
   doc.m_LESPNoise.AddKeywords(keywords);
   doc.m_LESPHandArm.AddKeywords(keywords);
   doc.m_LESPWholeBody.AddKeywords(keywords);
-  EXPECT_EQ(keywords, (std::vector<std::u16string>{u"welding", u"workshop", u"exposure", u"Grinding"}));
+  EXPECT_EQ(keywords, (KeywordList{u"welding", u"workshop", u"exposure", u"Grinding"}));
 
   // The reset removes the tasks only; the class settings carry over to a document without the
   // streams.
