@@ -23,8 +23,12 @@
 namespace {
 
 using graphtest::Element;
-using graphtest::Line;
-using graphtest::Replaced;
+using graphtest::Merged;
+using graphtest::StoredAxisElement;
+using graphtest::StoredDataSourceElement;
+using graphtest::StoredFillLines;
+using graphtest::StoredGraphParts;
+using graphtest::StoredPenLines;
 using qxtools::ArchiveWriter;
 using qxtools::AxisForm;
 using qxtools::DataSourceForm;
@@ -108,97 +112,49 @@ std::string GraphDocumentBytes() {
   return testsupport::ReadFile(folder.Join("graphs.qxw"));
 }
 
-// Pens and fills read from the fixtures: unnamed ones are "NoName", widths doubled.
-std::string Pen(int depth, const std::string& key) { return graphtest::PenLines(depth, key, "NoName", 2); }
-std::string Fill(int depth, const std::string& key) {
-  return graphtest::FillLines(depth, key, "NoName", 0, 0xFFFFFF);
-}
-
-Replaced Merged(Replaced values, const Replaced& more) {
-  for (const auto& [key, value] : more) values[key] = value;
-  return values;
-}
-
-// An axis read from a default form of that version.
-std::string Axis(int depth, const std::string& key, int32_t version, const Replaced& more) {
-  const int d = depth + 1;
-  Replaced values = {{"tmajorwidth", "100"},       {"tminorwidth", "50"},
-                     {"overallbarwidth", "250"},   {"axispen", Pen(d, "axispen")},
-                     {"gmajorpen", Pen(d, "gmajorpen")}, {"majorcolor", "0,0,0"},
-                     {"gminorpen", Pen(d, "gminorpen")}, {"minorcolor", "0,0,0"},
-                     {"timeflag", "2147483648"}};
-  if (version == 1) {
-    // Floats before version 8; 100.0f widens to the double just below 100.
-    values = Merged(values, {{"timeflag", "722432"},
-                             {"labelformat", "%.1f"},
-                             {"axismaximum", "0xFFFFFFFFFFFF5840"},
-                             {"lastmajor", "0xFFFFFFFFFFFF5840"}});
-  }
-  return Element(depth, key, graphtest::AxisLines(d, Merged(values, more)));
-}
-
-// A data source read from a form of that version.
-std::string Source(int depth, int32_t version, const Replaced& more) {
-  const int d = depth + 1;
-  Replaced values = {{"curvepen", Pen(d, "curvepen")},
-                     {"barfill", Fill(d, "barfill")},
-                     {"cursor", graphtest::CurveCursorLines(d, "cursor", "NoName", 2)}};
-  if (version >= 5) values["extrapen"] = Pen(d, "extrapen");
-  return Element(depth, "datasource", graphtest::DataSourceLines(d, Merged(values, more)));
-}
-
-// The graph parts that every fixture graph reads: frame, caption and cursor window.
-Replaced GraphParts() {
-  return {{"borderpen", Pen(1, "borderpen")},
-          {"fill", Fill(1, "fill")},
-          {"legend", Element(1, "legend",
-                             Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
-                                 Line(2, "width", "2000") + Line(2, "height", "600") + Line(2, "layout", "0") +
-                                 Line(2, "flags", "31") + Line(2, "separator", " - _TRSP#@") +
-                                 graphtest::FontLines(2, "font", 100, 0) + Pen(2, "pen") + Line(2, "color", "0,0,0") +
-                                 Fill(2, "fill") + Line(2, "foreground", "0,0,0") +
-                                 Line(2, "background", "255,255,255"))},
-          {"curswndborder", Pen(1, "curswndborder")},
-          {"curswndfill", Fill(1, "curswndfill")},
-          {"curswndfillfore", "0,0,0"}};
+// A version-1 axis; its time flag comes from the suite's regional settings.
+std::string OldAxis(int depth, const std::string& key, graphtest::Replaced more) {
+  more["timeflag"] = std::to_string(graphtest::kOldTimeFlag);
+  return StoredAxisElement(depth, key, 1, more);
 }
 
 std::string OldestRow() {
   return graphtest::Document(
       graphtest::CommonLines(1) +
       graphtest::GraphLines(
-          1, Merged(GraphParts(),
-                    {{"mainaxis", Axis(1, "mainaxis", 1, {{"id", "1"}, {"unitid", "22"}})},
-                     {"axisarray", Element(1, "axisarray", Axis(2, "axisnode", 1, {{"id", "2"}}))},
+          1, Merged(StoredGraphParts(),
+                    {{"mainaxis", OldAxis(1, "mainaxis", {{"id", "1"}, {"unitid", "22"}})},
+                     {"axisarray", Element(1, "axisarray", OldAxis(2, "axisnode", {{"id", "2"}}))},
                      {"name", "Oldest"},
                      {"id", "1"},
                      {"markerheight", "100"},
                      {"datasourcearray",
                       Element(1, "datasourcearray",
-                              Source(2, 1, {{"measid", "1"}, {"weight", "42"}, {"refaxisid", "1"}}) +
-                                  Source(2, 2, {{"id", "1"}, {"measid", "1"}, {"weight", "-41"}, {"refaxisid", "1"}}) +
-                                  Source(2, 3, {{"id", "2"}, {"refaxisid", "2"}}))}})));
+                              StoredDataSourceElement(2, 1, {{"measid", "1"}, {"weight", "42"}, {"refaxisid", "1"}}) +
+                                  StoredDataSourceElement(
+                                      2, 2, {{"id", "1"}, {"measid", "1"}, {"weight", "-41"}, {"refaxisid", "1"}}) +
+                                  StoredDataSourceElement(2, 3, {{"id", "2"}, {"refaxisid", "2"}}))}})));
 }
 
 std::string NewestRow() {
   return graphtest::Document(
       graphtest::CommonLines(1) +
       graphtest::GraphLines(
-          1, Merged(GraphParts(),
-                    {{"mainaxis", Axis(1, "mainaxis", 8, {{"id", "1"}, {"unitid", "18"}})},
-                     {"highlightpen", Pen(1, "highlightpen")},
+          1, Merged(StoredGraphParts(),
+                    {{"mainaxis", StoredAxisElement(1, "mainaxis", 8, {{"id", "1"}, {"unitid", "18"}})},
+                     {"highlightpen", StoredPenLines(1, "highlightpen")},
                      {"name", "Newest"},
                      {"id", "2"},
                      {"refcurveid", "77"},
-                     {"refpen", Pen(1, "refpen")},
+                     {"refpen", StoredPenLines(1, "refpen")},
                      {"markerheight", "50"},
-                     {"markerborder", Pen(1, "markerborder")},
-                     {"markerseparator", Pen(1, "markerseparator")},
-                     {"markerfill", Fill(1, "markerfill")},
+                     {"markerborder", StoredPenLines(1, "markerborder")},
+                     {"markerseparator", StoredPenLines(1, "markerseparator")},
+                     {"markerfill", StoredFillLines(1, "markerfill")},
                      {"datasourcearray",
                       Element(1, "datasourcearray",
-                              Source(2, 13, {{"id", "1"}, {"weight", "42"}}) +
-                                  Source(2, 13, {{"id", "2"}, {"weight", "-42"}}))}})));
+                              StoredDataSourceElement(2, 13, {{"id", "1"}, {"weight", "42"}}) +
+                                  StoredDataSourceElement(2, 13, {{"id", "2"}, {"weight", "-42"}}))}})));
 }
 
 TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
