@@ -244,4 +244,84 @@ Replaced StoredGraphParts() {
           {"curswndfillfore", "0,0,0"}};
 }
 
+namespace {
+
+// A version-1 axis of the oldest graph.
+std::string OldAxis(int depth, const std::string& key, const GraphDocumentIds& ids, Replaced more) {
+  more["timeflag"] = std::to_string(ids.oldTimeFlag);
+  return StoredAxisElement(depth, key, 1, more);
+}
+
+// The first curve of the oldest graph: its version-1 link and curve cursor count data sources from
+// 0, so their data-source ids gain 1; the cursor's "both" is cleared.
+std::string OldestFirstCurve(const GraphDocumentIds& ids) {
+  const std::string zero = "0x0000000000000000";
+  const std::string cursor = Element(3, "cursor",
+                                     Line(4, "both", "0") + Line(4, "scroll", "0") +
+                                         CursorLines(4, "cursor1", zero, "NoName", 2, "0,0,0") +
+                                         CursorLines(4, "cursor2", zero, "NoName", 2, "0,0,0") +
+                                         LinkLines(4, "curslink1", "0", "1") + LinkLines(4, "curslink2"));
+  return StoredDataSourceElement(2, 1,
+                                 {{"measid", "1"},
+                                  {"weight", std::to_string(ids.weight2)},
+                                  {"refaxisid", "1"},
+                                  {"link", LinkLines(3, "link", "1", "1")},
+                                  {"cursor", cursor}});
+}
+
+}  // namespace
+
+std::string OldestDocumentGraphRow(const GraphDocumentIds& ids) {
+  // A caption of version 1: layout 1, the constructor's flags with the graph's bit 31.
+  const std::string legend =
+      Element(1, "legend",
+              Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") + Line(2, "width", "2000") +
+                  Line(2, "height", "600") + Line(2, "layout", "1") + Line(2, "flags", "2147483679") +
+                  Line(2, "separator", " - _TRSP#@") + FontLines(2, "font", 100, 0) + StoredPenLines(2, "pen") +
+                  Line(2, "color", "0,0,0") + StoredFillLines(2, "fill") + Line(2, "foreground", "0,0,0") +
+                  Line(2, "background", "255,255,255"));
+  // Curves in reading order, the repeated entry and the empty one gone, numbered 0, 1, 2; each on
+  // the axis that held it; version 2 adds 1 to the measurement; weighting curve 3 stays as it is.
+  const std::string curves =
+      OldestFirstCurve(ids) +
+      StoredDataSourceElement(
+          2, 2, {{"id", "1"}, {"measid", "5"}, {"weight", std::to_string(-ids.weight1)}, {"refaxisid", "1"}}) +
+      StoredDataSourceElement(2, 3, {{"id", "2"}, {"weight", "3"}, {"refaxisid", "2"}});
+  const std::string mainAxis = OldAxis(1, "mainaxis", ids, {{"id", "1"}, {"unitid", "22"}});
+  const std::string axes = OldAxis(2, "axisnode", ids, {{"id", "2"}});
+  return Document(CommonLines(1) +
+                  GraphLines(1, Merged(StoredGraphParts(),
+                                       {{"mainaxis", mainAxis},
+                                        {"axisarray", Element(1, "axisarray", axes)},
+                                        {"legend", legend},
+                                        {"name", "Oldest"},
+                                        {"id", "1"},
+                                        {"markerheight", "100"},
+                                        {"datasourcearray", Element(1, "datasourcearray", curves)}})));
+}
+
+std::string NewestDocumentGraphRow(const GraphDocumentIds& ids) {
+  // The stored curves without the empty and the repeated entry; the second takes the next id.
+  const std::string curves =
+      StoredDataSourceElement(2, 13, {{"id", "1"}, {"weight", std::to_string(ids.weight2)}}) +
+      StoredDataSourceElement(2, 13, {{"id", "2"}, {"weight", std::to_string(-ids.weight2)}});
+  const std::string axes =
+      StoredAxisElement(2, "axisnode", 8, {{"id", "2"}}) + StoredAxisElement(2, "axisnode", 3, {{"id", "3"}});
+  const std::string mainAxis = StoredAxisElement(1, "mainaxis", 8, {{"id", "1"}, {"unitid", "18"}});
+  return Document(CommonLines(1) +
+                  GraphLines(1, Merged(StoredGraphParts(),
+                                       {{"mainaxis", mainAxis},
+                                        {"axisarray", Element(1, "axisarray", axes)},
+                                        {"highlightpen", StoredPenLines(1, "highlightpen")},
+                                        {"name", "Newest"},
+                                        {"id", "2"},
+                                        {"refcurveid", std::to_string(ids.refCurve2)},
+                                        {"refpen", StoredPenLines(1, "refpen")},
+                                        {"markerheight", "50"},
+                                        {"markerborder", StoredPenLines(1, "markerborder")},
+                                        {"markerseparator", StoredPenLines(1, "markerseparator")},
+                                        {"markerfill", StoredFillLines(1, "markerfill")},
+                                        {"datasourcearray", Element(1, "datasourcearray", curves)}})));
+}
+
 }  // namespace graphtest
