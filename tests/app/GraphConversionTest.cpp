@@ -34,9 +34,9 @@ TEST(GraphConversion, HostConvertsOldestAndNewestGraphsWithTheirCurves) {
 
   const auto result = apptest::RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
-  // Two curves of each kind, the three exposure databases and three objects: the repeated entry
-  // of list A is dropped when the list is read.
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 10\nprogress end\n");
+  // Two curves of each kind, the three exposure databases and four objects: the repeated entry of
+  // list A is dropped when the list is read, the group counts once.
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 11\nprogress end\n");
 
   // Rows in curve order: weighting curve 2 is row 2, reference curve 2 row 2.
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Data FROM QX_Weight ORDER BY QX_ID"),
@@ -54,14 +54,23 @@ TEST(GraphConversion, HostConvertsOldestAndNewestGraphsWithTheirCurves) {
   graphtest::GraphDocumentIds ids;
   ids.weight1 = 1;
   ids.weight2 = 2;
+  ids.refCurve1 = 1;
   ids.refCurve2 = 2;
   ids.oldTimeFlag = 7 * 65536 + 14 * 256;
   const std::string oldest = graphtest::OldestDocumentGraphRow(ids);
   const std::string newest = graphtest::NewestDocumentGraphRow(ids);
+  const std::string middle = graphtest::MiddleDocumentGraphRow(ids);
+  const std::string group = graphtest::Document(graphtest::CommonLines(1) + graphtest::Line(1, "group", "1"));
   // The oldest graph from the global layer (page row 1) and again from list B of page 1 (page row
-  // 3, after the turned page 0); the newest graph once.
+  // 3, after the turned page 0); the newest graph once; the graph that its group holds twice
+  // twice, before the group.
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_PageID, QX_Type, QX_Data FROM QX_DrawObj ORDER BY QX_ID"),
-            (Rows{{"1", "1", "9", oldest}, {"2", "3", "9", newest}, {"3", "3", "9", oldest}}));
+            (Rows{{"1", "1", "9", oldest},
+                  {"2", "3", "9", newest},
+                  {"3", "3", "9", middle},
+                  {"4", "3", "9", middle},
+                  {"5", "3", "8", group},
+                  {"6", "3", "9", oldest}}));
 }
 
 }  // namespace

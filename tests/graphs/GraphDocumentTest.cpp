@@ -13,6 +13,7 @@
 #include "archive/XMLTestSupport.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawPageLists.h"
+#include "drawing/CKTGroup.h"
 #include "drawing/DrawObjRemap.h"
 #include "graphs/CKTGraph.h"
 #include "lib/CfbWriter.h"
@@ -34,18 +35,25 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   ASSERT_NE(lists, nullptr);
   ASSERT_EQ(lists->m_GlobalLayer.size(), 1u);
   ASSERT_EQ(lists->m_arrPageListA.size(), 1u);
-  ASSERT_EQ(lists->m_arrPageListA[0].size(), 1u);  // the repeated entry is dropped
+  ASSERT_EQ(lists->m_arrPageListA[0].size(), 2u);  // the repeated graph is dropped, not the group
   ASSERT_EQ(lists->m_arrPageListB[0].size(), 1u);
   auto* oldest = DynamicDowncast<CKTGraph>(lists->m_GlobalLayer[0]);
   auto* newest = DynamicDowncast<CKTGraph>(lists->m_arrPageListA[0][0]);
+  auto* group = DynamicDowncast<CKTGroup>(lists->m_arrPageListA[0][1]);
   ASSERT_NE(oldest, nullptr);
   ASSERT_NE(newest, nullptr);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->m_members.size(), 2u);  // a group keeps its repeated member
+  auto* middle = DynamicDowncast<CKTGraph>(group->m_members[0]);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_EQ(group->m_members[1], middle);
   EXPECT_EQ(lists->m_arrPageListB[0][0], oldest);
   EXPECT_EQ(oldest->m_pDocument, &doc);
 
   // The weighting step (curve positions 0 and 1 become rows 2 and 1), then the reference-curve
   // step (positions 0 and 1 become rows 76 and 77), each one pass over every list. A graph that
-  // stands in two lists is remapped once: a second remap would swap its weighting curves back.
+  // stands in two lists, or twice in a group, is remapped once: a second remap would swap its
+  // weighting curves back.
   const DrawObjIdArray weightOld = {0, 1}, weightNew = {2, 1}, refOld = {0, 1}, refNew = {76, 77};
   for (auto [kind, oldIds, newIds] : {std::tuple{DrawObjRemapKind::Weighting, &weightOld, &weightNew},
                                       std::tuple{DrawObjRemapKind::RefCurve, &refOld, &refNew}}) {
@@ -60,10 +68,12 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   graphtest::GraphDocumentIds ids;
   ids.weight1 = 2;
   ids.weight2 = 1;
+  ids.refCurve1 = 76;
   ids.refCurve2 = 77;
   ids.oldTimeFlag = graphtest::kOldTimeFlag;
   EXPECT_EQ(oldestText, graphtest::OldestDocumentGraphRow(ids));
   EXPECT_EQ(newestText, graphtest::NewestDocumentGraphRow(ids));
+  EXPECT_EQ(ObjectToXMLText(&doc, *middle, SerializeDrawObjXML), graphtest::MiddleDocumentGraphRow(ids));
   EXPECT_TRUE(xmltest::IsWellFormed(oldestText));
 }
 

@@ -324,4 +324,21 @@ std::string NewestDocumentGraphRow(const GraphDocumentIds& ids) {
                                         {"datasourcearray", Element(1, "datasourcearray", curves)}})));
 }
 
+std::string MiddleDocumentGraphRow(const GraphDocumentIds& ids) {
+  // The second curve takes the next id after the largest.
+  const std::string curves =
+      StoredDataSourceElement(2, 5, {{"id", "4"}, {"weight", std::to_string(ids.weight1)}}) +
+      StoredDataSourceElement(2, 5, {{"id", "5"}, {"weight", std::to_string(-ids.weight2)}});
+  // Unit index 7 maps to unit 22, whose graphs keep their reference curve.
+  const std::string mainAxis = StoredAxisElement(1, "mainaxis", 4, {{"id", "1"}, {"unitid", "22"}});
+  return Document(CommonLines(1) + GraphLines(1, Merged(StoredGraphParts(),
+                                                        {{"mainaxis", mainAxis},
+                                                         {"name", "Middle"},
+                                                         {"id", "3"},
+                                                         {"refcurveid", std::to_string(ids.refCurve1)},
+                                                         {"refpen", StoredPenLines(1, "refpen")},
+                                                         {"markerheight", "100"},
+                                                         {"datasourcearray", Element(1, "datasourcearray", curves)}})));
+}
+
 }  // namespace graphtest

@@ -77,15 +77,17 @@ std::string StoredDataSourceElement(int depth, int32_t version, const Replaced& 
 Replaced StoredGraphParts();
 
 // The object rows of the graphs of lib/GraphDocumentForms once the curve steps have run: the new
-// ids of weighting curves 1 and 2 and of reference curve 2, and the time flag that old axes take
-// from the regional settings in force.
+// ids of weighting curves 1 and 2 and of reference curves 1 and 2, and the time flag that old axes
+// take from the regional settings in force.
 struct GraphDocumentIds {
   int32_t weight1 = 1;
   int32_t weight2 = 2;
+  int32_t refCurve1 = 1;
   int32_t refCurve2 = 2;
   uint32_t oldTimeFlag = 0;
 };
 std::string OldestDocumentGraphRow(const GraphDocumentIds& ids);
 std::string NewestDocumentGraphRow(const GraphDocumentIds& ids);
+std::string MiddleDocumentGraphRow(const GraphDocumentIds& ids);
 
 }  // namespace graphtest

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "lib/DrawingForms.h"
 #include "lib/QxwSample.h"
 
 namespace qxtools {
@@ -105,14 +106,36 @@ GraphForm NewestDocumentGraph() {
   return form;
 }
 
+GraphForm MiddleDocumentGraph() {
+  GraphForm form;
+  form.version = 4;
+  form.name = u"Middle";
+  form.id = 3;
+  form.mainAxis.version = 4;
+  form.mainAxis.id = 1;
+  form.mainAxis.unitId = 7;
+  form.refCurveIndex = 1;
+  form.dataSources = [](ArchiveWriter& w) {
+    w.Count(2);
+    WriteDataSourceObject(w, Source(5, 4, 0, 1));
+    WriteDataSourceObject(w, Source(5, 4, 0, -2));
+  };
+  return form;
+}
+
 void WriteGraphDocumentPageLists(ArchiveWriter& w) {
   w.Count(1).NewObject("CKTGraph");
   const uint32_t oldest = w.LastObjectIndex();
   WriteGraph(w, OldestDocumentGraph());
-  w.Count(2).NewObject("CKTGraph");
+  w.Count(3).NewObject("CKTGraph");
   const uint32_t newest = w.LastObjectIndex();
   WriteGraph(w, NewestDocumentGraph());
   w.ObjectRef(newest);
+  WriteGroupStart(w, DrawObjForm{}, 2);
+  w.NewObject("CKTGraph");
+  const uint32_t middle = w.LastObjectIndex();
+  WriteGraph(w, MiddleDocumentGraph());
+  w.ObjectRef(middle);
   w.Count(1).ObjectRef(oldest);
 }
 

@@ -2,8 +2,8 @@
 // An old document of graphs of the oldest and the newest form with the curves they refer to, for
 // the tests that read graphs back from a whole document.
 //
-//   Global layer: the oldest graph (id 1). Page 1, list A: the newest graph (id 2) twice.
-//   Page 1, list B: the oldest graph again.
+//   Global layer: the oldest graph (id 1). Page 1, list A: the newest graph (id 2) twice, then a
+//   group holding a graph of version 4 (id 3) twice. Page 1, list B: the oldest graph again.
 //   "Weight": weighting curves "A" and "C" (version 2, one point each, listed by the index).
 //   "RefCurve": reference curve sets "Day" and "Night" (version 4, listed by the index).
 //
@@ -17,6 +17,10 @@
 // 2) and 3 (id 3), the old one holding a curve that the stored array replaces; reference curve 2;
 // the stored array holds a curve with id 1 on weighting curve 2, an empty entry, a curve with id 1
 // on the negative of weighting curve 2, and the first curve once more.
+//
+// The graph of version 4: a main axis of version 4 with id 1 and the old unit index 7; reference
+// curve 1; two curves of version 5 with id 4, on weighting curve 1 and on the negative of
+// weighting curve 2.
 
 #include "lib/CfbWriter.h"
 #include "lib/GraphForms.h"
@@ -25,6 +29,7 @@ namespace qxtools {
 
 GraphForm OldestDocumentGraph();
 GraphForm NewestDocumentGraph();
+GraphForm MiddleDocumentGraph();
 // The page lists of the main archive for one page.
 void WriteGraphDocumentPageLists(ArchiveWriter& w);
 // Every element of the document: version 8, the main archive and the curve storages.
