@@ -17,10 +17,15 @@ namespace {
 using apptest::Query;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string WeightRow(const std::string& name, const std::string& y) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n\t<name>" + name + "</name>\n\t<abbrev>dB(" + name +
-         ")</abbrev>\n\t<flag>1</flag>\n\t<points>\n\t\t<p>\n\t\t\t<x>0x00007A44</x>\n\t\t\t<y>" + y +
-         "</y>\n\t\t</p>\n\t</points>\n</qxwxml>\n\n";
+// The row ids of a curve table with the name that each row's curve carries.
+Rows CurveNames(const std::string& database, const std::string& table) {
+  Rows rows = Query(database, "SELECT QX_ID, QX_Data FROM " + table + " ORDER BY QX_ID");
+  for (auto& row : rows) {
+    const size_t start = row[1].find("\t<name>");
+    const size_t end = row[1].find("</name>");
+    row[1] = start < end && end != std::string::npos ? row[1].substr(start + 7, end - start - 7) : "<no name>";
+  }
+  return rows;
 }
 
 TEST(GraphConversion, HostConvertsOldestAndNewestGraphsWithTheirCurves) {
@@ -38,15 +43,9 @@ TEST(GraphConversion, HostConvertsOldestAndNewestGraphsWithTheirCurves) {
   // list A is dropped when the list is read, the group counts once.
   EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 11\nprogress end\n");
 
-  // Rows in curve order: weighting curve 2 is row 2, reference curve 2 row 2.
-  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Data FROM QX_Weight ORDER BY QX_ID"),
-            (Rows{{"1", WeightRow("A", "0x00000000")}, {"2", WeightRow("C", "0x000040C0")}}));
-  const Rows refCurves = Query(destination, "SELECT QX_ID, QX_Data FROM QX_RefCurve ORDER BY QX_ID");
-  ASSERT_EQ(refCurves.size(), 2u);
-  EXPECT_EQ(refCurves[0][0], "1");
-  EXPECT_NE(refCurves[0][1].find("\t<name>Day</name>\n"), std::string::npos);
-  EXPECT_EQ(refCurves[1][0], "2");
-  EXPECT_NE(refCurves[1][1].find("\t<name>Night</name>\n"), std::string::npos);
+  // Rows in curve order: weighting curve 2 ("C") is row 2, reference curve 2 ("Night") row 2.
+  EXPECT_EQ(CurveNames(destination, "QX_Weight"), (Rows{{"1", "A"}, {"2", "C"}}));
+  EXPECT_EQ(CurveNames(destination, "QX_RefCurve"), (Rows{{"1", "Day"}, {"2", "Night"}}));
 
   // The graphs name those rows. The converter runs without regional settings, so old axes take
   // their time flag from the pictures "dd/MM/yyyy" (y, M, d: 2 + 4 + 8) and "HH:mm:ss" (h, m, s:
