@@ -61,8 +61,8 @@ TEST(GraphConversion, HostConvertsOldestAndNewestGraphsWithTheirCurves) {
   const std::string middle = graphtest::MiddleDocumentGraphRow(ids);
   const std::string group = graphtest::Document(graphtest::CommonLines(1) + graphtest::Line(1, "group", "1"));
   // The oldest graph from the global layer (page row 1) and again from list B of page 1 (page row
-  // 3, after the turned page 0); the newest graph once; the graph that its group holds twice
-  // twice, before the group.
+  // 3, after the turned page 0); the newest graph once; the graph that its group holds twice is
+  // written twice, before the group.
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_PageID, QX_Type, QX_Data FROM QX_DrawObj ORDER BY QX_ID"),
             (Rows{{"1", "1", "9", oldest},
                   {"2", "3", "9", newest},

@@ -49,6 +49,11 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   EXPECT_EQ(group->m_members[1], middle);
   EXPECT_EQ(lists->m_arrPageListB[0][0], oldest);
   EXPECT_EQ(oldest->m_pDocument, &doc);
+  // The document's reference curves are read after the graphs: until the reference-curve step
+  // the graphs name none.
+  ASSERT_EQ(doc.m_arrRefCurves.GetSize(), 2u);
+  EXPECT_EQ(newest->m_nRefCurveId, 0);
+  EXPECT_EQ(middle->m_nRefCurveId, 0);
 
   // The weighting step (curve positions 0 and 1 become rows 2 and 1), then the reference-curve
   // step (positions 0 and 1 become rows 76 and 77), each one pass over every list. A graph that
