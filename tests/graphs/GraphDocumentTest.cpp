@@ -1,7 +1,7 @@
 // Graphs in a whole old document: the oldest and the newest graph forms read from the page lists
 // of the main archive (a graph in two lists, and twice in one list), their curve references
-// remapped as the conversion steps do, and their object rows checked against texts written by
-// hand.
+// remapped as the conversion steps do, with new ids that differ from the old numbers, and their
+// object rows checked against texts written by hand.
 
 #include <gtest/gtest.h>
 
@@ -13,198 +13,21 @@
 #include "archive/XMLTestSupport.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawPageLists.h"
+#include "drawing/CKTGroup.h"
 #include "drawing/DrawObjRemap.h"
 #include "graphs/CKTGraph.h"
 #include "lib/CfbWriter.h"
-#include "lib/GraphForms.h"
-#include "lib/QxwSample.h"
+#include "lib/GraphDocumentForms.h"
 #include "support/TestEnvironment.h"
 
 namespace {
 
-using graphtest::Element;
-using graphtest::Line;
-using graphtest::Replaced;
-using qxtools::ArchiveWriter;
-using qxtools::AxisForm;
-using qxtools::DataSourceForm;
-using qxtools::GraphForm;
-
-DataSourceForm Source(int32_t version, int32_t id, int32_t weight) {
-  DataSourceForm source;
-  source.version = version;
-  source.id = id;
-  source.weight = weight;
-  return source;
-}
-
-// Version 1: a main axis of the old unit index 7 holding two curves, and a further axis holding
-// one; all three curves have id 0.
-GraphForm OldestGraph() {
-  GraphForm form;
-  form.version = 1;
-  form.name = u"Oldest";
-  form.id = 1;
-  form.mainAxis.version = 1;
-  form.mainAxis.unitId = 7;
-  form.mainAxis.dataSources = [](ArchiveWriter& w) {
-    w.Count(2);
-    qxtools::WriteDataSourceObject(w, Source(1, 0, 2));
-    qxtools::WriteDataSourceObject(w, Source(2, 0, -1));
-  };
-  form.axes = [](ArchiveWriter& w) {
-    AxisForm axis;
-    axis.version = 1;
-    axis.dataSources = [](ArchiveWriter& writer) {
-      writer.Count(1);
-      qxtools::WriteDataSourceObject(writer, Source(3, 0, 0));
-    };
-    w.Count(1);
-    qxtools::WriteAxisObject(w, axis);
-  };
-  return form;
-}
-
-// Version 7: two curves with the same id, one on weighting curve 2, the other on its negative,
-// and reference curve 1.
-GraphForm NewestGraph() {
-  GraphForm form;
-  form.version = 7;
-  form.name = u"Newest";
-  form.id = 2;
-  form.mainAxis.id = 1;
-  form.mainAxis.unitId = 18;
-  form.refCurveIndex = 1;
-  form.dataSources = [](ArchiveWriter& w) {
-    w.Count(2);
-    qxtools::WriteDataSourceObject(w, Source(13, 1, 2));
-    qxtools::WriteDataSourceObject(w, Source(13, 1, -2));
-  };
-  return form;
-}
-
-// Global layer: the oldest graph. Page 1, list A: the newest graph twice. Page 1, list B: the
-// oldest graph again.
-void WritePageLists(ArchiveWriter& w) {
-  w.Count(1).NewObject("CKTGraph");
-  const uint32_t oldest = w.LastObjectIndex();
-  qxtools::WriteGraph(w, OldestGraph());
-  w.Count(2).NewObject("CKTGraph");
-  const uint32_t newest = w.LastObjectIndex();
-  qxtools::WriteGraph(w, NewestGraph());
-  w.ObjectRef(newest);
-  w.Count(1).ObjectRef(oldest);
-}
-
-std::string GraphDocumentBytes() {
-  qxtools::ContentsForm form;
-  form.pageCount = 1;
-  form.pageLists = [](ArchiveWriter& w, uint16_t) { WritePageLists(w); };
-  CfbWriter cfb;
-  cfb.AddStream(u"Version", qxtools::VersionRecord(8));
-  cfb.AddStream(u"Contents", qxtools::ContentsArchive(form));
-  testsupport::TempFolder folder;
-  cfb.Write(folder.Join("graphs.qxw"));
-  return testsupport::ReadFile(folder.Join("graphs.qxw"));
-}
-
-// Pens and fills read from the fixtures: unnamed ones are "NoName", widths doubled.
-std::string Pen(int depth, const std::string& key) { return graphtest::PenLines(depth, key, "NoName", 2); }
-std::string Fill(int depth, const std::string& key) {
-  return graphtest::FillLines(depth, key, "NoName", 0, 0xFFFFFF);
-}
-
-Replaced Merged(Replaced values, const Replaced& more) {
-  for (const auto& [key, value] : more) values[key] = value;
-  return values;
-}
-
-// An axis read from a default form of that version.
-std::string Axis(int depth, const std::string& key, int32_t version, const Replaced& more) {
-  const int d = depth + 1;
-  Replaced values = {{"tmajorwidth", "100"},       {"tminorwidth", "50"},
-                     {"overallbarwidth", "250"},   {"axispen", Pen(d, "axispen")},
-                     {"gmajorpen", Pen(d, "gmajorpen")}, {"majorcolor", "0,0,0"},
-                     {"gminorpen", Pen(d, "gminorpen")}, {"minorcolor", "0,0,0"},
-                     {"timeflag", "2147483648"}};
-  if (version == 1) {
-    // Floats before version 8; 100.0f widens to the double just below 100.
-    values = Merged(values, {{"timeflag", "722432"},
-                             {"labelformat", "%.1f"},
-                             {"axismaximum", "0xFFFFFFFFFFFF5840"},
-                             {"lastmajor", "0xFFFFFFFFFFFF5840"}});
-  }
-  return Element(depth, key, graphtest::AxisLines(d, Merged(values, more)));
-}
-
-// A data source read from a form of that version.
-std::string Source(int depth, int32_t version, const Replaced& more) {
-  const int d = depth + 1;
-  Replaced values = {{"curvepen", Pen(d, "curvepen")},
-                     {"barfill", Fill(d, "barfill")},
-                     {"cursor", graphtest::CurveCursorLines(d, "cursor", "NoName", 2)}};
-  if (version >= 5) values["extrapen"] = Pen(d, "extrapen");
-  return Element(depth, "datasource", graphtest::DataSourceLines(d, Merged(values, more)));
-}
-
-// The graph parts that every fixture graph reads: frame, caption and cursor window.
-Replaced GraphParts() {
-  return {{"borderpen", Pen(1, "borderpen")},
-          {"fill", Fill(1, "fill")},
-          {"legend", Element(1, "legend",
-                             Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
-                                 Line(2, "width", "2000") + Line(2, "height", "600") + Line(2, "layout", "0") +
-                                 Line(2, "flags", "31") + Line(2, "separator", " - _TRSP#@") +
-                                 graphtest::FontLines(2, "font", 100, 0) + Pen(2, "pen") + Line(2, "color", "0,0,0") +
-                                 Fill(2, "fill") + Line(2, "foreground", "0,0,0") +
-                                 Line(2, "background", "255,255,255"))},
-          {"curswndborder", Pen(1, "curswndborder")},
-          {"curswndfill", Fill(1, "curswndfill")},
-          {"curswndfillfore", "0,0,0"}};
-}
-
-std::string OldestRow() {
-  return graphtest::Document(
-      graphtest::CommonLines(1) +
-      graphtest::GraphLines(
-          1, Merged(GraphParts(),
-                    {{"mainaxis", Axis(1, "mainaxis", 1, {{"id", "1"}, {"unitid", "22"}})},
-                     {"axisarray", Element(1, "axisarray", Axis(2, "axisnode", 1, {{"id", "2"}}))},
-                     {"name", "Oldest"},
-                     {"id", "1"},
-                     {"markerheight", "100"},
-                     {"datasourcearray",
-                      Element(1, "datasourcearray",
-                              Source(2, 1, {{"measid", "1"}, {"weight", "42"}, {"refaxisid", "1"}}) +
-                                  Source(2, 2, {{"id", "1"}, {"measid", "1"}, {"weight", "-41"}, {"refaxisid", "1"}}) +
-                                  Source(2, 3, {{"id", "2"}, {"refaxisid", "2"}}))}})));
-}
-
-std::string NewestRow() {
-  return graphtest::Document(
-      graphtest::CommonLines(1) +
-      graphtest::GraphLines(
-          1, Merged(GraphParts(),
-                    {{"mainaxis", Axis(1, "mainaxis", 8, {{"id", "1"}, {"unitid", "18"}})},
-                     {"highlightpen", Pen(1, "highlightpen")},
-                     {"name", "Newest"},
-                     {"id", "2"},
-                     {"refcurveid", "77"},
-                     {"refpen", Pen(1, "refpen")},
-                     {"markerheight", "50"},
-                     {"markerborder", Pen(1, "markerborder")},
-                     {"markerseparator", Pen(1, "markerseparator")},
-                     {"markerfill", Fill(1, "markerfill")},
-                     {"datasourcearray",
-                      Element(1, "datasourcearray",
-                              Source(2, 13, {{"id", "1"}, {"weight", "42"}}) +
-                                  Source(2, 13, {{"id", "2"}, {"weight", "-42"}}))}})));
-}
-
 TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   RegisterModelClasses(PersistentClasses());
   testsupport::TempFolder folder;
-  testsupport::WriteFile(folder.Join("graphs.qxw"), GraphDocumentBytes());
+  CfbWriter cfb;
+  qxtools::AddGraphDocument(cfb);
+  cfb.Write(folder.Join("graphs.qxw"));
   CKTDoc doc;
   InstallModel(doc);
   ASSERT_TRUE(doc.OnOpenDocument(folder.Join16("graphs.qxw")));
@@ -212,21 +35,33 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   ASSERT_NE(lists, nullptr);
   ASSERT_EQ(lists->m_GlobalLayer.size(), 1u);
   ASSERT_EQ(lists->m_arrPageListA.size(), 1u);
-  ASSERT_EQ(lists->m_arrPageListA[0].size(), 1u);  // the repeated entry is dropped
+  ASSERT_EQ(lists->m_arrPageListA[0].size(), 2u);  // the repeated graph is dropped, not the group
   ASSERT_EQ(lists->m_arrPageListB[0].size(), 1u);
   auto* oldest = DynamicDowncast<CKTGraph>(lists->m_GlobalLayer[0]);
   auto* newest = DynamicDowncast<CKTGraph>(lists->m_arrPageListA[0][0]);
+  auto* group = DynamicDowncast<CKTGroup>(lists->m_arrPageListA[0][1]);
   ASSERT_NE(oldest, nullptr);
   ASSERT_NE(newest, nullptr);
+  ASSERT_NE(group, nullptr);
+  ASSERT_EQ(group->m_members.size(), 2u);  // a group keeps its repeated member
+  auto* middle = DynamicDowncast<CKTGraph>(group->m_members[0]);
+  ASSERT_NE(middle, nullptr);
+  EXPECT_EQ(group->m_members[1], middle);
   EXPECT_EQ(lists->m_arrPageListB[0][0], oldest);
   EXPECT_EQ(oldest->m_pDocument, &doc);
+  // The document's reference curves are read after the graphs: until the reference-curve step
+  // the graphs name none.
+  ASSERT_EQ(doc.m_arrRefCurves.GetSize(), 2u);
+  EXPECT_EQ(newest->m_nRefCurveId, 0);
+  EXPECT_EQ(middle->m_nRefCurveId, 0);
 
-  // The weighting step (curve positions 0 and 1 become rows 41 and 42), then the reference-curve
-  // step (position 0 becomes row 77), each one pass over every list; a graph that stands in two
-  // lists is remapped once.
-  const DrawObjIdMap weights({0, 1}, {41, 42}), refCurves({0}, {77});
-  for (auto [kind, ids] : {std::pair{DrawObjRemapKind::Weighting, &weights}, std::pair{DrawObjRemapKind::RefCurve, &refCurves}}) {
-    CDrawObjRemap remap(kind, *ids);
+  // The weighting step (curve positions 0 and 1 become rows 2 and 1), then the reference-curve
+  // step (positions 0 and 1 become rows 76 and 77), each one pass over every list. A graph that
+  // stands in two lists, or twice in a group, is remapped once: a second remap would swap its
+  // weighting curves back.
+  const DrawObjIdMap weights({0, 1}, {2, 1}), refCurves({0, 1}, {76, 77});
+  for (auto [kind, map] : {std::pair{DrawObjRemapKind::Weighting, &weights}, std::pair{DrawObjRemapKind::RefCurve, &refCurves}}) {
+    CDrawObjRemap remap(kind, *map);
     remap.Remap(lists->m_GlobalLayer);
     for (const CDrawObjList& list : lists->m_arrPageListA) remap.Remap(list);
     for (const CDrawObjList& list : lists->m_arrPageListB) remap.Remap(list);
@@ -234,8 +69,15 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
 
   const std::string oldestText = ObjectToXMLText(&doc, *oldest, SerializeDrawObjXML);
   const std::string newestText = ObjectToXMLText(&doc, *newest, SerializeDrawObjXML);
-  EXPECT_EQ(oldestText, OldestRow());
-  EXPECT_EQ(newestText, NewestRow());
+  graphtest::GraphDocumentIds ids;
+  ids.weight1 = 2;
+  ids.weight2 = 1;
+  ids.refCurve1 = 76;
+  ids.refCurve2 = 77;
+  ids.oldTimeFlag = graphtest::kOldTimeFlag;
+  EXPECT_EQ(oldestText, graphtest::OldestDocumentGraphRow(ids));
+  EXPECT_EQ(newestText, graphtest::NewestDocumentGraphRow(ids));
+  EXPECT_EQ(ObjectToXMLText(&doc, *middle, SerializeDrawObjXML), graphtest::MiddleDocumentGraphRow(ids));
   EXPECT_TRUE(xmltest::IsWellFormed(oldestText));
 }
 
