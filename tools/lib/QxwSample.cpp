@@ -567,7 +567,8 @@ MeasurementForm sample::Measurement(uint32_t number, const SampleOptions& option
     block.fileBlockId = static_cast<int16_t>(b);
     block.nspectra = static_cast<int32_t>(options.records);
     block.deltatime = 0.125f;
-    block.values = {ValueUnitForm{.valuename = u"Time", .unitname = u"s"},
+    // The record time is marked as one in every block: a load marks it in the first block only.
+    block.values = {ValueUnitForm{.valuename = u"Time", .unitname = u"s", .valueid = {9, 0, 0, 0}},
                     ValueUnitForm{.valuename = u"Count", .unitname = u"n", .storage = 10, .valueid = {10, 0, 0, 0}}};
     ChannelForm channel;
     channel.chname = u"Ch" + platform::Widen(std::to_string(b + 1));
