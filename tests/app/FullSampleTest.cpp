@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,13 +72,13 @@ SourceChanges Compare(const Elements& before, const Elements& after) {
   return changes;
 }
 
-std::string Utf16Bytes(const std::u16string& text) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes;
+// The catalogue's keywords, stored as UTF-16 (little-endian, as the host is), in UTF-8.
+std::string Keywords(const std::string& catalogue) {
+  const Rows rows = Query(catalogue, "SELECT QX_Data FROM QXD_Archive");
+  if (rows.size() != 1) return "<" + std::to_string(rows.size()) + " entries>";
+  std::u16string text(rows[0][0].size() / 2, u'\0');
+  std::memcpy(text.data(), rows[0][0].data(), 2 * text.size());
+  return platform::Utf16ToUtf8(text);
 }
 
 std::string LogLinesPattern(const std::string& source) {
@@ -177,9 +178,9 @@ TEST(FullSample, ConvertsIntoEveryTable) {
   // The catalogue's entry: the title's words, the exposure tasks, the measurements' texts and
   // search tags, the texts of page 2; each word once.
   EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name, QX_Status FROM QXD_Archive"), (Rows{{"Full sample.qx3", "0"}}));
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"),
-            (Rows{{Utf16Bytes(u"Full sample Welding workshop exposure Grinding Forklift driving tacho Main street "
-                              u"Calibrated microphone ld831 audio octave Windscreen fitted Site plan survey Legend")}}));
+  EXPECT_EQ(Keywords(sandbox.CataloguePath()),
+            "Full sample Welding workshop exposure Grinding Forklift driving tacho Main street Calibrated microphone "
+            "ld831 audio octave Windscreen fitted Site plan survey Legend");
   EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
   const std::string log = apptest::ReadFile(sandbox.LogPath());
   EXPECT_TRUE(std::regex_match(log, std::regex(LogLinesPattern(source)))) << log;
