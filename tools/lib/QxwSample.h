@@ -310,7 +310,7 @@ inline constexpr const char* kViewOptionsXML =
 
 // The pages: page 1 holds the report tables and the graphs (WriteSampleTables,
 // WriteSampleGlobalGraphs, WriteSamplePageGraphs on list A, the waterfalls again on list B);
-// page 2 every simple drawing object (WriteSampleDrawingPage). The global layer is empty.
+// page 2 every simple drawing object (WriteSampleDrawingListA and B). The global layer is empty.
 inline constexpr uint16_t kPageCount = 2;
 // Page 2, list A: a rectangle, a rounded rectangle, an ellipse, a line with arrow heads, a text,
 // a picture (TIFF, id 5), a legacy metafile picture (id 7), a legacy bitmap picture (id 1), a
@@ -322,7 +322,8 @@ inline constexpr uint32_t kDrawingListBCount = 2;
 void WriteSampleDrawingListA(ArchiveWriter& w, uint32_t* oleItemIndex);
 void WriteSampleDrawingListB(ArchiveWriter& w);
 // The objects of the page lists, each a step of the conversion's progress: the report tables,
-// the graphs (a group of graphs counts once) and the drawing objects of page 2 (a group once).
+// the graphs (a group of graphs counts once) and the drawing objects of page 2 (a group once):
+// 12 + 3 + 5 + 2 on page 1, 16 + 2 on page 2.
 inline constexpr uint32_t kObjectCount = 40;
 
 // Measurement n (1 to options.measurements) lies in storage "M<n>": its archive "H" (version 9,
