@@ -139,7 +139,9 @@ std::string MeasurementArchive(int m, uint64_t total) {
 
 void WriteOldDocument(const std::string& path, uint64_t total) {
   CfbWriter cfb(3);
-  qxtools::AddSampleDocument(cfb);
+  // The sample's own content without its measurements: the bench writes its own, whose rows the
+  // bare writer repeats.
+  qxtools::AddSampleDocument(cfb, qxtools::SampleOptions{.measurements = 0});
   for (int m = 0; m < kMeasurements; ++m) {
     const std::u16string storage = u"M" + std::u16string(1, static_cast<char16_t>(u'1' + m));
     cfb.AddStream(storage + u"/H", MeasurementArchive(m, total));

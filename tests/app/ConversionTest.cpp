@@ -155,9 +155,14 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
                              "SELECT f.QX_Name, a.QX_Name, a.QX_Size, a.QX_Data, a.QX_Status, a.QX_Creation, "
                              "a.QX_Modified FROM QXD_Archive a JOIN QXD_Folders f ON f.QX_ID = a.QX_FolderID");
   ASSERT_EQ(archive.size(), 1u);
+  // Keywords, each once: the title, the exposure tasks, the measurements' texts and search tags
+  // (count, analyzer, audio, octave bands), then the texts of page 2.
   EXPECT_EQ(std::vector<std::string>(archive[0].begin(), archive[0].begin() + 5),
             (std::vector<std::string>{folder, "Noise survey (2003).qx3", std::to_string(written.st_size),
-                                      Utf16Bytes(u"Noise survey 2003 Welding workshop exposure Grinding"), "0"}));
+                                      Utf16Bytes(u"Noise survey 2003 Welding workshop exposure Grinding Forklift "
+                                                 u"driving tacho Main street Calibrated microphone ld831 audio "
+                                                 u"octave Windscreen fitted Site plan Legend"),
+                                      "0"}));
   const int64_t created = Number(archive[0][5]);
   const int64_t modified = Number(archive[0][6]);
   EXPECT_EQ(modified, written.st_mtime);

@@ -56,11 +56,11 @@ TEST(SampleDocument, LoadsAsWritten) {
   // 2003-04-05 06:07:08 UTC.
   EXPECT_EQ(doc.GetCreationFileTime(), 126939964280000000u);
 
-  EXPECT_EQ(doc.m_nPageCount, 1);
+  EXPECT_EQ(doc.m_nPageCount, 2);
 
-  // The pictures: a bitmap gains its file header, a JPEG comes as stored.
-  ASSERT_EQ(doc.m_Pictures.m_list.size(), 2u);
-  EXPECT_EQ(doc.m_Pictures.m_nNextID, 3);
+  // The pictures: a bitmap gains its file header, the other types come as stored.
+  ASSERT_EQ(doc.m_Pictures.m_list.size(), 4u);
+  EXPECT_EQ(doc.m_Pictures.m_nNextID, 8);
   CStreamObj& bitmap = *doc.m_Pictures.m_list[0];
   EXPECT_EQ(bitmap.m_strName, u"Logo");
   const std::string packed = qxtools::sample::BitmapPicture();
@@ -69,6 +69,15 @@ TEST(SampleDocument, LoadsAsWritten) {
   const std::string jpeg = qxtools::sample::JpegPicture();
   EXPECT_EQ(doc.m_Pictures.m_list[1]->ReadPictureData(*doc.GetRootStorage()),
             std::vector<uint8_t>(jpeg.begin(), jpeg.end()));
+  CStreamObj& metafile = *doc.m_Pictures.m_list[2];
+  EXPECT_EQ(metafile.m_strName, u"Plan");
+  EXPECT_EQ(metafile.m_dwID, 7u);
+  const std::string emf = qxtools::sample::MetafilePicture();
+  EXPECT_EQ(metafile.ReadPictureData(*doc.GetRootStorage()), std::vector<uint8_t>(emf.begin(), emf.end()));
+  CStreamObj& tiff = *doc.m_Pictures.m_list[3];
+  EXPECT_EQ(tiff.m_nType, CStreamObj::TIFF);
+  const std::string tif = qxtools::sample::TiffPicture();
+  EXPECT_EQ(tiff.ReadPictureData(*doc.GetRootStorage()), std::vector<uint8_t>(tif.begin(), tif.end()));
 
   // The OLE item, whose object stays unloaded.
   ASSERT_EQ(doc.GetDocItems().size(), 1u);
@@ -96,7 +105,7 @@ TEST(SampleDocument, LoadsAsWritten) {
               testing::Pointwise(testing::DoubleEq(), std::vector<double>{55, 50, 45, 45, 40, 35}));
   EXPECT_EQ(limits.m_arrFlags, (std::vector<int32_t>{0, 0, 0, 0, 1, 0}));
 
-  // The exposure databases: noise and hand-arm vibration; the whole-body one keeps its defaults.
+  // The exposure databases: noise, hand-arm and whole-body vibration.
   ASSERT_EQ(doc.m_LESPNoise.m_arrMansioni.size(), 1u);
   const auto& task = *static_cast<const CLESPMansioneRumore*>(doc.m_LESPNoise.m_arrMansioni[0]);
   EXPECT_EQ(task.m_strName, u"Welding workshop");
@@ -109,7 +118,9 @@ TEST(SampleDocument, LoadsAsWritten) {
   EXPECT_EQ(doc.m_LESPNoise.m_nNumClasses, 3);
   ASSERT_EQ(doc.m_LESPHandArm.m_arrMansioni.size(), 1u);
   EXPECT_EQ(doc.m_LESPHandArm.m_arrMansioni[0]->GetName(), u"Grinding");
-  EXPECT_TRUE(doc.m_LESPWholeBody.m_arrMansioni.empty());
+  ASSERT_EQ(doc.m_LESPWholeBody.m_arrMansioni.size(), 1u);
+  EXPECT_EQ(doc.m_LESPWholeBody.m_arrMansioni[0]->GetName(), u"Forklift driving");
+  EXPECT_EQ(doc.m_LESPWholeBody.m_nNumClasses, 2);
 
   ASSERT_EQ(doc.m_CompareTable.size(), 1u);
   EXPECT_EQ(doc.m_CompareTable[0]->m_dwMeasureID, 1u);
@@ -117,11 +128,12 @@ TEST(SampleDocument, LoadsAsWritten) {
   EXPECT_EQ(doc.m_CompareTable[0]->m_Items[0]->m_strName, u"LAeq");
   EXPECT_EQ(doc.m_CompareTable[0]->m_Items[1]->m_strUserName, u"Peak");
 
-  // The XML-export definition, its list A cut to the one page.
+  // The XML-export definition, its list A one group for each of the two pages.
   EXPECT_EQ(doc.m_XMLExport.m_strRootTag, u"report");
   EXPECT_EQ(doc.m_XMLExport.m_DocumentGroup.m_strTag, u"document");
-  ASSERT_EQ(doc.m_XMLExport.m_GroupsA.size(), 1u);
+  ASSERT_EQ(doc.m_XMLExport.m_GroupsA.size(), 2u);
   EXPECT_EQ(doc.m_XMLExport.m_GroupsA[0].m_strTag, u"page");
+  EXPECT_EQ(doc.m_XMLExport.m_GroupsA[1].m_strTag, u"second");
   EXPECT_EQ(doc.m_XMLExport.m_Value.m_ValueCodes.size(), 1u);
 }
 

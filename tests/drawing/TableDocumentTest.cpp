@@ -142,7 +142,7 @@ TEST(TableDocument, TheSampleDocumentShowsTheTablesOnItsPage) {
   const CDrawPageLists* lists = GetDrawPageLists(doc);
   ASSERT_NE(lists, nullptr);
   EXPECT_TRUE(lists->m_GlobalLayer.empty());
-  ASSERT_EQ(lists->m_arrPageListA.size(), 1u);
+  ASSERT_EQ(lists->m_arrPageListA.size(), qxtools::sample::kPageCount);
   // The graphs follow the tables on the page; their waterfalls stand in page list B too.
   CDrawObjList tables;
   for (size_t i = 0; i < qxtools::kSampleTableCount && i < lists->m_arrPageListA[0].size(); ++i) {

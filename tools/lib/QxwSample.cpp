@@ -2,9 +2,11 @@
 
 #include <span>
 
-#include "PropertySetWriter.h"
+#include "DrawingForms.h"
 #include "GraphKindForms.h"
+#include "PropertySetWriter.h"
 #include "TableForms.h"
+#include "platform/Text.h"
 
 namespace qxtools {
 
@@ -288,6 +290,32 @@ std::string sample::BitmapPicture() {
 
 std::string sample::JpegPicture() { return std::string("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\xFF\xD9", 16); }
 
+std::string sample::MetafilePicture() {
+  // A header record and the end-of-file record.
+  std::string metafile(108, '\0');
+  PutDWord(metafile, 0, 1);  // EMR_HEADER
+  PutDWord(metafile, 4, 88);
+  PutDWord(metafile, 24, 2540);  // frame in 0.01 mm: 1 inch square
+  PutDWord(metafile, 28, 2540);
+  PutDWord(metafile, 40, 0x464D4520);  // " EMF"
+  PutDWord(metafile, 44, 0x10000);
+  PutDWord(metafile, 48, 108);  // bytes
+  PutDWord(metafile, 52, 2);    // records
+  PutWord(metafile, 56, 1);     // handles
+  PutDWord(metafile, 72, 1024);  // device size in pixels and millimetres
+  PutDWord(metafile, 76, 768);
+  PutDWord(metafile, 80, 320);
+  PutDWord(metafile, 84, 240);
+  PutDWord(metafile, 88, 14);  // EMR_EOF
+  PutDWord(metafile, 92, 20);
+  PutDWord(metafile, 100, 16);
+  PutDWord(metafile, 104, 20);
+  return metafile;
+}
+
+// A little-endian TIFF header whose first directory holds no entries.
+std::string sample::TiffPicture() { return std::string("II*\x00\x08\x00\x00\x00\x00\x00\x00\x00\x00\x00", 14); }
+
 std::vector<PictureForm> sample::Pictures() {
   PictureForm bitmap;
   bitmap.typeCode = 2;
@@ -300,7 +328,19 @@ std::vector<PictureForm> sample::Pictures() {
   jpeg.size = static_cast<uint32_t>(JpegPicture().size());
   jpeg.crc32 = 0xCAFE0042;
   jpeg.id = 2;
-  return {bitmap, jpeg};
+  PictureForm metafile;
+  metafile.typeCode = 1;
+  metafile.size = static_cast<uint32_t>(MetafilePicture().size());
+  metafile.crc32 = 0x0BADF00D;
+  metafile.id = 7;
+  metafile.name = u"Plan";
+  PictureForm tiff;
+  tiff.version = 2;
+  tiff.typeCode = 3;
+  tiff.size = static_cast<uint32_t>(TiffPicture().size());
+  tiff.crc32 = 0x7117F000;
+  tiff.id = 5;
+  return {bitmap, jpeg, metafile, tiff};
 }
 
 OleItemForm sample::OleItem() { return OleItemForm{}; }
@@ -363,6 +403,21 @@ ExposureForm sample::HandArmExposure() {
   return form;
 }
 
+ExposureForm sample::WholeBodyExposure() {
+  ExposureForm form;
+  form.idGenerator = 1;
+  form.numClasses = 2;
+  form.level = {0.5f, 1.15f, 0, 0};
+  form.peak = {9.1f, 21.0f, 0, 0};
+  form.color = {0x00FF00, 0x0000FF, 0, 0};
+  VibrationTaskForm task;
+  task.id = 1;
+  task.name = u"Forklift driving";
+  task.records = {{{1, 1, 1, 0, 0, 0}, {2.0f, 0.3f, 0.4f, 0.6f}}, {{2, 2, 2, 1, 1, 1}, {4.5f, 0.2f, 0.2f, 0.5f}}};
+  form.vibrationTasks = {task};
+  return form;
+}
+
 std::vector<ResumeDataForm> sample::CompareTableData() {
   ResumeItemForm level;
   level.section = 1;
@@ -393,10 +448,168 @@ XMLExportForm sample::XMLExport() {
   return form;
 }
 
-static_assert(sample::kObjectCount ==
-              kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount + kSampleListBGraphCount);
+namespace {
 
-void AddSampleDocument(CfbWriter& cfb) {
+TextForm SampleText(const std::u16string& text) {
+  TextForm form;
+  form.text = text;
+  return form;
+}
+
+RectForm SampleRect(uint16_t shape, HalfRect position) {
+  RectForm form;
+  form.common.position = position;
+  form.shape = shape;
+  form.pen.color = 0x000080;
+  form.fill.foreColor = 0xC0FFC0;
+  return form;
+}
+
+ValueForm SampleValue(int32_t calcValue) {
+  ValueForm form;
+  form.group = 1;
+  form.calcValue = calcValue;
+  form.measureId = 1;
+  return form;
+}
+
+// A misc value of a measurement or channel; type 4 is a text with a colour, as markers are.
+MiscForm Misc(int32_t type, int32_t id, const std::u16string& text, uint32_t color = 0) {
+  MiscForm form;
+  form.t = type;
+  form.id = id;
+  form.s = text;
+  form.dw = color;
+  return form;
+}
+
+MaskForm Mask(const std::u16string& name, int32_t start, int32_t stop, uint32_t color) {
+  MaskForm form;
+  form.name = name;
+  form.start = start;
+  form.stop = stop;
+  form.penColor = color;
+  return form;
+}
+
+}  // namespace
+
+void sample::WriteSampleDrawingListA(ArchiveWriter& w, uint32_t* oleItemIndex) {
+  w.Count(kDrawingListACount);
+  WriteRect(w, SampleRect(0, {10, 10, 60, 40}));
+  WriteRect(w, SampleRect(1, {70, 10, 120, 40}));
+  WriteRect(w, SampleRect(2, {130, 10, 180, 40}));
+  LineForm line;
+  line.common = {2, {10, 50, 180, 50}, 0};
+  line.fromX = 10;
+  line.fromY = 50;
+  line.toX = 180;
+  line.toY = 50;
+  line.flags = 0x0201;  // a plain head at the start, a symbol at the end
+  line.toSymbolSet = u"Arrows";
+  WriteLine(w, line);
+  TextForm title = SampleText(u"Site plan of the survey");
+  title.common.position = {10, 60, 180, 70};
+  WriteText(w, title);
+  ImageForm image;
+  image.common = {2, {10, 80, 60, 120}, 0};
+  image.flags = 1;
+  image.imageId = 5;
+  WriteImage(w, image);
+  WriteMetaFile(w, DrawObjForm{1, {70, 80, 120, 120}, 0}, 7);
+  WriteDib(w, DrawObjForm{1, {130, 80, 180, 120}, 1}, 1);
+  PolyForm poly;
+  poly.points = {{10, 130}, {40, 150}, {70, 130}, {100, 150}};
+  WritePoly(w, poly);
+  WriteGroupStart(w, DrawObjForm{}, 2);
+  WriteGroupStart(w, DrawObjForm{}, 1);
+  WriteText(w, SampleText(u"Legend"));
+  WriteRect(w, SampleRect(0, {10, 160, 60, 180}));
+  HyperLinkForm link;
+  link.text = SampleText(u"Survey archive");
+  link.linkText = u"archive";
+  link.linkString = u"https://example.invalid/archive";
+  WriteHyperLink(w, link);
+  WriteValue(w, SampleValue(8));
+  WriteValue(w, SampleValue(3));
+  WriteValue(w, SampleValue(0));
+  SignalForm signal;
+  signal.text = u"Microphone";
+  signal.pictureId = 2;
+  WriteSignal(w, signal);
+  // The OLE object holds the document's item; the item list refers to it.
+  WriteDrawObjCommon(w.NewObject("CDrawOleObj"), DrawObjForm{1, {130, 130, 180, 180}, 0});
+  w.Long(100).Long(100);
+  OleItemRecord(w, OleItem());
+  if (oleItemIndex) *oleItemIndex = w.LastObjectIndex();
+}
+
+void sample::WriteSampleDrawingListB(ArchiveWriter& w) {
+  w.Count(kDrawingListBCount);
+  WriteRect(w, SampleRect(0, {0, 0, 200, 200}));
+  WriteOleObjWithoutItem(w, DrawObjForm{}, 1, 1);
+}
+
+MeasurementForm sample::Measurement(uint32_t number, const SampleOptions& options) {
+  MeasurementForm form;
+  form.guid[0] = static_cast<uint8_t>(number);
+  form.guid[1] = static_cast<uint8_t>(number >> 8);
+  form.guid[15] = 0x5A;
+  form.time = 1000000000 + static_cast<int32_t>(number % 1000) * 3600;
+  form.name = u"Run " + platform::Widen(std::to_string(number));
+  form.site = u"Main street";
+  form.anlzid = 14;
+  MiscForm real = Misc(1, 2, u"");
+  real.r = 1.5f;
+  form.misc = {Misc(0, 1, u"Calibrated microphone"), real, Misc(4, -1, u"Start", 0x0000FF), Misc(4, -2, u"Horn", 0x00FF00)};
+  for (uint32_t b = 0; b < options.blocks; ++b) {
+    BlockForm block;
+    block.fileBlockId = static_cast<int16_t>(b);
+    block.nspectra = static_cast<int32_t>(options.records);
+    block.deltatime = 0.125f;
+    // The record time is marked as one in every block: a load marks it in the first block only.
+    block.values = {ValueUnitForm{.valuename = u"Time", .unitname = u"s", .valueid = {9, 0, 0, 0}},
+                    ValueUnitForm{.valuename = u"Count", .unitname = u"n", .storage = 10, .valueid = {10, 0, 0, 0}}};
+    ChannelForm channel;
+    channel.chname = u"Ch" + platform::Widen(std::to_string(b + 1));
+    channel.filtertype = 1;
+    channel.bincount = 2;
+    channel.masks = {Mask(u"Pass-by", 1, 2, 0x0000FF), Mask(u"Horn", 3, 3, 0x00FF00)};
+    channel.misc = {Misc(0, 3, u"Windscreen fitted")};
+    block.channels = {channel};
+    form.blocks.push_back(block);
+  }
+  form.waveHeaders = {WaveHeaderBytes(TrackHeader(number))};
+  return form;
+}
+
+std::string sample::BlockRecords(uint32_t number, uint32_t block, uint64_t first, uint64_t count) {
+  ArchiveWriter w = NewWriter();
+  for (uint64_t i = first; i < first + count; ++i) {
+    const auto band = static_cast<float>(number + block + i);
+    w.Float(static_cast<float>(i + 1) * 0.125f).Long(static_cast<int32_t>(10 * number + i)).Float(band).Float(-band);
+  }
+  return ToString(w);
+}
+
+WaveForm sample::TrackHeader(uint32_t number) {
+  return WaveForm{.version = 4, .samplecount = kTrackFrames, .start = 1000000010 + static_cast<int64_t>(number % 1000) * 3600,
+                  .chnumber = 0, .scale = 1.0f, .ovrlpeak = 0.0f, .formatTag = 1, .channels = 1, .rate = 8000,
+                  .bytesPerSecond = 16000, .align = 2, .bits = 16, .extra = 0};
+}
+
+std::string sample::TrackStream(uint32_t number) {
+  ArchiveWriter w = NewWriter();
+  w.Bytes(WaveHeaderBytes(TrackHeader(number)));
+  for (uint32_t i = 0; i < kTrackFrames; ++i) w.Short(static_cast<int16_t>((i % 2 == 0 ? 1 : -1) * 1000 * (i + 1)));
+  return ToString(w);
+}
+
+static_assert(sample::kObjectCount == kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount +
+                                          kSampleListBGraphCount + sample::kDrawingListACount +
+                                          sample::kDrawingListBCount);
+
+void AddSampleDocument(CfbWriter& cfb, const SampleOptions& options) {
   cfb.AddStream(u"Version", VersionRecord(sample::kVersion));
 
   PropertySetWriter summary;
@@ -410,36 +623,59 @@ void AddSampleDocument(CfbWriter& cfb) {
   cfb.AddStream(u"PrintOption", PrintOptionBlock(true));
   cfb.AddStream(u"ViewOption", ViewOptionArchive(sample::ViewOptions()));
   ContentsForm contents;
-  contents.pictures = [](ArchiveWriter& w) { PictureList(w, 3, sample::Pictures()); };
-  // Page 1 holds every kind of report table, then every kind of graph; page list B the waterfalls.
-  contents.pageLists = [](ArchiveWriter& w, uint16_t) {
+  contents.pictures = [](ArchiveWriter& w) { PictureList(w, 8, sample::Pictures()); };
+  contents.pageCount = sample::kPageCount;
+  // The global layer is empty; list A of page 1 holds every kind of report table, then every
+  // kind of graph, its list B the waterfalls; page 2 the drawing objects.
+  uint32_t oleItem = 0;
+  contents.pageLists = [&oleItem](ArchiveWriter& w, uint16_t) {
     w.Count(0).Count(kSampleTableCount + kSampleGlobalGraphCount + kSamplePageGraphCount);
     WriteSampleTables(w);
     WriteSampleGlobalGraphs(w);
     const std::vector<uint32_t> waterfalls = WriteSamplePageGraphs(w);
+    sample::WriteSampleDrawingListA(w, &oleItem);
     w.Count(kSampleListBGraphCount);
     WriteSampleListBGraphs(w, waterfalls);
+    sample::WriteSampleDrawingListB(w);
   };
-  contents.oleItems = [](ArchiveWriter& w) {
-    w.DWord(1);
-    OleItemRecord(w, sample::OleItem());
-  };
+  contents.measureArray = [&options](ArchiveWriter& w) { w.Long(static_cast<int32_t>(options.measurements + 1)); };
+  contents.oleItems = [&oleItem](ArchiveWriter& w) { w.DWord(1).ObjectRef(oleItem); };
   cfb.AddStream(u"Contents", ContentsArchive(contents));
   cfb.AddStream(u"Bitmap/Bitmap 1", sample::BitmapPicture());
   cfb.AddStream(u"JPEG/JPEG 2", sample::JpegPicture());
+  cfb.AddStream(u"Metafile/Metafile 7", sample::MetafilePicture());
+  cfb.AddStream(u"TIFF/TIFF 5", sample::TiffPicture());
   cfb.AddStream(u"Embedding 1/CONTENTS", "embedded object");
   cfb.AddStream(u"Weight/TABLE000", StringArray({u"Curve1"}));
   cfb.AddStream(u"Weight/Curve1", WeightCurveStream(sample::WeightingCurve()));
   cfb.AddStream(u"RefCurve/Limits", RefCurveStream(sample::ReferenceCurves()));
   cfb.AddStream(u"LESP", ExposureArchive(sample::NoiseExposure()));
   cfb.AddStream(u"LESPHA", ExposureArchive(sample::HandArmExposure()));
+  cfb.AddStream(u"LESPWB", ExposureArchive(sample::WholeBodyExposure()));
   cfb.AddStream(u"CompareTable", CompareTableArchive(sample::CompareTableData()));
   cfb.AddStream(u"XMLExport", XMLExportArchive(sample::XMLExport()));
+
+  for (uint32_t n = 1; n <= options.measurements; ++n) {
+    const std::u16string storage = u"M" + platform::Widen(std::to_string(n));
+    cfb.AddStream(storage + u"/H", MeasurementArchive(sample::Measurement(n, options)));
+    for (uint32_t b = 0; b < options.blocks; ++b) {
+      cfb.AddStream(storage + u"/B" + platform::Widen(std::to_string(b)) + u"/S", uint64_t{options.records} * sample::kRecordSize,
+                    [n, b](uint64_t offset, char* out, size_t count) {
+                      // Whole records around the piece asked for, cut to it.
+                      const uint64_t first = offset / sample::kRecordSize;
+                      const uint64_t last = (offset + count + sample::kRecordSize - 1) / sample::kRecordSize;
+                      const std::string records = sample::BlockRecords(n, b, first, last - first);
+                      records.copy(out, count, offset - first * sample::kRecordSize);
+                    });
+    }
+    cfb.AddStream(storage + u"/JPEG/JPEG 1", sample::JpegPicture());
+    cfb.AddStream(storage + u"/W/W1", sample::TrackStream(n));
+  }
 }
 
-void WriteSampleDocument(const std::filesystem::path& path) {
+void WriteSampleDocument(const std::filesystem::path& path, const SampleOptions& options) {
   CfbWriter cfb;
-  AddSampleDocument(cfb);
+  AddSampleDocument(cfb, options);
   cfb.Write(path);
 }
 

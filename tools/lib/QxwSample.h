@@ -20,6 +20,7 @@
 
 #include "ArchiveWriter.h"
 #include "CfbWriter.h"
+#include "MeasureForms.h"
 
 namespace qxtools {
 
@@ -237,6 +238,14 @@ struct ContentsForm {
 };
 std::string ContentsArchive(const ContentsForm& form);
 
+// How many measurements the sample holds and how big they are; the defaults make the sample
+// document, larger values a document for the benchmarks.
+struct SampleOptions {
+  uint32_t measurements = 2;
+  uint32_t blocks = 2;   // per measurement
+  uint32_t records = 4;  // per block
+};
+
 // What the sample document holds, for its readers' checks.
 namespace sample {
 inline constexpr int32_t kVersion = 8;
@@ -246,23 +255,29 @@ inline constexpr const char* kAuthor = "Korrin-Tal Software";
 // 2003-04-05 06:07:08 UTC.
 inline constexpr uint64_t kCreationTime = 126939964280000000;
 ViewOptionForm ViewOptions();
-// The pictures: a 1 × 1 24-bit bitmap named "Logo" (id 1) and an unnamed JPEG (id 2).
+// The pictures, one of each type: a 1 x 1 24-bit bitmap named "Logo" (id 1), an unnamed JPEG
+// (id 2), an enhanced metafile named "Plan" (id 7) and an unnamed TIFF (id 5); the next id is 8.
+// Converted in this order, they become images 1 to 4.
 std::string BitmapPicture();
 std::string JpegPicture();
+std::string MetafilePicture();
+std::string TiffPicture();
+inline constexpr uint32_t kPictureCount = 4;
 std::vector<PictureForm> Pictures();
-// One OLE item, number 1, with its "Embedding 1" storage.
+// One OLE item, number 1, with its "Embedding 1" storage; the OLE object on page 2 holds it.
 OleItemForm OleItem();
 // The weighting curve "A" (version 2, listed by the index of "Weight") and the reference curve
 // set "Limits" (version 4, in "RefCurve" without an index).
 WeightCurveForm WeightingCurve();
 RefCurveForm ReferenceCurves();
-// The noise exposure database (version 2, one task with two measurements) and the hand-arm one
-// (version 1, one task); the document has no whole-body database.
+// The noise exposure database (version 2, one task with two measurements), the hand-arm one
+// (version 1, one task) and the whole-body one (version 2, one task of two records).
 ExposureForm NoiseExposure();
 ExposureForm HandArmExposure();
+ExposureForm WholeBodyExposure();
 // The compare-table data: two items chosen for measurement 1.
 std::vector<ResumeDataForm> CompareTableData();
-// The XML-export definition: version 3, with two groups in list A for the one page.
+// The XML-export definition: version 3, with two groups in list A for the first page.
 XMLExportForm XMLExport();
 // Those view options as XML (lengths at full resolution, the user factor 0.1 widened from single
 // precision).
@@ -292,21 +307,64 @@ inline constexpr const char* kViewOptionsXML =
     "\t<firstpagenumber>1</firstpagenumber>\n"
     "</qxwxml>\n"
     "\n";
-// The objects of the page lists, each a step of the conversion's progress: the report tables
-// and the graphs (a group of graphs counts once).
-inline constexpr uint32_t kObjectCount = 22;
-// The progress total of converting the sample: its objects, two pictures, one weighting curve,
-// one reference curve set and the three exposure databases.
-inline constexpr uint32_t kStepCount = kObjectCount + 2 + 1 + 1 + 3;
+
+// The pages: page 1 holds the report tables and the graphs (WriteSampleTables,
+// WriteSampleGlobalGraphs, WriteSamplePageGraphs on list A, the waterfalls again on list B);
+// page 2 every simple drawing object (WriteSampleDrawingListA and B). The global layer is empty.
+inline constexpr uint16_t kPageCount = 2;
+// Page 2, list A: a rectangle, a rounded rectangle, an ellipse, a line with arrow heads, a text,
+// a picture (TIFF, id 5), a legacy metafile picture (id 7), a legacy bitmap picture (id 1), a
+// polyline, a group holding a group (around a text) and a rectangle, a hyperlink, three value
+// texts of group 1 with calculated values 8, 3 and 0, a signal showing the JPEG (id 2) and the
+// OLE object of the OLE item. List B: a rectangle and an OLE object without an item.
+inline constexpr uint32_t kDrawingListACount = 16;
+inline constexpr uint32_t kDrawingListBCount = 2;
+void WriteSampleDrawingListA(ArchiveWriter& w, uint32_t* oleItemIndex);
+void WriteSampleDrawingListB(ArchiveWriter& w);
+// The objects of the page lists, each a step of the conversion's progress: the report tables,
+// the graphs (a group of graphs counts once) and the drawing objects of page 2 (a group once):
+// 12 + 3 + 5 + 2 on page 1, 16 + 2 on page 2.
+inline constexpr uint32_t kObjectCount = 40;
+
+// Measurement n (1 to options.measurements) lies in storage "M<n>": its archive "H" (version 9,
+// named "Run <n>", analyzer 14, a text and a number misc value, two markers (misc values of ids
+// -1 and -2), options.blocks blocks, one audio-track header), per block b the records "B<b>/S",
+// the JPEG picture "JPEG/JPEG 1" and the mono 16-bit track "W/W1" of kTrackFrames frames.
+// Each block holds a record time, a 32-bit count and one channel of two bands; the channel has
+// a misc value and two masks.
+inline constexpr uint32_t kMeasurementMiscCount = 2;  // besides the markers
+inline constexpr uint32_t kChannelMiscCount = 1;
+inline constexpr uint32_t kChannelMaskCount = 2;
+inline constexpr uint32_t kTrackFrames = 8;
+inline constexpr size_t kRecordSize = 16;
+MeasurementForm Measurement(uint32_t number, const SampleOptions& options);
+// The records of block b (0 on) of measurement n: time (i + 1) / 8 s, count 10 n + i, the bands
+// n + b + i and their negative.
+std::string BlockRecords(uint32_t number, uint32_t block, uint64_t first, uint64_t count);
+WaveForm TrackHeader(uint32_t number);
+std::string TrackStream(uint32_t number);
+
+// The progress steps of one measurement of the sample: its header, its misc values, per block
+// its channel's misc value and masks and its records, its picture and its track.
+constexpr uint64_t MeasurementSteps(const SampleOptions& options) {
+  return 1 + kMeasurementMiscCount +
+         uint64_t{options.blocks} * (kChannelMiscCount + kChannelMaskCount + options.records) + 1 + 1;
+}
+// The progress total of converting the sample: its objects, its pictures, one weighting curve,
+// one reference curve set, the three exposure databases and its measurements.
+constexpr uint64_t StepCount(const SampleOptions& options) {
+  return kObjectCount + kPictureCount + 1 + 1 + 3 + uint64_t{options.measurements} * MeasurementSteps(options);
+}
+// 40 objects + 4 pictures + 2 curves + 3 exposure databases + 2 measurements x (1 + 2 + 2 x (1 + 2 + 4) + 1 + 1).
+inline constexpr uint32_t kStepCount = 87;
+static_assert(kStepCount == StepCount(SampleOptions{}));
 }  // namespace sample
 
 // Adds every element of the sample document: version, summary information, landscape print
-// options, view options, a main archive with the pictures, one page (the report tables
-// (WriteSampleTables), then the graphs of every kind (WriteSampleGlobalGraphs,
-// WriteSamplePageGraphs) on page list A, and the waterfalls again on page list B; the global layer
-// is empty) and the OLE item, the pictures' and the item's storages, the curve storages, the
-// exposure databases, the compare-table data and the XML-export definition.
-void AddSampleDocument(CfbWriter& cfb);
-void WriteSampleDocument(const std::filesystem::path& path);
+// options, view options, a main archive with the pictures, the two pages and the OLE item, the
+// pictures' and the item's storages, the curve storages, the three exposure databases, the
+// compare-table data, the XML-export definition and the measurements the options ask for.
+void AddSampleDocument(CfbWriter& cfb, const SampleOptions& options = {});
+void WriteSampleDocument(const std::filesystem::path& path, const SampleOptions& options = {});
 
 }  // namespace qxtools
