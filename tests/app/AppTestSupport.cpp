@@ -154,6 +154,15 @@ std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window) {
   return messages;
 }
 
+std::string Utf16Bytes(const std::u16string& text) {
+  std::string bytes;
+  for (const char16_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>(c >> 8);
+  }
+  return bytes;
+}
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;

@@ -67,6 +67,9 @@ std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window);
 
 std::string ReadFile(const std::string& path);
 
+// The text's UTF-16 little-endian bytes, as the catalogue stores keywords.
+std::string Utf16Bytes(const std::u16string& text);
+
 using testsupport::Query;
 
 // "-HWND=XXXXXXXX" for a window.

@@ -57,15 +57,6 @@ std::string LogLinesPattern(const std::string& source, const std::vector<std::st
   return pattern + kDateTime + R"(End conversion\. Elapsed time: \d+\.\d{3} s)" + "\r\n";
 }
 
-std::string Utf16Bytes(const std::u16string& text) {
-  std::string bytes;
-  for (const char16_t c : text) {
-    bytes += static_cast<char>(c & 0xFF);
-    bytes += static_cast<char>(c >> 8);
-  }
-  return bytes;
-}
-
 std::string UserName() {
   const std::string user = platform::Utf16ToUtf8(platform::UserName());
   return user.empty() ? "NoUserName" : user;
@@ -159,7 +150,7 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   // (count, analyzer, audio, octave bands), then the texts of page 2.
   EXPECT_EQ(std::vector<std::string>(archive[0].begin(), archive[0].begin() + 5),
             (std::vector<std::string>{folder, "Noise survey (2003).qx3", std::to_string(written.st_size),
-                                      Utf16Bytes(u"Noise survey 2003 Welding workshop exposure Grinding Forklift "
+                                      apptest::Utf16Bytes(u"Noise survey 2003 Welding workshop exposure Grinding Forklift "
                                                  u"driving tacho Main street Calibrated microphone ld831 audio "
                                                  u"octave Windscreen fitted Site plan Legend"),
                                       "0"}));
@@ -212,7 +203,7 @@ TEST(Conversion, MeasurementsInTheDocumentsOrder) {
   EXPECT_EQ(Query(destination, "SELECT (SELECT count(*) FROM __M2_S1), (SELECT count(*) FROM __M10_S1)"),
             (Rows{{"60", "90"}}));
   EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"),
-            (Rows{{Utf16Bytes(u"Survey Evening onosokki octave Morning")}}));
+            (Rows{{apptest::Utf16Bytes(u"Survey Evening onosokki octave Morning")}}));
 }
 
 TEST(Conversion, SecuredOutputThroughARawParentWindow) {

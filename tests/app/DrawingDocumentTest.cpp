@@ -237,12 +237,6 @@ std::vector<std::string> Values(const std::string& xml, const std::string& key, 
   return values;
 }
 
-std::string Utf16Bytes(const std::string& text) {
-  std::string bytes;
-  for (char c : text) bytes += {c, '\0'};
-  return bytes;
-}
-
 TEST(DrawingDocument, HostConvertsPicturesCurvesAndPagesWithTheirReferences) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
@@ -359,8 +353,8 @@ TEST(DrawingDocument, HostConvertsPicturesCurvesAndPagesWithTheirReferences) {
   // The title, the exposure task, then the plain texts of the pages (not the hyperlink's), each
   // word once.
   EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"),
-            (Rows{{Utf16Bytes(
-                "Quarry survey drawings Excavator seat exposure gate noise Octave bands Spectrum detail")}}));
+            (Rows{{apptest::Utf16Bytes(
+                u"Quarry survey drawings Excavator seat exposure gate noise Octave bands Spectrum detail")}}));
 }
 
 }  // namespace
