@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 #include "app/CKTDocPage.h"
@@ -14,6 +13,7 @@
 #include "document/CKTDoc.h"
 #include "document/CLESPDatabase.h"
 #include "document/CStreamObj.h"
+#include "document/CurveStorage.h"
 #include "document/SerializeObjectXML.h"
 #include "drawing/CDrawObjList.h"
 #include "drawing/CDrawPageLists.h"
@@ -61,10 +61,9 @@ bool TakeValueText(CDrawObj& obj) {
 }
 
 // Hands the old-to-new id pairs to every object of the page lists, each object once.
-void RemapPageObjects(CKTDoc& doc, DrawObjRemapKind kind, DrawObjIdArray oldIds, DrawObjIdArray newIds) {
+void RemapPageObjects(CKTDoc& doc, DrawObjRemapKind kind, const DrawObjIdMap& ids) {
   CDrawPageLists* lists = GetDrawPageLists(doc);
   if (!lists) return;
-  const DrawObjIdMap ids(std::move(oldIds), std::move(newIds));
   CDrawObjRemap remap(kind, ids);
   remap.Remap(lists->m_GlobalLayer);
   for (const CDrawObjList& list : lists->m_arrPageListA) remap.Remap(list);
@@ -72,19 +71,17 @@ void RemapPageObjects(CKTDoc& doc, DrawObjRemapKind kind, DrawObjIdArray oldIds,
 }
 
 // One curve row per curve, old id = position in the array; flag 0 writes QX_RefCurve.
-template <class CurveArray>
-void ConvertCurves(CKTDoc& doc, CQXDBDocument& db, const CurveArray& curves, int flag, DrawObjRemapKind kind) {
-  using Curve = std::remove_pointer_t<decltype(curves.GetAt(0))>;
+template <class Curve>
+void ConvertCurves(CKTDoc& doc, CQXDBDocument& db, const CTypedCurveArray<Curve>& curves, int flag, DrawObjRemapKind kind) {
   DrawObjIdArray oldIds, newIds;
-  for (size_t i = 0; i < curves.GetSize(); ++i) {
-    Curve& curve = *curves.GetAt(i);
+  for (Curve* curve : curves) {
     int32_t id = -1;
-    db.WriteCurve(flag, id, platform::CurrentTime(), TextBytes(ObjectToXMLText(&doc, curve, SerializeObjectXML<Curve>)));
-    oldIds.push_back(static_cast<int32_t>(i));
+    db.WriteCurve(flag, id, platform::CurrentTime(), TextBytes(ObjectToXMLText(&doc, *curve, SerializeObjectXML<Curve>)));
+    oldIds.push_back(static_cast<int32_t>(oldIds.size()));
     newIds.push_back(id);
     ReportStep();
   }
-  RemapPageObjects(doc, kind, std::move(oldIds), std::move(newIds));
+  RemapPageObjects(doc, kind, DrawObjIdMap(oldIds, std::move(newIds)));
 }
 
 int32_t WritePageRow(CKTDoc& doc, CQXDBDocument& db, CKTDocPage& page) {
@@ -151,7 +148,7 @@ void ConvertImages(CKTDoc& doc, CQXDBDocument& db) {
     newIds.push_back(bytes ? picture->m_nNewID : 0);
     ReportStep();
   }
-  RemapPageObjects(doc, DrawObjRemapKind::Image, std::move(oldIds), std::move(newIds));
+  RemapPageObjects(doc, DrawObjRemapKind::Image, DrawObjIdMap(oldIds, std::move(newIds)));
 }
 
 void ExportMeasurements(CKTDoc& doc, CQXDBDocument& db, KeywordList& keywords) {

@@ -2,6 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "document/XMLRecordArrays.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
 #include "platform/CArchive.h"
@@ -63,7 +64,7 @@ void CKTCompareTable::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeStruct("origin", m_origin);
   ar.SerializeDWORD("measureid", m_measureid);
   ar.SerializeInt("allother", m_allother);
-  SerializeItemsXML(ar);
+  SerializeRecordArray(ar, m_items, "itemarray", "itemnode", [&ar](CResumeTableItem& item) { item.SerializeXML(ar); });
   ar.SerializeIntArray("colwidth", m_colwidths);
   ar.SerializeDWORDArray("othermis", m_othermis);
   ar.SerializeInt("numformat", m_numformat);
@@ -82,14 +83,3 @@ void CKTCompareTable::SerializeXML(CKTAXMLArchive& ar) {
   m_titleFont.SerializeXML(ar, "titlefont");
 }
 
-void CKTCompareTable::SerializeItemsXML(CKTAXMLArchive& ar) {
-  CKTAXMLNodeScope array(ar, "itemarray");
-  if (!array) return;
-  if (!ar.IsStoring()) {
-    m_items.assign(array->GetElement() ? array->FindChildren("itemnode") : 0, CResumeTableItem());
-  }
-  for (size_t i = 0; i < m_items.size(); ++i) {
-    CKTAXMLNodeScope node(ar, "itemnode", static_cast<int>(i));
-    if (node) m_items[i].SerializeXML(ar);
-  }
-}

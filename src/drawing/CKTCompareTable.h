@@ -57,7 +57,4 @@ class CKTCompareTable : public CDrawObj {
   CKTFont m_titleFont;
   int32_t m_numformat = 0;
   int32_t m_decimals = 1;
-
- private:
-  void SerializeItemsXML(CKTAXMLArchive& ar);
 };

@@ -12,21 +12,18 @@ using DrawObjIdArray = std::vector<int32_t>;
 
 class DrawObjIdMap {
  public:
-  DrawObjIdMap(DrawObjIdArray oldIds, DrawObjIdArray newIds);
+  DrawObjIdMap(const DrawObjIdArray& oldIds, DrawObjIdArray newIds);
 
   // The new id beside the first (or last) old id equal to the given one; nothing when no old id
   // equals it. CInvalidArgException when the new ids have no entry at that position.
   std::optional<int32_t> First(int32_t oldId) const;
   std::optional<int32_t> Last(int32_t oldId) const;
 
-  const DrawObjIdArray& OldIds() const { return m_oldIds; }
-  const DrawObjIdArray& NewIds() const { return m_newIds; }
-
  private:
-  std::optional<int32_t> NewIdAt(const std::unordered_map<int32_t, size_t>& index, int32_t oldId) const;
+  std::optional<int32_t> NewIdAt(const std::unordered_map<int32_t, size_t>& positions, int32_t oldId) const;
 
-  DrawObjIdArray m_oldIds;
   DrawObjIdArray m_newIds;
+  // Each old id's first and last position in the old ids.
   std::unordered_map<int32_t, size_t> m_first;
   std::unordered_map<int32_t, size_t> m_last;
 };

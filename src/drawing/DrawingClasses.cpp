@@ -19,35 +19,31 @@
 #include "drawing/CKTValue.h"
 #include "drawing/DrawObjTypes.h"
 
-namespace {
-
-void RegisterWithType(CClassRegistry& registry, int32_t type, const CRuntimeClass& cls) {
+void RegisterDrawObjClass(CClassRegistry& registry, int32_t type, const CRuntimeClass& cls) {
   registry.Register(cls);
   RegisterDrawObjType(type, cls);
 }
-
-}  // namespace
 
 void RegisterDrawingClasses(CClassRegistry& registry) {
   registry.Register(CDrawObj::kClass);
   registry.Register(CDrawMetaFile::kClass);
   registry.Register(CDrawDIB::kClass);
-  RegisterWithType(registry, DrawObjType::kRect, CDrawRect::kClass);
-  RegisterWithType(registry, DrawObjType::kLine, CDrawLine::kClass);
-  RegisterWithType(registry, DrawObjType::kImage, CDrawImage::kClass);
-  RegisterWithType(registry, DrawObjType::kText, CDrawText::kClass);
-  RegisterWithType(registry, DrawObjType::kPoly, CDrawPoly::kClass);
-  RegisterWithType(registry, DrawObjType::kOleObj, CDrawOleObj::kClass);
-  RegisterWithType(registry, DrawObjType::kGroup, CKTGroup::kClass);
-  RegisterWithType(registry, DrawObjType::kSignal, CKTSignal::kClass);
-  RegisterWithType(registry, DrawObjType::kValue, CKTValue::kClass);
-  RegisterWithType(registry, DrawObjType::kHyperLink, CKTHyperLink::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kRect, CDrawRect::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kLine, CDrawLine::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kImage, CDrawImage::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kText, CDrawText::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kPoly, CDrawPoly::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kOleObj, CDrawOleObj::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kGroup, CKTGroup::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kSignal, CKTSignal::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kValue, CKTValue::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kHyperLink, CKTHyperLink::kClass);
 
   // Report tables. The factory makes no object of the compare and UNI 9614 tables' type ids.
-  RegisterWithType(registry, DrawObjType::kNumericTable, CKTNumericTable::kClass);
-  RegisterWithType(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
-  RegisterWithType(registry, DrawObjType::kLespTable, CKTLespTable::kClass);
-  RegisterWithType(registry, DrawObjType::kSpectrumTable, CKTSpectrumTable::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kNumericTable, CKTNumericTable::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kMaskTable, CKTMaskTable::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kLespTable, CKTLespTable::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kSpectrumTable, CKTSpectrumTable::kClass);
   registry.Register(CKTCompareTable::kClass);
   registry.Register(CKTUNI9614Table::kClass);
 }

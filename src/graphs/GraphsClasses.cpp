@@ -1,6 +1,7 @@
 #include "graphs/GraphsClasses.h"
 
 #include "drawing/DrawObjTypes.h"
+#include "drawing/DrawingClasses.h"
 #include "graphs/CKTAxis.h"
 #include "graphs/CKTCampbell.h"
 #include "graphs/CKTContourMap.h"
@@ -15,23 +16,14 @@
 #include "graphs/CKTSoundIntensityGraph.h"
 #include "graphs/CKTWaterfall.h"
 
-namespace {
-
-void RegisterWithType(CClassRegistry& registry, int32_t type, const CRuntimeClass& cls) {
-  registry.Register(cls);
-  RegisterDrawObjType(type, cls);
-}
-
-}  // namespace
-
 void RegisterGraphsClasses(CClassRegistry& registry) {
-  RegisterWithType(registry, DrawObjType::kGraph, CKTGraph::kClass);
-  RegisterWithType(registry, DrawObjType::kSonogram, CKTSonogram::kClass);
-  RegisterWithType(registry, DrawObjType::kCampbell, CKTCampbell::kClass);
-  RegisterWithType(registry, DrawObjType::kContourMap, CKTContourMap::kClass);
-  RegisterWithType(registry, DrawObjType::kPolar, CKTPolar::kClass);
-  RegisterWithType(registry, DrawObjType::kSoundIntensityGraph, CKTSoundIntensityGraph::kClass);
-  RegisterWithType(registry, DrawObjType::kOpenGLGraph, CKTOpenGLGraph::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kGraph, CKTGraph::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kSonogram, CKTSonogram::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kCampbell, CKTCampbell::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kContourMap, CKTContourMap::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kPolar, CKTPolar::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kSoundIntensityGraph, CKTSoundIntensityGraph::kClass);
+  RegisterDrawObjClass(registry, DrawObjType::kOpenGLGraph, CKTOpenGLGraph::kClass);
   // The factory makes no waterfalls: only an old archive names them.
   registry.Register(CKTWaterfall::kClass);
   registry.Register(CKTLink::kClass);
