@@ -55,16 +55,13 @@ int32_t CKTGraph::GetObjectType() const { return DrawObjType::kGraph; }
 CKTDataSource* CKTGraph::CreateDataSource(CObjectStore& store) { return store.Make<CKTDataSource>(); }
 
 void CKTGraph::Serialize(CArchive& ar) {
-  {
-    CurrentGraphScope current(ar, *this);
-    SerializeGraphPart(ar);
-    RepairAfterRead();
-  }
   CurrentGraphScope current(ar, *this);
-  const std::vector<CKTDataSource*> before = m_dataArray;
+  SerializeGraphPart(ar);
+  RepairAfterRead();
+  const size_t before = m_dataArray.size();
   SerializeKindPart(ar);
-  if (m_dataArray == before) return;
-  // Old axes of the kind's part brought curves with ids of their own.
+  // Old axes of the kind's part append the curves they held, with ids of their own.
+  if (m_dataArray.size() == before) return;
   RemoveRepeatedAndEmptyDataSources();
   RaiseDataSourceIdCounter();
   RenumberRepeatedDataSourceIds();
