@@ -18,7 +18,6 @@ QX_IMPLEMENT_SERIAL(CKTRadialAxis, CKTAxis, VERSIONABLE_SCHEMA | 0)
 
 namespace {
 
-constexpr uint32_t kNewTimeFlag = 0x80000000u;
 constexpr uint16_t kLabelsFromFormat = 0x4000;
 constexpr COLORREF kGridColor = RGB(192, 192, 192);
 
