@@ -5,6 +5,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLValueText.h"
+#include "document/XMLRecordArrays.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTGraph.h"
 #include "graphs/GraphValues.h"
@@ -17,7 +18,6 @@ QX_IMPLEMENT_SERIAL(CKTRadialAxis, CKTAxis, VERSIONABLE_SCHEMA | 0)
 
 namespace {
 
-constexpr uint32_t kNewTimeFlag = 0x80000000u;
 constexpr uint16_t kLabelsFromFormat = 0x4000;
 constexpr COLORREF kGridColor = RGB(192, 192, 192);
 
@@ -201,25 +201,9 @@ void CKTAxis::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CKTAxisArray::SerializeXML(CKTAXMLArchive& ar, CKTGraph& graph) {
-  CKTAXMLNodeScope element(ar, "axisarray");
-  if (!element) return;
-  if (ar.IsStoring()) {
-    for (CKTAxis* axis : *this) {
-      if (!axis) continue;
-      CKTAXMLNodeScope node(ar, "axisnode");
-      axis->SerializeXML(ar);
-    }
-    return;
-  }
-  const size_t count = element->GetElement() ? element->FindChildren("axisnode") : 0;
-  assign(count, nullptr);
-  for (size_t i = 0; i < count; ++i) {
-    CKTAXMLNodeScope node(ar, "axisnode", static_cast<int>(i));
-    if (!node) continue;
-    CKTAxis* axis = GraphXMLStore(graph).Make<CKTAxis>(&graph);
-    axis->SerializeXML(ar);
-    (*this)[i] = axis;
-  }
+  if (!ar.IsStoring()) clear();
+  SerializeObjectArray(ar, *this, "axisarray", "axisnode",
+                       [&graph] { return GraphXMLStore(graph).Make<CKTAxis>(&graph); });
 }
 
 LabelFormat ParseLabelFormat(std::u16string_view text) {

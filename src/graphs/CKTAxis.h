@@ -30,6 +30,9 @@ class CKTAxis : public CObject {
   QX_DECLARE_SERIAL(CKTAxis)
 
  public:
+  // The time-flag bit of the current form; the older forms' flags lack it.
+  static constexpr uint32_t kNewTimeFlag = 0x80000000u;
+
   // An axis of that graph; none when made by its class name.
   explicit CKTAxis(CKTGraph* pOwner = nullptr);
   CKTAxis(const CKTAxis&) = default;

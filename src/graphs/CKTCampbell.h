@@ -32,20 +32,20 @@ class CKTCampbell : public CKTGraph {
   // The diagram's own defaults and the speed range of its main axis.
   void SetDefaults();
 
-  double m_dThresholdDb = 60.0;
-  double m_dScaleDb = 1.0;
-  double m_dThresholdEuLin = 0.0;
-  double m_dScaleEuLin = 1.0;
-  double m_dThresholdEuLog = 0.0;
-  double m_dScaleEuLog = 1.0;
-  int32_t m_nLinLog = 0;
-  int32_t m_nDisplayUnit = 0;
-  int32_t m_nDisplayMode = 0;
-  double m_dAutoLineStep = 2.0;
-  int32_t m_bDrawOrderLine = 1;
-  int32_t m_bDrawLabel = 1;
-  std::array<double, kOrderLines> m_dOrder{};
-  std::array<int32_t, kOrderLines> m_bEnable{};
+  double m_dThresholdDb;
+  double m_dScaleDb;
+  double m_dThresholdEuLin;
+  double m_dScaleEuLin;
+  double m_dThresholdEuLog;
+  double m_dScaleEuLog;
+  int32_t m_nLinLog;
+  int32_t m_nDisplayUnit;
+  int32_t m_nDisplayMode;
+  double m_dAutoLineStep;
+  int32_t m_bDrawOrderLine;
+  int32_t m_bDrawLabel;
+  std::array<double, kOrderLines> m_dOrder;
+  std::array<int32_t, kOrderLines> m_bEnable;
   std::array<CKTPen, kOrderLines> m_orderPen;
   CKTPen m_autoPen;
 

@@ -9,6 +9,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
+#include "document/XMLRecordArrays.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
 #include "platform/CException.h"
@@ -55,16 +56,13 @@ int32_t CKTGraph::GetObjectType() const { return DrawObjType::kGraph; }
 CKTDataSource* CKTGraph::CreateDataSource(CObjectStore& store) { return store.Make<CKTDataSource>(); }
 
 void CKTGraph::Serialize(CArchive& ar) {
-  {
-    CurrentGraphScope current(ar, *this);
-    SerializeGraphPart(ar);
-    RepairAfterRead();
-  }
   CurrentGraphScope current(ar, *this);
-  const std::vector<CKTDataSource*> before = m_dataArray;
+  SerializeGraphPart(ar);
+  RepairAfterRead();
+  const size_t before = m_dataArray.size();
   SerializeKindPart(ar);
-  if (m_dataArray == before) return;
-  // Old axes of the kind's part brought curves with ids of their own.
+  // Old axes of the kind's part append the curves they held, with ids of their own.
+  if (m_dataArray.size() == before) return;
   RemoveRepeatedAndEmptyDataSources();
   RaiseDataSourceIdCounter();
   RenumberRepeatedDataSourceIds();
@@ -251,25 +249,12 @@ void CKTGraph::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CKTGraph::SerializeDataArrayXML(CKTAXMLArchive& ar) {
-  CKTAXMLNodeScope element(ar, "datasourcearray");
-  if (!element) return;
-  if (ar.IsStoring()) {
-    for (CKTDataSource* source : m_dataArray) {
-      if (!source) continue;
-      CKTAXMLNodeScope node(ar, "datasource");
-      source->SerializeXML(ar);
-    }
-    return;
-  }
-  const size_t count = element->GetElement() ? element->FindChildren("datasource") : 0;
-  m_dataArray.assign(count, nullptr);
-  for (size_t i = 0; i < count; ++i) {
+  if (!ar.IsStoring()) m_dataArray.clear();
+  SerializeObjectArray(ar, m_dataArray, "datasourcearray", "datasource", [this] {
     CKTDataSource* source = CreateDataSource(GraphXMLStore(*this));
     source->m_pGraph = this;
-    m_dataArray[i] = source;
-    CKTAXMLNodeScope node(ar, "datasource", static_cast<int>(i));
-    if (node) source->SerializeXML(ar);
-  }
+    return source;
+  });
 }
 
 void CKTGraph::RemapWeightingIds(const DrawObjIdMap& ids) {

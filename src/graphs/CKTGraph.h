@@ -44,7 +44,7 @@ class CKTGraph : public CDrawObj {
  public:
   CKTGraph();
 
-  // The graph part with its repairs, then the kind's own part, each with this graph current.
+  // The graph part with its repairs, then the kind's own part, with this graph current.
   void Serialize(CArchive& ar) final;
   int32_t GetObjectType() const override;
   void SerializeXML(CKTAXMLArchive& ar) override;
@@ -107,8 +107,8 @@ class CKTGraph : public CDrawObj {
 
  protected:
   // The part of a graph kind's old form that follows the graph part, read with this graph
-  // current again; afterwards the data-source ids are made distinct once more. The graph itself
-  // has none.
+  // still current; when its old axes brought curves, the data-source ids are made distinct once
+  // more afterwards. The graph itself has none.
   virtual void SerializeKindPart(CArchive& ar);
   // The first axis of the axis array, which older kinds' forms change; CInvalidArgException when
   // the array holds none.

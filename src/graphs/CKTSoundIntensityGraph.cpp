@@ -15,7 +15,6 @@ namespace {
 
 constexpr uint32_t kBipolar = 0x1;
 constexpr uint32_t kVersusTime = 0x2;
-constexpr uint32_t kNewTimeFlag = 0x80000000u;
 
 }  // namespace
 
@@ -45,7 +44,7 @@ void CKTSoundIntensityGraph::SetDefaults() {
   m_mainAxis.m_dAxisInterval = 1000.0;
   m_mainAxis.m_dFirstMajor = 40.0;
   m_mainAxis.m_dLastMajor = 10000.0;
-  m_mainAxis.m_dwTimeFlag |= kNewTimeFlag;
+  m_mainAxis.m_dwTimeFlag |= CKTAxis::kNewTimeFlag;
 }
 
 int32_t CKTSoundIntensityGraph::GetObjectType() const { return DrawObjType::kSoundIntensityGraph; }

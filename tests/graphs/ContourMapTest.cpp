@@ -44,17 +44,6 @@ CKTContourMap* LoadMap(CKTDoc& doc, const ContourMapForm& form) {
   return graphtest::LoadKind<CKTContourMap>(doc, [&form](ArchiveWriter& w) { qxtools::WriteContourMapObject(w, form); });
 }
 
-// One further axis of that unit.
-qxtools::ObjectArrayWriter OneAxis(int32_t unitId) {
-  return [unitId](ArchiveWriter& w) {
-    qxtools::AxisForm axis;
-    axis.id = 2;
-    axis.unitId = unitId;
-    w.Count(1);
-    qxtools::WriteAxisObject(w, axis);
-  };
-}
-
 TEST(ContourMap, NewMapDefaultsAndXml) {
   CKTContourMap map;
   EXPECT_EQ(map.GetObjectType(), DrawObjType::kContourMap);
@@ -215,7 +204,7 @@ TEST(ContourMap, OldVersionsReadWhatTheyStore) {
     form.version = version;
     form.graph.left = 0;
     form.graph.right = 255;  // 510 wide
-    form.graph.axes = OneAxis(3);
+    form.graph.axes = graphtest::OneAxis(3);
     form.graph.dataSources = MapSources(13, 2);
     form.xGrid = 20;
     form.yGrid = 30;
@@ -257,7 +246,7 @@ TEST(ContourMap, OldVersionsReadWhatTheyStore) {
 TEST(ContourMap, VersionOneSkipsItsFontsAndAStoredSymbolSizeIsDoubled) {
   ContourMapForm form;
   form.version = 1;
-  form.graph.axes = OneAxis(-1);
+  form.graph.axes = graphtest::OneAxis(-1);
   form.symSize = 100;
   form.passedOverA = 77;
   form.passedOverB = 78;

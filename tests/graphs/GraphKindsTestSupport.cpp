@@ -16,6 +16,16 @@ std::string KindLines(const std::string& text) {
   return {};
 }
 
+qxtools::ObjectArrayWriter OneAxis(int32_t unitId) {
+  return [unitId](qxtools::ArchiveWriter& w) {
+    qxtools::AxisForm axis;
+    axis.id = 2;
+    axis.unitId = unitId;
+    w.Count(1);
+    qxtools::WriteAxisObject(w, axis);
+  };
+}
+
 std::string ColAxisLines(int depth, const Replaced& replaced) {
   Replaced values = {{"offset", "100"},    {"labelmode", "2"},  {"tmajormode", "2"},    {"gmajormode", "0"},
                      {"gminormode", "0"}, {"overallpos", "2"}, {"overalloffset", "80"}};

@@ -15,6 +15,7 @@
 #include "document/CKTDoc.h"
 #include "drawing/CDrawObj.h"
 #include "lib/ArchiveWriter.h"
+#include "lib/GraphForms.h"
 #include "platform/CException.h"
 
 namespace graphtest {
@@ -79,6 +80,9 @@ void ExpectFirstAxisNeeded(uint32_t (*write)(qxtools::ArchiveWriter&, const Form
     EXPECT_THROW(LoadObject(w, store), CInvalidArgException);
   }
 }
+
+// An axis array of one further axis, with id 2 and that unit.
+qxtools::ObjectArrayWriter OneAxis(int32_t unitId);
 
 // The keys of a new colour axis at that depth, with the values of some keys replaced.
 std::string ColAxisLines(int depth, const Replaced& replaced = {});

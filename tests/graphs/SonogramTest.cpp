@@ -18,22 +18,10 @@ namespace {
 using graphtest::Element;
 using graphtest::Line;
 using qxtools::ArchiveWriter;
-using qxtools::AxisForm;
 using qxtools::SonogramForm;
 
 CKTSonogram* LoadSonogram(CKTDoc& doc, const SonogramForm& form) {
   return graphtest::LoadKind<CKTSonogram>(doc, [&form](ArchiveWriter& w) { qxtools::WriteSonogramObject(w, form); });
-}
-
-// One further axis with id 2 and that unit.
-qxtools::ObjectArrayWriter OneAxis(int32_t unitId) {
-  return [unitId](ArchiveWriter& w) {
-    AxisForm axis;
-    axis.id = 2;
-    axis.unitId = unitId;
-    w.Count(1);
-    qxtools::WriteAxisObject(w, axis);
-  };
 }
 
 // The colour scale element of a default scale placed as given.
@@ -72,7 +60,7 @@ TEST(Sonogram, Version1PlacesTheScaleByTheNewColourAxis) {
   SonogramForm form;
   form.version = 1;
   form.colorRes = 5;
-  form.graph.axes = OneAxis(3);
+  form.graph.axes = graphtest::OneAxis(3);
   CKTDoc doc;
   CKTSonogram* sonogram = LoadSonogram(doc, form);
   ASSERT_NE(sonogram, nullptr);
@@ -92,7 +80,7 @@ TEST(Sonogram, Versions2And3PlaceTheScaleByTheReadColourAxis) {
     SCOPED_TRACE(version);
     SonogramForm form;
     form.version = version;
-    form.graph.axes = OneAxis(3);
+    form.graph.axes = graphtest::OneAxis(3);
     form.colorAxis.overallOffset = 30;
     form.colorAxis.overallPosStacked = 0x0103;
     form.colorAxis.overallBarWidth = 70;
@@ -128,7 +116,7 @@ TEST(Sonogram, OldTimeMainAxisSwapsWithAFrequencyFirstAxis) {
     form.version = c.version;
     form.graph.mainAxis.id = 1;
     form.graph.mainAxis.unitId = c.mainUnit;
-    form.graph.axes = OneAxis(c.firstUnit);
+    form.graph.axes = graphtest::OneAxis(c.firstUnit);
     CKTDoc doc;
     CKTSonogram* sonogram = LoadSonogram(doc, form);
     ASSERT_NE(sonogram, nullptr);
