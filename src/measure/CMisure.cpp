@@ -13,7 +13,6 @@
 #include "database/Checksums.h"
 #include "document/SerializeObjectXML.h"
 #include "measure/MeasureValues.h"
-#include "measure/MeasureXML.h"
 #include "measure/SearchTags.h"
 #include "platform/CArchive.h"
 #include "platform/Progress.h"
