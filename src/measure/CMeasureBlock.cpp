@@ -11,7 +11,6 @@
 #include "archive/ValueHelpers.h"
 #include "database/CQXDBDocument.h"
 #include "measure/CMisure.h"
-#include "measure/MeasureValues.h"
 #include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"

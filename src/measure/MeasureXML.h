@@ -6,21 +6,18 @@
 #include <vector>
 
 #include "archive/CKTAXMLArchive.h"
+#include "document/CKTDoc.h"
 #include "document/XMLRecordArrays.h"
-#include "platform/CObjectStore.h"
 
 namespace measurexml {
 
-// Where objects made while an archive reads belong: the store of the document that is the
-// archive's context. Reading objects without a document context is a programming error.
-CObjectStore& ReadingStore(CKTAXMLArchive& ar);
-
 // An element named for the array holding one child element per object, named for the item, each
-// with the object's exchange. Read back, the array gains one new object of the store per item child.
+// with the object's exchange. Read back, the array gains one new object of the document's store
+// per item child.
 template <class T>
 void ExchangeObjectArray(CKTAXMLArchive& ar, std::string_view element, std::string_view item,
                          std::vector<T*>& objects) {
-  SerializeObjectArray(ar, objects, element, item, [&ar] { return ReadingStore(ar).Make<T>(); });
+  SerializeObjectArray(ar, objects, element, item, [&ar] { return ContextObjectStore(ar).Make<T>(); });
 }
 
 // The same for records held by value.
