@@ -9,6 +9,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "archive/XMLValueText.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureXML.h"
 #include "platform/ByteSource.h"
@@ -17,7 +18,6 @@
 #include "platform/LittleEndian.h"
 #include "platform/StreamByteSource.h"
 #include "platform/TempFiles.h"
-#include "platform/Text.h"
 #include "platform/Time.h"
 
 namespace {
@@ -273,7 +273,7 @@ void CWaveArray::ExtractAudioTrack(const CMisure& measurement, size_t k, platfor
   const int32_t channel = TrackChannelNumber(measurement);
   const std::unique_ptr<platform::Storage> audio = OpenAudioStorage(measurement);
   if (!audio) return;
-  const std::unique_ptr<platform::Stream> stream = audio->OpenStream(u"W" + platform::Widen(std::to_string(k + 1)));
+  const std::unique_ptr<platform::Stream> stream = audio->OpenStream(u"W" + DecimalText(k + 1));
   if (!stream) return;
   bool written = false;
   try {

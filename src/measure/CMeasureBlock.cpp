@@ -9,13 +9,13 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
 #include "platform/Progress.h"
-#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
 
@@ -163,7 +163,7 @@ bool CMeasureBlock::OpenBlockStream() {
     return true;
   }
   if (!m_pOwner || !m_pOwner->GetStorage()) return false;
-  const std::u16string name = u"B" + platform::Widen(std::to_string(static_cast<uint32_t>(m_nPosition)));
+  const std::u16string name = u"B" + DecimalText(static_cast<uint32_t>(m_nPosition));
   m_pStorage = m_pOwner->GetStorage()->OpenStorage(name);
   if (!m_pStorage) return false;
   const int64_t end = RecordEnd();

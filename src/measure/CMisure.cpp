@@ -9,6 +9,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLDocumentWriter.h"
+#include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
 #include "database/Checksums.h"
 #include "document/SerializeObjectXML.h"
@@ -59,8 +60,6 @@ platform::Guid ReadGuid(CArchive& ar) {
   ar.ReadBytes(value.bytes.data(), value.bytes.size());
   return value;
 }
-
-std::u16string Decimal(uint64_t value) { return platform::Widen(std::to_string(value)); }
 
 std::string Key(std::string_view prefix, std::string_view suffix) { return std::string(prefix) + std::string(suffix); }
 
@@ -216,7 +215,7 @@ void CMisure::Init() {
   m_Pictures.m_nNextID = 0;
 }
 
-std::u16string CMisure::GetStorageName() const { return u"M" + Decimal(m_nNumber); }
+std::u16string CMisure::GetStorageName() const { return u"M" + DecimalText(m_nNumber); }
 
 int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number) {
   if (!m_pDoc) throw std::logic_error("a measurement without a document loads into a store given to it");
