@@ -163,8 +163,7 @@ void CStreamObjList::Serialize(CArchive& ar) {
 
 void CStreamObjList::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("nextid", m_nNextID);
-  SerializeObjectArray(ar, m_list, "streamlist", "streamnode",
-                       [&ar] { return ContextObjectStore(ar).Make<CStreamObj>(); });
+  SerializeObjectArray(ar, m_list, "streamlist", "streamnode");
 }
 
 void CStreamObjList::RemoveAll() {

@@ -10,8 +10,8 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLValueText.h"
+#include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "measure/MeasureXML.h"
 #include "platform/ByteSource.h"
 #include "platform/CArchiveException.h"
 #include "platform/CompoundFile.h"
@@ -260,7 +260,7 @@ void CKTWAVE_Header::SerializeXML(CKTAXMLArchive& ar) {
   if (!ar.IsStoring()) format.cbSize = 0;
 }
 
-void CWaveArray::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeRecordArray(ar, "wavearray", "wavenode", *this); }
+void CWaveArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, *this, "wavearray", "wavenode"); }
 
 std::unique_ptr<platform::Storage> CWaveArray::OpenAudioStorage(const CMisure& measurement) {
   const platform::Storage* storage = measurement.GetStorage();

@@ -11,8 +11,8 @@
 #include "archive/ValueHelpers.h"
 #include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
+#include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
 #include "platform/Progress.h"
@@ -291,7 +291,7 @@ void CMeasureBlock::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CMeasureBlockArray::SerializeXML(CKTAXMLArchive& ar) {
-  measurexml::ExchangeObjectArray(ar, "mblockarray", "mblocknode", *this);
+  SerializeObjectArray(ar, *this, "mblockarray", "mblocknode");
 }
 
 CMeasureBlock* CMeasureBlockArray::FindBlockOfChannel(int64_t global, int32_t& local) const {
