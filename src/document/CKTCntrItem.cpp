@@ -1,9 +1,9 @@
 #include "document/CKTCntrItem.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/XMLValueText.h"
 #include "document/CKTDoc.h"
 #include "platform/CArchive.h"
-#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CKTCntrItem, CDocItem, 0)
 
@@ -37,5 +37,5 @@ void CKTCntrItem::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 std::u16string CKTCntrItem::EmbeddingName() const {
-  return u"Embedding " + platform::Widen(std::to_string(m_dwItemNumber));
+  return u"Embedding " + DecimalText(m_dwItemNumber);
 }

@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/XMLValueText.h"
 #include "document/CKTCntrItem.h"
 #include "platform/CException.h"
 #include "platform/File.h"
@@ -195,7 +196,7 @@ bool CKTDoc::LoadStorage() {
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
   if (!version) return Refuse(u"no version record");
   if (*version < kFirstVersion || *version > kLastVersion)
-    return Refuse(u"unsupported version " + platform::Widen(std::to_string(*version)));
+    return Refuse(u"unsupported version " + DecimalText(*version));
   LoadContents();
   m_Pictures.m_pStorage = m_pRootStg.get();
   m_bModified = false;

@@ -49,6 +49,5 @@ void CKTPPEDatabase::Serialize(CArchive& ar) {
 }
 
 void CKTPPEDatabase::SerializeXML(CKTAXMLArchive& ar) {
-  SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode",
-                       [&ar](CKTPersonalProtectionEquipment& protector) { protector.SerializeXML(ar); });
+  SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode");
 }

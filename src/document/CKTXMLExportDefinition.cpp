@@ -12,12 +12,6 @@ constexpr uint64_t kMinFieldBytes = 4 + 1 + 1 + 4 + 4;
 constexpr uint64_t kMinGroupBytes = 4 + 1 + 4 + 4;
 constexpr uint64_t kMinValueCodeBytes = 4 + 4 + 4 + 1 + 1;
 
-// The records' own exchange, as the node of an array.
-template <class Records>
-void SerializeRecords(CKTAXMLArchive& ar, Records& records, std::string_view arrayName, std::string_view nodeName) {
-  SerializeRecordArray(ar, records, arrayName, nodeName, [&ar](auto& record) { record.SerializeXML(ar); });
-}
-
 void ReadVersion(CArchive& ar, uint32_t last) {
   if (ar.ReadDWord() > last) throw CArchiveException(CArchiveException::badIndex);
 }
@@ -60,7 +54,7 @@ void CKTXMLFieldCArray::Serialize(CArchive& ar) {
 void CKTXMLFieldCArray::SerializeXML(CKTAXMLArchive& ar) {
   // Writing leaves the fields as they are, shared or not.
   std::vector<CKTXMLField> none;
-  SerializeRecords(ar, !ar.IsStoring() ? Edit() : m_fields ? *m_fields : none, "fieldarray", "fieldnode");
+  SerializeRecordArray(ar, !ar.IsStoring() ? Edit() : m_fields ? *m_fields : none, "fieldarray", "fieldnode");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -87,7 +81,7 @@ void CKTXMLGroupArray::Serialize(CArchive& ar) {
   for (CKTXMLGroup& group : *this) group.Serialize(ar);
 }
 
-void CKTXMLGroupArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecords(ar, *this, "grouparray", "groupnode"); }
+void CKTXMLGroupArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, *this, "grouparray", "groupnode"); }
 
 // ---------------------------------------------------------------------------------------------
 // Value codes and the value element
@@ -110,7 +104,7 @@ void CKTXMLVC::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeText("codelinear", m_strCodeLinear);
 }
 
-void CKTXMLVCArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecords(ar, *this, "vcarray", "vcnode"); }
+void CKTXMLVCArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, *this, "vcarray", "vcnode"); }
 
 void CKTXMLValue::Serialize(CArchive& ar) {
   ReadVersion(ar, 0);

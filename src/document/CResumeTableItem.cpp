@@ -45,8 +45,7 @@ void CResumeTableItem::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CResumeTableItemArray::SerializeXML(CKTAXMLArchive& ar) {
-  SerializeObjectArray(ar, *this, "itemarray", "itemnode",
-                       [&ar] { return ContextObjectStore(ar).Make<CResumeTableItem>(); });
+  SerializeObjectArray(ar, *this, "itemarray", "itemnode");
 }
 
 void CResumeTableData::Serialize(CArchive& ar) {

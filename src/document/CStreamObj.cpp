@@ -1,19 +1,17 @@
 #include "document/CStreamObj.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "archive/CKTAXMLArchive.h"
+#include "archive/XMLValueText.h"
 #include "document/CKTDoc.h"
 #include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
-#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CStreamObj, CObject, VERSIONABLE_SCHEMA | 0)
 
 namespace {
-
 
 constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
@@ -21,8 +19,6 @@ constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kBitFields = 3;
 // Largest block read from a picture stream at once.
 constexpr size_t kReadChunk = size_t{1} << 20;
-
-std::u16string Decimal(uint32_t value) { return platform::Widen(std::to_string(value)); }
 
 // Bytes of the colour table that follows a bitmap's header.
 uint32_t ColourTableSize(const std::vector<uint8_t>& packed, uint32_t headerSize) {
@@ -81,7 +77,7 @@ std::u16string CStreamObj::StorageName(int32_t type) {
   }
 }
 
-std::u16string CStreamObj::StreamName() const { return StorageName(m_nType) + u' ' + Decimal(m_dwID); }
+std::u16string CStreamObj::StreamName() const { return StorageName(m_nType) + u' ' + DecimalText(m_dwID); }
 
 std::u16string_view CStreamObj::Extension(int32_t type) {
   switch (type) {
@@ -99,7 +95,7 @@ std::u16string CStreamObj::RowName() const {
   if (first != std::u16string::npos) {
     return m_strName.substr(first, m_strName.find_last_not_of(kWhiteSpace) - first + 1);
   }
-  return u"IMG" + Decimal(m_dwID) + u'.' + std::u16string(Extension(m_nType));
+  return u"IMG" + DecimalText(m_dwID) + u'.' + std::u16string(Extension(m_nType));
 }
 
 bool CStreamObj::OpenPictureStream(const platform::Storage& storage) {
@@ -167,8 +163,7 @@ void CStreamObjList::Serialize(CArchive& ar) {
 
 void CStreamObjList::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("nextid", m_nNextID);
-  SerializeObjectArray(ar, m_list, "streamlist", "streamnode",
-                       [&ar] { return ContextObjectStore(ar).Make<CStreamObj>(); });
+  SerializeObjectArray(ar, m_list, "streamlist", "streamnode");
 }
 
 void CStreamObjList::RemoveAll() {

@@ -11,5 +11,5 @@ void CXMLClipboardItem::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CXMLClipboardItemArray::SerializeXML(CKTAXMLArchive& ar) {
-  SerializeRecordArray(ar, *this, "clipitemarray", "clipitemnode", [&ar](CXMLClipboardItem& item) { item.SerializeXML(ar); });
+  SerializeRecordArray(ar, *this, "clipitemarray", "clipitemnode");
 }

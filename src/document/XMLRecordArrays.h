@@ -2,13 +2,15 @@
 // Arrays in the XML form of the document data: an element holding one node per record, each node
 // holding the record's keys.
 //
-//   SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode", [&](auto& ppe) { ppe.SerializeXML(ar); });
-//   SerializeObjectArray(ar, m_list, "streamlist", "streamnode", [&] { return store.Make<CStreamObj>(); });
+//   SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode");
+//   SerializeObjectArray(ar, m_list, "streamlist", "streamnode");
 
 #include <cstddef>
 #include <string_view>
+#include <type_traits>
 
 #include "archive/CKTAXMLArchive.h"
+#include "document/CKTDoc.h"
 
 // Records held by value; loading sizes the records to the nodes found.
 template <class Records, class Exchange>
@@ -44,4 +46,18 @@ void SerializeObjectArray(CKTAXMLArchive& ar, Pointers& objects, std::string_vie
     if (node) object->SerializeXML(ar);
     objects.push_back(object);
   }
+}
+
+// Records exchanging themselves through their SerializeXML.
+template <class Records>
+void SerializeRecordArray(CKTAXMLArchive& ar, Records& records, std::string_view arrayName, std::string_view nodeName) {
+  SerializeRecordArray(ar, records, arrayName, nodeName, [&ar](auto& record) { record.SerializeXML(ar); });
+}
+
+// Objects that loading makes in the store of the document that is the archive's context.
+template <class Pointers>
+void SerializeObjectArray(CKTAXMLArchive& ar, Pointers& objects, std::string_view arrayName,
+                          std::string_view nodeName) {
+  using Object = std::remove_pointer_t<typename Pointers::value_type>;
+  SerializeObjectArray(ar, objects, arrayName, nodeName, [&ar] { return ContextObjectStore(ar).Make<Object>(); });
 }

@@ -2,9 +2,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
-#include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CChannel, CObject, VERSIONABLE_SCHEMA | 1)
@@ -238,5 +238,5 @@ void CChannel::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CChannelArray::SerializeXML(CKTAXMLArchive& ar) {
-  measurexml::ExchangeObjectArray(ar, "channelarray", "channelnode", *this);
+  SerializeObjectArray(ar, *this, "channelarray", "channelnode");
 }

@@ -1,7 +1,7 @@
 #include "measure/CKTMarker.h"
 
 #include "archive/CKTAXMLArchive.h"
-#include "measure/MeasureXML.h"
+#include "document/XMLRecordArrays.h"
 
 QX_IMPLEMENT_DYNAMIC(CKTMarker, CObject)
 
@@ -11,4 +11,4 @@ void CKTMarker::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeColor("color", color);
 }
 
-void CKTMarkerArray::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeRecordArray(ar, "markerarray", "n", *this); }
+void CKTMarkerArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, *this, "markerarray", "n"); }

@@ -6,8 +6,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "measure/MeasureValues.h"
-#include "measure/MeasureXML.h"
+#include "document/XMLRecordArrays.h"
 #include "platform/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTMask, CObject, VERSIONABLE_SCHEMA | 0)
@@ -102,7 +101,7 @@ void CKTMask::AddInterval(const CKTMask& other) {
   }
 }
 
-void CKTMaskList::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeObjectArray(ar, "masklist", "masknode", *this); }
+void CKTMaskList::SerializeXML(CKTAXMLArchive& ar) { SerializeObjectArray(ar, *this, "masklist", "masknode"); }
 
 void CKTMaskList::MergeSameMasks() {
   // Masks that agree are equal in every field the hash covers, so each mask is compared only with

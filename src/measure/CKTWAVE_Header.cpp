@@ -9,15 +9,15 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "archive/XMLValueText.h"
+#include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "measure/MeasureXML.h"
 #include "platform/ByteSource.h"
 #include "platform/CArchiveException.h"
 #include "platform/CompoundFile.h"
 #include "platform/LittleEndian.h"
 #include "platform/StreamByteSource.h"
 #include "platform/TempFiles.h"
-#include "platform/Text.h"
 #include "platform/Time.h"
 
 namespace {
@@ -260,7 +260,7 @@ void CKTWAVE_Header::SerializeXML(CKTAXMLArchive& ar) {
   if (!ar.IsStoring()) format.cbSize = 0;
 }
 
-void CWaveArray::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeRecordArray(ar, "wavearray", "wavenode", *this); }
+void CWaveArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, *this, "wavearray", "wavenode"); }
 
 std::unique_ptr<platform::Storage> CWaveArray::OpenAudioStorage(const CMisure& measurement) {
   const platform::Storage* storage = measurement.GetStorage();
@@ -273,7 +273,7 @@ void CWaveArray::ExtractAudioTrack(const CMisure& measurement, size_t k, platfor
   const int32_t channel = TrackChannelNumber(measurement);
   const std::unique_ptr<platform::Storage> audio = OpenAudioStorage(measurement);
   if (!audio) return;
-  const std::unique_ptr<platform::Stream> stream = audio->OpenStream(u"W" + platform::Widen(std::to_string(k + 1)));
+  const std::unique_ptr<platform::Stream> stream = audio->OpenStream(u"W" + DecimalText(k + 1));
   if (!stream) return;
   bool written = false;
   try {

@@ -9,14 +9,13 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
+#include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "measure/MeasureValues.h"
-#include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
 #include "platform/Progress.h"
-#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
 
@@ -164,7 +163,7 @@ bool CMeasureBlock::OpenBlockStream() {
     return true;
   }
   if (!m_pOwner || !m_pOwner->GetStorage()) return false;
-  const std::u16string name = u"B" + platform::Widen(std::to_string(static_cast<uint32_t>(m_nPosition)));
+  const std::u16string name = u"B" + DecimalText(static_cast<uint32_t>(m_nPosition));
   m_pStorage = m_pOwner->GetStorage()->OpenStorage(name);
   if (!m_pStorage) return false;
   const int64_t end = RecordEnd();
@@ -292,7 +291,7 @@ void CMeasureBlock::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CMeasureBlockArray::SerializeXML(CKTAXMLArchive& ar) {
-  measurexml::ExchangeObjectArray(ar, "mblockarray", "mblocknode", *this);
+  SerializeObjectArray(ar, *this, "mblockarray", "mblocknode");
 }
 
 CMeasureBlock* CMeasureBlockArray::FindBlockOfChannel(int64_t global, int32_t& local) const {

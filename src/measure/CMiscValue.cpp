@@ -2,8 +2,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "document/XMLRecordArrays.h"
 #include "measure/MeasureValues.h"
-#include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CMiscValue, CObject, VERSIONABLE_SCHEMA | 1)
@@ -73,4 +73,4 @@ double CMiscValue::GetNumber() const {
   }
 }
 
-void CMiscArray::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeObjectArray(ar, "miscarray", "nd", *this); }
+void CMiscArray::SerializeXML(CKTAXMLArchive& ar) { SerializeObjectArray(ar, *this, "miscarray", "nd"); }

@@ -9,11 +9,11 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLDocumentWriter.h"
+#include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
 #include "database/Checksums.h"
 #include "document/SerializeObjectXML.h"
 #include "measure/MeasureValues.h"
-#include "measure/MeasureXML.h"
 #include "measure/SearchTags.h"
 #include "platform/CArchive.h"
 #include "platform/Progress.h"
@@ -61,8 +61,6 @@ platform::Guid ReadGuid(CArchive& ar) {
   return value;
 }
 
-std::u16string Decimal(uint64_t value) { return platform::Widen(std::to_string(value)); }
-
 std::string Key(std::string_view prefix, std::string_view suffix) { return std::string(prefix) + std::string(suffix); }
 
 // One spectrum as n floats in a binary block.
@@ -91,17 +89,19 @@ size_t ExchangeCount(CKTAXMLArchive& ar, const std::string& key, size_t count) {
   return ar.IsStoring() ? count : static_cast<size_t>(std::max(value, 0));
 }
 
-void ExchangeSet(CKTAXMLArchive& ar, const std::string& prefix, SpectrumSet& spectra, GuidSet& guids, size_t n,
-                 const std::string& countKey) {
+// The count under countKey, then spectrum i as "<prefix>_data<infix>_<i>" and its GUID as
+// "<prefix>_guid<infix>_<i>".
+void ExchangeSet(CKTAXMLArchive& ar, std::string_view prefix, const std::string& infix, SpectrumSet& spectra,
+                 GuidSet& guids, size_t n, const std::string& countKey) {
   const size_t count = ExchangeCount(ar, countKey, spectra.size());
   if (!ar.IsStoring()) {
     spectra.assign(count, Spectrum(n, 0.0));
     guids.assign(count, platform::Guid{});
   }
   for (size_t i = 0; i < spectra.size(); ++i) {
-    const std::string index = std::to_string(i);
-    ExchangeSpectrum(ar, prefix + "_data_" + index, spectra[i], n);
-    ExchangeGuid(ar, prefix + "_guid_" + index, guids, i);
+    const std::string index = infix + "_" + std::to_string(i);
+    ExchangeSpectrum(ar, Key(prefix, "_data") + index, spectra[i], n);
+    ExchangeGuid(ar, Key(prefix, "_guid") + index, guids, i);
   }
 }
 
@@ -149,25 +149,16 @@ void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, Spec
   }
   for (size_t g = 0; g < groups.size(); ++g) {
     GuidSet none;
-    GuidSet& groupGuids = g < guids.size() ? guids[g] : none;
     // Keys "<prefix>_countmis_<g>", "<prefix>_data_<g>_<k>" and "<prefix>_guid_<g>_<k>".
     const std::string suffix = "_" + std::to_string(g);
-    const size_t spectra = ExchangeCount(ar, Key(prefix, "_countmis") + suffix, groups[g].size());
-    if (!ar.IsStoring()) {
-      groups[g].assign(spectra, Spectrum(n, 0.0));
-      groupGuids.assign(spectra, platform::Guid{});
-    }
-    for (size_t k = 0; k < groups[g].size(); ++k) {
-      const std::string item = suffix + "_" + std::to_string(k);
-      ExchangeSpectrum(ar, Key(prefix, "_data") + item, groups[g][k], n);
-      ExchangeGuid(ar, Key(prefix, "_guid") + item, groupGuids, k);
-    }
+    ExchangeSet(ar, prefix, suffix, groups[g], g < guids.size() ? guids[g] : none, n,
+                Key(prefix, "_countmis") + suffix);
   }
 }
 
 void ExchangeSpectrumSetXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumSet& spectra, GuidSet& guids,
                             size_t n) {
-  ExchangeSet(ar, std::string(prefix), spectra, guids, n, Key(prefix, "_count"));
+  ExchangeSet(ar, prefix, "", spectra, guids, n, Key(prefix, "_count"));
 }
 
 std::u16string GetStandardName(int32_t norma, int32_t mode) {
@@ -217,7 +208,7 @@ void CMisure::Init() {
   m_Pictures.m_nNextID = 0;
 }
 
-std::u16string CMisure::GetStorageName() const { return u"M" + Decimal(m_nNumber); }
+std::u16string CMisure::GetStorageName() const { return u"M" + DecimalText(m_nNumber); }
 
 int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number) {
   if (!m_pDoc) throw std::logic_error("a measurement without a document loads into a store given to it");

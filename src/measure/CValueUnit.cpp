@@ -4,9 +4,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "measure/MeasureValues.h"
-#include "measure/MeasureXML.h"
 #include "platform/CArchive.h"
 #include "platform/Text.h"
 
@@ -89,4 +88,4 @@ int64_t CValueUnit::ItemSize(Place place, bool oldLayout) const {
   }
 }
 
-void CValueArray::SerializeXML(CKTAXMLArchive& ar) { measurexml::ExchangeObjectArray(ar, "valuearray", "valuenode", *this); }
+void CValueArray::SerializeXML(CKTAXMLArchive& ar) { SerializeObjectArray(ar, *this, "valuearray", "valuenode"); }
