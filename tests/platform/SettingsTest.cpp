@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/KnownFolders.h"
+#include "platform/Paths.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Text.h"
 #include "support/TestEnvironment.h"
@@ -165,6 +169,25 @@ TEST_F(SettingsTest, RegionalSettingsHaveDefaultsAndApplyTheCodePage) {
   EXPECT_EQ(settings.timePicture, u"HH:mm:ss");
   ApplyRegionalCodePage();
   EXPECT_EQ(AnsiCodePage(), 1252u);
+
+  // Read again at every call: a file written over in place, then one that is gone.
+  ASSERT_TRUE(WriteRegionalSettings({u"yyyy-MM-dd", u"HH:mm", 1250}));
+  const std::string path = platform::NativePath(Profile(u"Regional").Path());
+  std::string text;
+  {
+    std::ifstream file(path);
+    text.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  const size_t at = text.find("HH:mm");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 5, "H.mm");
+  {
+    std::ofstream file(path, std::ios::trunc);
+    file << text;
+  }
+  EXPECT_EQ(ReadRegionalSettings().timePicture, u"H.mm");
+  std::filesystem::remove(path);
+  EXPECT_EQ(ReadRegionalSettings().shortDatePicture, u"dd/MM/yyyy");
 }
 
 TEST(KnownFolders, FollowTheEnvironment) {
