@@ -6,7 +6,6 @@
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
 #include "platform/CArchive.h"
-#include "platform/CException.h"
 
 QX_IMPLEMENT_SERIAL(CDrawObj, CObject, VERSIONABLE_SCHEMA | 0)
 

@@ -9,7 +9,6 @@
 // XML form: "position" (RECT) and "locked" (int) lead every object's keys.
 
 #include <cstdint>
-#include <vector>
 
 #include "archive/WindowsRecords.h"
 #include "drawing/DrawObjIdMap.h"

@@ -40,7 +40,6 @@ class CDrawObjList {
   void push_back(CDrawObj* obj) { m_objects.push_back(obj); }
   // Forgets every entry; the objects stay in their store.
   void clear() { m_objects.clear(); }
-  Container& Objects() { return m_objects; }
 
  private:
   // Replaces each legacy picture by a CDrawImage, in its place.

@@ -7,10 +7,7 @@
 
 QX_IMPLEMENT_SERIAL(CKTSignal, CDrawObj, VERSIONABLE_SCHEMA | 0)
 
-CKTSignal::CKTSignal() { SetDefaults(); }
-
-void CKTSignal::SetDefaults() {
-  m_fill = CKTFill();
+CKTSignal::CKTSignal() {
   m_fill.m_crForeColor = RGB(255, 255, 255);
   m_fill.m_crBackColor = RGB(255, 255, 255);
   m_nVersion = kCurrentVersion;

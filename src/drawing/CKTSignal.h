@@ -56,7 +56,4 @@ class CKTSignal : public CDrawObj {
   int32_t m_nArrowLength = 150;
   int32_t m_bFillWhite = 0;
   int32_t m_bFrameOver = 0;
-
- private:
-  void SetDefaults();
 };

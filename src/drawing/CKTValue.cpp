@@ -23,9 +23,7 @@ constexpr int32_t kDefaultUnit = 8;
 
 }  // namespace
 
-CKTValue::CKTValue() { SetDefaults(); }
-
-void CKTValue::SetDefaults() { m_strText = u"$"; }
+CKTValue::CKTValue() { m_strText = u"$"; }
 
 void CKTValue::Serialize(CArchive& ar) {
   CDrawText::Serialize(ar);

@@ -65,5 +65,4 @@ class CKTValue : public CDrawText {
   void ReadMiscFields(CArchive& ar);
   // Value postfix, number format, decimals, layout mode, tab positions and aligns.
   void ReadLayoutFields(CArchive& ar);
-  void SetDefaults();
 };

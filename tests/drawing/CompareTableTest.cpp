@@ -31,7 +31,7 @@ CKTCompareTable* LoadCompare(CObjectStore& store, const CompareTableForm& form) 
 
 CompareTableForm NewestForm() {
   CompareTableForm form;
-  form.common = {1, 2, 2, 4, 4, 0};
+  form.common = {1, {2, 2, 4, 4}, 0};
   form.version = 2;
   form.originX = 5;
   form.originY = 6;
@@ -115,7 +115,7 @@ TEST(CompareTable, BadVersionsAndCountsFailTheLoad) {
   EXPECT_EQ(failure([](CompareTableForm& f) { f.storedCount = 0x00FFFFFF; }), CArchiveException::endOfFile);
   // An id count beyond the stream, written where the table's other fields would follow.
   ArchiveWriter ids;
-  qxtools::WriteDrawObj(ids.NewObject("CKTCompareTable"), {});
+  qxtools::WriteDrawObjCommon(ids.NewObject("CKTCompareTable"), {});
   ids.Long(2).Long(0).Long(0).DWord(0).Long(0).Long(0).Long(1000).DWord(1);
   EXPECT_EQ(drawtest::LoadFailure(ids), CArchiveException::endOfFile);
 

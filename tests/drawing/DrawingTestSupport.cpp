@@ -85,36 +85,20 @@ std::string ColorText(uint32_t color) {
          std::to_string((color >> 16) & 0xFF);
 }
 
-std::string Element(const std::string& name, const std::string& value, const std::string& indent = "\t") {
-  return value.empty() ? indent + "<" + name + "/>\n" : indent + "<" + name + ">" + value + "</" + name + ">\n";
-}
-
 }  // namespace
 
 std::string PenKeys(const std::string& key, const std::string& colorKey, const std::string& name, int width,
                     const std::string& color) {
-  return "\t<" + key + ">\n" + Element("stylename", name, "\t\t") + Element("style", "0x" + std::string(80, '0'), "\t\t") +
-         Element("width", std::to_string(width), "\t\t") + "\t</" + key + ">\n" + Element(colorKey, color);
+  return Pen(key, name, static_cast<uint32_t>(width), colorKey, color);
 }
 
 std::string FillKeys(const std::string& key, const std::string& foreKey, const std::string& backKey,
                      const std::string& name, uint32_t fore, uint32_t back) {
-  return "\t<" + key + ">\n" + Element("fillname", name, "\t\t") + Element("pattern", "0x" + std::string(32, '0'), "\t\t") +
-         Element("pattype", "0", "\t\t") + Element("forecolor", std::to_string(fore), "\t\t") +
-         Element("backcolor", std::to_string(back), "\t\t") + Element("backmode", "0", "\t\t") + "\t</" + key + ">\n" +
-         Element(foreKey, ColorText(fore)) + Element(backKey, ColorText(back));
+  return Fill(key, name, fore, back) + Line(foreKey, ColorText(fore)) + Line(backKey, ColorText(back));
 }
 
 std::string FontKeys(const std::string& key, int pointSize, const std::string& face) {
-  return "\t<" + key + ">\n" + Element("pointsize", std::to_string(pointSize), "\t\t") + Element("weight", "0", "\t\t") +
-         Element("flags", "0", "\t\t") + Element("charset", "0", "\t\t") + Element("pitch", "0", "\t\t") +
-         Element("facename", face, "\t\t") + Element("color", "0", "\t\t") + "\t</" + key + ">\n";
-}
-
-std::string CommonKeys(RECT position) {
-  return "\t<position>\n" + Element("left", std::to_string(position.left), "\t\t") +
-         Element("top", std::to_string(position.top), "\t\t") + Element("right", std::to_string(position.right), "\t\t") +
-         Element("bottom", std::to_string(position.bottom), "\t\t") + "\t</position>\n" + Element("locked", "0");
+  return Font(key, static_cast<uint16_t>(pointSize), face);
 }
 
 }  // namespace drawtest

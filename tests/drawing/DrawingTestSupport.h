@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "XmlKeyLines.h"
 #include "archive/WindowsRecords.h"
 #include "drawing/CDrawObj.h"
 #include "lib/ArchiveWriter.h"
@@ -41,14 +42,12 @@ void ReadXml(const std::string& text, CDrawObj& obj);
 // Reads the text into a new object of the type the factory makes, and writes that object again.
 std::string RoundTrip(const std::string& text, int32_t type);
 
-// Expected XML of the style records as the drawing objects write them, one tab deep: a pen with
-// zero dash lengths, a fill with zero rows and pattern type 0, the default font.
+// The style records as the drawing objects write them: the pen and its colour key, the fill and
+// its two colour keys (as "r,g,b"), the font in black.
 std::string PenKeys(const std::string& key, const std::string& colorKey, const std::string& name, int width,
                     const std::string& color);
 std::string FillKeys(const std::string& key, const std::string& foreKey, const std::string& backKey,
                      const std::string& name, uint32_t fore, uint32_t back);
 std::string FontKeys(const std::string& key, int pointSize, const std::string& face);
-// The common keys of an object at that position, unlocked.
-std::string CommonKeys(RECT position);
 
 }  // namespace drawtest

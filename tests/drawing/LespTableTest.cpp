@@ -31,7 +31,7 @@ CKTLespTable* LoadLesp(CObjectStore& store, const LespTableForm& form) {
 
 LespTableForm NewestForm() {
   LespTableForm form;
-  form.common = {1, 3, 4, 5, 6, 0};
+  form.common = {1, {3, 4, 5, 6}, 0};
   form.version = 3;
   form.originX = 7;
   form.originY = 8;
@@ -100,7 +100,7 @@ TEST(LespTable, BadVersionsAndCountsFailTheLoad) {
   EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
 
   ArchiveWriter shortOrigin;
-  qxtools::WriteDrawObj(shortOrigin.NewObject("CKTLespTable"), {});
+  qxtools::WriteDrawObjCommon(shortOrigin.NewObject("CKTLespTable"), {});
   shortOrigin.Long(3).Long(7).Byte(8);
   EXPECT_EQ(drawtest::LoadFailure(shortOrigin), CArchiveException::endOfFile);
 }

@@ -30,7 +30,7 @@ CKTMaskTable* LoadMask(CObjectStore& store, const MaskTableForm& form) {
 // A table of the newest version with a value in every field.
 MaskTableForm NewestForm() {
   MaskTableForm form;
-  form.common = {1, 10, 20, 30, 40, 1};
+  form.common = {1, {10, 20, 30, 40}, 1};
   form.version = 4;
   form.originX = 5;
   form.originY = 6;
@@ -138,7 +138,7 @@ TEST(MaskTable, BadVersionsAndCountsFailTheLoad) {
   EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
   // Three widths counted, two stored before the stream ends.
   ArchiveWriter cut;
-  qxtools::WriteDrawObj(cut.NewObject("CKTMaskTable"), {});
+  qxtools::WriteDrawObjCommon(cut.NewObject("CKTMaskTable"), {});
   cut.Long(4).Long(0).Long(5).Long(6).DWord(1).DWord(2).DWord(9).Long(3).Long(100).Long(200);
   EXPECT_EQ(drawtest::LoadFailure(cut), CArchiveException::endOfFile);
 }
@@ -156,7 +156,7 @@ TEST(MaskTable, NoWidthsOrANegativeCountIsAnInvalidArgument) {
 
 TEST(MaskTable, ShortOriginIsAnEarlyEnd) {
   ArchiveWriter w;
-  qxtools::WriteDrawObj(w.NewObject("CKTMaskTable"), {});
+  qxtools::WriteDrawObjCommon(w.NewObject("CKTMaskTable"), {});
   w.Long(4).Long(0).Long(5).Word(6);
   EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
 }

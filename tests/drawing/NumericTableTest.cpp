@@ -29,7 +29,7 @@ CKTNumericTable* LoadNumeric(CObjectStore& store, const NumericTableForm& form) 
 
 NumericTableForm NewestForm() {
   NumericTableForm form;
-  form.common = {6, 1, 1, 2, 2, 0};
+  form.common = {6, {1, 1, 2, 2}, 0};
   form.originX = 10;
   form.originY = 20;
   form.graphid = 7;
@@ -215,7 +215,7 @@ TEST(NumericTable, BadVersionsAndCountsFailTheLoad) {
   EXPECT_THROW(drawtest::LoadObject(store, negativeWriter), CInvalidArgException);
 
   ArchiveWriter shortOrigin;
-  qxtools::WriteDrawObj(shortOrigin.NewObject("CKTNumericTable"), {6});
+  qxtools::WriteDrawObjCommon(shortOrigin.NewObject("CKTNumericTable"), {6, {}, 0});
   shortOrigin.Long(10).Word(20);
   EXPECT_EQ(drawtest::LoadFailure(shortOrigin), CArchiveException::endOfFile);
 }

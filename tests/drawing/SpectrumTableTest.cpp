@@ -28,7 +28,7 @@ CKTSpectrumTable* LoadSpectrum(CObjectStore& store, const SpectrumTableForm& for
 
 SpectrumTableForm NewestForm() {
   SpectrumTableForm form;
-  form.common = {3, 0, 0, 5, 5, 0};
+  form.common = {3, {0, 0, 5, 5}, 0};
   form.id = 4;
   form.channel = 2;
   form.value = 1;
@@ -121,7 +121,7 @@ TEST(SpectrumTable, BadVersionsAndCountsFailTheLoad) {
   EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex);
   // An id count the bytes left cannot hold.
   ArchiveWriter tooMany;
-  qxtools::WriteDrawObj(tooMany.NewObject("CKTSpectrumTable"), {3});
+  qxtools::WriteDrawObjCommon(tooMany.NewObject("CKTSpectrumTable"), {3, {}, 0});
   tooMany.Long(0).Long(0).Long(0).Long(0).Count(1000).DWord(1).DWord(2);
   EXPECT_EQ(drawtest::LoadFailure(tooMany), CArchiveException::endOfFile);
 }

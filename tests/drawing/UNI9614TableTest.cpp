@@ -29,7 +29,7 @@ CKTUNI9614Table* LoadUNI(CObjectStore& store, const UNI9614TableForm& form) {
 
 UNI9614TableForm NewestForm() {
   UNI9614TableForm form;
-  form.common = {1, 1, 2, 3, 4, 0};
+  form.common = {1, {1, 2, 3, 4}, 0};
   form.version = 4;
   form.measureid = 2;
   form.selectmode = 1;

@@ -24,13 +24,9 @@ void WriteDisplay(ArchiveWriter& w, const TableDisplayForm& form, int32_t versio
 
 }  // namespace
 
-void WriteDrawObj(ArchiveWriter& w, const TableObjForm& form) {
-  w.Long(form.version).Long(form.left).Long(form.top).Long(form.right).Long(form.bottom).Word(form.locked);
-}
-
 void WriteMaskTable(ArchiveWriter& w, const MaskTableForm& form) {
   w.NewObject("CKTMaskTable");
-  WriteDrawObj(w, form.common);
+  WriteDrawObjCommon(w, form.common);
   w.Long(form.version);
   if (form.version >= 2) w.Long(form.tableType);
   w.Long(form.originX).Long(form.originY);
@@ -41,7 +37,7 @@ void WriteMaskTable(ArchiveWriter& w, const MaskTableForm& form) {
 
 void WriteUNI9614Table(ArchiveWriter& w, const UNI9614TableForm& form) {
   w.NewObject("CKTUNI9614Table");
-  WriteDrawObj(w, form.common);
+  WriteDrawObjCommon(w, form.common);
   w.Long(form.version);
   w.Long(form.measureid).Long(form.selectmode).Long(form.enablemask).Long(form.npeak);
   w.Double(form.threshold).Double(form.timemask);
@@ -55,7 +51,7 @@ void WriteUNI9614Table(ArchiveWriter& w, const UNI9614TableForm& form) {
 
 void WriteLespTable(ArchiveWriter& w, const LespTableForm& form) {
   w.NewObject("CKTLespTable");
-  WriteDrawObj(w, form.common);
+  WriteDrawObjCommon(w, form.common);
   w.Long(form.version).Long(form.originX).Long(form.originY);
   w.DWord(form.id).DWord(form.flags).DWord(form.columnflags);
   WriteWidths(w, form.widths);
@@ -77,7 +73,7 @@ void WriteCompareItem(ArchiveWriter& w, const CompareItemForm& form) {
 
 void WriteCompareTable(ArchiveWriter& w, const CompareTableForm& form) {
   w.NewObject("CKTCompareTable");
-  WriteDrawObj(w, form.common);
+  WriteDrawObjCommon(w, form.common);
   w.Long(form.version).Long(form.originX).Long(form.originY);
   w.DWord(form.measureid).Long(form.allother);
   w.Long(form.storedCount.value_or(static_cast<int32_t>(form.items.size())));
@@ -100,7 +96,7 @@ void WriteCompareTable(ArchiveWriter& w, const CompareTableForm& form) {
 void WriteNumericTable(ArchiveWriter& w, const NumericTableForm& form) {
   const int32_t version = form.common.version;
   w.NewObject("CKTNumericTable");
-  WriteDrawObj(w, form.common);
+  WriteDrawObjCommon(w, form.common);
   w.Long(form.originX).Long(form.originY);
   w.Long(form.graphid).Long(form.sourceid).Long(form.tablestart).Long(form.columncount).Long(form.rowcount);
   w.Long(form.rowcolorder).Long(form.sorttype).Long(form.filtertype).Long(form.filtercount);
@@ -131,7 +127,7 @@ void WriteNumericTable(ArchiveWriter& w, const NumericTableForm& form) {
 
 void WriteSpectrumTable(ArchiveWriter& w, const SpectrumTableForm& form) {
   w.NewObject("CKTSpectrumTable");
-  WriteDrawObj(w, form.common);
+  WriteDrawObjCommon(w, form.common);
   w.Long(form.id).Long(form.channel).Long(form.value).Long(form.spectrum);
   if (form.common.version >= 2) {
     w.Count(form.extraIds.size());
@@ -154,7 +150,7 @@ void WriteSpectrumTable(ArchiveWriter& w, const SpectrumTableForm& form) {
 
 void WriteSampleTables(ArchiveWriter& w) {
   MaskTableForm mask;
-  mask.common = {1, 10, 10, 100, 50, 0};
+  mask.common = {1, {10, 10, 100, 50}, 0};
   mask.version = 1;
   mask.graphid = 1;
   mask.sourceid = 2;
@@ -164,7 +160,7 @@ void WriteSampleTables(ArchiveWriter& w) {
   WriteMaskTable(w, mask);
 
   UNI9614TableForm uni;
-  uni.common = {1, 10, 60, 100, 100, 0};
+  uni.common = {1, {10, 60, 100, 100}, 0};
   uni.version = 1;
   uni.measureid = 1;
   uni.npeak = 3;
@@ -173,7 +169,7 @@ void WriteSampleTables(ArchiveWriter& w) {
   WriteUNI9614Table(w, uni);
 
   NumericTableForm numeric;
-  numeric.common = {1, 10, 110, 100, 150, 0};
+  numeric.common = {1, {10, 110, 100, 150}, 0};
   numeric.graphid = 1;
   numeric.sourceid = 2;
   numeric.flags = 0x0102;
@@ -181,20 +177,20 @@ void WriteSampleTables(ArchiveWriter& w) {
   WriteNumericTable(w, numeric);
 
   SpectrumTableForm spectrum;
-  spectrum.common = {0, 10, 160, 100, 200, 0};
+  spectrum.common = {0, {10, 160, 100, 200}, 0};
   spectrum.id = 1;
   spectrum.channel = 1;
   spectrum.value = 2;
   WriteSpectrumTable(w, spectrum);
 
   LespTableForm lesp;
-  lesp.common = {1, 10, 210, 100, 250, 0};
+  lesp.common = {1, {10, 210, 100, 250}, 0};
   lesp.version = 1;
   lesp.id = 1;
   WriteLespTable(w, lesp);
 
   CompareTableForm compare;
-  compare.common = {1, 10, 260, 100, 300, 0};
+  compare.common = {1, {10, 260, 100, 300}, 0};
   compare.version = 1;
   compare.measureid = 1;
   compare.items = {{0, 1, 1, 3, u"", u"Leq", 7, 5}};
@@ -202,7 +198,7 @@ void WriteSampleTables(ArchiveWriter& w) {
   compare.titleuser = u"Compare v1";
   WriteCompareTable(w, compare);
 
-  mask.common = {1, 110, 10, 200, 50, 1};
+  mask.common = {1, {110, 10, 200, 50}, 1};
   mask.version = 4;
   mask.tableType = 1;
   mask.sourceid = 3;
@@ -211,33 +207,33 @@ void WriteSampleTables(ArchiveWriter& w) {
   mask.display.titleuser = u"Mask v4";
   WriteMaskTable(w, mask);
 
-  uni.common = {1, 110, 60, 200, 100, 0};
+  uni.common = {1, {110, 60, 200, 100}, 0};
   uni.version = 4;
   uni.measureid = 2;
   uni.displaymms2 = 1;
   uni.excludemasked = 1;
   WriteUNI9614Table(w, uni);
 
-  numeric.common = {6, 110, 110, 200, 150, 0};
+  numeric.common = {6, {110, 110, 200, 150}, 0};
   numeric.filterthreshold = 65.5;
   numeric.lnlist = u"1,5,10";
   numeric.extraIds = {0x00050000, 0xFC000007};
   numeric.extraNames = {u"Lmax", u"Lmin"};
   WriteNumericTable(w, numeric);
 
-  spectrum.common = {3, 110, 160, 200, 200, 0};
+  spectrum.common = {3, {110, 160, 200, 200}, 0};
   spectrum.extraIds = {9};
   spectrum.extraNames = {u"Lceq"};
   WriteSpectrumTable(w, spectrum);
 
-  lesp.common = {1, 110, 210, 200, 250, 0};
+  lesp.common = {1, {110, 210, 200, 250}, 0};
   lesp.version = 3;
   lesp.id = 2;
   lesp.widths = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}, {}};
   lesp.jobdescription = u"Press operator";
   WriteLespTable(w, lesp);
 
-  compare.common = {1, 110, 260, 200, 300, 0};
+  compare.common = {1, {110, 260, 200, 300}, 0};
   compare.version = 2;
   compare.allother = 0;
   compare.othermis = {2, 3};

@@ -15,17 +15,10 @@
 #include <vector>
 
 #include "lib/ArchiveWriter.h"
+#include "lib/DrawingForms.h"
 #include "lib/StyleForms.h"
 
 namespace qxtools {
-
-// The first 22 bytes of every drawing object: version, position, locked.
-struct TableObjForm {
-  int32_t version = 1;
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-  uint16_t locked = 0;
-};
-void WriteDrawObj(ArchiveWriter& w, const TableObjForm& form);
 
 // What the mask and UNI 9614 tables store from the row height on.
 struct TableDisplayForm {
@@ -49,7 +42,7 @@ struct WidthsForm {
 };
 
 struct MaskTableForm {
-  TableObjForm common;
+  DrawObjForm common;
   int32_t version = 4;
   int32_t tableType = 0;  // versions 2 to 4
   int32_t originX = 0, originY = 0;
@@ -60,7 +53,7 @@ struct MaskTableForm {
 void WriteMaskTable(ArchiveWriter& w, const MaskTableForm& form);
 
 struct UNI9614TableForm {
-  TableObjForm common;
+  DrawObjForm common;
   int32_t version = 4;
   int32_t measureid = -1, selectmode = -1, enablemask = 0, npeak = 5;
   double threshold = 0.0, timemask = 60.0;
@@ -74,7 +67,7 @@ struct UNI9614TableForm {
 void WriteUNI9614Table(ArchiveWriter& w, const UNI9614TableForm& form);
 
 struct LespTableForm {
-  TableObjForm common;
+  DrawObjForm common;
   int32_t version = 3;
   int32_t originX = 0, originY = 0;
   uint32_t id = 0, flags = 0, columnflags = 0xFF;
@@ -101,7 +94,7 @@ void WriteCompareItem(ArchiveWriter& w, const CompareItemForm& form);
 // Versions 1 and 2 store the same fields. One count stands for the items and the widths: the
 // number of items unless a stored count is given; the widths must match it.
 struct CompareTableForm {
-  TableObjForm common;
+  DrawObjForm common;
   int32_t version = 2;
   int32_t originX = 0, originY = 0;
   uint32_t measureid = 0;
@@ -121,7 +114,7 @@ void WriteCompareTable(ArchiveWriter& w, const CompareTableForm& form);
 
 // The numeric table's version is that of its common part.
 struct NumericTableForm {
-  TableObjForm common{6};
+  DrawObjForm common{6, {}, 0};
   int32_t originX = 0, originY = 0;
   int32_t graphid = 0, sourceid = 0, tablestart = 0, columncount = 3, rowcount = 5, rowcolorder = 0;
   int32_t sorttype = 0, filtertype = 0, filtercount = 20;
@@ -145,7 +138,7 @@ void WriteNumericTable(ArchiveWriter& w, const NumericTableForm& form);
 
 // The spectrum table's version is that of its common part.
 struct SpectrumTableForm {
-  TableObjForm common{3};
+  DrawObjForm common{3, {}, 0};
   int32_t id = 0, channel = 0, value = 0, spectrum = 0;
   // Versions 2 and 3, each list with its own count.
   std::vector<uint32_t> extraIds;
