@@ -1,8 +1,12 @@
 # Checks the library layers of a source tree:
-#   cmake -DSOURCE_DIR=<src> -DLAYERS=platform,archive,... -P CheckLayers.cmake
+#   cmake -DSOURCE_DIR=<src> -DLAYERS=platform,archive,... [-DUSES=archive:platform|app:...] -P CheckLayers.cmake
 # LAYERS lists the library folders from the bottom up. A header or source of one folder may include
 # (as "folder/header.h") headers of its own folder and of folders listed before it only; every
-# folder of the tree must be a listed library. Fails with one line per fault.
+# folder of the tree must be a listed library. USES, when given, names for each library the folders
+# it declares it uses (a library missing from USES declares none), and an include of any other
+# folder is a fault too. Fails with one line per fault.
+
+cmake_policy(SET CMP0057 NEW)
 
 if(NOT SOURCE_DIR OR NOT LAYERS)
   message(FATAL_ERROR "CheckLayers.cmake needs SOURCE_DIR and LAYERS")
@@ -15,6 +19,17 @@ foreach(layer IN LISTS layers)
   math(EXPR rank "${rank} + 1")
 endforeach()
 string(REPLACE ";" ", " order "${layers}")
+
+if(DEFINED USES)
+  string(REPLACE "|" ";" declarations "${USES}")
+  foreach(layer IN LISTS layers)
+    set(uses_${layer} "")
+  endforeach()
+  foreach(declaration IN LISTS declarations)
+    string(REGEX MATCH "^([^:]+):(.*)$" matched "${declaration}")
+    string(REPLACE "," ";" uses_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  endforeach()
+endif()
 
 set(faults "")
 file(GLOB entries LIST_DIRECTORIES true RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
@@ -40,6 +55,9 @@ foreach(layer IN LISTS layers)
       elseif(rank_${used} GREATER rank_${layer})
         list(APPEND faults
              "src/${file} includes ${header}: ${layer} may not use ${used}, a library above it")
+      elseif(DEFINED USES AND NOT used STREQUAL layer AND NOT used IN_LIST uses_${layer})
+        list(APPEND faults
+             "src/${file} includes ${header}: ${layer} does not declare that it uses ${used}")
       endif()
     endforeach()
   endforeach()

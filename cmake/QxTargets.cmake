@@ -19,19 +19,27 @@ endif()
 target_include_directories(qx_options INTERFACE ${PROJECT_SOURCE_DIR}/src)
 
 # qx_library(NAME DIR DEPENDS ...): a static library of every source file in src/DIR (and its
-# subfolders' headers). Libraries are declared from the bottom layer up; each may depend only on
-# libraries declared before it, and its sources may include headers of those only (see
-# qx_check_layers).
+# subfolders' headers). Libraries are declared from the bottom layer up; DEPENDS names every library
+# of the project that the sources include directly (each declared before it) and the outside ones
+# they use. qx_check_layers holds the sources to exactly that.
 function(qx_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   get_property(declared GLOBAL PROPERTY QX_LIBRARY_TARGETS)
+  set(uses "")
   foreach(dependency IN LISTS ARG_DEPENDS)
-    if(dependency MATCHES "^qx_" AND NOT dependency IN_LIST declared)
-      message(FATAL_ERROR "${name} depends on ${dependency}, which is not a library below it")
+    if(dependency MATCHES "^qx_")
+      if(NOT dependency IN_LIST declared)
+        message(FATAL_ERROR "${name} depends on ${dependency}, which is not a library below it")
+      endif()
+      get_property(used_dir GLOBAL PROPERTY QX_LIBRARY_DIR_${dependency})
+      list(APPEND uses ${used_dir})
     endif()
   endforeach()
   set_property(GLOBAL APPEND PROPERTY QX_LIBRARY_TARGETS ${name})
   set_property(GLOBAL APPEND PROPERTY QX_LIBRARY_DIRS ${dir})
+  set_property(GLOBAL PROPERTY QX_LIBRARY_DIR_${name} ${dir})
+  string(REPLACE ";" "," uses "${uses}")
+  set_property(GLOBAL APPEND PROPERTY QX_LIBRARY_USES "${dir}:${uses}")
   file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${dir}/*.cpp)
   if(NOT sources)
     add_library(${name} INTERFACE)
@@ -43,12 +51,15 @@ function(qx_library name dir)
 endfunction()
 
 # qx_check_layers(): after the last qx_library. Every build checks that no source of src/ includes
-# a header of a library above its own, and that every folder of src/ is a declared library.
+# a header of a library above its own or of one its library does not declare, and that every
+# folder of src/ is a declared library.
 function(qx_check_layers)
   get_property(dirs GLOBAL PROPERTY QX_LIBRARY_DIRS)
+  get_property(uses GLOBAL PROPERTY QX_LIBRARY_USES)
   string(REPLACE ";" "," layers "${dirs}")
+  string(REPLACE ";" "|" uses "${uses}")
   add_custom_target(qx_check_layers ALL
-    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLAYERS=${layers}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLAYERS=${layers} -DUSES=${uses}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
     COMMENT "Checking the library layers of src/"
     VERBATIM)
