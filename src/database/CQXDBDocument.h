@@ -89,7 +89,6 @@ class CQXDBDocument : public CQXDBDocumentBase {
   int InitProtection(int flag);
 
   const CKTHiddenPassword& Block1Password() const { return m_block1Password; }
-  const CKTHiddenPassword& Block2Password() const { return m_block2Password; }
   int64_t Block2Value() const { return m_block2Value; }
   const CKTHiddenPassword& DatabasePassword() const { return m_databasePassword; }
 

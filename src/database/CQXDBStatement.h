@@ -82,13 +82,10 @@ class CQXDBStatement {
 
   CQXDBDatabase* Database() const { return m_database; }
   int Operation() const { return m_operation; }
-  int TableKind() const { return m_tableKind; }
-  const std::string& TableName() const { return m_tableName; }
   const std::string& OldName() const { return m_oldName; }
   const std::string& NewName() const { return m_newName; }
   const std::array<int32_t, 4>& Keys() const { return m_keys; }
   const std::vector<CQXDBValue>& Values() const { return m_values; }
-  const std::vector<CQXDBValue>& WhereValues() const { return m_where; }
 
   // Runs the operation on the main connection without committing: 0, 1 or 2.
   int Execute();

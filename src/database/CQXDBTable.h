@@ -75,7 +75,6 @@ class CQXDBTable {
   int Kind() const { return m_kind; }
   const std::string& Name() const { return m_name; }
   // Empty; a sample table created through the journal keeps here the name it was renamed to.
-  const std::string& SecondName() const { return m_secondName; }
   void SetSecondName(std::string name) { m_secondName = std::move(name); }
 
   // Last id handed out (kNoGenerator when the kind has none). Writers raise it.
@@ -85,7 +84,6 @@ class CQXDBTable {
   int ColumnCount() const { return static_cast<int>(m_columnNames.size()); }
   const std::string& ColumnName(int column) const { return m_columnNames.at(column); }
   int ColumnType(int column) const { return m_columnTypes.at(column); }
-  bool CaseInsensitiveNames() const { return m_caseInsensitiveNames; }
 
   // The CREATE TABLE text on a database that knows the referenced kinds.
   std::string CreateTableText() const;

@@ -31,7 +31,6 @@ class CQXDBUndoJournal {
 
   int32_t LastUndoTransaction() const { return m_lastUndoTransaction; }
   int32_t LastRedoTransaction() const { return m_lastRedoTransaction; }
-  int32_t NextCommandNumber() const { return m_nextCommand; }
 
  private:
   CQXDBDatabase* m_database;

@@ -54,7 +54,6 @@ class SqlConnection {
   void SyncFile();
 
   const std::string& Path() const { return m_path; }
-  const SqlConnectOptions& Options() const { return m_options; }
   sqlite3* Handle() const { return m_db; }
 
  private:

@@ -180,7 +180,6 @@ class Reader {
  public:
   Reader(PropertySetSource& source, uint64_t setStart);
 
-  uint64_t SetStart() const { return m_setStart; }
   uint64_t Position() const { return m_position; }
   uint64_t Size() const { return m_size; }
   uint64_t Remaining() const { return m_position < m_size ? m_size - m_position : 0; }

@@ -4,19 +4,21 @@
 // source. Every failure throws CArchiveException (or one of the errors of CException.h); an archive
 // that failed is not read further.
 //
-// A reader's Serialize:
+// A reader's Serialize, for an invented class that stores a version, a half-resolution width, a
+// colour, a name, a shared object and three arrays:
 //
-//   void CKTPen::Serialize(CArchive& ar) {
+//   void CSketch::Serialize(CArchive& ar) {
 //     int32_t version = 0;
 //     ar >> version;
-//     if (version < 1 || version > 3) throw CArchiveException(CArchiveException::badIndex);
+//     if (version < 1 || version > 2) throw CArchiveException(CArchiveException::badIndex);
 //     ar >> m_nWidth >> m_crColor;
+//     m_nWidth *= 2;                               // stored at half resolution
 //     m_strName = ar.ReadString();
-//     m_pFont = ar.ReadObjectAs<CKTFont>();       // shared objects come back as the same pointer
-//     ar.ReadObjects<CDrawObj>(m_objects);        // CObArray / CObList form, one class family
+//     m_pStyle = ar.ReadObjectAs<CSketchStyle>();  // shared objects come back as the same pointer
+//     ar.ReadObjects<CSketch>(m_children);         // CObArray / CObList form, one class family
 //     ar.ReadArray(m_values);                      // CArray of numbers
-//     ar.ReadRecords(m_points);                    // CArray of plain records (POINT, ...)
-//     m_points.resize(ar.CheckedCount(ar.ReadLong(), 8));  // own count: checked before sizing
+//     if (version >= 2) ar.ReadRecords(m_points);  // CArray of plain records (POINT, ...)
+//     m_marks.resize(ar.CheckedCount(ar.ReadLong(), 8));  // own count: checked before sizing
 //   }
 //
 // Objects the archive makes belong to the CObjectStore given at construction; nobody deletes them.
