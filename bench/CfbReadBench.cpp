@@ -1,6 +1,7 @@
 // Writes a compound file holding one big stream (2 GB unless told otherwise) into a temporary
 // folder, drops it from the page cache, and reads the stream sequentially through the platform
-// reader. Prints the read rate and the resident memory as the read goes on, which must stay flat.
+// reader. Prints the time the open takes (the allocation tables and the stream's chain), the read
+// rate, and the resident memory as the read goes on, which must stay flat.
 //   cfb_read_bench [size in MB] [format version 3 or 4] [folder]
 // The folder defaults to $TMPDIR, else /tmp; the file is removed at the end.
 
@@ -63,12 +64,15 @@ int main(int argc, char** argv) {
   int status = 0;
   {
     std::string error;
+    start = std::chrono::steady_clock::now();
     const auto root = platform::StgOpenStorageEx(path, platform::StorageAccess::Read, &error);
     if (!root) {
       std::fprintf(stderr, "cannot open: %s\n", error.c_str());
       return 1;
     }
     const auto stream = root->OpenStream(u"Big");
+    stream->Stat();
+    std::printf("opened in %.3f s\n", Seconds(start));
     std::vector<char> buffer(1 << 20);
     uint64_t done = 0;
     uint64_t nextReport = size / 4;

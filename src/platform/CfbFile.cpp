@@ -21,13 +21,17 @@ namespace {
   Fail(std::string(what) + ": " + std::strerror(errno));
 }
 
-void CheckNoDuplicates(std::vector<uint32_t> sectors, const char* what) {
-  std::sort(sectors.begin(), sectors.end());
-  if (std::adjacent_find(sectors.begin(), sectors.end()) != sectors.end())
-    Fail(std::string(what) + ": sector chain loops");
-}
-
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
+
+// Sectors read at once from a run of consecutive ones.
+constexpr size_t kRunBytes = size_t{1} << 20;
+
+// The name as the format compares names: two names compare equal exactly when their keys do.
+std::u16string NameKey(std::u16string_view name) {
+  std::u16string key(name);
+  for (char16_t& c : key) c = UpperCase(c);
+  return key;
+}
 
 }  // namespace
 
@@ -105,17 +109,42 @@ std::vector<uint8_t> File::ReadSector(uint32_t sector, uint8_t fill, const char*
   return bytes;
 }
 
-std::vector<uint32_t> File::FollowChain(uint32_t start, uint64_t maxCount, const char* what) const {
-  std::vector<uint32_t> chain;
-  uint32_t sector = start;
-  while (sector != kEndOfChain && chain.size() < maxCount) {
-    if (sector > kMaxRegSect) Fail(std::string(what) + ": chain holds a marker, not a sector");
-    if (sector >= fat_.size()) Fail(std::string(what) + ": sector beyond the allocation table");
-    if (sector >= fileSectors_) Fail(std::string(what) + ": sector past the end of the file");
-    chain.push_back(sector);
-    sector = fat_[sector];
+std::vector<uint8_t> File::ReadRun(uint32_t first, size_t count, uint8_t fill) const {
+  std::vector<uint8_t> bytes(count * sectorSize_);
+  const size_t got = ReadAt(SectorOffset(first), bytes.data(), bytes.size());
+  std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(got), bytes.end(), fill);
+  return bytes;
+}
+
+template <typename Take>
+void File::ReadSectors(const std::vector<uint32_t>& sectors, uint8_t fill, Take take) const {
+  const size_t most = std::max<size_t>(1, kRunBytes / sectorSize_);
+  for (size_t i = 0; i < sectors.size();) {
+    size_t count = 1;
+    while (count < most && i + count < sectors.size() && sectors[i + count] == sectors[i] + count) ++count;
+    const std::vector<uint8_t> bytes = ReadRun(sectors[i], count, fill);
+    for (size_t k = 0; k < count; ++k) take(&bytes[k * sectorSize_]);
+    i += count;
   }
-  CheckNoDuplicates(chain, what);
+}
+
+std::vector<uint32_t> File::FollowChain(uint32_t start, uint64_t maxCount, const char* what) const {
+  // A sector met twice means the chain loops: each is marked as it is met, and the marks are
+  // cleared again before returning.
+  if (inChain_.size() < fat_.size()) inChain_.resize(fat_.size());
+  std::vector<uint32_t> chain;
+  const char* fault = nullptr;
+  for (uint32_t sector = start; sector != kEndOfChain && chain.size() < maxCount; sector = fat_[sector]) {
+    if (sector > kMaxRegSect) fault = "chain holds a marker, not a sector";
+    else if (sector >= fat_.size()) fault = "sector beyond the allocation table";
+    else if (sector >= fileSectors_) fault = "sector past the end of the file";
+    else if (inChain_[sector]) fault = "sector chain loops";
+    if (fault) break;
+    inChain_[sector] = true;
+    chain.push_back(sector);
+  }
+  for (uint32_t sector : chain) inChain_[sector] = false;
+  if (fault) Fail(std::string(what) + ": " + fault);
   return chain;
 }
 
@@ -129,34 +158,42 @@ void File::LoadAllocationTable() {
     fatSectors_.push_back(LoadLE32(&header_[hdr::kDifat + 4 * i]));
   uint32_t next = LoadLE32(&header_[hdr::kFirstDifatSector]);
   std::vector<bool> seen;
+  // The index's sectors usually follow one another: a run of as many as are still needed is read
+  // at once, and its sectors are taken from it while the chain stays inside.
+  std::vector<uint8_t> run;
+  uint32_t runFirst = 0;
+  size_t runCount = 0;
   while (fatSectors_.size() < fatCount) {
     if (next >= fileSectors_) Fail("allocation index ends early or leaves the file");
     seen.resize(fileSectors_);
     if (seen[next]) Fail("allocation index: sector chain loops");
     seen[next] = true;
     difatSectors_.push_back(next);
-    const std::vector<uint8_t> bytes = ReadSector(next, 0xFF, "allocation index");
+    if (next < runFirst || next - runFirst >= runCount) {
+      const uint64_t needed = CeilDiv(fatCount - fatSectors_.size(), perSector - 1);
+      runCount = static_cast<size_t>(std::min<uint64_t>({needed, fileSectors_ - next, kRunBytes / sectorSize_}));
+      runFirst = next;
+      run = ReadRun(runFirst, runCount, 0xFF);
+    }
+    const uint8_t* bytes = &run[size_t{next - runFirst} * sectorSize_];
     for (uint32_t i = 0; i + 1 < perSector && fatSectors_.size() < fatCount; ++i)
       fatSectors_.push_back(LoadLE32(&bytes[4 * i]));
     next = LoadLE32(&bytes[4 * (perSector - 1)]);
   }
 
-  fat_.reserve(size_t{fatCount} * perSector);
-  for (uint32_t sector : fatSectors_) {
+  for (uint32_t sector : fatSectors_)
     if (sector >= fileSectors_) Fail("allocation table sector past the end of the file");
-    const std::vector<uint8_t> bytes = ReadSector(sector, 0xFF, "allocation table");
+  fat_.reserve(size_t{fatCount} * perSector);
+  ReadSectors(fatSectors_, 0xFF, [&](const uint8_t* bytes) {
     for (uint32_t i = 0; i < perSector; ++i) fat_.push_back(LoadLE32(&bytes[4 * i]));
-  }
+  });
 }
 
 void File::LoadDirectory() {
   dirSectors_ = FollowChain(LoadLE32(&header_[hdr::kFirstDirSector]), fileSectors_, "directory");
   if (dirSectors_.empty()) Fail("no directory");
   directory_.reserve(dirSectors_.size() * sectorSize_);
-  for (uint32_t sector : dirSectors_) {
-    const std::vector<uint8_t> bytes = ReadSector(sector, 0, "directory");
-    directory_.insert(directory_.end(), bytes.begin(), bytes.end());
-  }
+  ReadSectors(dirSectors_, 0, [&](const uint8_t* bytes) { directory_.insert(directory_.end(), bytes, bytes + sectorSize_); });
   if (Entry(0)[ent::kType] != kTypeRoot) Fail("directory: first entry is not the root");
 }
 
@@ -164,10 +201,9 @@ void File::LoadMiniTable() {
   const uint64_t count = std::min<uint64_t>(LoadLE32(&header_[hdr::kMiniFatSectorCount]), fileSectors_);
   const uint32_t first = LoadLE32(&header_[hdr::kFirstMiniFatSector]);
   if (count == 0 || first == kEndOfChain) return;
-  for (uint32_t sector : FollowChain(first, count, "mini allocation table")) {
-    const std::vector<uint8_t> bytes = ReadSector(sector, 0xFF, "mini allocation table");
+  ReadSectors(FollowChain(first, count, "mini allocation table"), 0xFF, [&](const uint8_t* bytes) {
     for (uint32_t i = 0; i < sectorSize_ / 4; ++i) miniFat_.push_back(LoadLE32(&bytes[4 * i]));
-  }
+  });
 }
 
 std::u16string File::EntryName(uint32_t id) const {
@@ -225,9 +261,12 @@ void File::CheckTree() {
 const std::vector<uint32_t>& File::Children(uint32_t storage) const { return children_.at(storage); }
 
 uint32_t File::FindChild(uint32_t storage, std::u16string_view name) const {
-  for (uint32_t id : Children(storage))
-    if (CompareNames(EntryName(id), name) == 0) return id;
-  return kNoStream;
+  const std::vector<uint32_t>& children = Children(storage);
+  auto [at, isNew] = childIndex_.try_emplace(storage);
+  if (isNew)
+    for (uint32_t id : children) at->second.try_emplace(NameKey(EntryName(id)), id);
+  const auto found = at->second.find(NameKey(name));
+  return found == at->second.end() ? kNoStream : found->second;
 }
 
 std::shared_ptr<StreamData> File::MakeStreamData(uint32_t id) const {
@@ -266,16 +305,20 @@ void File::Resolve(StreamData& data) {
   if (!miniStream_) miniStream_ = MakeStreamData(0);
   Resolve(*miniStream_);
   const uint64_t wanted = std::min<uint64_t>(CeilDiv(data.declaredSize, kMiniSectorSize), miniFat_.size());
+  if (inMiniChain_.size() < miniFat_.size()) inMiniChain_.resize(miniFat_.size());
   std::vector<uint32_t> sectors;
-  uint32_t sector = start;
-  while (sector != kEndOfChain && sectors.size() < wanted) {
-    if (sector >= miniFat_.size()) Fail("stream: mini sector beyond the mini allocation table");
-    if (uint64_t{sector} * kMiniSectorSize >= miniStream_->size)
-      Fail("stream: mini sector past the end of the mini stream");
+  const char* fault = nullptr;
+  for (uint32_t sector = start; sector != kEndOfChain && sectors.size() < wanted; sector = miniFat_[sector]) {
+    if (sector >= miniFat_.size()) fault = "stream: mini sector beyond the mini allocation table";
+    else if (uint64_t{sector} * kMiniSectorSize >= miniStream_->size)
+      fault = "stream: mini sector past the end of the mini stream";
+    else if (inMiniChain_[sector]) fault = "stream: sector chain loops";
+    if (fault) break;
+    inMiniChain_[sector] = true;
     sectors.push_back(sector);
-    sector = miniFat_[sector];
   }
-  CheckNoDuplicates(sectors, "stream");
+  for (uint32_t sector : sectors) inMiniChain_[sector] = false;
+  if (fault) Fail(fault);
   uint64_t size = sectors.size() * uint64_t{kMiniSectorSize};
   for (size_t i = 0; i < sectors.size(); ++i) {
     const uint64_t end = (uint64_t{sectors[i]} + 1) * kMiniSectorSize;
@@ -350,6 +393,7 @@ std::vector<uint8_t> File::DifatSectorBytes(const std::vector<uint32_t>& fatSect
 }
 
 void File::CheckStructure() const {
+  CheckTreeForChange();
   const auto refuse = [](const std::string& why) { Fail("damaged structure: " + why); };
   const uint64_t whole = WholeSectors();
   std::vector<bool> taken(fat_.size());
@@ -428,162 +472,224 @@ void File::CheckStructure() const {
   }
 }
 
+// The reader follows storages' trees only, and refuses a file whose trees loop or meet an entry
+// twice. Another reader may follow a stream's child too, or list entries that no tree holds: a
+// sibling tree laid out again would change what it sees.
+void File::CheckTreeForChange() const {
+  std::vector<bool> reached(directory_.size() / kEntrySize);
+  reached[0] = true;
+  for (const auto& [storage, children] : children_) {
+    for (uint32_t id : children) {
+      reached[id] = true;
+      if (TypeOf(id) == kTypeStream && LoadLE32(Entry(id) + ent::kChild) != kNoStream)
+        Fail("damaged structure: directory: a stream has a child");
+    }
+  }
+  for (uint32_t id = 0; id < reached.size(); ++id)
+    if (!reached[id] && TypeOf(id) != kTypeUnused) Fail("damaged structure: directory: an entry no storage holds");
+}
+
+// The addition writes nothing that the old header describes before the header switches to the
+// new directory and tables, so the file reads as before until that one write, and as after it.
 uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType type) {
   CheckStructure();
-  const uint32_t perSector = sectorSize_ / 4;
-  const uint32_t entriesPerSector = sectorSize_ / kEntrySize;
+  Addition add;
+  add.storage = storage;
+  add.name = name;
+  add.type = type;
+  PlaceNewEntry(add);
+  RelinkSiblingTree(add);
+  RefuseGrowingOverDamage();
+  PlanNewSectors(add);
 
-  // The new directory: a copy of the old one with the entry in an unused slot (or a new sector)
-  // and the storage's sibling tree laid out again, balanced. Written to new sectors, so the old
-  // directory stays intact until the header points at the new one.
-  std::vector<uint8_t> directory = directory_;
-  std::vector<bool> reached(directory.size() / kEntrySize);
+  WriteNewSectors(add);
+  RewriteChangedTableSectors(add);
+  SwitchHeader(add);
+  const std::vector<uint32_t> oldDirSectors = dirSectors_;
+  Adopt(add);
+  FreeSectors(oldDirSectors);
+  return add.id;
+}
+
+// A copy of the directory with the new entry in its first unused slot, or in a new directory
+// sector when every slot is taken.
+void File::PlaceNewEntry(Addition& add) const {
+  add.directory = directory_;
+  const uint32_t count = static_cast<uint32_t>(add.directory.size() / kEntrySize);
+  std::vector<bool> reached(count);
   reached[0] = true;
   for (const auto& [parent, children] : children_)
     for (uint32_t child : children) reached[child] = true;
   uint32_t id = 0;
-  while (id < reached.size() && (reached[id] || directory[id * kEntrySize + ent::kType] != kTypeUnused))
-    ++id;
-  if (id == reached.size()) {
-    directory.resize(directory.size() + sectorSize_);
-    for (uint32_t i = 0; i < entriesPerSector; ++i)
-      PutUnusedEntry(std::span<uint8_t, kEntrySize>(&directory[(size_t{id} + i) * kEntrySize], kEntrySize));
+  while (id < count && (reached[id] || add.directory[size_t{id} * kEntrySize + ent::kType] != kTypeUnused)) ++id;
+  if (id == count) {
+    add.directory.resize(add.directory.size() + sectorSize_);
+    for (uint32_t i = 0; i < sectorSize_ / kEntrySize; ++i)
+      PutUnusedEntry(std::span<uint8_t, kEntrySize>(&add.directory[(size_t{id} + i) * kEntrySize], kEntrySize));
   }
-  const auto entryAt = [&directory](uint32_t n) {
-    return std::span<uint8_t, kEntrySize>(&directory[size_t{n} * kEntrySize], kEntrySize);
-  };
-  PutEntry(entryAt(id), name, type);
-  if (type == kTypeStream) StoreLE32(&entryAt(id)[ent::kStart], kEndOfChain);
+  const std::span<uint8_t, kEntrySize> entry(&add.directory[size_t{id} * kEntrySize], kEntrySize);
+  PutEntry(entry, add.name, add.type);
+  if (add.type == kTypeStream) StoreLE32(&entry[ent::kStart], kEndOfChain);
+  add.id = id;
+}
 
-  std::vector<uint32_t> order = Children(storage);
+// The storage's sibling tree laid out again, balanced, with the new entry in name order.
+void File::RelinkSiblingTree(Addition& add) const {
+  add.children = Children(add.storage);
   std::unordered_map<uint32_t, std::u16string> names;
-  for (uint32_t child : order) names[child] = EntryName(child);
-  names[id] = name;
-  order.push_back(id);
-  std::stable_sort(order.begin(), order.end(), [&names](uint32_t a, uint32_t b) {
+  for (uint32_t child : add.children) names[child] = EntryName(child);
+  names[add.id] = add.name;
+  add.children.push_back(add.id);
+  std::stable_sort(add.children.begin(), add.children.end(), [&names](uint32_t a, uint32_t b) {
     return CompareNames(names.at(a), names.at(b)) < 0;
   });
   std::vector<TreeLinks> links;
-  const uint32_t root = BuildSiblingTree(order, links);
-  for (size_t i = 0; i < order.size(); ++i) {
-    const auto entry = entryAt(order[i]);
+  const uint32_t root = BuildSiblingTree(add.children, links);
+  const auto entryAt = [&add](uint32_t n) { return &add.directory[size_t{n} * kEntrySize]; };
+  for (size_t i = 0; i < add.children.size(); ++i) {
+    uint8_t* entry = entryAt(add.children[i]);
     StoreLE32(&entry[ent::kLeft], links[i].left);
     StoreLE32(&entry[ent::kRight], links[i].right);
     entry[ent::kColor] = links[i].color;
   }
-  StoreLE32(&entryAt(storage)[ent::kChild], root);
+  StoreLE32(&entryAt(add.storage)[ent::kChild], root);
+}
 
-  // New sectors go after the file's end, where nothing may lead yet (a chain or a stream that
-  // did would read them); the table and its index grow until they cover themselves.
+// New sectors go after the file's end, where nothing may lead yet: a chain or a stream that did
+// would read them.
+void File::RefuseGrowingOverDamage() const {
   const uint64_t first = fileSectors_;
   const auto pastEnd = [first](uint32_t sector) { return sector >= first && sector <= kMaxRegSect; };
-  bool leadsPastEnd = std::any_of(fat_.begin(), fat_.end(), pastEnd) ||
-                      pastEnd(LoadLE32(Entry(0) + ent::kStart));
+  bool leadsPastEnd = std::any_of(fat_.begin(), fat_.end(), pastEnd) || pastEnd(LoadLE32(Entry(0) + ent::kStart));
   for (const auto& [parent, children] : children_)
     for (uint32_t child : children)
       leadsPastEnd = leadsPastEnd || (TypeOf(child) == kTypeStream && DeclaredSize(Entry(child)) >= kMiniStreamCutoff &&
                                       pastEnd(LoadLE32(Entry(child) + ent::kStart)));
   if (leadsPastEnd) Fail("the file leads to sectors past its end; cannot grow it");
-  const size_t dirCount = directory.size() / sectorSize_;
+}
+
+// After the file's end: the new directory, then the table sectors and index sectors it needs; the
+// table and its index grow until they cover themselves.
+void File::PlanNewSectors(Addition& add) const {
+  const uint32_t perSector = sectorSize_ / 4;
+  const uint64_t first = fileSectors_;
+  const size_t dirCount = add.directory.size() / sectorSize_;
   const size_t oldFatCount = fatSectors_.size();
   const size_t oldDifatCount = difatSectors_.size();
   size_t fatCount = oldFatCount;
   size_t difatCount = oldDifatCount;
-  uint64_t end = 0;
   for (;;) {
-    end = first + dirCount + (fatCount - oldFatCount) + (difatCount - oldDifatCount);
-    const size_t needFat = static_cast<size_t>(CeilDiv(end, perSector));
+    add.end = first + dirCount + (fatCount - oldFatCount) + (difatCount - oldDifatCount);
+    const size_t needFat = static_cast<size_t>(CeilDiv(add.end, perSector));
     const size_t needDifat =
         needFat > kHeaderDifatSlots ? static_cast<size_t>(CeilDiv(needFat - kHeaderDifatSlots, perSector - 1)) : 0;
     if (needFat <= fatCount && needDifat <= difatCount) break;
     fatCount = std::max(fatCount, needFat);
     difatCount = std::max(difatCount, needDifat);
   }
-  if (end > kMaxRegSect) Fail("the file is too large to grow");
+  if (add.end > kMaxRegSect) Fail("the file is too large to grow");
   if (difatCount > oldDifatCount && oldDifatCount != LoadLE32(&header_[hdr::kDifatSectorCount]))
     Fail("the allocation index is damaged; cannot grow it");
 
-  std::vector<uint32_t> fat = fat_;
-  fat.resize(fatCount * perSector, kFreeSect);
-  std::vector<uint32_t> newDirSectors;
-  std::vector<uint32_t> fatSectors = fatSectors_;
-  std::vector<uint32_t> difatSectors = difatSectors_;
+  add.fat = fat_;
+  add.fat.resize(fatCount * perSector, kFreeSect);
+  add.fatSectors = fatSectors_;
+  add.difatSectors = difatSectors_;
   uint32_t sector = static_cast<uint32_t>(first);
   for (size_t i = 0; i < dirCount; ++i, ++sector) {
-    newDirSectors.push_back(sector);
-    fat[sector] = i + 1 < dirCount ? sector + 1 : kEndOfChain;
+    add.dirSectors.push_back(sector);
+    add.fat[sector] = i + 1 < dirCount ? sector + 1 : kEndOfChain;
   }
   for (size_t i = oldFatCount; i < fatCount; ++i, ++sector) {
-    fatSectors.push_back(sector);
-    fat[sector] = kFatSect;
+    add.fatSectors.push_back(sector);
+    add.fat[sector] = kFatSect;
   }
   for (size_t i = oldDifatCount; i < difatCount; ++i, ++sector) {
-    difatSectors.push_back(sector);
-    fat[sector] = kDifSect;
+    add.difatSectors.push_back(sector);
+    add.fat[sector] = kDifSect;
   }
+}
 
-  // 1. The new sectors, all after the end of what the old header describes.
-  std::vector<uint8_t> block(directory);
-  for (size_t i = oldFatCount; i < fatCount; ++i) {
-    const std::vector<uint8_t> bytes = FatSectorBytes(fat, i);
+// 1. The new sectors, all after the end of what the old header describes.
+void File::WriteNewSectors(const Addition& add) {
+  std::vector<uint8_t> block(add.directory);
+  for (size_t i = fatSectors_.size(); i < add.fatSectors.size(); ++i) {
+    const std::vector<uint8_t> bytes = FatSectorBytes(add.fat, i);
     block.insert(block.end(), bytes.begin(), bytes.end());
   }
-  for (size_t i = oldDifatCount; i < difatCount; ++i) {
-    const std::vector<uint8_t> bytes = DifatSectorBytes(fatSectors, difatSectors, i);
+  for (size_t i = difatSectors_.size(); i < add.difatSectors.size(); ++i) {
+    const std::vector<uint8_t> bytes = DifatSectorBytes(add.fatSectors, add.difatSectors, i);
     block.insert(block.end(), bytes.begin(), bytes.end());
   }
-  WriteAt(SectorOffset(static_cast<uint32_t>(first)), block.data(), block.size());
+  WriteAt(SectorOffset(add.dirSectors.front()), block.data(), block.size());
   Flush();
+}
 
-  // 2. Existing table sectors: only entries no chain uses change, so old readers see no change.
-  for (size_t i = 0; i < oldFatCount; ++i) {
-    if (!std::equal(fat.begin() + i * perSector, fat.begin() + (i + 1) * perSector, fat_.begin() + i * perSector)) {
-      const std::vector<uint8_t> bytes = FatSectorBytes(fat, i);
-      WriteAt(SectorOffset(fatSectors[i]), bytes.data(), bytes.size());
+// 2. Existing table sectors: only entries no chain uses change, so old readers see no change.
+void File::RewriteChangedTableSectors(const Addition& add) {
+  const uint32_t perSector = sectorSize_ / 4;
+  for (size_t i = 0; i < fatSectors_.size(); ++i) {
+    const auto from = static_cast<std::ptrdiff_t>(i * perSector);
+    if (!std::equal(add.fat.begin() + from, add.fat.begin() + from + perSector, fat_.begin() + from)) {
+      const std::vector<uint8_t> bytes = FatSectorBytes(add.fat, i);
+      WriteAt(SectorOffset(add.fatSectors[i]), bytes.data(), bytes.size());
     }
   }
-  for (size_t i = 0; i < oldDifatCount; ++i) {
-    const std::vector<uint8_t> bytes = DifatSectorBytes(fatSectors, difatSectors, i);
+  for (size_t i = 0; i < difatSectors_.size(); ++i) {
+    const std::vector<uint8_t> bytes = DifatSectorBytes(add.fatSectors, add.difatSectors, i);
     if (bytes != DifatSectorBytes(fatSectors_, difatSectors_, i))
-      WriteAt(SectorOffset(difatSectors[i]), bytes.data(), bytes.size());
+      WriteAt(SectorOffset(add.difatSectors[i]), bytes.data(), bytes.size());
   }
   Flush();
+}
 
-  // 3. The header switches to the new directory and tables in one write.
+// 3. The header switches to the new directory and tables in one write.
+void File::SwitchHeader(const Addition& add) {
   std::array<uint8_t, kHeaderSize> header = header_;
-  StoreLE32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(fatCount));
-  StoreLE32(&header[hdr::kFirstDirSector], newDirSectors.front());
-  if (version_ == 4) StoreLE32(&header[hdr::kDirSectorCount], static_cast<uint32_t>(dirCount));
+  StoreLE32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(add.fatSectors.size()));
+  StoreLE32(&header[hdr::kFirstDirSector], add.dirSectors.front());
+  if (version_ == 4) StoreLE32(&header[hdr::kDirSectorCount], static_cast<uint32_t>(add.dirSectors.size()));
   for (uint32_t i = 0; i < kHeaderDifatSlots; ++i)
-    StoreLE32(&header[hdr::kDifat + 4 * i], i < fatSectors.size() ? fatSectors[i] : kFreeSect);
-  if (difatCount > oldDifatCount) {
-    StoreLE32(&header[hdr::kFirstDifatSector], difatSectors.front());
-    StoreLE32(&header[hdr::kDifatSectorCount], static_cast<uint32_t>(difatCount));
+    StoreLE32(&header[hdr::kDifat + 4 * i], i < add.fatSectors.size() ? add.fatSectors[i] : kFreeSect);
+  if (add.difatSectors.size() > difatSectors_.size()) {
+    StoreLE32(&header[hdr::kFirstDifatSector], add.difatSectors.front());
+    StoreLE32(&header[hdr::kDifatSectorCount], static_cast<uint32_t>(add.difatSectors.size()));
   }
   WriteAt(0, header.data(), header.size());
   Flush();
-
-  const std::vector<uint32_t> oldDirSectors = dirSectors_;
   header_ = header;
-  fat_ = fat;
-  fatSectors_ = std::move(fatSectors);
-  difatSectors_ = std::move(difatSectors);
-  dirSectors_ = std::move(newDirSectors);
-  directory_ = std::move(directory);
-  fileSectors_ = std::max(fileSectors_, end);
-  fileSize_ = std::max(fileSize_, SectorOffset(static_cast<uint32_t>(end)));
-  children_[storage] = std::move(order);
-  if (type == kTypeStorage) children_.try_emplace(id);
+}
 
-  // 4. The old directory's sectors are free; until this is written they are merely unused.
-  for (uint32_t old : oldDirSectors) fat_[old] = kFreeSect;
+// The file as the new header describes it.
+void File::Adopt(Addition& add) {
+  fat_ = std::move(add.fat);
+  fatSectors_ = std::move(add.fatSectors);
+  difatSectors_ = std::move(add.difatSectors);
+  dirSectors_ = std::move(add.dirSectors);
+  directory_ = std::move(add.directory);
+  fileSectors_ = std::max(fileSectors_, add.end);
+  fileSize_ = std::max(fileSize_, SectorOffset(static_cast<uint32_t>(add.end)));
+  children_[add.storage] = std::move(add.children);
+  if (const auto index = childIndex_.find(add.storage); index != childIndex_.end())
+    index->second.try_emplace(NameKey(add.name), add.id);
+  if (add.type == kTypeStorage) {
+    children_.try_emplace(add.id);
+    childIndex_.erase(add.id);
+  }
+}
+
+// 4. Sectors no chain uses any more are marked free; until this is written they are merely unused.
+void File::FreeSectors(const std::vector<uint32_t>& sectors) {
+  const uint32_t perSector = sectorSize_ / 4;
+  const std::vector<uint32_t> before = fat_;
+  for (uint32_t sector : sectors) fat_[sector] = kFreeSect;
   for (size_t i = 0; i < fatSectors_.size(); ++i) {
-    if (!std::equal(fat_.begin() + i * perSector, fat_.begin() + (i + 1) * perSector, fat.begin() + i * perSector)) {
+    const auto from = static_cast<std::ptrdiff_t>(i * perSector);
+    if (!std::equal(fat_.begin() + from, fat_.begin() + from + perSector, before.begin() + from)) {
       const std::vector<uint8_t> bytes = FatSectorBytes(fat_, i);
       WriteAt(SectorOffset(fatSectors_[i]), bytes.data(), bytes.size());
     }
   }
-  return id;
 }
 
 }  // namespace platform::cfb

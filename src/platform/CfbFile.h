@@ -35,12 +35,13 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  bool Writable() const { return writable_; }
   std::u16string EntryName(uint32_t id) const;
   EntryType TypeOf(uint32_t id) const;
   // Children of a storage in its tree's in-order.
   const std::vector<uint32_t>& Children(uint32_t storage) const;
-  // The child whose name matches by the format's comparison; kNoStream when none.
+  // The child whose name matches by the format's comparison (the first in the tree's order when
+  // a damaged storage holds two); kNoStream when none. Constant time after the storage's first
+  // lookup, which indexes its children.
   uint32_t FindChild(uint32_t storage, std::u16string_view name) const;
 
   std::shared_ptr<StreamData> MakeStreamData(uint32_t id) const;
@@ -56,8 +57,10 @@ class File {
   // Throws CompoundFileError ("damaged structure: ...") unless every chain of the tables, the
   // directory, the mini stream and the reachable streams ends properly, holds at least the
   // sectors its size needs, lies wholly inside the file and shares no sector with another chain
-  // or table, and every table sector is marked as one. Only such a file may be changed: the
-  // reader tolerates the rest, but rewriting tables over it would change other streams.
+  // or table, every table sector is marked as one, no stream has a child and every entry in use
+  // is reached exactly once from the root. Only such a file may be changed: the reader tolerates
+  // the rest, but rewriting tables or trees over it would change what this or another reader
+  // sees.
   void CheckStructure() const;
   void Flush();
 
@@ -66,6 +69,11 @@ class File {
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) const;
   void WriteAt(uint64_t offset, const uint8_t* data, size_t count);
   std::vector<uint8_t> ReadSector(uint32_t sector, uint8_t fill, const char* what) const;
+  // count consecutive sectors from first, all inside the file; bytes past its end read as fill.
+  std::vector<uint8_t> ReadRun(uint32_t first, size_t count, uint8_t fill) const;
+  // Hands each sector's bytes to take, in order, reading runs of consecutive sectors at once.
+  template <typename Take>
+  void ReadSectors(const std::vector<uint32_t>& sectors, uint8_t fill, Take take) const;
   std::vector<uint32_t> FollowChain(uint32_t start, uint64_t maxCount, const char* what) const;
   // Every sector wholly inside the file.
   uint64_t WholeSectors() const { return fileSize_ >= sectorSize_ ? fileSize_ / sectorSize_ - 1 : 0; }
@@ -74,9 +82,34 @@ class File {
   void LoadDirectory();
   void LoadMiniTable();
   void CheckTree();
+  void CheckTreeForChange() const;
   const uint8_t* Entry(uint32_t id) const { return &directory_[size_t{id} * kEntrySize]; }
   uint64_t DeclaredSize(const uint8_t* entry) const;
   size_t ReadMini(StreamData& data, uint64_t position, uint8_t* out, size_t count);
+
+  // An in-place addition, planned in full before anything is written.
+  struct Addition {
+    uint32_t storage = 0;
+    uint32_t id = 0;                  // the new entry
+    std::u16string_view name;
+    EntryType type = kTypeStream;
+    std::vector<uint8_t> directory;   // the whole new directory
+    std::vector<uint32_t> children;   // the storage's children, the new one included, in name order
+    uint64_t end = 0;                 // sectors of the grown file
+    std::vector<uint32_t> fat;        // the grown allocation table
+    std::vector<uint32_t> dirSectors;
+    std::vector<uint32_t> fatSectors;
+    std::vector<uint32_t> difatSectors;
+  };
+  void PlaceNewEntry(Addition& add) const;
+  void RelinkSiblingTree(Addition& add) const;
+  void RefuseGrowingOverDamage() const;
+  void PlanNewSectors(Addition& add) const;
+  void WriteNewSectors(const Addition& add);
+  void RewriteChangedTableSectors(const Addition& add);
+  void SwitchHeader(const Addition& add);
+  void Adopt(Addition& add);
+  void FreeSectors(const std::vector<uint32_t>& sectors);
 
   std::vector<uint8_t> FatSectorBytes(const std::vector<uint32_t>& fat, size_t index) const;
   std::vector<uint8_t> DifatSectorBytes(const std::vector<uint32_t>& fatSectors,
@@ -99,6 +132,11 @@ class File {
   std::vector<uint32_t> dirSectors_;
   std::vector<uint8_t> directory_;
   std::unordered_map<uint32_t, std::vector<uint32_t>> children_;
+  // Per storage, once looked up in: each child's name as the format compares names -> its id.
+  mutable std::unordered_map<uint32_t, std::unordered_map<std::u16string, uint32_t>> childIndex_;
+  // Sectors of the chain being followed; clear between calls.
+  mutable std::vector<bool> inChain_;
+  mutable std::vector<bool> inMiniChain_;
   std::shared_ptr<StreamData> miniStream_;
 };
 

@@ -319,7 +319,8 @@ TEST(Conversion, DamagedSourceWithoutContentsIsConvertedAndLeftUnchanged) {
                                                  "empty: damaged structure: .*"}))))
         << log;
   }
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"4"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"),
+            (Rows{{std::to_string(ToleratedDamages().size())}}));
 }
 
 TEST(Conversion, PathsThatAreNotUtf8AreUsedByteForByte) {

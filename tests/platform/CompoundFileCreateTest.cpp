@@ -284,6 +284,29 @@ TEST_F(CompoundFileCreateTest, RefusesWhatCannotBeAdded) {
   EXPECT_EQ(testsupport::ReadFile(file), before);
 }
 
+TEST_F(CompoundFileCreateTest, NewElementsAreFoundByName) {
+  CfbWriter writer;
+  writer.AddStream(u"Version", "v");
+  const std::string file = folder_.Join("found.ole");
+  writer.Write(file);
+  const auto root = OpenWrite(file);
+  ASSERT_TRUE(root);
+  ASSERT_TRUE(root->OpenStream(u"version"));  // looked up before the additions
+  ASSERT_TRUE(root->CreateStream(u"Contents"));
+  const auto curves = root->CreateStorage(u"RefCurve");
+  ASSERT_TRUE(curves);
+  EXPECT_FALSE(curves->OpenStream(u"R1"));
+  ASSERT_TRUE(curves->CreateStream(u"R1"));
+
+  EXPECT_TRUE(root->OpenStream(u"CONTENTS"));
+  EXPECT_TRUE(root->OpenStream(u"Version"));
+  EXPECT_FALSE(root->CreateStream(u"contents"));
+  const auto again = root->OpenStorage(u"refcurve", StorageAccess::ReadWrite);
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->OpenStream(u"r1"));
+  EXPECT_FALSE(again->CreateStorage(u"R1"));
+}
+
 TEST_F(CompoundFileCreateTest, RefusesToGrowFilesThatLeadPastTheirEnd) {
   // New sectors would land where a damaged chain or stream already points.
   CfbWriter writer;

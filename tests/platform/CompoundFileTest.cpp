@@ -226,6 +226,48 @@ TEST_F(CompoundFileTest, OpensElementsByKindAndNameWithoutCase) {
   EXPECT_FALSE(root->OpenStream(u"W1", StorageAccess::Read));  // only direct children
 }
 
+TEST_F(CompoundFileTest, NamesMatchAsTheFormatComparesThem) {
+  CfbWriter writer;
+  for (const char16_t* name : {u"\u00E4rger", u"\u03B1\u03B2", u"\u0436", u"\u00FF", u"\u0101", u"M1", u"M10"})
+    writer.AddStream(name, "x");
+  const auto root = OpenRead(Write(writer));
+  ASSERT_TRUE(root);
+  struct Case { std::u16string asked; std::u16string found; };
+  const std::vector<Case> cases = {
+      {u"\u00C4RGER", u"\u00E4rger"}, {u"\u0391\u0392", u"\u03B1\u03B2"}, {u"\u0416", u"\u0436"},
+      {u"\u0178", u"\u00FF"},         {u"\u0100", u"\u0101"},             {u"m10", u"M10"},
+      {u"M1 ", u""},                 {u"M", u""},                       {u"\u00E4rge", u""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.asked.begin(), c.asked.end()));
+    const auto stream = root->OpenStream(c.asked, StorageAccess::Read);
+    EXPECT_EQ(stream ? stream->Name() : u"", c.found);
+  }
+}
+
+TEST_F(CompoundFileTest, TwoChildrenOfOneNameFindTheFirstInTreeOrder) {
+  // A damaged storage: B's entry renamed to "a", so that the tree B -> left A holds "a" twice.
+  CfbWriter writer;
+  writer.AddStream(u"A", "first");
+  writer.AddStream(u"B", "second");
+  const CfbLayout layout = writer.Layout();
+  std::string bytes = writer.Build();
+  const uint32_t a = layout.entryIds.at(u"A"), b = layout.entryIds.at(u"B");
+  Patch32(bytes, layout.EntryOffset(0) + cfb::ent::kChild, b);
+  for (const uint32_t id : {a, b}) {
+    Patch32(bytes, layout.EntryOffset(id) + cfb::ent::kLeft, cfb::kNoStream);
+    Patch32(bytes, layout.EntryOffset(id) + cfb::ent::kRight, cfb::kNoStream);
+  }
+  Patch32(bytes, layout.EntryOffset(b) + cfb::ent::kLeft, a);
+  bytes[layout.EntryOffset(b) + cfb::ent::kName] = 'a';
+  const std::string path = folder_.Join("twice.ole");
+  testsupport::WriteFile(path, bytes);
+  const auto root = OpenRead(path);
+  ASSERT_TRUE(root);
+  const auto stream = root->OpenStream(u"A", StorageAccess::Read);
+  ASSERT_TRUE(stream);
+  EXPECT_EQ(ReadAll(*stream), "first");
+}
+
 TEST_F(CompoundFileTest, ReadWriteElementsNeedAReadWriteParent) {
   CfbWriter writer;
   writer.AddStream(u"Contents", "c");

@@ -28,6 +28,10 @@ const std::vector<ToleratedDamageCase>& ToleratedDamages() {
       {ToleratedDamage::kIndexSlotNamesData, "index slot names a data sector"},
       {ToleratedDamage::kCutInLastSector, "file cut inside its last sector"},
       {ToleratedDamage::kEntryOverlapsDirectory, "entry overlaps the directory"},
+      {ToleratedDamage::kStreamHasChild, "stream has a child"},
+      {ToleratedDamage::kStreamChildIsItself, "stream is its own child"},
+      {ToleratedDamage::kStreamChildIsSibling, "stream's child is its sibling"},
+      {ToleratedDamage::kUnreachableEntry, "entry reached from nowhere"},
   };
   return cases;
 }
@@ -36,6 +40,8 @@ std::string BuildWithDamage(CfbWriter& writer, ToleratedDamage damage) {
   writer.AddStream(u"Left", Pattern(5000, 1));
   writer.AddStream(u"Right", Pattern(5000, 2));
   writer.AddStream(u"Over", Pattern(10, 3));
+  const bool lost = damage == ToleratedDamage::kStreamHasChild || damage == ToleratedDamage::kUnreachableEntry;
+  if (lost) writer.AddStream(u"Attic/Lost", Pattern(20, 4));
   const CfbLayout layout = writer.Layout();
   std::string bytes = writer.Build();
   const uint32_t left = layout.startSectors.at(u"Left");
@@ -74,6 +80,20 @@ std::string BuildWithDamage(CfbWriter& writer, ToleratedDamage damage) {
       // "Over" starts at the directory and claims eight sectors; its chain is the directory's.
       Put32(bytes, layout.EntryOffset(u"Over") + ent::kStart, layout.firstDirSector);
       Put32(bytes, layout.EntryOffset(u"Over") + ent::kSize, 8 * layout.sectorSize);
+      break;
+    case ToleratedDamage::kStreamHasChild:
+      // The reader, as the format says, sees neither "Lost" nor any child of "Over".
+      Put32(bytes, layout.EntryOffset(u"Attic") + ent::kChild, kNoStream);
+      Put32(bytes, layout.EntryOffset(u"Over") + ent::kChild, layout.entryIds.at(u"Attic/Lost"));
+      break;
+    case ToleratedDamage::kStreamChildIsItself:
+      Put32(bytes, layout.EntryOffset(u"Over") + ent::kChild, layout.entryIds.at(u"Over"));
+      break;
+    case ToleratedDamage::kStreamChildIsSibling:
+      Put32(bytes, layout.EntryOffset(u"Over") + ent::kChild, layout.entryIds.at(u"Left"));
+      break;
+    case ToleratedDamage::kUnreachableEntry:
+      Put32(bytes, layout.EntryOffset(u"Attic") + ent::kChild, kNoStream);
       break;
   }
   return bytes;
