@@ -1,5 +1,5 @@
 // The folder walk, one conversion and the parts of start-up that run inside the process: the
-// driven directly, as the interactive window drives it.
+// application object driven directly, as the interactive window drives it.
 
 #include <gtest/gtest.h>
 
