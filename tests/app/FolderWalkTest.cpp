@@ -1,5 +1,5 @@
-// The folder walk and the parts of start-up that run inside the process: the application object
-// driven directly, as the interactive window drives it.
+// The folder walk, one conversion and the parts of start-up that run inside the process: the
+// application object driven directly, as the interactive window drives it.
 
 #include <gtest/gtest.h>
 
@@ -132,6 +132,16 @@ TEST_F(FolderWalk, EmptyRootsAreTheCurrentFolder) {
   EXPECT_TRUE(fs::exists(source_ + "/D/d.qx3"));
   EXPECT_EQ(ConvertedSources(app_), (std::vector<std::string>{"d.qxw"}));
   EXPECT_EQ(app_.m_nExitCode, 0);
+}
+
+TEST_F(FolderWalk, TheDocumentsPicturesGetTheirRowsBeforeThoseOfItsMeasurements) {
+  // The sample's four pictures (no measurement), then the one picture of each of its two
+  // measurements.
+  const std::string destination = sandbox_.Folder("one") + "/a.qx3";
+  app_.GetMainFrame()->ConvertOneDocument(platform::Utf8ToUtf16(source_ + "/a.qxw"), platform::Utf8ToUtf16(destination));
+  EXPECT_EQ(app_.m_nExitCode, 0);
+  EXPECT_EQ(apptest::Query(destination, "SELECT QX_ID, QX_MeasID FROM QX_Image ORDER BY QX_ID"),
+            (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"3", "0"}, {"4", "0"}, {"5", "1"}, {"6", "2"}}));
 }
 
 TEST(LogLines, AreDatedAndReadBackWithoutLineEnds) {

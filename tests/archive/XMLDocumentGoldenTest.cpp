@@ -356,10 +356,15 @@ TEST(XMLDocumentGolden, AnUnbalancedExchangeRaisesAnError) {
                std::logic_error);
 }
 
-TEST(XMLDocumentGolden, GoldenTextsAreWellFormed) {
-  for (const std::string* text :
-       {&kDataText, &kCollectionText, &kStructText, &kGroupText}) {
-    EXPECT_TRUE(xmltest::IsWellFormed(*text)) << *text;
+// What the writer gives for values that need escaping, line ends and every node family is
+// well-formed XML to a parser of its own.
+TEST(XMLDocumentGolden, WrittenTextsAreWellFormed) {
+  DataSample data;
+  CollectionSample collections;
+  StructSample structs;
+  GroupSample groups;
+  for (const std::string& text : {TextOf(data), TextOf(collections), TextOf(structs), TextOf(groups)}) {
+    EXPECT_TRUE(xmltest::IsWellFormed(text)) << text;
   }
 }
 

@@ -127,22 +127,44 @@ TEST(CRefCurve, FlagsAndReferenceValues) {
   CRefCurve curve;
   ASSERT_EQ(Read(curve, qxtools::RefCurveStream(form)), CArchiveException::none);
   EXPECT_EQ(curve.m_nUnit, 0x1ABCDEF0);
-  EXPECT_EQ(curve.m_bInvertValue, 1);
-  EXPECT_EQ(curve.m_bInterpolate, 1);
-  EXPECT_EQ(curve.m_bOctave, 0);
   // Widened to seven significant digits.
   EXPECT_EQ(curve.m_dResolution, 0.09999999999999999);
-  EXPECT_EQ(curve.m_arrRefValues, (std::vector<double>{2.5}));
   EXPECT_EQ(curve.m_nLabelIndex, -3);
 
-  form.flags = 29;
-  CRefCurve plain;
-  ASSERT_EQ(Read(plain, qxtools::RefCurveStream(form)), CArchiveException::none);
-  EXPECT_EQ(plain.m_nUnit, 29);
-  EXPECT_EQ(plain.m_bInvertValue, 0);
-  EXPECT_EQ(plain.m_bInterpolate, 0);
-  EXPECT_EQ(plain.m_bOctave, 1);
-  EXPECT_TRUE(plain.m_arrRefValues.empty());
+  // Each of the three top bits alone: a reference value follows each curve's name only with the
+  // interpolate bit.
+  struct Case {
+    const char* what;
+    uint32_t flags;
+    int32_t unit, invert, interpolate, octave;
+    std::vector<double> refValues;
+  };
+  const Case cases[] = {
+      {"all bits", 0x80000000u | kInterpolate | 0x20000000u | 0x1ABCDEF0u, 0x1ABCDEF0, 1, 1, 0, {2.5, -1.5}},
+      {"none", 29, 29, 0, 0, 1, {}},
+      {"invert only", 0x80000000u, 0, 1, 0, 1, {}},
+      {"interpolate only", kInterpolate, 0, 0, 1, 1, {2.5, -1.5}},
+      {"not octave only", 0x20000000u, 0, 0, 0, 0, {}},
+  };
+  for (const int32_t version : {3, 4}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << c.what << ", version " << version);
+      RefCurveForm two = OneCurve(version, {1, 2, 3, 4}, 99.0f);
+      two.curves[0].refValue = 2.5f;
+      two.curves.push_back({u"R", -1.5f, {5, 6, 7, 8}, {0, 0, 0, 0}, {}});
+      two.curves[0].flags = {0, 0, 0, 0};
+      two.flags = c.flags;
+      CRefCurve read;
+      ASSERT_EQ(Read(read, qxtools::RefCurveStream(two)), CArchiveException::none);
+      EXPECT_EQ(read.m_nUnit, c.unit);
+      EXPECT_EQ(read.m_bInvertValue, c.invert);
+      EXPECT_EQ(read.m_bInterpolate, c.interpolate);
+      EXPECT_EQ(read.m_bOctave, c.octave);
+      EXPECT_EQ(read.m_arrRefValues, c.refValues);
+      EXPECT_EQ(read.m_arrValueNames, (std::vector<std::u16string>{u"L", u"R"}));
+      EXPECT_EQ(read.m_arrYValues, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
+    }
+  }
 }
 
 TEST(CRefCurve, DamagedForms) {

@@ -59,7 +59,7 @@ TEST(CResumeTableDatabase, Store) {
   ASSERT_EQ(Read(database, qxtools::CompareTableArchive(data), store), CArchiveException::none);
   ASSERT_EQ(database.size(), 2u);
   EXPECT_EQ(database[0]->m_dwMeasureID, 7u);
-  EXPECT_EQ(database[0]->m_Items.size(), 2u);
+  ASSERT_EQ(database[0]->m_Items.size(), 2u);
   EXPECT_NE(database[0]->m_Items[0], database[0]->m_Items[1]);
   EXPECT_EQ(database[1]->m_dwMeasureID, 9u);
   EXPECT_TRUE(database[1]->m_Items.empty());

@@ -136,6 +136,7 @@ TEST_F(CStreamObjTest, RowNames) {
       {CStreamObj::Metafile, 12, u"", u"IMG12.emf"},
       {CStreamObj::Bitmap, 4294967295u, u"", u"IMG4294967295.bmp"},
       {CStreamObj::TIFF, 0, u"\u00A0", u"\u00A0"},
+      {CStreamObj::TIFF, 5, u"", u"IMG5.tif"},
       {9, 3, u"", u"IMG3."},
   };
   for (const Case& c : cases) {

@@ -326,7 +326,7 @@ TEST(Axis, Version3HandsItsCurvesToTheGraph) {
   EXPECT_EQ(store.Size(), before + 2);
 }
 
-TEST(Axis, LengthsAreDoubledForEveryVersionAndWrap) {
+TEST(Axis, EveryVersionDoublesItsLengthsAndColoursItsFonts) {
   for (int32_t version = 1; version <= 8; ++version) {
     SCOPED_TRACE(version);
     AxisForm form = NewestForm();
@@ -342,6 +342,9 @@ TEST(Axis, LengthsAreDoubledForEveryVersionAndWrap) {
     EXPECT_EQ(axis.m_nLabelOffset, -2);
     EXPECT_EQ(axis.m_nPosition, version >= 6 ? 4 : 0);
     EXPECT_EQ(axis.m_thStart, version >= 7 ? 1700000000 : 0);
+    // Up to version 7 each font takes its own stored colour; version 8 keeps the fonts' own.
+    EXPECT_EQ(axis.m_titleFont.m_crColor, version <= 7 ? COLORREF{0x00FF00} : COLORREF{0x0000FF});
+    EXPECT_EQ(axis.m_labelFont.m_crColor, version <= 7 ? COLORREF{0xFF0000} : COLORREF{0});
   }
 }
 

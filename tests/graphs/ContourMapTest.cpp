@@ -215,7 +215,7 @@ TEST(ContourMap, OldVersionsReadWhatTheyStore) {
     ASSERT_NE(map, nullptr);
     // Versions 1 to 4 stored the old unit index in the first axis.
     EXPECT_EQ(map->m_axisArray[0]->m_nUnitId, version <= 4 ? 9 : 3);
-    EXPECT_EQ(map->m_colorScale.m_items.size(), 3u);
+    ASSERT_EQ(map->m_colorScale.m_items.size(), 3u);
     EXPECT_DOUBLE_EQ(map->m_colorScale.m_items[2].level, 0.9);
     EXPECT_DOUBLE_EQ(map->m_dCurveTolerance, 1.25);
     EXPECT_EQ(map->m_nSymSize, 80);

@@ -106,7 +106,9 @@ class ExportTest : public ::testing::Test {
 
   Rows Query(const std::string& sql) const { return testsupport::Query(m_path, sql); }
 
-  CMisure& First() { return *GetMeasurements(m_doc)->front(); }
+  // The loaded measurements: a test asserts their number before it looks into one, so that a
+  // load that failed fails the test and nothing more.
+  CMisureArray& Loaded() { return *GetMeasurements(m_doc); }
 
   // The exported measurement's XML read back into a measurement of its own.
   CMisure& StoredMeasurement() {
@@ -237,8 +239,11 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
                    "424D3A0000000000000036000000" "28000000010000000100000001001800" +
                        std::string(48, '0') + "11223344"},
                   {"2", "4", "1", "", Hex("JFIFDATA")}}));
-  EXPECT_EQ(First().m_Pictures.m_list[0]->m_nNewID, 1);
-  EXPECT_EQ(First().m_Pictures.m_list[1]->m_nNewID, 2);
+  ASSERT_EQ(Loaded().size(), 1u);
+  const std::vector<CStreamObj*>& pictures = Loaded()[0]->m_Pictures.m_list;
+  ASSERT_EQ(pictures.size(), 2u);
+  EXPECT_EQ(pictures[0]->m_nNewID, 1);
+  EXPECT_EQ(pictures[1]->m_nNewID, 2);
   EXPECT_EQ(Query("SELECT count(*) FROM QX_RT60"), (Rows{{"0"}}));
 
   EXPECT_EQ(m_keywords, (KeywordList{u"tacho", u"Traffic", u"noise", u"Main", u"street", u"Calibrated",
@@ -254,6 +259,7 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
   ASSERT_EQ(block.m_arrValues.size(), 1u);
   EXPECT_EQ(block.m_arrValues[0]->valuename, u"Count");
   EXPECT_EQ(block.m_arrValues[0]->offset, 0);
+  ASSERT_EQ(block.m_arrChannels.size(), 1u);
   const CChannel& channel = *block.m_arrChannels[0];
   EXPECT_EQ(channel.spvalue.offset, 8);
   ASSERT_EQ(channel.m_masks.size(), 2u);
@@ -278,6 +284,8 @@ TEST_F(ExportTest, AudioTracksOfEveryFormat) {
     std::string samples;
     // Header and data of each row.
     std::vector<std::pair<std::string, std::string>> rows;
+    // Of the measurement's one block.
+    int32_t records = 2;
   };
   const std::string start = "0x0000000000002440";  // 10 s
   const auto wave = [](uint16_t tag, uint16_t channels, uint16_t bits, uint16_t align, uint64_t frames) {
@@ -294,6 +302,11 @@ TEST_F(ExportTest, AudioTracksOfEveryFormat) {
        Samples([](ArchiveWriter& w) { w.Float(0.25f).Float(-0.75f).Float(1.5f).Float(0.0f); }),
        {{HeaderXML(2, start, 1, "0x0000803F", "0x0000C03F", kFloatMono8000), "0000803E0000C03F"},
         {HeaderXML(2, start, 1, "0x0000803F", "0x0000403F", kFloatMono8000), "000040BF00000000"}}},
+      {"floats of two channels, one channel of a single record keeps the stored number", 9, wave(3, 2, 32, 8, 2),
+       Samples([](ArchiveWriter& w) { w.Float(0.25f).Float(-0.75f).Float(1.5f).Float(0.0f); }),
+       {{HeaderXML(2, start, 5, "0x0000803F", "0x0000C03F", kFloatMono8000), "0000803E0000C03F"},
+        {HeaderXML(2, start, 5, "0x0000803F", "0x0000403F", kFloatMono8000), "000040BF00000000"}},
+       1},
       {"floats of one channel are copied, and an analyzer without a number keeps the stored one", 20,
        wave(3, 1, 32, 4, 2), "ABCDEFGH",
        {{HeaderXML(2, start, 5, "0x0000803F", "0x00000000", FormatXML(3, 1, 8000, 32000, 4, 32)), Hex("ABCDEFGH")}}},
@@ -310,7 +323,7 @@ TEST_F(ExportTest, AudioTracksOfEveryFormat) {
     MeasurementForm form;
     form.anlzid = c.anlzid;
     BlockForm block;
-    block.nspectra = 2;
+    block.nspectra = c.records;
     block.channels = {ChannelForm{}};
     form.blocks = {block};
     WaveForm header = c.wave;
@@ -379,14 +392,20 @@ TEST_F(ExportTest, ReverberationDataInsteadOfSamples) {
            {u"M1/RT", "reverberation"}});
   EXPECT_EQ(Query("SELECT QX_ID, QX_MeasID, QX_SectionID, QX_Data FROM QX_RT60"),
             (Rows{{"1", "1", "1", "reverberation"}}));
-  EXPECT_EQ(First().m_arrBlocks[0]->rt60exid, 1);
-  EXPECT_EQ(StoredMeasurement().m_arrBlocks[0]->rt60exid, 1);
+  ASSERT_EQ(Loaded().size(), 1u);
+  CMisure& loaded = *Loaded()[0];
+  ASSERT_EQ(loaded.m_arrBlocks.size(), 1u);
+  EXPECT_EQ(loaded.m_arrBlocks[0]->rt60exid, 1);
+  CMisure& stored = StoredMeasurement();
+  ASSERT_EQ(stored.m_arrBlocks.size(), 1u);
+  EXPECT_EQ(stored.m_arrBlocks[0]->rt60exid, 1);
   EXPECT_EQ(Query("SELECT count(*) FROM sqlite_master WHERE name GLOB '__M*'"), (Rows{{"0"}}));
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Audio"), (Rows{{"1"}}));
   // Its tags but no channel's, no "audio"; its masks stay as they are.
   EXPECT_EQ(m_keywords, (KeywordList{u"ld824", u"rt60"}));
-  EXPECT_EQ(First().GetChannel(0)->m_masks.size(), 2u);
-  EXPECT_TRUE(First().GetChannel(0)->m_masks[0]->startarray.empty());
+  ASSERT_NE(loaded.GetChannel(0), nullptr);
+  ASSERT_EQ(loaded.GetChannel(0)->m_masks.size(), 2u);
+  EXPECT_TRUE(loaded.GetChannel(0)->m_masks[0]->startarray.empty());
   // The header and the track; neither the channel's misc value nor the records.
   EXPECT_EQ(m_steps, 2);
 }
@@ -441,7 +460,9 @@ TEST_F(ExportTest, ABlockWithoutItsStreamLeavesEveryBlockWithoutATable) {
   Convert({{u"M1/H", MeasurementArchive(form)}, {u"M1/B0/S", std::string(40, '\0')}, {u"M1/B1/", ""}});
   EXPECT_EQ(Query("SELECT count(*) FROM sqlite_master WHERE name GLOB '__M*'"), (Rows{{"0"}}));
   EXPECT_EQ(Query("SELECT QX_ID FROM QX_Measure"), (Rows{{"1"}}));
-  EXPECT_EQ(First().m_arrBlocks[0]->GetOpenCount(), 0);
+  ASSERT_EQ(Loaded().size(), 1u);
+  ASSERT_EQ(Loaded()[0]->m_arrBlocks.size(), 2u);
+  EXPECT_EQ(Loaded()[0]->m_arrBlocks[0]->GetOpenCount(), 0);
   // With no blocks at all there is no table either, and the row is still written.
   Convert({{u"M1/H", MeasurementArchive(MeasurementForm{})}});
   EXPECT_EQ(Query("SELECT QX_ID FROM QX_Measure"), (Rows{{"1"}}));

@@ -157,13 +157,14 @@ TEST(Mask, AddIntervalMerges) {
 }
 
 TEST(Mask, EqualMasksOfAListAreMerged) {
-  // 1-10, 11-20 and 30-40 agree in all but their names; a mask in another colour between them
-  // stays apart.
+  // 1-10, 11-20 and 30-40 agree in all but their names and, in mode 0, their offsets; a mask in
+  // another colour between them stays apart.
   CKTMask a = Interval(1, 10);
   CKTMask other = Interval(5, 6);
   other.pen.m_crColor = COLORREF{1};
   CKTMask b = Interval(11, 20);
   b.name = u"B";
+  b.offset = 2.5;
   CKTMask c = Interval(30, 40);
   CKTMaskList list;
   list.assign({&a, &other, &b, &c});

@@ -236,8 +236,13 @@ TEST_F(MisureTest, ChannelUnitsInEUByAnalyzer) {
     std::u16string spectrumUnit;
     std::u16string unit;
   };
-  const Case cases[] = {{0, u"dB", u"Pa"},   {98, u"dB", u"Pa"},    {9, u"dB", u"EU"},  {9, u"g", u"g"},
-                        {99, u"dBV", u"dBV"}, {8, u"dB", u"m/s2"},   {20, u"g", u"EU"}};
+  std::vector<Case> cases = {{0, u"dB", u"Pa"},   {98, u"dB", u"Pa"},    {9, u"dB", u"EU"},  {9, u"g", u"g"},
+                             {99, u"dBV", u"dBV"}, {8, u"dB", u"m/s2"},   {20, u"g", u"EU"}};
+  // Every analyzer of both lists, and the ids beside them, with a spectrum unit that tells the
+  // three outcomes apart.
+  for (int32_t id : {0, 1, 5, 6, 7, 10, 14, 98}) cases.push_back({id, u"g", u"Pa"});
+  for (int32_t id : {2, 3, 4, 9, 11, 12, 13, 95, 96, 97, 99}) cases.push_back({id, u"g", u"g"});
+  for (int32_t id : {-1, 15, 94, 100}) cases.push_back({id, u"g", u"EU"});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.anlzid);
     MeasurementForm form;
@@ -264,7 +269,7 @@ TEST_F(MisureTest, MeasurementWithoutBlocksIsKept) {
   ASSERT_NE(m, nullptr);
   EXPECT_TRUE(m->m_arrBlocks.empty());
   EXPECT_EQ(m->GetChannel(0), nullptr);
-  EXPECT_EQ(m->FindChannelByNameId(0), CMisure::kNoChannel);
+  EXPECT_EQ(m->FindChannelByNameId(0), 0x7FFFFFFF);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,7 +359,7 @@ TEST_F(MisureTest, BuildingVersions) {
     EXPECT_EQ(m->ba_emitter[0][0], (Spectrum{1.0, 2.0, 3.0}));
     EXPECT_EQ(m->ba_emitter_guids[0][0], FixedGuid(0x11));
     ASSERT_EQ(m->ba_receiver.size(), c.version >= 6 ? 2u : 1u);
-    EXPECT_EQ(m->ba_receiver[0].size(), 2u);
+    ASSERT_EQ(m->ba_receiver[0].size(), 2u);
     EXPECT_EQ(m->ba_receiver_guids[0][1], FixedGuid(0x22));
     ASSERT_EQ(m->ba_backnoise.size(), 1u);
     EXPECT_EQ(m->ba_backnoise_guids[0], FixedGuid(0x33));
@@ -458,7 +463,7 @@ TEST_F(MisureTest, Version3UpgradeFromMiscValues) {
   EXPECT_EQ(m->ba_flags, 1u);
   // ASTM, mode above 1: the range stays 0.
   EXPECT_EQ(m->ba_range, 0);
-  EXPECT_EQ(m->m_arrMisc.size(), 6u);
+  ASSERT_EQ(m->m_arrMisc.size(), 6u);
   EXPECT_EQ(m->m_arrMisc[5]->s, u"ISO 717");
 
   // Without the unnamed value, the angle text of no number gives 0.
@@ -468,6 +473,43 @@ TEST_F(MisureTest, Version3UpgradeFromMiscValues) {
   EXPECT_EQ(m->ba_fangle, 0);
   EXPECT_EQ(m->ba_voltrans, 0.0);
   EXPECT_EQ(m->m_arrMisc.back()->s, u"ISO140-7: 1998");
+}
+
+TEST_F(MisureTest, Version3UpgradeRangeAtTheBandEdges) {
+  // The first channel's band type and first band decide; ASTM only below mode 2 (types 13 and 14).
+  struct Case {
+    const char* what;
+    uint16_t type;
+    bool astm;
+    uint16_t bandtype;
+    int16_t firstoctave;
+    int32_t range;
+  };
+  const Case cases[] = {
+      {"ISO octaves from 7", 13, false, 0, 7, 0},
+      {"ISO octaves from 6", 13, false, 0, 6, 1},
+      {"ISO thirds from 21", 13, false, 1, 21, 0},
+      {"ISO thirds from 18", 13, false, 1, 18, 1},
+      {"ISO thirds from 22", 13, false, 1, 22, 1},
+      {"ASTM octaves from 7", 14, true, 0, 7, 0},
+      {"ASTM octaves from 6", 14, true, 0, 6, 1},
+      {"ASTM mode 1 from 22", 14, true, 1, 22, 0},
+      {"ASTM mode 1 from 21", 14, true, 1, 21, 1},
+      {"ASTM mode 0 from 21", 13, true, 1, 21, 1},
+      {"ASTM mode 2 from 21", 15, true, 1, 21, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MeasurementForm form = BuildingMeasurement({.version = 3}, c.type);
+    if (c.astm) form.misc = {MiscForm{.t = 0, .id = 5, .s = u"ASTM E336"}};
+    form.blocks[0].channels[0].bandtype = c.bandtype;
+    form.blocks[0].channels[0].firstoctave = c.firstoctave;
+    CMisure* m = LoadOne(MeasurementArchive(form));
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->ba_norma, c.astm ? 1 : 0);
+    EXPECT_EQ(m->ba_banda, c.bandtype);
+    EXPECT_EQ(m->ba_range, c.range);
+  }
 }
 
 TEST_F(MisureTest, BuildingWithoutChannelIsKept) {
