@@ -296,6 +296,7 @@ TEST_F(HostWithStandIn, EachProgressValueIsPrintedOnceIntoAPipe) {
     messages += " 1 " + std::to_string(value) + " 1 " + std::to_string(value);
     expected += "progress " + std::to_string(value) + "/1000\n";
   }
+  messages += " 2 0";
   expected += "progress end\n";
   const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", messages.c_str());
   const auto result = RunProgram({apptest::HostPath(), Source()});
