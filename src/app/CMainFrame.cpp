@@ -23,6 +23,7 @@
 #include "platform/Progress.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
+#include "platform/WaitCursor.h"
 #include "platform/Window.h"
 
 namespace {
@@ -120,6 +121,23 @@ std::u16string ClaimRefusal(platform::ClaimResult result, int error) {
   return u"cannot create the destination: " + platform::Widen(std::strerror(error));
 }
 
+// The box of a new database that cannot be opened: which file, and why.
+void ShowOpenError(const std::u16string& destination, std::u16string_view reason, bool logged) {
+  std::u16string text = u"Error opening sqlite database.\n\n" + destination + u": " + std::u16string(reason);
+  if (logged) text += Formatted(u"\n\nSee log in %s.log", destination);
+  platform::MessageBox(text, platform::MB_OK | platform::MB_ICONWARNING);
+}
+
+// Why the open-or-create of a new database failed, by its result.
+std::u16string_view OpenFailureReason(int result) {
+  switch (result) {
+    case kDbNoConnection: return u"the file cannot be opened as a database";
+    case kDbProtectionFailed: return u"its protection block is missing or invalid";
+    case kDbCommitFailed: return u"it cannot be written";
+    default: return u"its tables cannot be created or read";
+  }
+}
+
 bool EndsWithSeparator(std::u16string_view path) { return !path.empty() && path.back() == platform::kPathSeparator; }
 
 bool EndsWithOldExtension(std::u16string_view path) {
@@ -145,6 +163,7 @@ CMainFrame::~CMainFrame() { platform::SetProgressReceiver(nullptr, nullptr); }
 
 void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16string& destination) {
   m_app.AppendLogLine(Formatted(u"Start conversion: %s", source));
+  const platform::CWaitCursor waitCursor;
   const uint32_t startTick = platform::TickCount();
 
   CKTDoc& doc = *m_app.m_pCurrentDoc;
@@ -202,18 +221,18 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     // holds it; a refused destination gets no SQL error log beside it either.
     const platform::ClaimResult claimed = claim.Claim(destination);
     // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
-    if (claimed == platform::ClaimResult::Failed) platform::MessageBox(u"Error opening sqlite database.");
+    if (claimed == platform::ClaimResult::Failed)
+      ShowOpenError(destination, platform::Widen(std::strerror(claim.Error())), false);
     if (claimed != platform::ClaimResult::Claimed) {
       m_app.ReportFailure(ClaimRefusal(claimed, claim.Error()));
       return;
     }
     db.SetJournalling(false);
     const int64_t openTime = platform::CurrentTime();
-    if (db.OpenOrCreate(destination) != kDbOk) {
+    if (const int opened = db.OpenOrCreate(destination); opened != kDbOk) {
       // The log is named only when there is one to see.
       const bool logged = db.Pool().LogWritten();
-      platform::MessageBox(logged ? Formatted(u"Error opening sqlite database.\n\nSee log in %s.log", destination)
-                                  : u"Error opening sqlite database.");
+      ShowOpenError(destination, OpenFailureReason(opened), logged);
       m_app.ReportFailure(logged ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
                                  : u"the new database could not be opened or created");
     } else {

@@ -7,6 +7,7 @@
 namespace platform {
 
 constexpr unsigned MB_OK = 0x0;
+constexpr unsigned MB_ICONWARNING = 0x30;
 constexpr int IDOK = 1;
 
 // The interactive window shows a real modal dialog through this; it returns the button pressed.

@@ -1,7 +1,9 @@
 #include "platform/Window.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +51,51 @@ void PrepareWindowsFolder(const std::string& folder) {
   if (lstat(folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot inspect " + folder);
   if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022) != 0)
     ThrowSystemError(EPERM, folder + " is not a private folder of this user");
+}
+
+// A window's lock file. A pid file would name a process whose number may have been reused; a
+// lock the kernel drops when its holder ends cannot lie.
+std::string LockPath(const std::string& fifoPath) { return fifoPath + ".lock"; }
+
+// The descriptor still names the file at the path: nobody removed or replaced it meanwhile.
+bool NamesFileAt(int fd, const std::string& path) {
+  struct stat held {};
+  struct stat named {};
+  return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+         held.st_ino == named.st_ino;
+}
+
+// "hwnd-XXXXXXXX.lock"
+bool IsLockName(const std::string& name) {
+  constexpr std::string_view kPrefix = "hwnd-";
+  constexpr std::string_view kSuffix = ".lock";
+  if (name.size() != kPrefix.size() + 8 + kSuffix.size() || !name.starts_with(kPrefix) || !name.ends_with(kSuffix))
+    return false;
+  return std::all_of(name.begin() + kPrefix.size(), name.begin() + kPrefix.size() + 8,
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); });
+}
+
+// Removes the windows whose lock is free: their process ended without removing them. The lock is
+// held while both files go, so a window being made under the same name meanwhile is not touched;
+// a FIFO without a lock file (made by something else) is left alone.
+void RemoveStaleWindows(const std::string& folder) {
+  std::vector<std::string> locks;
+  if (DIR* dir = opendir(folder.c_str()); dir != nullptr) {
+    while (const dirent* entry = readdir(dir))
+      if (IsLockName(entry->d_name)) locks.push_back(folder + "/" + entry->d_name);
+    closedir(dir);
+  }
+  for (const std::string& lock : locks) {
+    const int fd = open(lock.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && NamesFileAt(fd, lock)) {
+      const std::string fifo = lock.substr(0, lock.size() - 5);
+      struct stat st {};
+      if (lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) unlink(fifo.c_str());
+      unlink(lock.c_str());
+    }
+    close(fd);
+  }
 }
 
 uint32_t RandomHandle() {
@@ -131,14 +178,32 @@ bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t
 MessageWindow::MessageWindow() {
   const std::string folder = WindowsFolder();
   PrepareWindowsFolder(folder);
+  RemoveStaleWindows(folder);
+  // The lock comes first, so that the FIFO never stands without a held lock beside it.
   for (int attempt = 0; path_.empty(); ++attempt) {
     const WindowHandle candidate = RandomHandle();
     const std::string path = WindowFifoPath(candidate);
+    const std::string lock = LockPath(path);
+    const int lockFd = open(lock.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (lockFd < 0) {
+      if (errno != EEXIST || attempt >= 100) ThrowSystemError(errno, "cannot create a window in " + folder);
+      continue;
+    }
+    // Another run's clean-up may have taken the new file for a stale one; it removes it.
+    if (flock(lockFd, LOCK_EX | LOCK_NB) != 0 || !NamesFileAt(lockFd, lock)) {
+      close(lockFd);
+      if (attempt >= 100) ThrowSystemError(EAGAIN, "cannot create a window in " + folder);
+      continue;
+    }
     if (mkfifo(path.c_str(), 0600) == 0) {
       handle_ = candidate;
       path_ = path;
-    } else if (errno != EEXIST || attempt >= 100) {
-      ThrowSystemError(errno, "cannot create a window in " + folder);
+      lockFd_ = lockFd;
+    } else {
+      const int error = errno;
+      unlink(lock.c_str());
+      close(lockFd);
+      if (error != EEXIST || attempt >= 100) ThrowSystemError(error, "cannot create a window in " + folder);
     }
   }
   readFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
@@ -147,6 +212,8 @@ MessageWindow::MessageWindow() {
     const int error = errno;
     if (readFd_ >= 0) close(readFd_);
     unlink(path_.c_str());
+    unlink(LockPath(path_).c_str());
+    close(lockFd_);
     ThrowSystemError(error, "cannot open " + path_);
   }
 }
@@ -155,6 +222,9 @@ MessageWindow::~MessageWindow() {
   unlink(path_.c_str());
   close(keepOpenFd_);
   close(readFd_);
+  // The lock goes last: until then no clean-up takes the name.
+  unlink(LockPath(path_).c_str());
+  close(lockFd_);
 }
 
 bool MessageWindow::Receive(std::vector<PostedMessage>& out, int timeoutMs) {

@@ -37,7 +37,10 @@ void EncodePostedMessage(const PostedMessage& message, unsigned char (&record)[k
 PostedMessage DecodePostedMessage(const unsigned char (&record)[kPostedMessageSize]);
 
 // A window that can receive posted messages: creates its FIFO in the windows folder (made with
-// mode 0700 when missing) under a fresh random handle and removes it when destroyed.
+// mode 0700 when missing) under a fresh random handle and removes it when destroyed. Beside the
+// FIFO lies "hwnd-XXXXXXXX.lock", locked (flock) for the window's whole life: a window whose lock
+// is free was left by a process that is gone (killed), and the next window made in the folder
+// removes it.
 class MessageWindow {
  public:
   // Throws std::system_error when the folder or the FIFO cannot be made.
@@ -59,6 +62,7 @@ class MessageWindow {
   std::string path_;
   int readFd_ = -1;
   int keepOpenFd_ = -1;  // our own writer, so that the reader never sees end of file
+  int lockFd_ = -1;      // holds the lock file's lock while the window lives
   std::vector<unsigned char> pending_;
 };
 

@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -17,8 +18,10 @@
 
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
+#include "platform/MessageBox.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "platform/WaitCursor.h"
 #include "window/ApplicationLooks.h"
 #include "window/CAboutDlg.h"
 #include "window/CConvertFolder.h"
@@ -47,6 +50,9 @@ constexpr const char16_t* kStandardEntries[] = {u"&New", u"&Open...", u"&Save", 
 std::u16string WithNewExtension(std::u16string_view path) {
   return std::u16string(path.substr(0, path.size() - std::min<size_t>(4, path.size()))) + u".qx3";
 }
+
+// The window that shows the application's message boxes.
+CMainFrameWindow* g_window = nullptr;
 
 QToolButton* CommandButton(QAction* action, QWidget* parent) {
   auto* button = new QToolButton(parent);
@@ -87,6 +93,34 @@ CMainFrameWindow::CMainFrameWindow(CConvertQxwToQZ3App& app, QWidget* parent) : 
   setWindowTitle(QStringLiteral("Untitled - ") + ToQString(kApplicationTitle));
   resize(kWidth, kHeight);
   OnCreate();
+  g_window = this;
+  platform::SetMessageBoxHandler(ShowMessageBox);
+  platform::SetWaitCursorHandler(ShowWaitCursor);
+}
+
+CMainFrameWindow::~CMainFrameWindow() {
+  if (g_window != this) return;
+  g_window = nullptr;
+  platform::SetMessageBoxHandler(nullptr);
+  platform::SetWaitCursorHandler(nullptr);
+}
+
+int CMainFrameWindow::ShowMessageBox(std::u16string_view text, unsigned type) {
+  // The log behind the box shows the conversion it is about.
+  if (g_window != nullptr) g_window->repaint();
+  // The box is answered with the normal cursor, even within a conversion's wait cursor.
+  QApplication::setOverrideCursor(Qt::ArrowCursor);
+  const QMessageBox::Icon icon =
+      (type & platform::MB_ICONWARNING) == platform::MB_ICONWARNING ? QMessageBox::Warning : QMessageBox::Information;
+  QMessageBox box(icon, ToQString(kApplicationTitle), ToQString(text), QMessageBox::Ok, QApplication::activeWindow());
+  box.exec();
+  QApplication::restoreOverrideCursor();
+  return platform::IDOK;
+}
+
+void CMainFrameWindow::ShowWaitCursor(bool show) {
+  if (show) QApplication::setOverrideCursor(Qt::WaitCursor);
+  else QApplication::restoreOverrideCursor();
 }
 
 void CMainFrameWindow::OnCreate() {
@@ -203,11 +237,14 @@ void CMainFrameWindow::RunCommand(const std::function<void()>& command) {
   m_pView->viewport()->update();
 }
 
+void CMainFrameWindow::BeforeConversion() { repaint(); }
+
 void CMainFrameWindow::OnConvertFile() {
   CKTFileDialog dialog(m_app.m_strDataFolder, this);
   dialog.AddFilter(u"QXWin documents (*.qxw) ", u"*.qxw");
   if (dialog.DoModal() != QDialog::Accepted) return;
   const std::u16string source = dialog.GetPathName();
+  BeforeConversion();
   Frame().ConvertOneDocument(source, WithNewExtension(source));
 }
 
@@ -221,6 +258,7 @@ void CMainFrameWindow::OnConvertFileTo() {
   std::u16string destination = picker.GetPath();
   platform::AppendPathSeparator(destination);
   destination += WithNewExtension(std::u16string_view(source).substr(source.rfind(platform::kPathSeparator) + 1));
+  BeforeConversion();
   Frame().ConvertOneDocument(source, destination);
 }
 
@@ -229,9 +267,21 @@ void CMainFrameWindow::OnConvertFolders() {
   dialog.m_strSourceFolder = m_app.m_strDataFolder;
   dialog.m_strDestFolder = m_app.m_strDataFolder;
   if (dialog.DoModal() != QDialog::Accepted) return;
-  Frame().m_strSourceRoot = dialog.m_strSourceFolder;
+  BeforeConversion();
+  const std::u16string& source = dialog.m_strSourceFolder;
+  // A walk that finds nothing converts nothing: the log says why instead.
+  if (!platform::IsFolder(source)) {
+    m_app.AppendLogLine(u"Source folder not found: " + source);
+    return;
+  }
+  const bool scanSubfolders = dialog.m_nScanSubfolders != 0;
+  // Every conversion logs its start.
+  const size_t linesBefore = m_app.m_arrLogLines.size();
+  Frame().m_strSourceRoot = source;
   Frame().m_strDestRoot = dialog.m_strDestFolder;
-  Frame().ConvertFolderTree(u"", dialog.m_nScanSubfolders != 0);
+  Frame().ConvertFolderTree(u"", scanSubfolders);
+  if (m_app.m_arrLogLines.size() == linesBefore)
+    m_app.AppendLogLine(u"No QXW document in " + source + (scanSubfolders ? u" or its subfolders" : u""));
 }
 
 void CMainFrameWindow::OnApplicationLook(int id) {

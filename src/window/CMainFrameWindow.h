@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <string_view>
 
 class CConvertQxwToQZ3App;
 class CConvertView;
@@ -19,7 +20,9 @@ class QTabWidget;
 
 class CMainFrameWindow : public QMainWindow {
  public:
+  // While it lives, the application's message boxes and wait cursor are this window's.
   explicit CMainFrameWindow(CConvertQxwToQZ3App& app, QWidget* parent = nullptr);
+  ~CMainFrameWindow() override;
 
   // The commands (each, and the about box, runs with the conversion commands disabled and never
   // inside another).
@@ -50,6 +53,11 @@ class CMainFrameWindow : public QMainWindow {
   // The radio mark on the current look.
   void OnUpdateApplicationLook();
   void RunCommand(const std::function<void()>& command);
+  // A conversion runs on this thread and the window does not repaint during it: the dialog that
+  // started it is gone by now, so the window is drawn whole before it starts.
+  void BeforeConversion();
+  static int ShowMessageBox(std::u16string_view text, unsigned type);
+  static void ShowWaitCursor(bool show);
   CMainFrame& Frame();
 
   CConvertQxwToQZ3App& m_app;

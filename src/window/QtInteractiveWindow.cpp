@@ -1,7 +1,6 @@
 #include "window/QtInteractiveWindow.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,10 +8,7 @@
 
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/InteractiveWindow.h"
-#include "platform/MessageBox.h"
 #include "window/CMainFrameWindow.h"
-#include "window/QtText.h"
-#include "window/Resources.h"
 
 namespace {
 
@@ -38,16 +34,10 @@ void EndOnToolkitFailure(QtMsgType type, const QMessageLogContext& context, cons
   std::_Exit(kToolkitFailure);
 }
 
-int ShowMessageBox(std::u16string_view text, unsigned) {
-  QMessageBox::information(QApplication::activeWindow(), ToQString(resources::kApplicationTitle), ToQString(text));
-  return platform::IDOK;
-}
-
 class CQtInteractiveWindow : public IInteractiveWindow {
  public:
   explicit CQtInteractiveWindow(CConvertQxwToQZ3App& app) : m_app(app) {}
   ~CQtInteractiveWindow() override {
-    if (m_pFrame != nullptr) platform::SetMessageBoxHandler(nullptr);
     m_pFrame.reset();
     m_pApplication.reset();
   }
@@ -66,7 +56,6 @@ class CQtInteractiveWindow : public IInteractiveWindow {
       qInstallMessageHandler(g_toolkitMessages);
     }
     m_pFrame = std::make_unique<CMainFrameWindow>(m_app);
-    platform::SetMessageBoxHandler(ShowMessageBox);
     m_pFrame->show();
     return true;
   }

@@ -355,7 +355,8 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   EXPECT_EQ(result.exitCode, 1);
   // Without the folder there is no SQL error log either, so none is named.
   const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
-  EXPECT_EQ(apptest::WithoutHostLines(result.err), "Error opening sqlite database.\n" + reason + "\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.err),
+            "Error opening sqlite database.\n\n" + destination + ": No such file or directory\n" + reason + "\n");
   // The progress counts the objects of the sample's page.
   EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n");
   EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));

@@ -1,17 +1,28 @@
 // What the host program says of itself: its usage, the data folder it prepares, where a new
 // document went, and why a conversion failed.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <regex>
+#include <thread>
 
 #include "AppTestSupport.h"
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
 #include "support/TestEnvironment.h"
+
+extern char** environ;
 
 namespace {
 
@@ -48,13 +59,17 @@ TEST(Host, HelpAndWrongCommandLines) {
   apptest::Sandbox sandbox;
   fs::remove_all(sandbox.DataFolder());
   const std::string usage = Usage();
-  EXPECT_TRUE(usage.starts_with("usage: qxconvert SOURCE.qxw [DESTINATION.qx3] [--secured]\n")) << usage;
-  EXPECT_NE(usage.find("  --help "), std::string::npos) << usage;
+  EXPECT_TRUE(usage.starts_with("usage: qxconvert [--secured] [--] SOURCE.qxw [DESTINATION.qx3]\n")) << usage;
+  EXPECT_NE(usage.find("  -h, --help "), std::string::npos) << usage;
+  EXPECT_NE(usage.find("  --  "), std::string::npos) << usage;
 
-  const auto help = RunProgram({apptest::HostPath(), "a.qxw", "--help"});
-  EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out, usage);
-  EXPECT_EQ(help.err, "");
+  for (const char* option : {"--help", "-h"}) {
+    SCOPED_TRACE(option);
+    const auto help = RunProgram({apptest::HostPath(), "a.qxw", option});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.err, "");
+  }
 
   struct WrongCase {
     std::vector<std::string> arguments;
@@ -63,6 +78,9 @@ TEST(Host, HelpAndWrongCommandLines) {
   const WrongCase cases[] = {
       {{"--bogus"}, "unknown option --bogus"},
       {{"a.qxw", "--secure"}, "unknown option --secure"},
+      {{"-o", "x"}, "unknown option -o"},
+      {{"a.qxw", "-s"}, "unknown option -s"},
+      {{"--", "a.qxw", "b.qx3", "--secured"}, "more than a source and a destination given"},
       {{}, "no document given"},
       {{"--secured"}, "no document given"},
       {{"a.qxw", ""}, "an empty argument names no document"},
@@ -80,6 +98,27 @@ TEST(Host, HelpAndWrongCommandLines) {
   }
   // Nothing ran, so nothing was prepared.
   EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
+}
+
+TEST(Host, DoubleDashEndsTheOptions) {
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  testsupport::WriteFile(source, "any");
+  // The destination is what the converter is asked to write; the stand-in writes nothing.
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/fake-converter", "echo \"$d\" >&2\nexit 0\n").c_str());
+  const std::string dashed = fs::absolute("-h.qx3").string();
+
+  const auto result = RunProgram({apptest::HostPath(), "--", source, "-h.qx3"});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, dashed + "\n");
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(dashed)))) << result.out;
+  EXPECT_FALSE(fs::exists(dashed));
+
+  // After "--" an option's name is a document like any other.
+  const auto missing = RunProgram({apptest::HostPath(), "--", "--secured"});
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(missing.err, "qxconvert: " + fs::absolute("--secured").string() + ": no such file\n");
 }
 
 TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
@@ -194,6 +233,167 @@ TEST(Host, AConverterEndedByASignalIsNamed) {
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 137);
   EXPECT_EQ(result.err, "qxconvert: the converter was ended by signal 9 (Killed)\n");
+}
+
+// The host with the stand-in converter of tests/app/standins, which posts the messages it is given.
+class HostWithStandIn : public ::testing::Test {
+ protected:
+  std::string Source() {
+    const std::string source = sandbox_.Folder("docs") + "/long.qxw";
+    testsupport::WriteFile(source, "any");
+    return source;
+  }
+
+  // Everything in the windows folder.
+  std::vector<std::string> WindowFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(sandbox_.Root() + "/windows")) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Starts the host on the source with its outputs discarded; the stand-in waits for a signal
+  // once it has written its process id into the ready file.
+  pid_t StartWaitingHost() {
+    ready_ = sandbox_.Root() + "/ready";
+    waiting_.emplace("QX_STANDIN_READY", ready_.c_str());
+    std::vector<std::string> arguments = {apptest::HostPath(), Source()};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t host = 0;
+    EXPECT_EQ(posix_spawn(&host, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    waiting_.reset();
+    return host;
+  }
+
+  // The stand-in's process id once it runs; 0 when it did not start within 20 s.
+  pid_t StandInWhenReady() const {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string text = apptest::ReadFile(ready_);
+      if (text.ends_with("\n")) return static_cast<pid_t>(std::stoi(text));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  apptest::Sandbox sandbox_;
+  apptest::ScopedEnv converter_{"QX_CONVERTER", apptest::StandInPath("qx_progress_standin").c_str()};
+  std::optional<apptest::ScopedEnv> waiting_;
+  std::string ready_;
+};
+
+TEST_F(HostWithStandIn, EachProgressValueIsPrintedOnceIntoAPipe) {
+  // A conversion of 1,000 steps whose every value comes twice, as from a halved total.
+  std::string messages = "0 1000";
+  std::string expected = "progress start 1000\n";
+  for (int value = 1; value <= 1000; ++value) {
+    messages += " 1 " + std::to_string(value) + " 1 " + std::to_string(value);
+    expected += "progress " + std::to_string(value) + "/1000\n";
+  }
+  messages += " 2 0";
+  expected += "progress end\n";
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", messages.c_str());
+  const auto result = RunProgram({apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), expected);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST_F(HostWithStandIn, AFailureOnATerminalLeavesTheBarAndStartsTheErrorOnItsOwnLine) {
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 1000 1 100 1 100 1 400 2 0");
+  const apptest::ScopedEnv text("QX_STANDIN_STDERR",
+                                "Conversion failed: the new document could not be written: No space left on device\n");
+  const apptest::ScopedEnv code("QX_STANDIN_EXIT", "1");
+  const auto result = apptest::RunOnTerminal({apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 1);
+  const auto bar = [](size_t filled, const char* percent) {
+    return "\r[" + std::string(filled, '#') + std::string(40 - filled, ' ') + "] " + percent;
+  };
+  EXPECT_TRUE(result.out.starts_with(bar(0, "  0%") + bar(4, " 10%") + bar(16, " 40%") +
+                                     "\nConversion failed: the new document could not be written: No space left on "
+                                     "device\nqxconvert: the conversion failed (exit code 1)\n"))
+      << result.out;
+  EXPECT_EQ(result.out.find("100%"), std::string::npos) << result.out;
+}
+
+TEST_F(HostWithStandIn, ASuccessOnATerminalFillsTheBarOnce) {
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 1000 1 990 1 990 2 0");
+  const auto result = apptest::RunOnTerminal({apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 0);
+  const auto bar = [](size_t filled, const char* percent) {
+    return "\r[" + std::string(filled, '#') + std::string(40 - filled, ' ') + "] " + percent;
+  };
+  EXPECT_TRUE(result.out.starts_with(bar(0, "  0%") + bar(39, " 99%") + bar(40, "100%") + "\nqxconvert: new document "))
+      << result.out;
+}
+
+TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
+  const std::string log = sandbox_.LogPath();
+  testsupport::WriteFile(log, "01/02/2024 10:00:00 Not converted: an earlier run's block: damaged\r\n");
+  // The converter appends this run's lines to the conversion log.
+  const std::string lines =
+      "01/02/2024 10:00:01 Start conversion: /d/Not converted: a.qxw\r\n"
+      "01/02/2024 10:00:02 Not converted: measurement \"M\xe9\" block 3: damaged header\r\n"
+      "01/02/2024 10:00:02 Not converted: no reason given\r\n"
+      "01/02/2024 10:00:03 Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\r\n"
+      "01/02/2024 10:00:04 End conversion. Elapsed time: 0.100 s\r\n";
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER", WriteFakeConverter(sandbox_.Root() + "/fake-converter",
+                                         "cat \"" + sandbox_.Root() + "/lines\" >> \"" + log + "\"\nexit 0\n")
+                          .c_str());
+  testsupport::WriteFile(sandbox_.Root() + "/lines", lines);
+  const std::string source = Source();
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(sandbox_.Folder("docs") + "/long.qx3"))))
+      << result.out;
+  EXPECT_EQ(result.err,
+            "qxconvert: warning: Not converted: measurement \"M\u00e9\" block 3: damaged header\n"
+            "qxconvert: warning: Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\n");
+}
+
+TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(number));
+    fs::remove(sandbox_.Root() + "/ready");
+    const pid_t host = StartWaitingHost();
+    ASSERT_NE(StandInWhenReady(), 0);
+    EXPECT_EQ(WindowFiles().size(), 2u);  // the FIFO and its lock file
+    kill(host, number);
+    int status = 0;
+    ASSERT_EQ(waitpid(host, &status, 0), host);
+    // The signal went on to the converter, which it ended; the host passes that on.
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+    EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(HostWithStandIn, AKilledRunsWindowIsRemovedByTheNextRun) {
+  const pid_t host = [&] {
+    const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
+    return StartWaitingHost();
+  }();
+  const pid_t standIn = StandInWhenReady();
+  ASSERT_NE(standIn, 0);
+  kill(host, SIGKILL);
+  waitpid(host, nullptr, 0);
+  kill(standIn, SIGKILL);
+  const std::vector<std::string> left = WindowFiles();
+  ASSERT_EQ(left.size(), 2u);
+  EXPECT_TRUE(std::regex_match(left[0], std::regex("hwnd-[0-9A-F]{8}"))) << left[0];
+  EXPECT_EQ(left[1], left[0] + ".lock");
+
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10 2 0");
+  EXPECT_EQ(RunProgram({apptest::HostPath(), Source()}).exitCode, 0);
+  EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -10,16 +10,20 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <filesystem>
 
 #include "WindowTestSupport.h"
+#include "app/CMainFrame.h"
 #include "app/InteractiveWindow.h"
 #include "lib/QxwSample.h"
 #include "platform/CommandLine.h"
+#include "platform/Progress.h"
 #include "support/TestEnvironment.h"
 #include "window/CConvertView.h"
 #include "window/CMainFrameWindow.h"
@@ -168,6 +172,163 @@ TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
   EXPECT_TRUE(lines.front().ends_with(" Start conversion: " + source_)) << lines.front();
   EXPECT_NE(lines.back().find(" End conversion. Elapsed time: "), std::string::npos) << lines.back();
   EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+}
+
+// Counts the paints of a widget and the log lines there were at the last one.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* widget, const CConvertQxwToQZ3App& app) : app_(app) { widget->installEventFilter(this); }
+  int paints = 0;
+  size_t linesAtLastPaint = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      linesAtLastPaint = app_.m_arrLogLines.size();
+    }
+    return false;
+  }
+
+ private:
+  const CConvertQxwToQZ3App& app_;
+};
+
+// What the window was like at the first step a conversion reported: the steps come in while the
+// conversion runs, with no event handled in between.
+struct DuringConversion {
+  CMainFrame* frame = nullptr;
+  CMainFrameWindow* window = nullptr;
+  PaintWatch* watch = nullptr;
+  bool seen = false;
+  int cursor = -1;  // the override cursor's shape, -1 without one
+  int paints = 0;
+  std::vector<QWidget*> visibleWindows;
+  QImage shown;     // what the window's backing store holds: what the screen shows
+  QImage rendered;  // the window drawn afresh
+};
+
+void ObserveFirstStep(void* context, uint32_t type, uint64_t value) {
+  auto& state = *static_cast<DuringConversion*>(context);
+  if (!state.seen) {
+    state.seen = true;
+    state.cursor = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : -1;
+    state.paints = state.watch->paints;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->isVisible()) state.visibleWindows.push_back(top);
+    state.shown = state.window->screen()->grabWindow(state.window->winId()).toImage();
+    state.rendered = state.window->grab().toImage();
+  }
+  state.frame->ReportProgress(type, value);
+}
+
+TEST_F(Commands, AConversionRunsUnderTheWaitCursorInAWindowDrawnWhole) {
+  CMainFrameWindow window(app_);
+  window.show();
+  PaintWatch watch(window.View()->viewport(), app_);
+  DuringConversion state;
+  state.frame = app_.GetMainFrame();
+  state.window = &window;
+  state.watch = &watch;
+  platform::SetProgressReceiver(ObserveFirstStep, &state);
+  int paintsWhenDialogClosed = -1;
+  AnswerNextDialog([&](QWidget* dialog) {
+    Pick(dialog, source_);
+    paintsWhenDialogClosed = watch.paints;
+  });
+  window.Command(ID_CONVERT_DOC)->trigger();
+
+  ASSERT_TRUE(state.seen);
+  EXPECT_EQ(state.cursor, Qt::WaitCursor);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // The file dialog is gone and the window was drawn after it went.
+  EXPECT_EQ(state.visibleWindows, std::vector<QWidget*>{&window});
+  EXPECT_GT(state.paints, paintsWhenDialogClosed);
+  ASSERT_FALSE(state.shown.isNull());
+  EXPECT_TRUE(state.shown.save(Q(windowtest::ScreenshotPath("DuringConversion.png"))));
+  // What it holds is the window as it is now (its log view has the new start line since).
+  const QRect ribbon(window.Ribbon()->mapTo(&window, QPoint(0, 0)), window.Ribbon()->size());
+  EXPECT_EQ(state.shown.size(), state.rendered.size());
+  EXPECT_EQ(state.shown.copy(ribbon).convertToFormat(QImage::Format_RGB32),
+            state.rendered.copy(ribbon).convertToFormat(QImage::Format_RGB32));
+  EXPECT_TRUE(fs::is_regular_file(documents_ + "/Noise Survey.qx3"));
+}
+
+TEST_F(Commands, TheBoxOfADatabaseThatCannotBeOpenedNamesTheFileAndTheReason) {
+  // With a display named, the box is the window's own (the toolkit still draws offscreen).
+  const testsupport::ScopedEnv display("DISPLAY", ":99");
+  const std::string out = source_ + "/out";
+  CMainFrameWindow window(app_);
+  window.show();
+  PaintWatch watch(window.View()->viewport(), app_);
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  int cursor = -1;
+  std::vector<std::string> linesShown;
+  AnswerNextDialog([&](QWidget* dialog) {
+    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(documents_));
+    dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(out));
+    AnswerNextDialog([&](QWidget* box) {
+      auto* message = qobject_cast<QMessageBox*>(box);
+      ASSERT_NE(message, nullptr);
+      text = message->text();
+      icon = message->icon();
+      cursor = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : -1;
+      linesShown = LogLines(app_);
+      linesShown.resize(watch.linesAtLastPaint);
+      message->button(QMessageBox::Ok)->click();
+    });
+    dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  window.Command(ID_CONVERT_FOLDERS)->trigger();
+
+  EXPECT_EQ(text, Q("Error opening sqlite database.\n\n" + out + "/Noise Survey.qx3: Not a directory"));
+  EXPECT_EQ(icon, QMessageBox::Warning);
+  EXPECT_EQ(cursor, Qt::ArrowCursor);
+  // The view was drawn with the conversion's start line before the box came up.
+  ASSERT_FALSE(linesShown.empty());
+  EXPECT_TRUE(linesShown.back().ends_with(" Start conversion: " + source_)) << linesShown.back();
+  EXPECT_EQ(app_.m_nExitCode, 1);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {
+  const std::string empty = sandbox_.Folder("empty");
+  const std::string nested = sandbox_.Folder("nested");
+  qxtools::WriteSampleDocument(sandbox_.Folder("nested/sub") + "/inner.qxw");
+  testsupport::WriteFile(empty + "/notes.txt", "no document");
+  struct Case {
+    std::string source;
+    bool scanSubfolders;
+    std::string line;
+  };
+  const Case cases[] = {
+      {sandbox_.Root() + "/mistyped", false, "Source folder not found: " + sandbox_.Root() + "/mistyped"},
+      {empty, true, "No QXW document in " + empty + " or its subfolders"},
+      // Its document lies in a subfolder that is not scanned.
+      {nested + "/", false, "No QXW document in " + nested + "/"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    app_.m_arrLogLines.clear();
+    CMainFrameWindow window(app_);
+    AnswerNextDialog([&](QWidget* dialog) {
+      dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(c.source));
+      dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(sandbox_.Root() + "/converted"));
+      if (c.scanSubfolders) dialog->findChild<QCheckBox*>("scanSubfolders")->click();
+      dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    window.Command(ID_CONVERT_FOLDERS)->trigger();
+    const std::vector<std::string> lines = LogLines(app_);
+    ASSERT_EQ(lines.size(), 1u);
+    // After the date and time.
+    EXPECT_TRUE(lines[0].size() > c.line.size() + 1 && lines[0].ends_with(" " + c.line))
+        << lines[0];
+    EXPECT_EQ(app_.m_nExitCode, 0);
+  }
+  // The log file has the lines too.
+  EXPECT_NE(testsupport::ReadFile(sandbox_.DataFolder() + "ConvertQxwToQZ3.log").find("Source folder not found: "),
+            std::string::npos);
 }
 
 // The interactive run of start-up, with the Qt window installed and a parent window given.

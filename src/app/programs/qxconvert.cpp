@@ -3,8 +3,8 @@
 // ConvertQxwToQZ3 with the source, the destination, the window handle and the secured flag (or,
 // with --window, without a document: the converter's own window), shows the progress, and exits
 // with the converter's exit code. After a conversion it says where the new document is and how
-// long it took, or, when it failed, what this run added to the conversion log and the SQL error
-// log.
+// long it took, with the parts of the document that were not converted, or, when it failed, what
+// this run added to the conversion log and the SQL error log.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -22,6 +22,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -46,14 +47,16 @@ volatile std::sig_atomic_t g_signal = 0;
 void RememberSignal(int number) { g_signal = number; }
 
 constexpr const char* kUsage =
-    "usage: qxconvert SOURCE.qxw [DESTINATION.qx3] [--secured]\n"
+    "usage: qxconvert [--secured] [--] SOURCE.qxw [DESTINATION.qx3]\n"
     "       qxconvert --window [--secured]\n"
-    "       qxconvert --help\n"
+    "       qxconvert -h | --help\n"
     "Converts an old document into a new one (DESTINATION defaults to SOURCE with .qx3), or opens\n"
     "the converter's window.\n"
-    "  --secured  write secured new documents\n"
-    "  --window   open the converter's window instead of converting one document\n"
-    "  --help     show this text\n";
+    "  --secured   write secured new documents\n"
+    "  --window    open the converter's window instead of converting one document\n"
+    "  -h, --help  show this text\n"
+    "  --          end of the options: the arguments after it are documents, even when they begin\n"
+    "              with -\n";
 
 int Usage(const std::string& complaint) {
   std::fprintf(stderr, "qxconvert: %s\n%s", complaint.c_str(), kUsage);
@@ -75,31 +78,35 @@ std::string ConverterPath() {
   return (error ? fs::path("ConvertQxwToQZ3") : self.parent_path() / "ConvertQxwToQZ3").string();
 }
 
-// Draws the progress: a bar on a terminal, one line per message otherwise.
+// Draws the progress: a bar on a terminal, one line per message otherwise. A line is printed, or
+// the bar redrawn, only when what it shows changes: the converter posts the same value many times
+// when it halved a large total.
 class ProgressView {
  public:
-  explicit ProgressView(bool terminal) : terminal_(terminal) {}
+  // deferEnd: the bar is filled only once the conversion is known to have succeeded (Finish), so
+  // that a failed one leaves it where it stopped.
+  ProgressView(bool terminal, bool deferEnd) : terminal_(terminal), deferEnd_(deferEnd) {}
 
   void Show(const platform::PostedMessage& message) {
     switch (message.wParam) {
       case 0:
+        if (terminal_) EndLine();
         total_ = message.lParam;
         done_ = 0;
+        shown_ = -1;
+        barActive_ = terminal_;
         if (terminal_) DrawBar(0);
         else std::printf("progress start %lld\n", static_cast<long long>(message.lParam));
         break;
       case 1:
+        if (message.lParam == done_) break;
         done_ = message.lParam;
         if (terminal_) DrawBar(Percent());
         else std::printf("progress %lld/%lld\n", static_cast<long long>(done_), static_cast<long long>(total_));
         break;
       case 2:
-        if (terminal_) {
-          DrawBar(100);
-          EndLine();
-        } else {
-          std::puts("progress end");
-        }
+        if (!terminal_) std::puts("progress end");
+        else if (!deferEnd_) Finish(true);
         break;
       default:
         break;
@@ -107,27 +114,59 @@ class ProgressView {
     std::fflush(stdout);
   }
 
-  // Ends a bar the converter left drawn, so that what follows starts on a line of its own.
+  // The end of the conversion: a successful one fills the bar; then the line ends.
+  void Finish(bool succeeded) {
+    if (succeeded && barActive_) DrawBar(100);
+    barActive_ = false;
+    EndLine();
+  }
+
+  // Ends a drawn bar, so that what follows starts on a line of its own.
   void EndLine() {
     if (barDrawn_) std::putchar('\n');
     barDrawn_ = false;
     std::fflush(stdout);
   }
 
+  // Passes on what the converter wrote to its standard error, each message on its own line.
+  void Relay(const char* bytes, size_t size) {
+    if (size == 0) return;
+    if (barDrawn_ && sharesTerminal_) EndLine();
+    std::fwrite(bytes, 1, size, stderr);
+    std::fflush(stderr);
+    errLineOpen_ = bytes[size - 1] != '\n';
+  }
+
  private:
-  // Steps may run past the total; the bar stops full.
-  long long Percent() const { return total_ > 0 ? std::min<long long>(100, done_ * 100 / total_) : 0; }
+  // Steps may run past the total; the bar stops full. Any window can post any value: nothing
+  // outside 0 to 100 may reach the drawing.
+  long long Percent() const {
+    if (total_ <= 0 || done_ <= 0) return 0;
+    if (done_ >= total_) return 100;
+    return static_cast<long long>(static_cast<long double>(done_) * 100 / static_cast<long double>(total_));
+  }
 
   void DrawBar(long long percent) {
+    if (percent == shown_ && barDrawn_) return;
     constexpr int kWidth = 40;
     const int filled = static_cast<int>(percent * kWidth / 100);
+    // A message of the converter that did not end its line must not be drawn over.
+    if (errLineOpen_ && sharesTerminal_) std::putchar('\n');
+    errLineOpen_ = false;
     std::printf("\r[%s%s] %3lld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                 std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), percent);
     barDrawn_ = true;
+    shown_ = percent;
   }
 
   bool terminal_;
-  bool barDrawn_ = false;
+  bool deferEnd_;
+  // Standard error writes onto the bar's terminal.
+  bool sharesTerminal_ = isatty(STDERR_FILENO) != 0;
+  bool barActive_ = false;  // a conversion's bar began and has not been finished
+  bool barDrawn_ = false;   // the bar is the last thing on the terminal's current line
+  bool errLineOpen_ = false;
+  long long shown_ = -1;
   int64_t total_ = 0;
   int64_t done_ = 0;
 };
@@ -216,6 +255,29 @@ void ShowLogLines(const std::string& heading, const std::string& bytes) {
   }
 }
 
+// The conversion log's lines "<date> <time> Not converted: <what>: <reason>" that the run added,
+// as warnings. The date and time pictures hold no ": ", so a path in another line that happens
+// to hold "Not converted: " is never taken for one.
+void ShowNotConverted(const std::string& bytes) {
+  constexpr std::string_view kMark = "Not converted: ";
+  size_t begin = 0;
+  while (begin < bytes.size()) {
+    size_t end = bytes.find('\n', begin);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(begin, end - begin);
+    begin = end + 1;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    const size_t mark = line.find(kMark);
+    if (mark == std::string::npos || mark == 0 || line[mark - 1] != ' ' || line.find(": ") != mark + kMark.size() - 2 ||
+        line.find(": ", mark + kMark.size()) == std::string::npos)
+      continue;
+    line.erase(0, mark);
+    for (char& c : line)
+      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    std::fprintf(stderr, "qxconvert: warning: %s\n", platform::Utf16ToUtf8(platform::AnsiToUtf16(line)).c_str());
+  }
+}
+
 // What the run's logs hold about a failed conversion, after the converter's own message.
 void ExplainFailure(int exitCode, const std::string& logPath, const FileMark& logMark, const std::string& sqlLogPath,
                     const FileMark& sqlLogMark) {
@@ -235,15 +297,17 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   bool secured = false;
   bool interactive = false;
+  bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    if (argument == "--help") {
+    if (options && (argument == "--help" || argument == "-h")) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (argument == "--secured") secured = true;
-    else if (argument == "--window") interactive = true;
-    else if (argument.starts_with("--")) return Usage("unknown option " + argument);
+    if (options && argument == "--") options = false;
+    else if (options && argument == "--secured") secured = true;
+    else if (options && argument == "--window") interactive = true;
+    else if (options && argument.size() > 1 && argument[0] == '-') return Usage("unknown option " + argument);
     else if (argument.empty()) return Usage("an empty argument names no document");
     else paths.push_back(argument);
   }
@@ -279,6 +343,9 @@ int main(int argc, char** argv) {
   struct sigaction action {};
   action.sa_handler = RememberSignal;
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  // A reader of our output that went away must not end us before the converter (its standard
+  // error is our pipe, and it inherits this): a write then just fails.
+  std::signal(SIGPIPE, SIG_IGN);
 
   try {
     platform::MessageWindow window;
@@ -293,26 +360,54 @@ int main(int argc, char** argv) {
     for (auto& argument : arguments) argvOut.push_back(argument.data());
     argvOut.push_back(nullptr);
 
+    // The converter's standard error comes through a pipe, so that its messages can be placed
+    // on lines of their own when a bar is drawn.
+    int errPipe[2];
+    if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
     const auto started = std::chrono::steady_clock::now();
     pid_t child = 0;
-    if (const int error = posix_spawn(&child, converter.c_str(), nullptr, nullptr, argvOut.data(), environ); error != 0) {
-      std::fprintf(stderr, "qxconvert: cannot start %s: %s\n", converter.c_str(), std::strerror(error));
+    const int spawnError = posix_spawn(&child, converter.c_str(), &actions, nullptr, argvOut.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(errPipe[1]);
+    if (spawnError != 0) {
+      close(errPipe[0]);
+      std::fprintf(stderr, "qxconvert: cannot start %s: %s\n", converter.c_str(), std::strerror(spawnError));
       return kStartError;
     }
 
-    ProgressView view(isatty(STDOUT_FILENO) != 0);
-    const auto showReceived = [&](int timeoutMs) {
+    ProgressView view(isatty(STDOUT_FILENO) != 0, !interactive);
+    const auto showReceived = [&] {
       std::vector<platform::PostedMessage> messages;
-      window.Receive(messages, timeoutMs);
+      window.Receive(messages, 0);
       for (const auto& message : messages)
         if (message.message == progressMessage) view.Show(message);
       return !messages.empty();
+    };
+    const auto relayErrors = [&] {
+      bool any = false;
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = read(errPipe[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        view.Relay(buffer, static_cast<size_t>(n));
+        any = true;
+      }
+      return any;
     };
 
     int status = 0;
     bool forwarded = false;
     for (;;) {
-      showReceived(100);
+      pollfd fds[2] = {{window.Descriptor(), POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+      poll(fds, 2, 100);
+      // Messages first: the converter posts its progress before it writes what follows it.
+      showReceived();
+      relayErrors();
       if (g_signal != 0 && !forwarded) {
         kill(child, g_signal);
         forwarded = true;
@@ -321,18 +416,22 @@ int main(int argc, char** argv) {
       if (done == child) break;
       if (done < 0 && errno != EINTR) {
         std::perror("qxconvert: waitpid");
+        close(errPipe[0]);
         return kStartError;
       }
     }
-    while (showReceived(0)) {
+    while (showReceived() || relayErrors()) {
     }
+    close(errPipe[0]);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-    view.EndLine();
 
     const int exitCode = ExitCodeOf(status);
+    view.Finish(exitCode == 0);
     if (interactive) return exitCode;
     if (exitCode == 0) {
       std::printf("qxconvert: new document %s (converted in %.3f s)\n", destination.c_str(), took.count());
+      std::fflush(stdout);
+      ShowNotConverted(AddedSince(logPath, logMark));
     } else {
       ExplainFailure(exitCode, logPath, logMark, sqlLogPath, sqlLogMark);
     }

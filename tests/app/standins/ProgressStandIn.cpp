@@ -2,7 +2,14 @@
 // messages listed in QX_STANDIN_PROGRESS ("wParam lParam" pairs, blank-separated) to the window
 // named by its -HWND= option, in order, and exits with 0. The host cannot tell it from a
 // conversion whose document has that many steps.
+// Optional, after the messages: QX_STANDIN_STDERR is written to standard error and the exit code
+// becomes QX_STANDIN_EXIT; with QX_STANDIN_READY set it writes its process id into that file and
+// waits until a signal ends it (as a conversion that runs long).
 
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -11,6 +18,8 @@
 #include "platform/Window.h"
 
 int main(int argc, char** argv) {
+  // A signal the host passes on must end it, even when the test's shell ignores that signal.
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
   platform::WindowHandle window = 0;
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "-HWND=", 6) == 0) window = static_cast<platform::WindowHandle>(std::strtoul(argv[i] + 6, nullptr, 16));
@@ -24,5 +33,17 @@ int main(int argc, char** argv) {
   while (pairs >> wParam >> lParam) {
     if (!platform::PostMessage(window, message, wParam, lParam)) return 1;
   }
-  return 0;
+  if (const char* text = std::getenv("QX_STANDIN_STDERR"); text != nullptr) {
+    std::fputs(text, stderr);
+    std::fflush(stderr);
+  }
+  if (const char* ready = std::getenv("QX_STANDIN_READY"); ready != nullptr) {
+    if (FILE* file = std::fopen(ready, "w"); file != nullptr) {
+      std::fprintf(file, "%d\n", static_cast<int>(getpid()));
+      std::fclose(file);
+    }
+    for (;;) pause();
+  }
+  const char* exitCode = std::getenv("QX_STANDIN_EXIT");
+  return exitCode != nullptr ? std::atoi(exitCode) : 0;
 }
