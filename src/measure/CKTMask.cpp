@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <unordered_map>
 
 #include "archive/CKTAXMLArchive.h"
@@ -31,6 +33,46 @@ size_t SameMaskHash(const CKTMask& mask) {
   for (uint32_t flag : mask.flags) add(std::hash<uint32_t>{}(flag));
   return hash;
 }
+
+// The intervals of a mask while many masks merge into it: AddInterval's insertion and walk on a
+// tree, so that intervals arriving in any order cost log n each instead of moving the arrays.
+class IntervalSet {
+ public:
+  explicit IntervalSet(const CKTMask& mask) {
+    for (size_t i = 0; i < mask.startarray.size() && i < mask.stoparray.size(); ++i) {
+      m_intervals.emplace(mask.startarray[i], mask.stoparray[i]);
+    }
+  }
+
+  void Add(int32_t start, int32_t stop) {
+    // After every equal start, as AddInterval inserts it.
+    const auto added = m_intervals.emplace(start, stop);
+    auto j = added == m_intervals.begin() ? added : std::prev(added);
+    bool past = j == added;
+    for (auto next = std::next(j); next != m_intervals.end(); next = std::next(j)) {
+      if (int64_t{j->second} + 1 < int64_t{next->first}) {
+        if (past) break;
+        j = next;
+        past = true;
+        continue;
+      }
+      j->second = std::max(j->second, next->second);
+      m_intervals.erase(next);
+    }
+  }
+
+  void CopyTo(CKTMask& mask) const {
+    mask.startarray.clear();
+    mask.stoparray.clear();
+    for (const auto& [start, stop] : m_intervals) {
+      mask.startarray.push_back(start);
+      mask.stoparray.push_back(stop);
+    }
+  }
+
+ private:
+  std::multimap<int32_t, int32_t> m_intervals;
+};
 
 }  // namespace
 
@@ -82,15 +124,20 @@ bool CKTMask::IsSameMask(const CKTMask& other) const {
 
 void CKTMask::AddInterval(const CKTMask& other) {
   const int32_t start = other.m_nStart;
-  // The first start greater than the new one (strictly), so that an equal start goes after.
-  const auto first = std::find_if(startarray.begin(), startarray.end(), [start](int32_t s) { return s > start; });
+  // The starts stay sorted: the first start greater than the new one (strictly), so that an
+  // equal start goes after.
+  const auto first = std::upper_bound(startarray.begin(), startarray.end(), start);
   const auto position = static_cast<size_t>(first - startarray.begin());
   startarray.insert(startarray.begin() + static_cast<std::ptrdiff_t>(position), start);
   stoparray.insert(stoparray.begin() + static_cast<std::ptrdiff_t>(std::min(position, stoparray.size())), other.m_nStop);
 
-  size_t j = 0;
+  // Neighbours apart before stay apart: the walk over all intervals changes nothing before the
+  // new one and stops changing things at the first gap after it, so it begins just before it
+  // and ends there.
+  size_t j = position > 0 ? position - 1 : 0;
   while (j + 1 < startarray.size() && j + 1 < stoparray.size()) {
     if (int64_t{stoparray[j]} + 1 < int64_t{startarray[j + 1]}) {
+      if (j >= position) break;
       ++j;
       continue;
     }
@@ -110,11 +157,12 @@ void CKTMaskList::MergeSameMasks() {
   // against each survivor in turn; its interval goes in after those before it.
   CKTMaskList survivors;
   std::unordered_map<size_t, std::vector<CKTMask*>> buckets;
+  std::unordered_map<CKTMask*, IntervalSet> merged;
   for (CKTMask* mask : *this) {
     std::vector<CKTMask*>& bucket = buckets[SameMaskHash(*mask)];
     const auto same = std::find_if(bucket.begin(), bucket.end(), [mask](const CKTMask* s) { return s->IsSameMask(*mask); });
     if (same != bucket.end()) {
-      (*same)->AddInterval(*mask);
+      merged.try_emplace(*same, **same).first->second.Add(mask->m_nStart, mask->m_nStop);
       continue;
     }
     mask->startarray.push_back(mask->m_nStart);
@@ -122,5 +170,6 @@ void CKTMaskList::MergeSameMasks() {
     bucket.push_back(mask);
     survivors.push_back(mask);
   }
+  for (const auto& [mask, intervals] : merged) intervals.CopyTo(*mask);
   swap(survivors);
 }

@@ -27,7 +27,7 @@ class CKTMask : public CObject {
   // lengths never agree.
   bool IsSameMask(const CKTMask& other) const;
   // Inserts the other mask's single interval by its start and merges the intervals that then
-  // overlap or touch.
+  // overlap or touch. The arrays are those this merge built: sorted by start, neighbours apart.
   void AddInterval(const CKTMask& other);
 
   std::u16string name;

@@ -158,11 +158,16 @@ bool ConvertTrack(platform::Stream& stream, const SampleReader& reader, const WA
   const size_t channels = stored.nChannels == 2 ? 2 : 1;
   const size_t align = stored.nBlockAlign;
   const uint64_t minute = uint64_t{stored.nSamplesPerSec} * 60;
-  const auto chunk = static_cast<size_t>(std::clamp<uint64_t>(std::max(minute, kLeastChunkFrames), 1, std::max<uint64_t>(1, kMostChunkBytes / align)));
+  const uint64_t wanted = headers[0]->samplecount;
+  // The buffers hold no more frames than the header asks for and the stream still holds.
+  const uint64_t at = stream.Seek(0, platform::SeekOrigin::Current);
+  const uint64_t length = stream.Stat();
+  const uint64_t held = length > at ? (length - at) / align : 0;
+  const uint64_t most = std::max<uint64_t>(1, std::min({kMostChunkBytes / align, wanted, held}));
+  const auto chunk = static_cast<size_t>(std::clamp<uint64_t>(std::max(minute, kLeastChunkFrames), 1, most));
   std::vector<uint8_t> bytes(chunk * align);
   std::vector<float> values(chunk);
   float peaks[2] = {0.0f, 0.0f};
-  const uint64_t wanted = headers[0]->samplecount;
   uint64_t done = 0;
   while (done < wanted) {
     const auto n = static_cast<size_t>(std::min<uint64_t>(chunk, wanted - done));

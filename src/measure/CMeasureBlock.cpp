@@ -27,6 +27,9 @@ constexpr int32_t kReverberationType = 22;
 constexpr int64_t kMostRecordBytes = 1000000000;
 // Records are read from their stream in pieces of about this size.
 constexpr size_t kReadPieceBytes = size_t{1} << 20;
+// A record up to this size is read also from a stream that ends inside it; a larger one only
+// from a stream that holds it whole.
+constexpr uint64_t kSmallRecordBytes = uint64_t{1} << 20;
 
 // How an old record becomes a new one, all offsets in bytes.
 class RecordConversion {
@@ -212,10 +215,22 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
   const int64_t oldSize = m_nOldRecordSize;
   const int64_t newSize = m_nRecordSize;
   if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return;
+  // A large record that the whole stream cannot hold is not there: rather than a buffer sized by
+  // the stored layout alone, the table gets no rows.
+  uint64_t streamBytes = 0;
+  try {
+    streamBytes = m_pStream ? m_pStream->Stat() : 0;
+  } catch (const platform::CompoundFileError&) {
+  }
+  if (oldSize > 0 && static_cast<uint64_t>(oldSize) > std::max(streamBytes, kSmallRecordBytes)) {
+    db.CreateSampleTable(measurement, block);
+    return;
+  }
   const RecordConversion conversion(*this, static_cast<size_t>(std::max<int64_t>(oldSize, 0)),
                                     static_cast<size_t>(newSize));
   // Small records are read many at a time; a large one straight into the record buffer.
-  const size_t recordsPerPiece = oldSize > 0 ? std::max<size_t>(1, kReadPieceBytes / static_cast<size_t>(oldSize)) : 0;
+  const size_t pieceBytes = static_cast<size_t>(std::min<uint64_t>(kReadPieceBytes, streamBytes));
+  const size_t recordsPerPiece = oldSize > 0 ? std::max<size_t>(1, pieceBytes / static_cast<size_t>(oldSize)) : 0;
   std::vector<uint8_t> record;
   std::vector<uint8_t> piece;
   try {
