@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -86,15 +85,10 @@ TEST(Progress, SlowParentGetsEveryMessageInOrder) {
   CConvertQxwToQZ3App app;
   app.m_hParentWnd = window.Handle();
   std::vector<PostedMessage> received;
-  std::atomic<bool> ended = false;
   std::thread parent([&] {
-    while (!ended) {
-      const size_t before = received.size();
-      window.Receive(received, 100);
-      for (size_t i = before; i < received.size(); ++i)
-        if (received[i].wParam == 2) ended = true;
+    // Until the end arrives, or nothing has come for a long while.
+    while (window.Receive(received, 5000) && received.back().wParam != 2)
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
   });
 
   // Ten thousand messages: a conversion of a million steps, spread over a few batches.
