@@ -1,26 +1,31 @@
 // A large old document through the converter against a bare prepared INSERT of the same rows.
 //
-//   convert_big [smaller records [larger records [rounds]]]   (default 1000000, 4000000, 3)
+//   convert_big [smaller records [larger records [rounds]]]   (default 1000000, 4000000, 5)
 //
 // For each of the two sizes it writes an old document (a compound file of 512-byte sectors, as
 // the old application wrote them) of 4 measurements x 2 blocks x records/8 records (a record
 // time, a 32-bit count and three channels of 16 bins and a value each) with a one-hour 48 kHz
 // 16-bit track in the first measurement, converts it with the converter program
-// (a child process, so that its peak resident memory can be taken), and writes the same rows into
-// an SQLite file of the same schema and settings with prepared INSERTs alone: the sample rows,
-// the audio rows (their floats written into the blob in pieces) and the measurement rows. The two
-// run in turns for several rounds; the best time of each counts. It prints both times and the
-// converter's peak resident memory for each size, and last "ratio R" (converter time / bare time)
-// of the larger document.
+// (a child process, so that its peak resident memory can be taken) under a parent window that
+// reads every progress message and prints it as a line as qxconvert does (to /dev/null), and
+// writes the same rows into an SQLite file of the same schema and settings with prepared INSERTs
+// alone: the sample rows, the audio rows (their floats written into the blob in pieces) and the
+// measurement rows. The two run in turns for several rounds; each round prints both times and
+// their ratio (converter time / bare time), so that both sides of a ratio met the same machine.
+// It ends with the median ratio of each size and last "ratio R", that median of the larger
+// document.
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -184,10 +189,68 @@ void WriteOldDocument(const std::string& path, uint64_t total) {
 struct Run {
   double seconds = 0;
   long peakKb = 0;
+  uint64_t lines = 0;  // progress lines printed
+};
+
+// The parent's side of the progress: every message read and printed as a line, as the host
+// program does when its output is not a terminal. The lines go to /dev/null.
+class ProgressReader {
+ public:
+  explicit ProgressReader(platform::MessageWindow& window)
+      : window_(window),
+        message_(platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74")),
+        out_(std::fopen("/dev/null", "w")) {
+    if (out_ == nullptr) Fail("cannot open /dev/null");
+  }
+  ~ProgressReader() { std::fclose(out_); }
+  ProgressReader(const ProgressReader&) = delete;
+  ProgressReader& operator=(const ProgressReader&) = delete;
+
+  void Start() {
+    lines_ = 0;
+    total_ = 0;
+    done_ = 0;
+    ended_ = false;
+  }
+  // What has arrived; false when nothing had.
+  bool Read(int timeoutMs) {
+    std::vector<platform::PostedMessage> messages;
+    window_.Receive(messages, timeoutMs);
+    for (const platform::PostedMessage& message : messages) {
+      if (message.message != message_) continue;
+      // Every message in order: a start, steps that never go back, an end.
+      if ((lines_ == 0) != (message.wParam == 0) || ended_ || message.wParam > 2) Fail("progress out of order");
+      if (message.wParam == 0) {
+        total_ = message.lParam;
+        std::fprintf(out_, "progress start %lld\n", static_cast<long long>(total_));
+      } else if (message.wParam == 1) {
+        if (message.lParam < done_) Fail("progress went back");
+        done_ = message.lParam;
+        std::fprintf(out_, "progress %lld/%lld\n", static_cast<long long>(done_), static_cast<long long>(total_));
+      } else {
+        ended_ = true;
+        std::fputs("progress end\n", out_);
+      }
+      std::fflush(out_);
+      ++lines_;
+    }
+    return !messages.empty();
+  }
+  uint64_t Lines() const { return lines_; }
+  bool Ended() const { return ended_; }
+
+ private:
+  platform::MessageWindow& window_;
+  uint32_t message_;
+  std::FILE* out_;
+  uint64_t lines_ = 0;
+  int64_t total_ = 0;
+  int64_t done_ = 0;
+  bool ended_ = false;
 };
 
 Run RunConverter(const std::string& converter, const std::string& source, const std::string& destination,
-                 const platform::MessageWindow& window) {
+                 platform::MessageWindow& window) {
   fs::remove(destination);
   char handle[32];
   std::snprintf(handle, sizeof handle, "-HWND=%08X", window.Handle());
@@ -196,14 +259,35 @@ Run RunConverter(const std::string& converter, const std::string& source, const 
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
+  ProgressReader reader(window);
+  reader.Start();
   const auto start = Clock::now();
   pid_t child = 0;
   if (posix_spawn(&child, converter.c_str(), nullptr, nullptr, argv.data(), environ) != 0) Fail("cannot start " + converter);
+  // The converter's end is seen at once through its process descriptor; without one, the window
+  // is read in short turns.
+  const int exited = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  for (;;) {
+    pollfd fds[2] = {{window.Descriptor(), POLLIN, 0}, {exited, POLLIN, 0}};
+    if (::poll(fds, exited >= 0 ? 2 : 1, exited >= 0 ? -1 : 10) < 0 && errno != EINTR) Fail("poll");
+    if ((fds[0].revents & POLLIN) != 0) reader.Read(0);
+    if (exited >= 0) {
+      if ((fds[1].revents & POLLIN) != 0) break;
+    } else {
+      siginfo_t info{};
+      if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid != 0) break;
+    }
+  }
   int status = 0;
   rusage usage{};
   if (wait4(child, &status, 0, &usage) != child) Fail("lost the converter");
   Run run{Seconds(start), usage.ru_maxrss};
+  if (exited >= 0) ::close(exited);
+  while (reader.Read(0)) {
+  }
+  run.lines = reader.Lines();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the conversion failed");
+  if (!reader.Ended()) Fail("the progress did not end");
   return run;
 }
 
@@ -358,13 +442,20 @@ void CheckRows(const std::string& converted, uint64_t total) {
 
 struct Result {
   uint64_t records = 0;
-  double converter = 0;
-  double bare = 0;
+  std::vector<double> converter;
+  std::vector<double> bare;
+  std::vector<double> ratios;  // converter / bare, round by round
   long peakKb = 0;
 };
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
 Result Measure(uint64_t records, int rounds, const std::string& folder, const std::string& converter,
-               const platform::MessageWindow& window) {
+               platform::MessageWindow& window) {
   const std::string source = folder + "/big.qxw";
   const std::string destination = folder + "/big.qx3";
   const std::string bare = folder + "/bare.qx3";
@@ -375,14 +466,22 @@ Result Measure(uint64_t records, int rounds, const std::string& folder, const st
   std::fflush(stdout);
   Result result;
   result.records = records;
+  uint64_t lines = 0;
   for (int round = 0; round < rounds; ++round) {
     const Run run = RunConverter(converter, source, destination, window);
-    if (round == 0) CheckRows(destination, records);
+    if (round == 0) {
+      CheckRows(destination, records);
+      lines = run.lines;
+    } else if (run.lines != lines) {
+      Fail("another number of progress lines than in the first round");
+    }
     const double b = WriteBare(bare, ReadReference(destination), records);
-    std::printf("  round %d: converter %.3f s (peak resident %ld kB), bare %.3f s\n", round + 1, run.seconds, run.peakKb, b);
+    std::printf("  round %d: converter %.3f s (peak resident %ld kB, %llu progress lines), bare %.3f s, ratio %.3f\n",
+                round + 1, run.seconds, run.peakKb, static_cast<unsigned long long>(run.lines), b, run.seconds / b);
     std::fflush(stdout);
-    result.converter = round == 0 ? run.seconds : std::min(result.converter, run.seconds);
-    result.bare = round == 0 ? b : std::min(result.bare, b);
+    result.converter.push_back(run.seconds);
+    result.bare.push_back(b);
+    result.ratios.push_back(run.seconds / b);
     result.peakKb = std::max(result.peakKb, run.peakKb);
   }
   for (const std::string& path : {source, destination, bare}) fs::remove(path);
@@ -394,7 +493,7 @@ Result Measure(uint64_t records, int rounds, const std::string& folder, const st
 int main(int argc, char** argv) {
   const uint64_t smaller = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 1000000;
   const uint64_t larger = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 4000000;
-  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+  const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   if (smaller < kMeasurements * kBlocks || larger < smaller || larger > 0x7FFFFFFFull) Fail("sizes out of range");
 
   std::string folder = (fs::temp_directory_path() / "convert_big-XXXXXX").string();
@@ -413,17 +512,19 @@ int main(int argc, char** argv) {
 
   std::vector<Result> results;
   {
-    const platform::MessageWindow window;
+    platform::MessageWindow window;
     for (const uint64_t records : {smaller, larger}) results.push_back(Measure(records, rounds, folder, QX_CONVERTER, window));
   }
   fs::remove_all(folder);
 
-  std::printf("one-hour 48 kHz track, %d measurements x %d blocks, records of %zu bytes, best of %d rounds\n",
+  std::printf("one-hour 48 kHz track, %d measurements x %d blocks, records of %zu bytes, medians of %d rounds\n",
               kMeasurements, kBlocks, kNewRecord, rounds);
   for (const Result& result : results) {
-    std::printf("records %llu: converter %.3f s, bare prepared insert %.3f s, converter peak resident memory %.1f MB\n",
-                static_cast<unsigned long long>(result.records), result.converter, result.bare, result.peakKb / 1024.0);
+    std::printf("records %llu: converter %.3f s, bare prepared insert %.3f s, median ratio %.3f, converter peak resident "
+                "memory %.1f MB\n",
+                static_cast<unsigned long long>(result.records), Median(result.converter), Median(result.bare),
+                Median(result.ratios), result.peakKb / 1024.0);
   }
-  std::printf("ratio %.3f\n", results.back().converter / results.back().bare);
+  std::printf("ratio %.3f\n", Median(results.back().ratios));
   return 0;
 }

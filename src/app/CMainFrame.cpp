@@ -295,13 +295,12 @@ void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destinat
 }
 
 void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
-  const auto post = [this](uint64_t wParam, uint64_t lParam) {
-    platform::PostMessage(m_app.m_hParentWnd, g_nProgressMessage, wParam, static_cast<int64_t>(lParam));
-  };
   if (type == kProgressStep) {
-    if (++m_nProgressCount % 100 == 0) post(1, m_nProgressCount / m_nProgressDivisor);
+    if (++m_nProgressCount % 100 == 0) PostProgress(1, m_nProgressCount / m_nProgressDivisor, false);
   } else if (type == kProgressEnd) {
-    post(2, value);
+    PostProgress(2, value, true);
+    // Every message is out before the conversion counts as over.
+    m_progressPoster.Close();
   } else {
     m_nProgressCount = 0;
     m_nProgressDivisor = 1;
@@ -309,8 +308,14 @@ void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
       value >>= 1;
       m_nProgressDivisor *= 2;
     }
-    post(0, value);
+    PostProgress(0, value, true);
   }
+}
+
+void CMainFrame::PostProgress(uint64_t wParam, uint64_t lParam, bool now) {
+  if (!m_progressPoster.IsOpen() || m_progressPoster.Window() != m_app.m_hParentWnd)
+    m_progressPoster.Open(m_app.m_hParentWnd);
+  m_progressPoster.Post(g_nProgressMessage, wParam, static_cast<int64_t>(lParam), now);
 }
 
 int CMainFrame::ConvertFolderTree(const std::u16string& relativePath, bool scanSubfolders) {

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/Window.h"
+
 class CConvertQxwToQZ3App;
 class CQXDBDocument;
 
@@ -43,5 +45,10 @@ class CMainFrame {
   // Everything written into a database that opened.
   void WriteDocument(CQXDBDocument& db, const std::u16string& destination, int64_t openTime);
 
+  // Posts to the parent window, opened for it when needed.
+  void PostProgress(uint64_t wParam, uint64_t lParam, bool now);
+
   CConvertQxwToQZ3App& m_app;
+  // The parent's window, held open from a conversion's first message to its last.
+  platform::MessagePoster m_progressPoster;
 };

@@ -271,16 +271,25 @@ int CQXDBDocument::CreateSampleTable(int measurement, int block) {
 
 int CQXDBDocument::InsertSampleRow(int32_t& id, double time, int measurement, int block,
                                    std::span<const uint8_t> bytes) {
-  SampleTable* entry = FindSampleTable(measurement, block);
-  if (entry == nullptr) return kDbNoSampleTable;
-  CQXDBSampleTable& table = *entry->table;
-  id = table.IdGenerator() + 1;
-  table.SetIdGenerator(id);
+  // Rows come block after block: the insert prepared for the block's first row serves the rest.
+  CQXDBSampleTable* table = m_sampleInsertTable;
+  const std::string* text = nullptr;
+  if (m_sampleInsert == nullptr || table->Measurement() != measurement || table->Block() != block) {
+    SampleTable* entry = FindSampleTable(measurement, block);
+    if (entry == nullptr) return kDbNoSampleTable;
+    m_sampleInsert.reset();
+    table = entry->table.get();
+    text = &entry->insertText;
+  }
+  id = table->IdGenerator() + 1;
+  table->SetIdGenerator(id);
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
   try {
-    if (m_sampleInsert == nullptr || m_sampleInsert->Text() != entry->insertText)
-      m_sampleInsert = std::make_unique<SqlCommand>(*main, entry->insertText);
+    if (m_sampleInsert == nullptr) {
+      m_sampleInsert = std::make_unique<SqlCommand>(*main, *text);
+      m_sampleInsertTable = table;
+    }
     m_sampleInsert->BindInt32(id);
     m_sampleInsert->BindDouble(time);
     std::vector<uint8_t> storage;
@@ -288,7 +297,7 @@ int CQXDBDocument::InsertSampleRow(int32_t& id, double time, int measurement, in
     m_sampleInsert->Execute();
   } catch (const SqlException& error) {
     // SQLite has undone this row alone; the block's earlier rows stay in the transaction.
-    main->ReportError(error, entry->insertText, false, true);
+    main->ReportError(error, text != nullptr ? *text : m_sampleInsert->Text(), false, true);
     SetRowsPending();
     return kDbStatementFailed;
   }

@@ -125,7 +125,9 @@ class CQXDBDocument : public CQXDBDocumentBase {
   std::vector<SampleTable> m_sampleTables;
   // Index of the last table a row went to: blocks are written one after the other.
   std::size_t m_lastSampleTable = 0;
-  // The insert of that table's rows, kept for the block's rows until they are committed.
+  // The insert of one table's rows, kept for the block's rows until they are committed, and that
+  // table (set whenever the insert is).
   std::unique_ptr<SqlCommand> m_sampleInsert;
+  CQXDBSampleTable* m_sampleInsertTable = nullptr;
   bool m_journalling = true;
 };

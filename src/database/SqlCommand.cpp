@@ -59,8 +59,8 @@ const std::string& SqlCommand::Text() const { return m_statement->text; }
 
 void SqlCommand::StartRoundIfNeeded() {
   if (!m_executed) return;
+  // No clearing of the bindings: Execute runs only once every placeholder is bound again.
   sqlite3_reset(m_statement->stmt);
-  sqlite3_clear_bindings(m_statement->stmt);
   m_bound = 0;
   m_executed = false;
   m_rowPending = false;

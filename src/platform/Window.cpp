@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,11 @@ void RemoveStaleWindows(const std::string& folder) {
   }
 }
 
+// Whole records up to PIPE_BUF: such a write goes into the pipe whole or not at all.
+constexpr size_t kMostWritten = PIPE_BUF / kPostedMessageSize * kPostedMessageSize;
+// How long a close waits for a reader before it looks whether the window is still there.
+constexpr int kWindowCheckMs = 100;
+
 uint32_t RandomHandle() {
   uint32_t value = 0;
   while (value == 0) {
@@ -173,6 +179,77 @@ bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t
   const ssize_t written = write(fd, record, sizeof record);
   close(fd);
   return written == static_cast<ssize_t>(sizeof record);
+}
+
+bool MessagePoster::Open(WindowHandle window) {
+  Close();
+  IgnoreBrokenPipes();
+  window_ = window;
+  fd_ = OpenWindowForWriting(window);
+  if (fd_ < 0) return false;
+  struct stat st {};
+  fstat(fd_, &st);
+  device_ = st.st_dev;
+  inode_ = st.st_ino;
+  lastWrite_ = {};
+  return true;
+}
+
+void MessagePoster::Post(uint32_t message, uint64_t wParam, int64_t lParam, bool now) {
+  if (fd_ < 0) return;
+  unsigned char record[kPostedMessageSize];
+  EncodePostedMessage({message, wParam, lParam}, record);
+  queue_.insert(queue_.end(), record, record + kPostedMessageSize);
+  // Each write wakes the reader: a steady run of messages goes out in batches.
+  const auto time = std::chrono::steady_clock::now();
+  if (!now && time - lastWrite_ < kSendInterval) return;
+  lastWrite_ = time;
+  if (!WriteQueued()) Abandon();
+}
+
+void MessagePoster::Close() {
+  while (fd_ >= 0 && WriteQueued() && sent_ < queue_.size()) {
+    pollfd pfd{fd_, POLLOUT, 0};
+    const int ready = poll(&pfd, 1, kWindowCheckMs);
+    if (ready < 0 && errno != EINTR) break;
+    // No reader is left (POLLERR), or nobody reads and the window is gone.
+    if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
+    if (ready == 0 && !StillTheWindow()) break;
+  }
+  Abandon();
+}
+
+bool MessagePoster::WriteQueued() {
+  while (sent_ < queue_.size()) {
+    const size_t n = std::min(queue_.size() - sent_, kMostWritten);
+    const ssize_t written = write(fd_, queue_.data() + sent_, n);
+    if (written < 0 && errno == EINTR) continue;
+    if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (written != static_cast<ssize_t>(n)) return false;
+    sent_ += n;
+  }
+  if (sent_ == queue_.size()) {
+    queue_.clear();
+    sent_ = 0;
+  } else if (sent_ >= queue_.size() / 2) {
+    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(sent_));
+    sent_ = 0;
+  }
+  return true;
+}
+
+bool MessagePoster::StillTheWindow() const {
+  struct stat st {};
+  return lstat(WindowFifoPath(window_).c_str(), &st) == 0 && S_ISFIFO(st.st_mode) &&
+         static_cast<uint64_t>(st.st_dev) == device_ && static_cast<uint64_t>(st.st_ino) == inode_;
+}
+
+void MessagePoster::Abandon() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  queue_.clear();
+  queue_.shrink_to_fit();
+  sent_ = 0;
 }
 
 MessageWindow::MessageWindow() {

@@ -1,8 +1,10 @@
 #pragma once
 // Windows and posted messages of the platform. A window handle is a non-zero 32-bit number; a
 // window that receives posted messages is a named FIFO "hwnd-XXXXXXXX" in the windows folder.
-// Posting writes one 24-byte record and never blocks: a full pipe drops the message.
+// Posting writes one 24-byte record and never blocks: a full pipe drops the message. A
+// MessagePoster instead keeps a window's FIFO open and queues what the pipe cannot take yet.
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +37,47 @@ struct PostedMessage {
 constexpr size_t kPostedMessageSize = 24;
 void EncodePostedMessage(const PostedMessage& message, unsigned char (&record)[kPostedMessageSize]);
 PostedMessage DecodePostedMessage(const unsigned char (&record)[kPostedMessageSize]);
+
+// Posts a run of messages to one window over its FIFO, held open from Open to Close. Messages
+// are queued and written together, whole and in order; what a full pipe cannot take waits for
+// the next write, so none is lost while the window exists. A window that goes away ends the
+// posting only: the queue is dropped and later posts are ignored until the next Open.
+class MessagePoster {
+ public:
+  // Queued messages go out at most this often unless a post asks for them at once.
+  static constexpr std::chrono::milliseconds kSendInterval{20};
+
+  MessagePoster() = default;
+  ~MessagePoster() { Close(); }
+  MessagePoster(const MessagePoster&) = delete;
+  MessagePoster& operator=(const MessagePoster&) = delete;
+
+  // Closes any earlier window first. False when the window does not exist.
+  bool Open(WindowHandle window);
+  bool IsOpen() const { return fd_ >= 0; }
+  WindowHandle Window() const { return window_; }
+
+  // Queues the message and, when `now` is set or the last write is kSendInterval past, writes
+  // the queue as far as the pipe takes it. Never blocks.
+  void Post(uint32_t message, uint64_t wParam, int64_t lParam, bool now = false);
+  // Writes the whole queue, waiting for the reader for as long as the window exists, then
+  // closes the FIFO.
+  void Close();
+
+ private:
+  // Writes what the pipe takes without blocking; false when the window went away.
+  bool WriteQueued();
+  bool StillTheWindow() const;
+  void Abandon();
+
+  WindowHandle window_ = 0;
+  int fd_ = -1;
+  uint64_t device_ = 0;  // of the FIFO opened, to tell when its name goes
+  uint64_t inode_ = 0;
+  std::vector<unsigned char> queue_;
+  size_t sent_ = 0;  // bytes of queue_ already written
+  std::chrono::steady_clock::time_point lastWrite_{};
+};
 
 // A window that can receive posted messages: creates its FIFO in the windows folder (made with
 // mode 0700 when missing) under a fresh random handle and removes it when destroyed. Beside the

@@ -1,6 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -62,11 +66,76 @@ TEST(Progress, HugeTotalDoesNotBreakTheDivisor) {
   platform::MessageWindow window;
   CConvertQxwToQZ3App app;
   app.m_hParentWnd = window.Handle();
-  CMainFrame frame(app);
-  frame.ReportProgress(32752, ~0ull);
-  for (int i = 0; i < 100; ++i) frame.ReportProgress(1, 0);
+  {
+    CMainFrame frame(app);
+    frame.ReportProgress(32752, ~0ull);
+    for (int i = 0; i < 100; ++i) frame.ReportProgress(1, 0);
+    // The step waits for the next batch; the frame sends what is left when it goes.
+  }
   const std::vector<PostedMessage> expected = {{0xEC65, 0, 1023}, {0xEC65, 1, 0}};
   EXPECT_EQ(apptest::Drain(window), expected);
+}
+
+// A parent that takes a while over each read, through a pipe of one page: the frame's queue
+// has to hold most of the messages and send them as the reader makes room.
+TEST(Progress, SlowParentGetsEveryMessageInOrder) {
+  apptest::Sandbox sandbox;
+  platform::MessageWindow window;
+  fcntl(window.Descriptor(), F_SETPIPE_SZ, 4096);
+  CConvertQxwToQZ3App app;
+  app.m_hParentWnd = window.Handle();
+  std::vector<PostedMessage> received;
+  std::thread parent([&] {
+    // Until the end arrives, or nothing has come for a long while.
+    while (window.Receive(received, 5000) && received.back().wParam != 2)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  });
+
+  // Ten thousand messages: a conversion of a million steps, spread over a few batches.
+  constexpr uint64_t kSteps = 1000000;
+  {
+    CMainFrame frame(app);
+    frame.ReportProgress(32752, kSteps);
+    for (uint64_t i = 1; i <= kSteps; ++i) {
+      platform::ReportProgress(1, 0);
+      if (i % 20000 == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    frame.ReportProgress(2, 0);
+  }
+  parent.join();
+
+  // 1000000 halved nine times is 1953 (divisor 512).
+  std::vector<PostedMessage> expected = {{0xEC65, 0, 1953}};
+  for (uint64_t step = 100; step <= kSteps; step += 100) expected.push_back({0xEC65, 1, static_cast<int64_t>(step / 512)});
+  expected.push_back({0xEC65, 2, 0});
+  ASSERT_EQ(received.size(), expected.size());
+  EXPECT_EQ(received, expected);
+}
+
+// A parent that goes away while messages wait for it ends the posting, nothing else: the end
+// of the conversion returns, and the next conversion posts to its own parent.
+TEST(Progress, ParentThatGoesAwayEndsOnlyThePosting) {
+  apptest::Sandbox sandbox;
+  CConvertQxwToQZ3App app;
+  CMainFrame frame(app);
+  {
+    std::optional<platform::MessageWindow> unread(std::in_place);
+    app.m_hParentWnd = unread->Handle();
+    frame.ReportProgress(32752, 1000000);
+    // More than the pipe holds, and nobody reads.
+    for (int i = 0; i < 1000000; ++i) frame.ReportProgress(1, 0);
+    std::thread closer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      unread.reset();
+    });
+    frame.ReportProgress(2, 0);
+    closer.join();
+  }
+  platform::MessageWindow next;
+  app.m_hParentWnd = next.Handle();
+  frame.ReportProgress(32752, 150);
+  frame.ReportProgress(2, 0);
+  EXPECT_EQ(apptest::Drain(next), (std::vector<PostedMessage>{{0xEC65, 0, 150}, {0xEC65, 2, 0}}));
 }
 
 // The host with a stand-in converter that posts what a conversion of 250 steps posts, and one

@@ -1,5 +1,6 @@
 #include "platform/Window.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "platform/CommandLine.h"
 #include "platform/MessageBox.h"
@@ -115,6 +117,61 @@ TEST_F(WindowTest, FullPipeDropsMessagesWithoutBlocking) {
   }
   ASSERT_EQ(received.size(), static_cast<size_t>(posted));
   for (int i = 0; i < posted; ++i) EXPECT_EQ(received[static_cast<size_t>(i)].lParam, i);
+}
+
+TEST_F(WindowTest, PosterQueuesWhatAFullPipeCannotTake) {
+  MessageWindow window;
+  MessagePoster poster;
+  ASSERT_TRUE(poster.Open(window.Handle()));
+  EXPECT_EQ(poster.Window(), window.Handle());
+  // Far more than the pipe holds, every one asked to go at once.
+  for (int i = 0; i < 10000; ++i) poster.Post(0xEC65, 1, i, true);
+  std::vector<PostedMessage> received;
+  std::thread reader([&] {
+    while (received.size() < 10000 && window.Receive(received, 5000)) {
+    }
+  });
+  poster.Close();  // returns once the reader has taken the rest
+  reader.join();
+  EXPECT_FALSE(poster.IsOpen());
+  ASSERT_EQ(received.size(), 10000u);
+  for (int i = 0; i < 10000; ++i) EXPECT_EQ(received[static_cast<size_t>(i)], (PostedMessage{0xEC65, 1, i}));
+}
+
+TEST_F(WindowTest, PosterWithoutAWindowPostsNothing) {
+  MessagePoster poster;
+  EXPECT_FALSE(poster.Open(0));
+  EXPECT_FALSE(poster.Open(0x12345678));
+  poster.Post(0xEC65, 0, 1, true);
+  poster.Close();
+  EXPECT_FALSE(poster.IsOpen());
+}
+
+// A close waits for the reader only while the window exists: it ends when the reader goes, and
+// when the name goes while a reader that never reads stays.
+TEST_F(WindowTest, PosterStopsWaitingForAWindowThatGoes) {
+  for (const bool onlyTheName : {false, true}) {
+    SCOPED_TRACE(onlyTheName);
+    const WindowHandle handle = 0x0000BEEF;
+    const std::string path = WindowFifoPath(handle);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    MessagePoster poster;
+    ASSERT_TRUE(poster.Open(handle));
+    for (int i = 0; i < 10000; ++i) poster.Post(0xEC65, 1, i, true);
+    std::thread away([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      unlink(path.c_str());
+      if (!onlyTheName) close(reader);
+    });
+    poster.Close();
+    away.join();
+    EXPECT_FALSE(poster.IsOpen());
+    // Later posts are dropped.
+    poster.Post(0xEC65, 2, 0, true);
+    if (onlyTheName) close(reader);
+  }
 }
 
 TEST_F(WindowTest, MissingFolderIsMadePrivate) {
