@@ -40,16 +40,9 @@ void CKTCompareTable::Serialize(CArchive& ar) {
   m_decimals = ar.ReadLong();
   m_rowheight = ar.ReadLong();
   m_tablestart = ar.ReadLong();
-  m_titlemode = ar.ReadLong();
-  m_titleheight = ar.ReadLong();
-  m_titlealign = ar.ReadLong();
-  m_titleuser = ar.ReadString();
-  m_borderPen.Serialize(ar);
-  m_gridPen.Serialize(ar);
-  m_fill.Serialize(ar);
-  m_mainFont.Serialize(ar);
-  m_headerFont.Serialize(ar);
-  m_titleFont.Serialize(ar);
+  ReadTitleFields(ar, m_titlemode, m_titleheight, m_titlealign, m_titleuser);
+  ReadFrame(ar, m_borderPen, m_gridPen, m_fill);
+  ReadFonts(ar, m_mainFont, m_headerFont, m_titleFont);
 
   m_origin = DoubledPoint(m_origin);
   m_titleheight = DoubledLength(m_titleheight);
@@ -71,15 +64,9 @@ void CKTCompareTable::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeInt("decimal", m_decimals);
   ar.SerializeInt("rowheight", m_rowheight);
   ar.SerializeInt("tablestart", m_tablestart);
-  ar.SerializeInt("titlemode", m_titlemode);
-  ar.SerializeInt("titleheight", m_titleheight);
-  ar.SerializeInt("titlealign", m_titlealign);
-  ar.SerializeText("titleuser", m_titleuser);
-  m_borderPen.SerializeXML(ar, "borderpen");
-  m_gridPen.SerializeXML(ar, "gridpen");
-  m_fill.SerializeXML(ar, "fill");
-  m_mainFont.SerializeXML(ar, "mainfont");
-  m_headerFont.SerializeXML(ar, "headerfont");
-  m_titleFont.SerializeXML(ar, "titlefont");
+  SerializeTitleFieldsXML(ar, m_titlemode, m_titleheight, m_titlealign, m_titleuser);
+  // The compare table writes its frame without colour keys.
+  SerializeFrameXML(ar, m_borderPen, m_gridPen, m_fill);
+  SerializeFontsXML(ar, m_mainFont, m_headerFont, m_titleFont);
 }
 

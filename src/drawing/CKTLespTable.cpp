@@ -26,9 +26,7 @@ void CKTLespTable::Serialize(CArchive& ar) {
     if (static_cast<size_t>(i) < kColumns) m_columnwidths[static_cast<size_t>(i)] = width;
   }
   m_rowheight = ar.ReadLong();
-  m_borderPen.Serialize(ar);
-  m_gridPen.Serialize(ar);
-  m_fill.Serialize(ar);
+  ReadFrame(ar, m_borderPen, m_gridPen, m_fill);
   m_mainFont.Serialize(ar);
   m_headerFont.Serialize(ar);
   if (version >= 2) {
@@ -52,9 +50,7 @@ void CKTLespTable::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("columnflags", m_columnflags);
   for (size_t column = 0; column < kColumns; ++column) ar.SerializeInt(ColumnWidthKey(column), m_columnwidths[column]);
   ar.SerializeInt("rowheight", m_rowheight);
-  m_borderPen.SerializeXML(ar, "borderpen", "bordercolor");
-  m_gridPen.SerializeXML(ar, "gridpen", "gridcolor");
-  m_fill.SerializeXML(ar, "fill", "fillforecolor", "fillbackcolor");
+  SerializeFrameXML(ar, m_borderPen, m_gridPen, m_fill, "fillforecolor", "fillbackcolor");
   m_mainFont.SerializeXML(ar, "mainfont");
   m_headerFont.SerializeXML(ar, "headerfont");
   ar.SerializeText("jobdescription", m_jobdescription);

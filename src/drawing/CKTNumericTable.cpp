@@ -68,15 +68,14 @@ void CKTNumericTable::Serialize(CArchive& ar) {
     m_userxheader.clear();
     m_useryheader.clear();
   }
+  // The number formats stand between the title's placement and its text, so no ReadTitleFields.
   m_titlemode = ar.ReadLong();
   m_titleheight = ar.ReadLong();
   m_titlealign = ar.ReadLong();
   m_mainformat = ar.ReadString();
   m_subformat = ar.ReadString();
   m_titleuser = ar.ReadString();
-  m_borderPen.Serialize(ar);
-  m_gridPen.Serialize(ar);
-  m_fill.Serialize(ar);
+  ReadFrame(ar, m_borderPen, m_gridPen, m_fill);
   m_xFont.Serialize(ar);
   m_yFont.Serialize(ar);
   m_headerFont.Serialize(ar);
@@ -120,15 +119,10 @@ void CKTNumericTable::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("flags", m_flags);
   ar.SerializeText("userxheader", m_userxheader);
   ar.SerializeText("useryheader", m_useryheader);
-  ar.SerializeInt("titlemode", m_titlemode);
-  ar.SerializeInt("titleheight", m_titleheight);
-  ar.SerializeInt("titlealign", m_titlealign);
-  ar.SerializeText("titleuser", m_titleuser);
+  SerializeTitleFieldsXML(ar, m_titlemode, m_titleheight, m_titlealign, m_titleuser);
   ar.SerializeText("mainformat", m_mainformat);
   ar.SerializeText("subformat", m_subformat);
-  m_borderPen.SerializeXML(ar, "borderpen", "bordercolor");
-  m_gridPen.SerializeXML(ar, "gridpen", "gridcolor");
-  m_fill.SerializeXML(ar, "fill", "fillforecolor", "fillbackcolor");
+  SerializeFrameXML(ar, m_borderPen, m_gridPen, m_fill, "fillforecolor", "fillbackcolor");
   m_xFont.SerializeXML(ar, "xfont");
   m_yFont.SerializeXML(ar, "yfont");
   m_headerFont.SerializeXML(ar, "headerfont");

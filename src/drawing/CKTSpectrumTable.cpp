@@ -2,6 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
 #include "platform/CArchive.h"
 
@@ -43,18 +44,15 @@ void CKTSpectrumTable::Serialize(CArchive& ar) {
   m_flags = ar.ReadDWord();
   m_userxheader = ar.ReadString();
   m_useryheader = ar.ReadString();
+  // The number formats stand between the title's placement and its text, so no ReadTitleFields.
   m_titlemode = ar.ReadLong();
   m_titleheight = ar.ReadLong();
   m_titlealign = ar.ReadLong();
   m_mainformat = ar.ReadString();
   m_subformat = ar.ReadString();
   m_titleuser = ar.ReadString();
-  m_borderPen.Serialize(ar);
-  m_gridPen.Serialize(ar);
-  m_fill.Serialize(ar);
-  m_mainFont.Serialize(ar);
-  m_headerFont.Serialize(ar);
-  m_titleFont.Serialize(ar);
+  ReadFrame(ar, m_borderPen, m_gridPen, m_fill);
+  ReadFonts(ar, m_mainFont, m_headerFont, m_titleFont);
 
   m_nVersion = kNewestVersion;
   for (int32_t* length : {&m_headerwidth, &m_cellwidth, &m_rowheight1, &m_rowheight2, &m_headerheight,
@@ -84,16 +82,9 @@ void CKTSpectrumTable::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("flags", m_flags);
   ar.SerializeText("userxheader", m_userxheader);
   ar.SerializeText("useryheader", m_useryheader);
-  ar.SerializeInt("titlemode", m_titlemode);
-  ar.SerializeInt("titleheight", m_titleheight);
-  ar.SerializeInt("titlealign", m_titlealign);
-  ar.SerializeText("titleuser", m_titleuser);
+  SerializeTitleFieldsXML(ar, m_titlemode, m_titleheight, m_titlealign, m_titleuser);
   ar.SerializeText("mainformat", m_mainformat);
   ar.SerializeText("subformat", m_subformat);
-  m_borderPen.SerializeXML(ar, "borderpen", "bordercolor");
-  m_gridPen.SerializeXML(ar, "gridpen", "gridcolor");
-  m_fill.SerializeXML(ar, "fill", "foreground", "background");
-  m_mainFont.SerializeXML(ar, "mainfont");
-  m_headerFont.SerializeXML(ar, "headerfont");
-  m_titleFont.SerializeXML(ar, "titlefont");
+  SerializeFrameXML(ar, m_borderPen, m_gridPen, m_fill, "foreground", "background");
+  SerializeFontsXML(ar, m_mainFont, m_headerFont, m_titleFont);
 }

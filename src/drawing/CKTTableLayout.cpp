@@ -15,6 +15,52 @@ POINT DoubledPoint(POINT point) { return POINT{DoubledLength(point.x), DoubledLe
 
 std::string ColumnWidthKey(size_t column) { return "columnwidth" + std::to_string(column); }
 
+void ReadTitleFields(CArchive& ar, int32_t& mode, int32_t& height, int32_t& align, std::u16string& user) {
+  mode = ar.ReadLong();
+  height = ar.ReadLong();
+  align = ar.ReadLong();
+  user = ar.ReadString();
+}
+
+void SerializeTitleFieldsXML(CKTAXMLArchive& ar, int32_t& mode, int32_t& height, int32_t& align,
+                             std::u16string& user) {
+  ar.SerializeInt("titlemode", mode);
+  ar.SerializeInt("titleheight", height);
+  ar.SerializeInt("titlealign", align);
+  ar.SerializeText("titleuser", user);
+}
+
+void ReadFrame(CArchive& ar, CKTPen& borderPen, CKTPen& gridPen, CKTFill& fill) {
+  borderPen.Serialize(ar);
+  gridPen.Serialize(ar);
+  fill.Serialize(ar);
+}
+
+void SerializeFrameXML(CKTAXMLArchive& ar, CKTPen& borderPen, CKTPen& gridPen, CKTFill& fill,
+                       std::string_view fillForeKey, std::string_view fillBackKey) {
+  borderPen.SerializeXML(ar, "borderpen", "bordercolor");
+  gridPen.SerializeXML(ar, "gridpen", "gridcolor");
+  fill.SerializeXML(ar, "fill", fillForeKey, fillBackKey);
+}
+
+void SerializeFrameXML(CKTAXMLArchive& ar, CKTPen& borderPen, CKTPen& gridPen, CKTFill& fill) {
+  borderPen.SerializeXML(ar, "borderpen");
+  gridPen.SerializeXML(ar, "gridpen");
+  fill.SerializeXML(ar, "fill");
+}
+
+void ReadFonts(CArchive& ar, CKTFont& mainFont, CKTFont& headerFont, CKTFont& titleFont) {
+  mainFont.Serialize(ar);
+  headerFont.Serialize(ar);
+  titleFont.Serialize(ar);
+}
+
+void SerializeFontsXML(CKTAXMLArchive& ar, CKTFont& mainFont, CKTFont& headerFont, CKTFont& titleFont) {
+  mainFont.SerializeXML(ar, "mainfont");
+  headerFont.SerializeXML(ar, "headerfont");
+  titleFont.SerializeXML(ar, "titlefont");
+}
+
 void CKTTableLayout::SetDefaults() {
   m_tableorigin = POINT{};
   m_columnflags = 9;
@@ -49,28 +95,14 @@ void CKTTableLayout::ReadDisplay(CArchive& ar, int32_t tableVersion) {
   m_rowheight = ar.ReadLong();
   m_maxdisplay = tableVersion >= 3 ? ar.ReadLong() : 0;
   m_tablestart = ar.ReadLong();
-  m_titlemode = ar.ReadLong();
-  m_titleheight = ar.ReadLong();
-  m_titlealign = ar.ReadLong();
-  m_titleuser = ar.ReadString();
-  m_borderPen.Serialize(ar);
-  m_gridPen.Serialize(ar);
-  m_fill.Serialize(ar);
-  m_mainFont.Serialize(ar);
-  m_headerFont.Serialize(ar);
-  m_titleFont.Serialize(ar);
+  ReadTitleFields(ar, m_titlemode, m_titleheight, m_titlealign, m_titleuser);
+  ReadFrame(ar, m_borderPen, m_gridPen, m_fill);
+  ReadFonts(ar, m_mainFont, m_headerFont, m_titleFont);
 }
 
 void CKTTableLayout::SerializeTitleXML(CKTAXMLArchive& ar) {
   ar.SerializeInt("tablestart", m_tablestart);
-  ar.SerializeInt("titlemode", m_titlemode);
-  ar.SerializeInt("titleheight", m_titleheight);
-  ar.SerializeInt("titlealign", m_titlealign);
-  ar.SerializeText("titleuser", m_titleuser);
-  m_borderPen.SerializeXML(ar, "borderpen", "bordercolor");
-  m_gridPen.SerializeXML(ar, "gridpen", "gridcolor");
-  m_fill.SerializeXML(ar, "fill", "fillforecolor", "fillbackcolor");
-  m_mainFont.SerializeXML(ar, "mainfont");
-  m_headerFont.SerializeXML(ar, "headerfont");
-  m_titleFont.SerializeXML(ar, "titlefont");
+  SerializeTitleFieldsXML(ar, m_titlemode, m_titleheight, m_titlealign, m_titleuser);
+  SerializeFrameXML(ar, m_borderPen, m_gridPen, m_fill, "fillforecolor", "fillbackcolor");
+  SerializeFontsXML(ar, m_mainFont, m_headerFont, m_titleFont);
 }

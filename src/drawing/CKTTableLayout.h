@@ -1,20 +1,21 @@
 #pragma once
-// The display settings that the mask and UNI 9614 tables share: origin, columns, rows, title,
-// pens, fill and fonts. Each of the two tables holds one; they differ in what they show and in
-// where their own fields stand among these.
+// What the report tables share. Every table carries the same trailer pieces: the title fields,
+// the frame (border pen, grid pen, fill) and the fonts. The tables place them differently among
+// their own fields and some write other keys, so each piece is a routine over the table's own
+// members, called by each table at its place. The mask and UNI 9614 tables also share their display
+// settings (origin, columns, rows, title, pens, fill and fonts): each holds a CKTTableLayout.
 //
-// Old form, in pieces that each table reads at its place:
+// The layout's old form, in pieces that each of the two tables reads at its place:
 //   ReadColumnWidths   int32 n, then n x int32 widths
 //   ReadDisplay        int32 rowheight, int32 maxdisplay (table versions 3 and 4), int32
-//                      tablestart, titlemode, titleheight, titlealign, text titleuser, border pen,
-//                      grid pen, fill, main font, header font, title font
-// XML, from "tablestart" on (SerializeTitleXML): "tablestart", "titlemode", "titleheight",
-// "titlealign" int, "titleuser" text, "borderpen" + "bordercolor", "gridpen" + "gridcolor",
-// "fill" + "fillforecolor" + "fillbackcolor", "mainfont", "headerfont", "titlefont".
+//                      tablestart, the title fields, the frame, main, header and title fonts
+// The layout's XML, from "tablestart" on (SerializeTitleXML): "tablestart", the title fields, the
+// frame with "fillforecolor" + "fillbackcolor", "mainfont", "headerfont", "titlefont".
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "archive/WindowsRecords.h"
@@ -30,6 +31,23 @@ POINT ReadTableOrigin(CArchive& ar);
 POINT DoubledPoint(POINT point);
 // The key of one width slot of the tables that write their widths one by one: "columnwidth%d".
 std::string ColumnWidthKey(size_t column);
+
+// The title fields. Old form: int32 titlemode, titleheight, titlealign, text titleuser.
+// XML: "titlemode", "titleheight", "titlealign" int, "titleuser" text.
+void ReadTitleFields(CArchive& ar, int32_t& mode, int32_t& height, int32_t& align, std::u16string& user);
+void SerializeTitleFieldsXML(CKTAXMLArchive& ar, int32_t& mode, int32_t& height, int32_t& align,
+                             std::u16string& user);
+// The frame. Old form: border pen, grid pen, fill. XML: "borderpen" + "bordercolor", "gridpen" +
+// "gridcolor", "fill" + the fill colour keys the table gives; without them, the three records
+// alone.
+void ReadFrame(CArchive& ar, CKTPen& borderPen, CKTPen& gridPen, CKTFill& fill);
+void SerializeFrameXML(CKTAXMLArchive& ar, CKTPen& borderPen, CKTPen& gridPen, CKTFill& fill,
+                       std::string_view fillForeKey, std::string_view fillBackKey);
+void SerializeFrameXML(CKTAXMLArchive& ar, CKTPen& borderPen, CKTPen& gridPen, CKTFill& fill);
+// The three fonts of most tables. Old form: main, header, title font. XML: "mainfont",
+// "headerfont", "titlefont".
+void ReadFonts(CArchive& ar, CKTFont& mainFont, CKTFont& headerFont, CKTFont& titleFont);
+void SerializeFontsXML(CKTAXMLArchive& ar, CKTFont& mainFont, CKTFont& headerFont, CKTFont& titleFont);
 
 struct CKTTableLayout {
   // The values of a new table.
