@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,6 +17,7 @@
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
 #include "platform/Progress.h"
+#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
 
@@ -62,7 +64,9 @@ class RecordConversion {
       // The time's first four bytes hold a float; the whole item leaves the record.
       uint8_t bytes[4] = {};
       std::memcpy(bytes, record + m_timeOffset, std::min(m_timeSize, sizeof bytes));
-      time = WidenFloat(std::bit_cast<float>(platform::LoadLE32(bytes)));
+      // An infinite time stays one: SQLite stores it, where the widening would make it NaN.
+      const float stored = std::bit_cast<float>(platform::LoadLE32(bytes));
+      time = std::isinf(stored) ? static_cast<double>(stored) : WidenFloat(stored);
       std::memmove(record + m_timeOffset, record + m_timeOffset + m_timeSize, length - m_timeOffset - m_timeSize);
       length -= m_timeSize;
     }
@@ -248,8 +252,10 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
       }
       if (got < pieceSize) break;
     }
-  } catch (const platform::CompoundFileError&) {
+  } catch (const platform::CompoundFileError& error) {
     // A damaged stream ends the block's rows where it breaks.
+    db.NoteRefusal(u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement),
+                   u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
   }
 }
 
