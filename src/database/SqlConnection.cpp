@@ -90,9 +90,16 @@ void SqlConnection::RequireConnected() const {
 }
 
 void SqlConnection::Raise(int resultCode) const {
-  throw SqlException(resultCode & 0xFF,
-                     m_db != nullptr ? sqlite3_errmsg(m_db) : sqlite3_errstr(resultCode),
-                     m_db != nullptr ? sqlite3_system_errno(m_db) : 0);
+  if (m_db == nullptr) throw SqlException(resultCode & 0xFF, sqlite3_errstr(resultCode));
+  int systemError = sqlite3_system_errno(m_db);
+  // SQLite asks for errno late, when it may have changed; the file keeps the one of its failure.
+  const int primary = resultCode & 0xFF;
+  if (int fileError = 0; (primary == SQLITE_IOERR || primary == SQLITE_FULL) &&
+                         sqlite3_file_control(m_db, "main", SQLITE_FCNTL_LAST_ERRNO, &fileError) == SQLITE_OK &&
+                         fileError != 0) {
+    systemError = fileError;
+  }
+  throw SqlException(primary, sqlite3_errmsg(m_db), systemError);
 }
 
 bool SqlConnection::InTransaction() const {
