@@ -40,12 +40,13 @@ void RollbackQuietly(CQXDBConnection& connection) {
 
 // The table a statement works on: the name after its first INTO, UPDATE, FROM, TABLE or ON.
 std::string_view StatementTable(std::string_view text) {
+  constexpr std::string_view kBetween = " \t\r\n(),;";
   std::string_view previous;
   while (!text.empty()) {
-    const size_t start = text.find_first_not_of(" (");
+    const size_t start = text.find_first_not_of(kBetween);
     if (start == std::string_view::npos) break;
     text.remove_prefix(start);
-    const size_t end = std::min(text.find_first_of(" (;"), text.size());
+    const size_t end = std::min(text.find_first_of(kBetween), text.size());
     const std::string_view word = text.substr(0, end);
     if (previous == "INTO" || previous == "UPDATE" || previous == "FROM" || previous == "TABLE" || previous == "ON") {
       return word;
