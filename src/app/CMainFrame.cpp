@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -224,7 +225,11 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
       return;
     }
     KeywordList keywords;
-    WriteDocument(db, keywords);
+    try {
+      WriteDocument(db, keywords);
+    } catch (const std::bad_alloc&) {
+      throw platform::WriteFailure(u"the new document", u"out of memory");
+    }
     const int64_t closeTime = platform::CurrentTime();
     // Every row is in: the file is closed, synced and only then takes the destination's place.
     db.DeleteSampleTables();

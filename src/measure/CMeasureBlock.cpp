@@ -215,7 +215,10 @@ void CMeasureBlock::ConvertRecordLayout() {
 void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, int32_t block) {
   const int64_t oldSize = m_nOldRecordSize;
   const int64_t newSize = m_nRecordSize;
-  if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return;
+  const auto tooLarge = [&] {
+    db.NoteRefusal(u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement), u"its records are too large");
+  };
+  if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return tooLarge();
   const RecordConversion conversion(*this, static_cast<size_t>(std::max<int64_t>(oldSize, 0)),
                                     static_cast<size_t>(newSize));
   // Small records are read many at a time; a large one straight into the record buffer.
@@ -226,7 +229,7 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
     record.resize(conversion.BufferSize());
     if (recordsPerPiece > 1) piece.resize(recordsPerPiece * static_cast<size_t>(oldSize));
   } catch (const std::bad_alloc&) {
-    return;
+    return tooLarge();
   }
   db.CreateSampleTable(measurement, block);
   // Records without bytes hold nothing to write.
@@ -254,7 +257,7 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
     }
   } catch (const platform::CompoundFileError& error) {
     // A damaged stream ends the block's rows where it breaks.
-    db.NoteRefusal(u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement),
+    db.NoteRefusal(u"records of block " + DecimalText(block) + u" of measurement " + DecimalText(measurement),
                    u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
   }
 }
