@@ -47,7 +47,6 @@ class FileClaim {
   // Lets everything go; a work file not committed is removed.
   void Release();
   bool Held() const { return fd_ >= 0; }
-  bool Committed() const { return committed_; }
   // errno of a Failed claim.
   int Error() const { return error_; }
 
