@@ -2,7 +2,8 @@
 // the one-document driver into a new database, both in a private folder, as the one-document run
 // does it (with a catalogue and a conversion log in a data folder of its own, and no parent
 // window). Every run must end with a result: exit code 1, or 0 with a new database that checks
-// out; either way with the start and end lines in the log.
+// out and a "Not converted" line for every error in its SQL error log; either way with the start
+// and end lines in the log.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
@@ -47,6 +49,39 @@ bool DatabaseChecksOut(const fs::path& path) {
 }
 
 bool Contains(const std::u16string& line, std::u16string_view text) { return line.find(text) != std::u16string::npos; }
+
+// Every entry of the SQL error log ends with the reason of one of the conversion log's
+// "Not converted" lines and its code: nothing the database refused went unsaid.
+bool EveryErrorNamed(const fs::path& sqlLog, const std::vector<std::u16string>& logLines) {
+  std::ifstream in(sqlLog, std::ios::binary);
+  if (!in) return true;
+  std::vector<std::u16string> reasons;
+  for (const std::u16string& line : logLines) {
+    constexpr std::u16string_view kMark = u" Not converted: ";
+    const size_t mark = line.find(kMark);
+    if (mark == std::u16string::npos) continue;
+    std::u16string rest = line.substr(mark + kMark.size());
+    while (!rest.empty() && (rest.back() == u'\n' || rest.back() == u'\r')) rest.pop_back();
+    // "<what>: <reason>": the what holds no ": ".
+    const size_t colon = rest.find(u": ");
+    if (colon != std::u16string::npos) reasons.push_back(rest.substr(colon + 2));
+  }
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t begin = 0;
+  while (begin < text.size()) {
+    size_t end = text.find("\r\n", begin);
+    if (end == std::string::npos) end = text.size();
+    const std::u16string entry = platform::AnsiToUtf16(std::string_view(text).substr(begin, end - begin));
+    begin = end + 2;
+    const size_t code = entry.rfind(u" (Native error code=");
+    if (code == std::u16string::npos) continue;  // a section heading or an empty line
+    const std::u16string head = entry.substr(0, code);
+    bool named = false;
+    for (const std::u16string& reason : reasons) named = named || head.ends_with(reason);
+    if (!named) return false;
+  }
+  return true;
+}
 
 // The converter of one process: a folder of its own (so parallel jobs never share a file; it
 // goes at exit), its data folder and settings inside it, and the application object with its
@@ -93,7 +128,10 @@ class Converter {
                                            platform::Utf8ToUtf16(destination.string()));
 
     Check(app.m_nExitCode == 0 || app.m_nExitCode == 1);
-    if (app.m_nExitCode == 0) Check(DatabaseChecksOut(destination));
+    if (app.m_nExitCode == 0) {
+      Check(DatabaseChecksOut(destination));
+      Check(EveryErrorNamed(destination.string() + ".log", app.m_arrLogLines));
+    }
     Check(app.m_arrLogLines.size() >= 2);
     Check(Contains(app.m_arrLogLines.front(), u"Start conversion: "));
     Check(Contains(app.m_arrLogLines.back(), u"End conversion. Elapsed time: "));

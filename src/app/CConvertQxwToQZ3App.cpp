@@ -1,6 +1,7 @@
 #include "app/CConvertQxwToQZ3App.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/CommandLineOptions.h"
 #include "app/MainAppSettings.h"
@@ -60,6 +61,16 @@ SettingsBlockLayout ReadSettingsBlockLayout() {
   return layout;
 }
 
+// How long a busy catalogue is waited for: $QX_CATALOGUE_WAIT seconds (1 to 3600), else 30.
+int CatalogueWaitMs() {
+  constexpr int kDefaultSeconds = 30;
+  const char* text = std::getenv("QX_CATALOGUE_WAIT");
+  char* end = nullptr;
+  const long seconds = text != nullptr ? std::strtol(text, &end, 10) : 0;
+  if (text == nullptr || end == text || *end != '\0' || seconds < 1 || seconds > 3600) return kDefaultSeconds * 1000;
+  return static_cast<int>(seconds) * 1000;
+}
+
 }  // namespace
 
 CConvertQxwToQZ3App::CConvertQxwToQZ3App() = default;
@@ -85,6 +96,7 @@ bool CConvertQxwToQZ3App::InitInstance() {
 
   ReadMainAppSettings();
   // Without a catalogue the conversions still run; its entries are then left out.
+  m_Catalogue.SetBusyTimeoutMs(CatalogueWaitMs());
   m_Catalogue.OpenOrCreate(CataloguePath());
   if (!CreateDocumentAndFrame()) return false;
 

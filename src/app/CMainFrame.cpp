@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <new>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -25,6 +26,7 @@
 #include "platform/Time.h"
 #include "platform/WaitCursor.h"
 #include "platform/Window.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -211,14 +213,15 @@ bool CMainFrame::Guarded(const std::function<void()>& step) {
 
 void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
   CKTDoc& doc = *m_app.m_pCurrentDoc;
-  // Held until the database is closed and catalogued; it goes after the database object.
+  // Held until the database is closed and catalogued; it goes after the database object. A new
+  // document not put in the destination's place by then is removed with it.
   platform::FileClaim claim;
   CQXDBDocument db(m_app.SecurityContext());
   Guarded([&] {
     const int steps = CountConvertSteps(doc);
     ReportProgress(kProgressStart, steps > 0 ? static_cast<uint64_t>(steps) : 0);
-    // The old destination goes, and a new file takes its place, only while no other conversion
-    // holds it; a refused destination gets no SQL error log beside it either.
+    // The new document is written beside the destination, only while no other conversion holds
+    // it; a refused destination gets no SQL error log beside it either.
     const platform::ClaimResult claimed = claim.Claim(destination);
     // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
     if (claimed == platform::ClaimResult::Failed)
@@ -228,16 +231,35 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
       return;
     }
     db.SetJournalling(false);
+    db.SetLogPath(destination + u".log");
+    // The disk, memory or file system failing ends the conversion instead of leaving rows out.
+    db.SetEnvironmentFailureWhat(u"the new document");
     const int64_t openTime = platform::CurrentTime();
-    if (const int opened = db.OpenOrCreate(destination); opened != kDbOk) {
+    if (const int opened = db.OpenOrCreate(claim.WorkPath()); opened != kDbOk) {
       // The log is named only when there is one to see.
       const bool logged = db.Pool().LogWritten();
       ShowOpenError(destination, OpenFailureReason(opened), logged);
       m_app.ReportFailure(logged ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
                                  : u"the new database could not be opened or created");
-    } else {
-      WriteDocument(db, destination, openTime);
+      return;
     }
+    KeywordList keywords;
+    try {
+      WriteDocument(db, keywords);
+    } catch (const std::bad_alloc&) {
+      throw platform::WriteFailure(u"the new document", u"out of memory");
+    }
+    const int64_t closeTime = platform::CurrentTime();
+    // Every row is in: the file is closed, synced and only then takes the destination's place.
+    db.DeleteSampleTables();
+    db.Pool().Close();
+    db.ClearPath();
+    if (const int error = claim.Commit(); error != 0) {
+      throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
+    }
+    for (const CKTDoc::Dropped& dropped : doc.GetDropped()) NoteNotConverted(dropped.what, dropped.reason, 1);
+    for (const CQXDBDatabase::Refusal& refusal : db.Refusals()) NoteNotConverted(refusal.what, refusal.reason, refusal.count);
+    Catalogue(destination, keywords, openTime, closeTime);
   });
 
   // Whatever happened above, the database is closed, the document made ready for the next
@@ -246,6 +268,7 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     db.DeleteSampleTables();
     db.Pool().Close();
     db.ClearPath();
+    claim.Release();
   });
   Guarded([&] {
     doc.DeleteContents();
@@ -254,9 +277,14 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
   ReportProgress(kProgressEnd, 0);
 }
 
-void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destination, int64_t openTime) {
+void CMainFrame::NoteNotConverted(const std::u16string& what, const std::u16string& reason, int64_t count) {
+  std::u16string line = u"Not converted: " + what;
+  if (count > 1) line += u" (" + platform::Widen(std::to_string(count)) + u" times)";
+  m_app.AppendLogLine(line + u": " + reason);
+}
+
+void CMainFrame::WriteDocument(CQXDBDocument& db, KeywordList& keywords) {
   CKTDoc& doc = *m_app.m_pCurrentDoc;
-  KeywordList keywords;
   ExtractKeywords(DocumentTitle(doc.GetPathName()), keywords, kMinimumKeywordLength);
 
   if (doc.m_pPrintOption && doc.m_nPrintOptionSize > 0)
@@ -282,16 +310,31 @@ void CMainFrame::WriteDocument(CQXDBDocument& db, const std::u16string& destinat
     db.DropTable(*main, "QX_Mask");
     Commit(main);
   }
-  const int64_t closeTime = platform::CurrentTime();
+}
 
+void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList& keywords, int64_t openTime,
+                           int64_t closeTime) {
+  // The entry describes the file now at the destination.
   platform::FileStatus status;
   platform::GetFileStatus(destination, status);
   const int32_t secured = m_app.m_nSecured != 0 ? 1 : 0;
   CQXDBCommon& catalogue = m_app.m_Catalogue;
-  catalogue.AddArchiveEntry(destination, status.creation, status.modified, status.size, JoinKeywords(keywords), secured);
-  catalogue.AddChronologyEntry(destination, openTime, closeTime);
-  if (secured != 0) catalogue.AddProtectedArchiveEntry(destination);
-  Commit(catalogue.MainConnection());
+  catalogue.ClearRefusals();
+  catalogue.SetEnvironmentFailureWhat(u"the catalogue entry");
+  try {
+    catalogue.AddArchiveEntry(destination, status.creation, status.modified, status.size, JoinKeywords(keywords), secured);
+    catalogue.AddChronologyEntry(destination, openTime, closeTime);
+    if (secured != 0) catalogue.AddProtectedArchiveEntry(destination);
+    Commit(catalogue.MainConnection());
+  } catch (const platform::WriteFailure& failure) {
+    catalogue.SetEnvironmentFailureWhat({});
+    m_app.ReportFailure(failure.What() + u" could not be written: " + failure.Reason() +
+                        u"; the new document was written but not catalogued");
+    return;
+  }
+  catalogue.SetEnvironmentFailureWhat({});
+  for (const CQXDBDatabase::Refusal& refusal : catalogue.Refusals()) NoteNotConverted(refusal.what, refusal.reason, refusal.count);
+  catalogue.ClearRefusals();
 }
 
 void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "archive/KeywordList.h"
 #include "platform/Window.h"
 
 class CConvertQxwToQZ3App;
@@ -42,8 +43,13 @@ class CMainFrame {
   bool Guarded(const std::function<void()>& step);
   // After the source opened: the new database, the catalogue and the reset of the document.
   void ConvertOpenDocument(const std::u16string& destination);
-  // Everything written into a database that opened.
-  void WriteDocument(CQXDBDocument& db, const std::u16string& destination, int64_t openTime);
+  // Everything written into a database that opened; the keywords for the catalogue.
+  void WriteDocument(CQXDBDocument& db, KeywordList& keywords);
+  // The catalogue's entries of a new document now at the destination. A catalogue that cannot
+  // take them for the environment fails the conversion: the document stays.
+  void Catalogue(const std::u16string& destination, const KeywordList& keywords, int64_t openTime, int64_t closeTime);
+  // One conversion-log line for what was left out of the new document.
+  void NoteNotConverted(const std::u16string& what, const std::u16string& reason, int64_t count);
 
   // Posts to the parent window, opened for it when needed.
   void PostProgress(uint64_t wParam, uint64_t lParam, bool now);

@@ -9,6 +9,7 @@
 #include "app/CKTDocPage.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLDocumentWriter.h"
+#include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
 #include "document/CKTDoc.h"
 #include "document/CLESPDatabase.h"
@@ -141,6 +142,8 @@ void ConvertImages(CKTDoc& doc, CQXDBDocument& db) {
     if (bytes) {
       picture->m_strName = picture->RowName();
       db.WriteImage(picture->m_nNewID, picture->m_nSubType * 100 + picture->m_nType, 0, picture->m_strName, *bytes);
+    } else {
+      db.NoteRefusal(u"picture " + DecimalText(picture->m_dwID), u"its stream is missing or damaged");
     }
     // An unreadable picture maps to 0 (no picture): its old id may equal another picture's new
     // row id, which would show the wrong picture.

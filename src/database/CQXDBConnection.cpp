@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "database/CQXDBDatabase.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
@@ -16,6 +17,7 @@ void CQXDBConnection::ReportError(const SqlException& error, std::string_view co
     }
   }
   if (log) AppendErrorLine(m_errorText, error, commandText);
+  if (m_database != nullptr) m_database->StatementFailed(*this, error, commandText, log);
 }
 
 void AppendErrorLine(std::u16string& errorText, const SqlException& error,

@@ -17,7 +17,8 @@ class CQXDBConnection : public SqlConnection {
   CQXDBDatabase* Database() const { return m_database; }
 
   // The one error path of every statement: rolls back first when asked (a failing rollback is
-  // swallowed), then adds an entry for the exception and command text when asked.
+  // swallowed), then adds an entry for the exception and command text when asked, and tells the
+  // database (CQXDBDatabase::StatementFailed), which may raise platform::WriteFailure.
   void ReportError(const SqlException& error, std::string_view commandText, bool rollback,
                    bool log);
 

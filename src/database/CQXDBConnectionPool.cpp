@@ -76,7 +76,7 @@ void CQXDBConnectionPool::Close() {
     m_connectErrors.clear();
     return;
   }
-  if (m_owner != nullptr && !m_owner->Path().empty()) WriteLog(m_owner->Path() + u".log");
+  if (m_owner != nullptr && !m_owner->Path().empty()) WriteLog(m_owner->LogPath());
   // What was not committed is lost; what was is flushed once when the file was written without
   // syncing.
   try {

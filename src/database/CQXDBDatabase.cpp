@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "database/CQXDBTable.h"
 #include "database/SqlCommand.h"
@@ -10,11 +13,13 @@
 #include "platform/KnownFolders.h"
 #include "platform/MessageBox.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
-// The catalogue is shared with the main application, which may hold a lock for a moment.
-constexpr int kDefaultBusyTimeoutMs = 5000;
+// The catalogue is shared with the main application, which may hold a lock for a while.
+constexpr int kDefaultBusyTimeoutMs = 30000;
 
 constexpr std::size_t kUserNameLimit = 260;
 
@@ -33,7 +38,70 @@ void RollbackQuietly(CQXDBConnection& connection) {
   }
 }
 
+// The table a statement works on: the name after its first INTO, UPDATE, FROM, TABLE or ON.
+std::string_view StatementTable(std::string_view text) {
+  constexpr std::string_view kBetween = " \t\r\n(),;";
+  std::string_view previous;
+  while (!text.empty()) {
+    const size_t start = text.find_first_not_of(kBetween);
+    if (start == std::string_view::npos) break;
+    text.remove_prefix(start);
+    const size_t end = std::min(text.find_first_of(kBetween), text.size());
+    const std::string_view word = text.substr(0, end);
+    if (previous == "INTO" || previous == "UPDATE" || previous == "FROM" || previous == "TABLE" || previous == "ON") {
+      return word;
+    }
+    previous = word;
+    text.remove_prefix(end);
+  }
+  return {};
+}
+
+// What a refused row of the table was, in the user's words.
+std::u16string RowKind(std::string_view table) {
+  int measurement = 0;
+  int block = 0;
+  if (std::sscanf(std::string(table).c_str(), "__M%d_S%d", &measurement, &block) == 2) {
+    return u"sample records of measurement " + platform::Widen(std::to_string(measurement)) + u", block " +
+           platform::Widen(std::to_string(block));
+  }
+  static constexpr std::pair<std::string_view, std::u16string_view> kKinds[] = {
+      {"QX_Measure", u"a measurement"},      {"QX_RT60", u"reverberation data"},
+      {"QX_Audio", u"an audio track"},       {"QX_Image", u"a picture"},
+      {"QX_Weight", u"a weighting curve"},   {"QX_RefCurve", u"a reference curve"},
+      {"QX_GenericStream", u"a setting"},    {"QX_Page", u"a page"},
+      {"QX_DrawObj", u"a drawing object"},   {"QX_SaveHistory", u"the save history"},
+      {"QX_Mask", u"the masks"},
+  };
+  for (const auto& [name, kind] : kKinds) {
+    if (table == name) return std::u16string(kind);
+  }
+  if (table.starts_with("QXD_")) return u"the catalogue entry";
+  return table.empty() ? u"a row" : u"a row of " + platform::Utf8ToUtf16(table);
+}
+
 }  // namespace
+
+void CQXDBDatabase::NoteRefusal(std::u16string what, std::u16string reason) {
+  if (!m_refusals.empty() && m_refusals.back().what == what && m_refusals.back().reason == reason) {
+    ++m_refusals.back().count;
+    return;
+  }
+  m_refusals.push_back({std::move(what), std::move(reason), 1});
+}
+
+void CQXDBDatabase::StatementFailed(CQXDBConnection& connection, const SqlException& error,
+                                    std::string_view commandText, bool logged) {
+  if (IsEnvironmentFailure(error)) {
+    if (m_failureWhat.empty()) return;
+    // Nothing of the failed work may stay open on the file.
+    RollbackQuietly(connection);
+    std::u16string reason = platform::Utf8ToUtf16(error.ErrText());
+    if (error.SystemError() != 0) reason += u" (" + platform::ErrorText(error.SystemError()) + u")";
+    throw platform::WriteFailure(m_failureWhat, reason);
+  }
+  if (logged) NoteRefusal(RowKind(StatementTable(commandText)), platform::Utf8ToUtf16(error.ErrText()));
+}
 
 CQXDBDatabase::CQXDBDatabase() : m_undoJournal(this), m_pool(this) {
   m_connectOptions.busyTimeoutMs = kDefaultBusyTimeoutMs;
@@ -54,7 +122,7 @@ int CQXDBDatabase::OpenDatabase(const std::u16string& path) {
   if (options.fastWrites && HoldsDatabase(path)) options.fastWrites = false;
   m_pool.Open(platform::NativePath(path), options);
   if (!m_pool.IsOpen()) {
-    m_pool.WriteLog(path + u".log");
+    m_pool.WriteLog(m_logPath.empty() ? path + u".log" : m_logPath);
     m_path.clear();
     return kDbNoConnection;
   }

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/CQXDBConnectionPool.h"
@@ -79,12 +80,39 @@ class CQXDBDatabase {
   // 1 when "SELECT * FROM %s LIMIT 1;" runs on the main connection, else 0 (nothing logged).
   int TableExists(std::string_view tableName);
 
+  // How long a connection opened from now on waits for a lock another connection holds
+  // (30 s unless a subclass sets its own options).
+  void SetBusyTimeoutMs(int milliseconds) { m_connectOptions.busyTimeoutMs = milliseconds; }
+
   CQXDBConnectionPool& Pool() { return m_pool; }
   // The main connection, or null while closed.
   CQXDBConnection* MainConnection() const { return m_pool.Main(); }
   // The full path while open; empty when closed. The log is this path plus ".log".
   const std::u16string& Path() const { return m_path; }
   void ClearPath() { m_path.clear(); }
+
+  // Where the SQL error log goes: the path plus ".log" unless set (a file written under a work
+  // name logs beside the name it will have).
+  std::u16string LogPath() const { return m_logPath.empty() ? m_path + u".log" : m_logPath; }
+  void SetLogPath(std::u16string path) { m_logPath = std::move(path); }
+
+  // A writer that must not go on past the environment's failures names what it writes: from then
+  // on a statement that fails for the disk, the file system, memory or a lock (IsEnvironmentFailure)
+  // raises platform::WriteFailure (what, SQLite's reason) once it is rolled back. Empty: off.
+  void SetEnvironmentFailureWhat(std::u16string what) { m_failureWhat = std::move(what); }
+  // What the database refused of the content, and what the readers dropped as damaged: one entry
+  // per kind of thing and reason in a row, counted.
+  struct Refusal {
+    std::u16string what;
+    std::u16string reason;
+    int64_t count = 1;
+  };
+  void NoteRefusal(std::u16string what, std::u16string reason);
+  const std::vector<Refusal>& Refusals() const { return m_refusals; }
+  void ClearRefusals() { m_refusals.clear(); }
+  // Called by the connections for every failed statement (logged: it has an entry in the log).
+  void StatementFailed(CQXDBConnection& connection, const SqlException& error, std::string_view commandText,
+                       bool logged);
 
   int32_t CheckValue() const { return m_checkValue; }
   void SetCheckValue(int32_t value) { m_checkValue = value; }
@@ -107,5 +135,8 @@ class CQXDBDatabase {
   CQXDBUndoJournal m_undoJournal;
   CQXDBConnectionPool m_pool;
   std::u16string m_path;
+  std::u16string m_logPath;
+  std::u16string m_failureWhat;
+  std::vector<Refusal> m_refusals;
   SqlConnectOptions m_connectOptions;
 };

@@ -45,8 +45,8 @@ int CQXDBDocumentBase::RunUpsert(CQXDBTable& table, const int32_t& id, bool exis
                                  int32_t key3) {
   if (id < 0) {
     if (CQXDBConnection* main = MainConnection()) {
-      AppendErrorLine(main->ErrorText(),
-                      SqlException(SQLITE_FULL, "No id left in " + table.Name() + "."), {});
+      main->ReportError(SqlException::ContentRefusal(SQLITE_FULL, "No id left in " + table.Name() + "."), {},
+                        false, true);
     }
     return kDbStatementFailed;
   }

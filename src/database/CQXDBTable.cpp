@@ -321,7 +321,7 @@ int32_t CQXDBTable::GetOrInsertId(std::u16string_view name) {
     CQXDBConnection* main = m_database->MainConnection();
     if (main == nullptr) return -1;
     if (m_idGenerator == std::numeric_limits<int32_t>::max()) {
-      main->ReportError(SqlException(SQLITE_FULL, "No id left in " + m_name + "."), text, false,
+      main->ReportError(SqlException::ContentRefusal(SQLITE_FULL, "No id left in " + m_name + "."), text, false,
                         true);
       return -1;
     }

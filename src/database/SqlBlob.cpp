@@ -9,7 +9,8 @@ namespace {
 
 [[noreturn]] void Raise(const SqlConnection& connection, int resultCode) {
   sqlite3* db = connection.Handle();
-  throw SqlException(resultCode & 0xFF, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode));
+  throw SqlException(resultCode & 0xFF, db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(resultCode),
+                     db != nullptr ? sqlite3_system_errno(db) : 0);
 }
 
 }  // namespace

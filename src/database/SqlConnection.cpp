@@ -48,8 +48,9 @@ void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& op
                                  nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
     sqlite3_close(db);
-    throw SqlException(rc & 0xFF, message);
+    throw SqlException(rc & 0xFF, message, systemError);
   }
   m_db = db;
   m_path = path;
@@ -89,8 +90,16 @@ void SqlConnection::RequireConnected() const {
 }
 
 void SqlConnection::Raise(int resultCode) const {
-  throw SqlException(resultCode & 0xFF, m_db != nullptr ? sqlite3_errmsg(m_db)
-                                                        : sqlite3_errstr(resultCode));
+  if (m_db == nullptr) throw SqlException(resultCode & 0xFF, sqlite3_errstr(resultCode));
+  int systemError = sqlite3_system_errno(m_db);
+  // SQLite asks for errno late, when it may have changed; the file keeps the one of its failure.
+  const int primary = resultCode & 0xFF;
+  if (int fileError = 0; (primary == SQLITE_IOERR || primary == SQLITE_FULL) &&
+                         sqlite3_file_control(m_db, "main", SQLITE_FCNTL_LAST_ERRNO, &fileError) == SQLITE_OK &&
+                         fileError != 0) {
+    systemError = fileError;
+  }
+  throw SqlException(primary, sqlite3_errmsg(m_db), systemError);
 }
 
 bool SqlConnection::InTransaction() const {
@@ -132,7 +141,7 @@ void SqlConnection::SyncFile() {
     return;  // nothing was ever written
   }
   const int rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL);
-  if (rc != SQLITE_OK) throw SqlException(rc & 0xFF, sqlite3_errstr(rc));
+  if (rc != SQLITE_OK) throw SqlException(rc & 0xFF, sqlite3_errstr(rc), sqlite3_system_errno(m_db));
 }
 
 std::unique_ptr<SqlPreparedStatement> SqlConnection::Borrow(std::string_view text) {

@@ -133,6 +133,7 @@ std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
 
 bool CKTDoc::OnOpenDocument(std::u16string_view path) {
   m_openNotes.clear();
+  m_dropped.clear();
   m_bSourceUnchanged = false;
   m_openFailure.clear();
   if (!platform::PathExists(path)) return Refuse(u"no such file");
@@ -342,6 +343,7 @@ bool CKTDoc::OnNewDocument() {
   ReleaseRootStorage();
   m_strPathName.clear();
   m_openNotes.clear();
+  m_dropped.clear();
   m_bSourceUnchanged = false;
   m_pSummaryInfo = std::make_unique<CPropertySet>();
   m_nFirstPageNumber = 1;

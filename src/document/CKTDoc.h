@@ -40,6 +40,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/CDataSheetSetting.h"
@@ -195,6 +196,13 @@ class CKTDoc : public CObject {
   // What the last open could not do but went on without (the source left unchanged when an
   // element could not be added to it), one line each for the conversion log.
   const std::vector<std::u16string>& GetOpenNotes() const { return m_openNotes; }
+  // What a reader of the last open dropped as damaged: what it was, and why.
+  struct Dropped {
+    std::u16string what;
+    std::u16string reason;
+  };
+  const std::vector<Dropped>& GetDropped() const { return m_dropped; }
+  void AddDropped(std::u16string what, std::u16string reason) { m_dropped.push_back({std::move(what), std::move(reason)}); }
 
   // The "Version" record of a root storage: nothing when there is no such stream.
   static std::optional<int32_t> ReadVersion(const platform::Storage& root);
@@ -254,6 +262,7 @@ class CKTDoc : public CObject {
   std::vector<CDocItem*> m_docItems;
   uint32_t m_dwNextItemNumber = 1;
   std::vector<std::u16string> m_openNotes;
+  std::vector<Dropped> m_dropped;
   // A note already says that the source is left unchanged.
   bool m_bSourceUnchanged = false;
   std::u16string m_openFailure;

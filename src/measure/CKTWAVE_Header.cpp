@@ -19,6 +19,7 @@
 #include "platform/StreamByteSource.h"
 #include "platform/TempFiles.h"
 #include "platform/Time.h"
+#include "platform/WriteFailure.h"
 
 namespace {
 
@@ -140,13 +141,22 @@ int32_t TrackChannelNumber(const CMisure& measurement) {
   }
 }
 
+// A temporary folder that takes no file, or no more bytes, ends the conversion: the track would
+// be lost without a word.
+[[noreturn]] void TemporaryFileFailed(int error) {
+  throw platform::WriteFailure(u"an audio track's temporary file",
+                               platform::ErrorText(error) + u" (temporary folder " + platform::TempFolder() + u")");
+}
+
 bool CreateTrackFile(platform::TemporaryFile& file) {
-  return file.Create(GetTempFolder(), u".tmp", u"~", platform::TickCount());
+  if (!file.Create(GetTempFolder(), u".tmp", u"~", platform::TickCount())) TemporaryFileFailed(file.GetFile().Error());
+  return true;
 }
 
 bool WriteFloats(platform::TemporaryFile& file, const std::vector<float>& values, size_t count) {
   static_assert(std::endian::native == std::endian::little, "floats are stored little-endian");
-  return file.GetFile().Write(values.data(), count * sizeof(float));
+  if (!file.GetFile().Write(values.data(), count * sizeof(float))) TemporaryFileFailed(file.GetFile().Error());
+  return true;
 }
 
 // Converts the track's samples from the stream's cursor on into the files (the second only for
@@ -192,7 +202,7 @@ bool ConvertTrack(platform::Stream& stream, const SampleReader& reader, const WA
 bool CopyTrack(platform::Stream& stream, platform::TemporaryFile& file) {
   std::vector<uint8_t> piece(kCopyPiece);
   for (size_t got; (got = stream.Read(piece.data(), piece.size())) > 0;) {
-    if (!file.GetFile().Write(piece.data(), got)) return false;
+    if (!file.GetFile().Write(piece.data(), got)) TemporaryFileFailed(file.GetFile().Error());
   }
   return true;
 }

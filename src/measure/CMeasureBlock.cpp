@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -16,6 +17,7 @@
 #include "platform/CArchive.h"
 #include "platform/LittleEndian.h"
 #include "platform/Progress.h"
+#include "platform/Text.h"
 
 QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
 
@@ -65,7 +67,9 @@ class RecordConversion {
       // The time's first four bytes hold a float; the whole item leaves the record.
       uint8_t bytes[4] = {};
       std::memcpy(bytes, record + m_timeOffset, std::min(m_timeSize, sizeof bytes));
-      time = WidenFloat(std::bit_cast<float>(platform::LoadLE32(bytes)));
+      // An infinite time stays one: SQLite stores it, where the widening would make it NaN.
+      const float stored = std::bit_cast<float>(platform::LoadLE32(bytes));
+      time = std::isinf(stored) ? static_cast<double>(stored) : WidenFloat(stored);
       std::memmove(record + m_timeOffset, record + m_timeOffset + m_timeSize, length - m_timeOffset - m_timeSize);
       length -= m_timeSize;
     }
@@ -214,7 +218,10 @@ void CMeasureBlock::ConvertRecordLayout() {
 void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, int32_t block) {
   const int64_t oldSize = m_nOldRecordSize;
   const int64_t newSize = m_nRecordSize;
-  if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return;
+  const auto tooLarge = [&] {
+    db.NoteRefusal(u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement), u"its records are too large");
+  };
+  if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return tooLarge();
   // A large record that the whole stream cannot hold is not there: rather than a buffer sized by
   // the stored layout alone, the table gets no rows.
   uint64_t streamBytes = 0;
@@ -224,6 +231,8 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
   }
   if (oldSize > 0 && static_cast<uint64_t>(oldSize) > std::max(streamBytes, kSmallRecordBytes)) {
     db.CreateSampleTable(measurement, block);
+    db.NoteRefusal(u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement),
+                   u"its records are larger than its stream");
     return;
   }
   const RecordConversion conversion(*this, static_cast<size_t>(std::max<int64_t>(oldSize, 0)),
@@ -237,7 +246,7 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
     record.resize(conversion.BufferSize());
     if (recordsPerPiece > 1) piece.resize(recordsPerPiece * static_cast<size_t>(oldSize));
   } catch (const std::bad_alloc&) {
-    return;
+    return tooLarge();
   }
   db.CreateSampleTable(measurement, block);
   // Records without bytes hold nothing to write.
@@ -263,8 +272,10 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
       }
       if (got < pieceSize) break;
     }
-  } catch (const platform::CompoundFileError&) {
+  } catch (const platform::CompoundFileError& error) {
     // A damaged stream ends the block's rows where it breaks.
+    db.NoteRefusal(u"records of block " + DecimalText(block) + u" of measurement " + DecimalText(measurement),
+                   u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
   }
 }
 

@@ -215,9 +215,11 @@ int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number) {
   return LoadMeasurement(root, number, m_pDoc->GetObjectStore());
 }
 
-int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store) {
+int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store,
+                             std::u16string* failure) {
   m_nNumber = number;
   bool loaded = false;
+  std::u16string why = u"its header stream is missing";
   try {
     // Measurement storages are only ever read.
     m_pStorage = root.OpenStorage(GetStorageName());
@@ -231,10 +233,12 @@ int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, COb
       ar.Close();
       loaded = true;
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Whatever breaks while one measurement reads drops that measurement only.
+    why = u"damaged header: " + platform::Utf8ToUtf16(error.what());
   }
   if (!loaded) {
+    if (failure != nullptr) *failure = why;
     ReleaseStorage();
     return 0;
   }
@@ -647,6 +651,10 @@ void CMisure::ExportAudioTracks(CQXDBDocument& db) {
     platform::TemporaryFile file1;
     platform::TemporaryFile file2;
     CWaveArray::ExtractAudioTrack(*this, k, file1, header1, file2, header2);
+    if (!file1.IsOpen()) {
+      db.NoteRefusal(u"audio track " + DecimalText(k + 1) + u" of measurement " + DecimalText(m_nNumber),
+                     u"its stream is missing or damaged");
+    }
     // The start comes from the measurement's own list of tracks.
     for (CKTWAVE_Header* header : {&header1, &header2}) {
       header->m_nAbsoluteStart = m_arrWaves[k].m_nAbsoluteStart;
@@ -668,7 +676,12 @@ void CMisure::ExportPictures(CQXDBDocument& db) {
     // A picture whose stream is missing or damaged gives no row.
     const std::optional<std::vector<uint8_t>> bytes =
         m_pStorage ? picture->ReadPictureData(*m_pStorage) : std::nullopt;
-    if (bytes) db.WriteImage(picture->m_nNewID, picture->m_nType, static_cast<int32_t>(m_nNumber), u"", *bytes);
+    if (bytes) {
+      db.WriteImage(picture->m_nNewID, picture->m_nType, static_cast<int32_t>(m_nNumber), u"", *bytes);
+    } else {
+      db.NoteRefusal(u"picture " + DecimalText(picture->m_dwID) + u" of measurement " + DecimalText(m_nNumber),
+                     u"its stream is missing or damaged");
+    }
     ReportStep();
   }
 }
@@ -680,6 +693,7 @@ void CMisure::ExportReverberation(CQXDBDocument& db) {
     if (!stream) return;
     bytes = ReadWholeStream(*stream);
   } catch (const platform::CompoundFileError&) {
+    db.NoteRefusal(u"reverberation data of measurement " + DecimalText(m_nNumber), u"its stream is damaged");
     return;
   }
   // Without a block the row still gets its id; there is just no block to keep it.
@@ -703,7 +717,12 @@ void CMisure::ExportSamples(CQXDBDocument& db) {
       opened = false;
     }
   }
-  if (!opened) return;
+  if (!opened) {
+    if (!m_arrBlocks.empty()) {
+      db.NoteRefusal(u"samples of measurement " + DecimalText(m_nNumber), u"a block's stream is missing or damaged");
+    }
+    return;
+  }
   for (size_t j = 0; j < m_arrBlocks.size(); ++j) {
     m_arrBlocks[j]->ExportBlockRecords(db, static_cast<int32_t>(m_nNumber), static_cast<int32_t>(j + 1));
   }
@@ -718,7 +737,12 @@ void CMisureArray::Load(CKTDoc& doc, const platform::Storage& root, const std::v
   std::vector<CMisure*> loaded(storages.size(), nullptr);
   for (size_t i = storages.size(); i-- > 0;) {
     CMisure* measurement = doc.GetObjectStore().Make<CMisure>(&doc);
-    if (measurement->LoadMeasurement(root, static_cast<uint32_t>(storages[i].number)) != 0) loaded[i] = measurement;
+    std::u16string failure;
+    if (measurement->LoadMeasurement(root, static_cast<uint32_t>(storages[i].number), doc.GetObjectStore(), &failure) != 0) {
+      loaded[i] = measurement;
+    } else {
+      doc.AddDropped(u"measurement " + DecimalText(static_cast<uint32_t>(storages[i].number)), failure);
+    }
   }
   for (CMisure* measurement : loaded) {
     if (measurement) push_back(measurement);

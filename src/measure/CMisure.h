@@ -55,10 +55,11 @@ class CMisure : public CObject {
   // "M" and the number in decimal.
   std::u16string GetStorageName() const;
   // Loads the measurement from its storage of the root storage: 1 when it was read, 0 otherwise
-  // (the storage is then released). Objects made while reading go to the store, by default the
-  // document's.
+  // (the storage is then released; *failure, when given, says why). Objects made while reading go
+  // to the store, by default the document's.
   int LoadMeasurement(const platform::Storage& root, uint32_t number);
-  int LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store);
+  int LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store,
+                      std::u16string* failure = nullptr);
   // Old form, versions 3 to 9, with the repairs made right after reading.
   void Serialize(CArchive& ar) override;
   virtual void SerializeXML(CKTAXMLArchive& ar);

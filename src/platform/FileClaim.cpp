@@ -1,19 +1,104 @@
 #include "platform/FileClaim.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <string>
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace platform {
 namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// ---------------------------------------------------------------------------------------------
+// Work files the signal handlers remove. Only what is async-signal-safe happens in the handler:
+// it reads fixed buffers and calls unlink.
+
+constexpr int kSlots = 8;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct Slot {
+  volatile sig_atomic_t used = 0;
+  char path[PATH_MAX + 1] = {};
+};
+Slot g_slots[kSlots];
+struct sigaction g_previous[std::size(kSignals)];
+bool g_installed = false;
+
+void RemoveWorkFiles(int signal) {
+  for (Slot& slot : g_slots) {
+    if (slot.used != 0) ::unlink(slot.path);
+  }
+  // Then whatever the signal did before: usually the end of the process.
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    if (kSignals[i] == signal) ::sigaction(signal, &g_previous[i], nullptr);
+  }
+  ::raise(signal);
+}
+
+// Runs with the three signals held back, so that no handler sees a slot half-changed.
+template <typename F>
+void WithSignalsBlocked(F&& f) {
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (const int signal : kSignals) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  f();
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void InstallHandlers() {
+  if (g_installed) return;
+  g_installed = true;
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    struct sigaction current {};
+    ::sigaction(kSignals[i], nullptr, &current);
+    g_previous[i] = current;
+    // A signal the process was told to ignore (nohup) stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveWorkFiles;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
+    ::sigaction(kSignals[i], &action, nullptr);
+  }
+}
+
+int TakeSlot(const std::string& native) {
+  if (native.size() > PATH_MAX) return -1;
+  int taken = -1;
+  WithSignalsBlocked([&] {
+    InstallHandlers();
+    for (int i = 0; i < kSlots; ++i) {
+      if (g_slots[i].used != 0) continue;
+      std::memcpy(g_slots[i].path, native.c_str(), native.size() + 1);
+      g_slots[i].used = 1;
+      taken = i;
+      break;
+    }
+  });
+  return taken;
+}
+
+void FreeSlot(int slot) {
+  if (slot < 0) return;
+  WithSignalsBlocked([&] { g_slots[slot].used = 0; });
+}
+
+// ---------------------------------------------------------------------------------------------
 
 // What stands at the path, from its name alone.
 struct Standing {
@@ -26,7 +111,7 @@ struct Standing {
 
 Standing Examine(const std::string& native) {
   Standing standing;
-  if (native.empty()) return {ClaimResult::Failed, false, false, {}, ENOENT};
+  if (native.empty() || native.back() == '/') return {ClaimResult::Failed, false, false, {}, ENOENT};
   if (::lstat(native.c_str(), &standing.entry) != 0) {
     // A missing folder on the way is for the creation to report.
     if (errno != ENOENT && errno != ENOTDIR) return {ClaimResult::Failed, false, false, {}, errno};
@@ -41,10 +126,10 @@ Standing Examine(const std::string& native) {
   return standing;
 }
 
-// Opens the regular file that stands at the path (through the link for a link) without
+// Opens the regular file that stands at the path (through the link when follow is set) without
 // blocking; -1 with errno set otherwise.
-int OpenStanding(const std::string& native, const Standing& standing, struct stat& info) {
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (standing.link ? 0 : O_NOFOLLOW));
+int OpenRegular(const std::string& native, bool follow, struct stat& info) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -62,31 +147,90 @@ bool StillStanding(const std::string& native, const Standing& standing, const st
   return SameFile(now, held);
 }
 
+// Whether the name leads to exactly the file open on fd (no link).
+bool NamesOpenFile(const std::string& native, int fd) {
+  struct stat held {};
+  struct stat now {};
+  return ::fstat(fd, &held) == 0 && ::lstat(native.c_str(), &now) == 0 && SameFile(held, now);
+}
+
+std::string NativeWorkName(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  // The longest names leave no room for the marks: cut, told apart by a hash of the whole name.
+  constexpr size_t kLongestKept = 200;
+  if (name.size() > kLongestKept) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(hash));
+    name = name.substr(0, kLongestKept) + hex;
+  }
+  return folder + "." + name + ".~partial";
+}
+
+// A work file at the name: Claimed when there is none (any more), InUse while its maker holds it.
+// One whose maker is gone is removed.
+ClaimResult ClearLeftover(const std::string& work, int& error) {
+  struct stat info {};
+  const int fd = OpenRegular(work, false, info);
+  if (fd < 0) {
+    if (errno == ENOENT) return ClaimResult::Claimed;
+    error = errno;
+    // A folder or anything else under that name is nobody's work file: it is not touched.
+    return errno == ELOOP ? ClaimResult::NotRegular : ClaimResult::Failed;
+  }
+  ClaimResult result = ClaimResult::Claimed;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    result = errno == EWOULDBLOCK ? ClaimResult::InUse : ClaimResult::Failed;
+    error = errno;
+  } else if (NamesOpenFile(work, fd) && ::unlink(work.c_str()) != 0 && errno != ENOENT) {
+    result = ClaimResult::Failed;
+    error = errno;
+  }
+  ::close(fd);
+  return result;
+}
+
 }  // namespace
+
+std::u16string ClaimWorkName(std::u16string_view path) { return SystemToUtf16(NativeWorkName(NativePath(path))); }
 
 ClaimResult ProbeClaim(std::u16string_view path, int* error) {
   const std::string native = NativePath(path);
   const Standing standing = Examine(native);
   if (error != nullptr) *error = standing.error;
-  if (standing.result != ClaimResult::Claimed || !standing.present) return standing.result;
-  struct stat info {};
-  const int fd = OpenStanding(native, standing, info);
-  // A file that changed meanwhile is for the claim itself to sort out.
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ELOOP) return ClaimResult::Claimed;
-    if (error != nullptr) *error = errno;
-    return ClaimResult::Failed;
-  }
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return held ? ClaimResult::InUse : ClaimResult::Claimed;
+  if (standing.result != ClaimResult::Claimed) return standing.result;
+  const auto held = [](const std::string& name, bool follow) {
+    struct stat info {};
+    const int fd = OpenRegular(name, follow, info);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+  };
+  if (standing.present && held(native, standing.link)) return ClaimResult::InUse;
+  return held(NativeWorkName(native), false) ? ClaimResult::InUse : ClaimResult::Claimed;
 }
 
 FileClaim::~FileClaim() { Release(); }
 
 void FileClaim::Release() {
+  if (fd_ >= 0 && !committed_) {
+    const std::string work = NativePath(work_);
+    // Only the file this claim made: the name may meanwhile lead elsewhere.
+    if (NamesOpenFile(work, fd_)) ::unlink(work.c_str());
+  }
+  FreeSlot(slot_);
+  slot_ = -1;
   if (fd_ >= 0) ::close(fd_);
+  if (old_ >= 0) ::close(old_);
   fd_ = -1;
+  old_ = -1;
+  committed_ = false;
+  path_.clear();
+  work_.clear();
 }
 
 ClaimResult FileClaim::Claim(std::u16string_view path) {
@@ -96,49 +240,73 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
   error_ = standing.error;
   if (standing.result != ClaimResult::Claimed) return standing.result;
 
-  const auto failed = [this](int error) {
+  const auto give_up = [this](ClaimResult result, int error) {
     error_ = error;
-    return ClaimResult::Failed;
+    Release();
+    return result;
   };
-  int old = -1;
+  // The file at the destination is held first: it is what another claim meets after a commit.
   if (standing.present) {
     struct stat held {};
-    old = OpenStanding(native, standing, held);
-    if (old < 0) return errno == ENOENT || errno == ELOOP ? ClaimResult::InUse : failed(errno);
-    if (::flock(old, LOCK_EX | LOCK_NB) != 0) {
-      const int error = errno;
-      ::close(old);
-      return error == EWOULDBLOCK ? ClaimResult::InUse : failed(error);
+    old_ = OpenRegular(native, standing.link, held);
+    if (old_ < 0) return errno == ENOENT || errno == ELOOP ? ClaimResult::InUse : give_up(ClaimResult::Failed, errno);
+    if (::flock(old_, LOCK_EX | LOCK_NB) != 0) {
+      return give_up(errno == EWOULDBLOCK ? ClaimResult::InUse : ClaimResult::Failed, errno);
     }
-    // Another claim may have replaced the file before this lock was had.
-    if (!StillStanding(native, standing, held)) {
-      ::close(old);
-      return ClaimResult::InUse;
-    }
-    if (::unlink(native.c_str()) != 0) {
-      const int error = errno;
-      ::close(old);
-      return failed(error);
+    // Another claim may have put its new file there before this lock was had.
+    if (!StillStanding(native, standing, held)) return give_up(ClaimResult::InUse, 0);
+  }
+
+  const std::string work = NativeWorkName(native);
+  int fd = -1;
+  for (int round = 0; round < 3 && fd < 0; ++round) {
+    fd = ::open(work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return give_up(ClaimResult::Failed, errno);
+    int error = 0;
+    if (const ClaimResult leftover = ClearLeftover(work, error); leftover != ClaimResult::Claimed) {
+      return give_up(leftover, error);
     }
   }
-  // The old file stays locked until the new one is: a claim that opened it meanwhile fails.
-  const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
-  const int error = errno;
-  bool mine = false;
-  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-    // Until it was locked another claim could take the new file for an old one and replace it.
-    struct stat made {};
-    struct stat now {};
-    mine = ::fstat(fd, &made) == 0 && ::lstat(native.c_str(), &now) == 0 && SameFile(made, now);
-  }
-  if (old >= 0) ::close(old);
-  if (fd < 0) return error == EEXIST ? ClaimResult::InUse : failed(error);
-  if (!mine) {
-    ::close(fd);
-    return ClaimResult::InUse;
-  }
+  if (fd < 0) return give_up(ClaimResult::InUse, 0);
   fd_ = fd;
+  path_ = std::u16string(path);
+  work_ = SystemToUtf16(work);
+  // Until it was locked another claim could take the new file for a leftover and remove it.
+  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(work, fd_)) {
+    ::close(fd_);
+    fd_ = -1;
+    return give_up(ClaimResult::InUse, 0);
+  }
+  slot_ = TakeSlot(work);
   return ClaimResult::Claimed;
+}
+
+int FileClaim::Commit() {
+  if (fd_ < 0 || committed_) return EBADF;
+  if (::fsync(fd_) != 0) return errno;
+  const std::string work = NativePath(work_);
+  const std::string native = NativePath(path_);
+  int error = 0;
+  // The handlers must not remove a name that is the destination's now.
+  WithSignalsBlocked([&] {
+    if (::rename(work.c_str(), native.c_str()) != 0) {
+      error = errno;
+      return;
+    }
+    committed_ = true;
+    if (slot_ >= 0) g_slots[slot_].used = 0;
+  });
+  if (error != 0) return error;
+  slot_ = -1;
+  // The new name itself is made to last.
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
 }
 
 }  // namespace platform

@@ -1,16 +1,19 @@
 #pragma once
-// A destination file replaced by a new, empty one that is held exclusively while the claim lives.
+// A destination held for one conversion, with the new file written beside it under a work name
+// and put in its place only when it is whole.
 //
 // What may stand at the path: nothing, a regular file, or a symbolic link to a regular file (the
 // link itself is replaced, its target is never touched). Anything else (a folder, a FIFO, a
 // socket, a device, a link to any of them or to nothing) is refused and left alone.
 //
-// Claims exclude each other through an exclusive flock on the file at the path: an old file is
-// unlinked only while its lock is held and only if it is still the file at the path, and the new
-// file is made with exclusive create, so of two claims of one path one fails with InUse and
-// nothing the other made is removed. Only holders of a claim take part; a program that opens the
-// file by its name (the database layer) reaches the claimed file.
+// The new file is made under the work name (ClaimWorkName) in the destination's folder; until
+// Commit renames it over the destination, the file at the destination is left as it is. Claims
+// exclude each other through exclusive flocks: on the file at the destination and on the work
+// file, so of two claims of one path one fails with InUse. A work file whose lock nobody holds
+// was left by a process that is gone: the next claim removes it. While a claim holds a work file,
+// SIGINT, SIGTERM and SIGHUP remove it before the process ends.
 
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -18,8 +21,12 @@ namespace platform {
 enum class ClaimResult { Claimed, InUse, Folder, NotRegular, Failed };
 
 // What a claim of the path would meet, with nothing changed: Claimed when it may go ahead, InUse
-// when a claim holds the file now. *error gets errno for Failed.
+// when a claim holds it now. *error gets errno for Failed.
 ClaimResult ProbeClaim(std::u16string_view path, int* error = nullptr);
+
+// The work name of a destination: ".<name>.~partial" in its folder (a long name is cut and
+// carries a hash of itself instead).
+std::u16string ClaimWorkName(std::u16string_view path);
 
 class FileClaim {
  public:
@@ -28,19 +35,29 @@ class FileClaim {
   FileClaim(const FileClaim&) = delete;
   FileClaim& operator=(const FileClaim&) = delete;
 
-  // Replaces what stands at the path by a new empty file (mode 0644 less the umask) and holds it.
-  // On any other result nothing was changed, except that an old file may already be gone when the
-  // new one could not be made (Failed).
+  // Holds the destination and makes a new empty work file (mode 0644 less the umask) beside it.
+  // On any other result nothing was changed, except that a work file left by a gone process may
+  // have been removed.
   ClaimResult Claim(std::u16string_view path);
-  // Lets the file go; it stays as it is.
+  // Where the new file is written while the claim is held and not committed.
+  const std::u16string& WorkPath() const { return work_; }
+  // Syncs the work file and renames it over the destination: 0, or errno (the work file and the
+  // destination are then as they were). The destination, now the new file, stays held.
+  int Commit();
+  // Lets everything go; a work file not committed is removed.
   void Release();
   bool Held() const { return fd_ >= 0; }
   // errno of a Failed claim.
   int Error() const { return error_; }
 
  private:
-  int fd_ = -1;
+  int fd_ = -1;     // the work file, locked; after Commit the destination
+  int old_ = -1;    // the file that stood at the destination, locked
+  int slot_ = -1;   // where the signal handlers find the work file's name
+  bool committed_ = false;
   int error_ = 0;
+  std::u16string path_;
+  std::u16string work_;
 };
 
 }  // namespace platform

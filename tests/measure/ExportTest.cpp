@@ -100,11 +100,18 @@ class ExportTest : public ::testing::Test {
     m_steps = 0;
     m_keywords.clear();
     for (CMisure* measurement : *GetMeasurements(m_doc)) measurement->ExportMeasurement(db, m_keywords);
+    m_refusals.clear();
+    for (const CQXDBDatabase::Refusal& refusal : db.Refusals()) {
+      m_refusals.push_back(platform::Utf16ToUtf8(refusal.what) + " x" + std::to_string(refusal.count) + ": " +
+                           platform::Utf16ToUtf8(refusal.reason));
+    }
     db.DeleteSampleTables();
     db.Pool().Close();
   }
 
   Rows Query(const std::string& sql) const { return testsupport::Query(m_path, sql); }
+  // What the last export left out, as "<what> x<count>: <reason>".
+  std::vector<std::string> m_refusals;
 
   // The loaded measurements: a test asserts their number before it looks into one, so that a
   // load that failed fails the test and nothing more.
@@ -361,10 +368,13 @@ TEST_F(ExportTest, TracksThatCannotBeReadGiveNoRowsButTheirSteps) {
            {u"M1/W/W3", Track(unknown, std::string("\x01\x00", 2))}});
   EXPECT_EQ(Query("SELECT QX_ID, hex(QX_Data) FROM QX_Audio"), (Rows{{"1", "00000038"}}));
   EXPECT_EQ(m_steps, 1 + 3);
+  EXPECT_EQ(m_refusals, (std::vector<std::string>{"audio track 2 of measurement 1 x1: its stream is missing or damaged",
+                                                  "audio track 3 of measurement 1 x1: its stream is missing or damaged"}));
   // Without the storage "W" no track has rows.
   Convert({{u"M1/H", MeasurementArchive(form)}});
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Audio"), (Rows{{"0"}}));
   EXPECT_EQ(m_steps, 1 + 3);
+  EXPECT_EQ(m_refusals.size(), 3u);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -463,9 +473,11 @@ TEST_F(ExportTest, ABlockWithoutItsStreamLeavesEveryBlockWithoutATable) {
   ASSERT_EQ(Loaded().size(), 1u);
   ASSERT_EQ(Loaded()[0]->m_arrBlocks.size(), 2u);
   EXPECT_EQ(Loaded()[0]->m_arrBlocks[0]->GetOpenCount(), 0);
+  EXPECT_EQ(m_refusals, (std::vector<std::string>{"samples of measurement 1 x1: a block's stream is missing or damaged"}));
   // With no blocks at all there is no table either, and the row is still written.
   Convert({{u"M1/H", MeasurementArchive(MeasurementForm{})}});
   EXPECT_EQ(Query("SELECT QX_ID FROM QX_Measure"), (Rows{{"1"}}));
+  EXPECT_TRUE(m_refusals.empty());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -485,6 +497,8 @@ TEST_F(ExportTest, AFailingRowIsLoggedAndTheExportGoesOn) {
   const std::string log = testsupport::ReadFile(m_path + ".log");
   EXPECT_NE(log.find("audio refused"), std::string::npos) << log;
   EXPECT_EQ(m_steps, 12);
+  // Both channels' rows of the stereo track, on one line.
+  EXPECT_EQ(m_refusals, (std::vector<std::string>{"an audio track x2: audio refused"}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,243 @@
+// What a user is told when the environment fails a conversion (the previous document stays whole,
+// exit 1, one line) or when the new document leaves something out (one "Not converted" line each,
+// exit 0), and conversions killed half-way.
+
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AppTestSupport.h"
+#include "lib/MeasureForms.h"
+#include "lib/QxwSample.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using apptest::Query;
+using apptest::RunProgram;
+using Rows = std::vector<std::vector<std::string>>;
+
+// Where a conversion writes its new document until it is whole.
+std::string WorkFile(const std::string& folder, const std::string& name) { return folder + "/." + name + ".~partial"; }
+
+// The host run with a file-size limit (512-byte blocks) and SIGXFSZ ignored: every write past the
+// limit fails as on a full disk.
+apptest::RunResult RunWithFileSizeLimit(uint64_t blocks, const std::string& source, const std::string& destination) {
+  return RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
+                     apptest::HostPath(), source, destination});
+}
+
+// The lines one run added to the conversion log, without their time stamps.
+std::vector<std::string> LogLines(const std::string& text) {
+  std::vector<std::string> lines;
+  const std::regex line(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d ([^\r]*)\r\n)");
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), line); it != std::sregex_iterator(); ++it) {
+    lines.push_back((*it)[1]);
+  }
+  return lines;
+}
+
+// A conversion whose document is there before each case: the one a failed conversion must leave.
+struct Converted {
+  explicit Converted(const qxtools::SampleOptions& options = {}) {
+    qxtools::WriteSampleDocument(source, options);
+    EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
+    previous = apptest::ReadFile(destination);
+  }
+  // Left as the first conversion made it, nothing of the failed one beside it, no new catalogue row.
+  void ExpectUnchanged() const {
+    EXPECT_TRUE(apptest::ReadFile(destination) == previous) << "the previous document changed";
+    EXPECT_FALSE(fs::exists(WorkFile(folder, "a.qx3")));
+    EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
+  }
+
+  apptest::Sandbox sandbox;
+  std::string folder = sandbox.Folder("docs");
+  std::string source = folder + "/a.qxw";
+  std::string destination = folder + "/a.qx3";
+  std::string previous;
+};
+
+TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
+  Converted converted;
+  const uint64_t size = converted.previous.size();
+  ASSERT_GT(size, 64u * 1024);
+  // While the tables are made, among the rows, and at the last commit.
+  for (const uint64_t limit : {uint64_t{8192}, size / 4, size / 2, size - 8192}) {
+    SCOPED_TRACE(limit);
+    fs::remove(converted.sandbox.LogPath());
+    const auto result = RunWithFileSizeLimit(limit / 512, converted.source, converted.destination);
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string line = "Conversion failed: the new document could not be written: disk I/O error (File too large)";
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
+    converted.ExpectUnchanged();
+  }
+  // With room again the same conversion goes through.
+  EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
+  EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+}
+
+TEST(ConversionFailure, ATemporaryFolderThatTakesNoFileFailsADocumentWithAudio) {
+  Converted converted;
+  const std::string notAFolder = converted.sandbox.Root() + "/tmp-file";
+  testsupport::WriteFile(notAFolder, "");
+  struct Case {
+    std::string folder;
+    std::string reason;
+  };
+  const Case cases[] = {{converted.sandbox.Root() + "/missing", "No such file or directory"},
+                        {notAFolder, "Not a directory"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    apptest::ScopedEnv tmp("TMPDIR", c.folder.c_str());
+    const auto result = RunProgram({apptest::HostPath(), converted.source, converted.destination});
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(apptest::WithoutHostLines(result.err),
+              "Conversion failed: an audio track's temporary file could not be written: " + c.reason +
+                  " (temporary folder " + c.folder + ")\n");
+    converted.ExpectUnchanged();
+  }
+}
+
+TEST(ConversionFailure, ACatalogueHeldPastTheWaitLeavesTheDocumentUncatalogued) {
+  Converted converted;
+  apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "1");
+  // Another reader holds the catalogue: nobody may write it meanwhile.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(sqlite3_open(converted.sandbox.CataloguePath().c_str(), &reader), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM QXD_Archive;", nullptr, nullptr, nullptr), SQLITE_OK);
+  fs::remove(converted.destination);
+  const auto start = std::chrono::steady_clock::now();
+  const auto result = RunProgram({apptest::HostPath(), converted.source, converted.destination});
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+  sqlite3_close(reader);
+
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(apptest::WithoutHostLines(result.err),
+            "Conversion failed: the catalogue entry could not be written: database is locked; the new document was "
+            "written but not catalogued\n");
+  // The document is whole; the catalogue holds the first conversion only.
+  EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
+}
+
+// The converter as the main application starts it, ended by a signal once it has posted that many
+// progress messages (0: at once).
+void ConvertUntilSignal(const Converted& converted, size_t messages, int signal) {
+  platform::MessageWindow parent;
+  std::vector<std::string> arguments = {apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"",
+                                        "-DST=\"" + converted.destination + "\"", apptest::HandleOption(parent.Handle())};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  std::vector<platform::PostedMessage> received;
+  while (received.size() < messages && parent.Receive(received, 60000)) {
+  }
+  ::kill(child, signal);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  // A run that ended before the signal came would prove nothing.
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended first";
+}
+
+TEST(ConversionFailure, AKilledConversionLeavesThePreviousDocumentAndTheNextOneClearsUp) {
+  // Records enough for many progress steps.
+  Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
+  struct Case {
+    size_t messages;
+    int signal;
+  };
+  // At the start, among the first rows, further on; interrupted rather than killed.
+  const Case cases[] = {{0, SIGKILL},  {1, SIGKILL}, {2, SIGKILL},  {40, SIGKILL},
+                        {2, SIGTERM},  {2, SIGINT},  {2, SIGHUP}};
+  int conversions = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.messages << " messages, signal " << c.signal);
+    ConvertUntilSignal(converted, c.messages, c.signal);
+    EXPECT_TRUE(apptest::ReadFile(converted.destination) == converted.previous) << "the previous document changed";
+    // Only a kill leaves its work behind.
+    if (c.signal != SIGKILL) {
+      EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+    }
+  }
+  // The next conversion takes the destination, and no work file stays.
+  EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
+  ++conversions;
+  EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+  EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M2_S2"), (Rows{{"4000"}}));
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"),
+            (Rows{{std::to_string(conversions)}}));
+}
+
+TEST(ConversionFailure, KilledRunsEachLeaveWorkThatTheNextConversionRemoves) {
+  Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
+  ConvertUntilSignal(converted, 2, SIGKILL);
+  ASSERT_TRUE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+  EXPECT_TRUE(apptest::ReadFile(converted.destination) == converted.previous) << "the previous document changed";
+  EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
+  EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+  EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous);
+}
+
+// One block of records: a float time, a count and two levels.
+std::string Records(const std::vector<float>& times) {
+  qxtools::ArchiveWriter w;
+  int32_t count = 0;
+  for (const float time : times) w.Float(time).Long(++count).Float(10.0f).Float(20.0f);
+  return qxtools::Bytes(w);
+}
+
+TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSucceeds) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/Times.qxw";
+  const std::string destination = folder + "/Times.qx3";
+  qxtools::MeasurementForm form;
+  qxtools::BlockForm block;
+  block.nspectra = 5;
+  block.values = {qxtools::ValueUnitForm{.valuename = u"Time", .unitname = u"s"},
+                  qxtools::ValueUnitForm{.valuename = u"Count", .unitname = u"n", .storage = 10}};
+  block.channels = {qxtools::ChannelForm{.bincount = 2}};
+  form.blocks = {block};
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  qxtools::WriteMeasureDocument(source, {{u"M1/H", qxtools::MeasurementArchive(form)},
+                                         {u"M1/B0/S", Records({0.5f, nan, inf, -inf, nan})},
+                                         // A header that is no archive at all.
+                                         {u"M2/H", std::string(3, '\x7F')}});
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  const std::vector<std::string> lines = LogLines(apptest::ReadFile(sandbox.LogPath()));
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[1], "Not converted: measurement 2: damaged header: archive: unexpected end of file");
+  EXPECT_EQ(lines[2], "Not converted: sample records of measurement 1, block 1 (2 times): NOT NULL constraint failed: "
+                      "__M1_S1.QX_Time");
+  // Infinite times are kept as they are.
+  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Time = 0.5, QX_Time > 1e308, QX_Time < -1e308 FROM __M1_S1 ORDER BY QX_ID"),
+            (Rows{{"1", "1", "0", "0"}, {"3", "0", "1", "0"}, {"4", "0", "0", "1"}}));
+  EXPECT_EQ(Query(destination, "SELECT count(*) FROM QX_Measure"), (Rows{{"1"}}));
+}
+
+}  // namespace
