@@ -39,6 +39,7 @@
 #include "lib/CfbWriter.h"
 #include "lib/MeasureForms.h"
 #include "lib/QxwSample.h"
+#include "platform/Progress.h"
 #include "platform/Window.h"
 
 extern char** environ;
@@ -219,11 +220,13 @@ class ProgressReader {
     for (const platform::PostedMessage& message : messages) {
       if (message.message != message_) continue;
       // Every message in order: a start, steps that never go back, an end.
-      if ((lines_ == 0) != (message.wParam == 0) || ended_ || message.wParam > 2) Fail("progress out of order");
-      if (message.wParam == 0) {
+      if ((lines_ == 0) != (message.wParam == platform::kProgressMessageStart) || ended_ ||
+          message.wParam > platform::kProgressMessageEnd)
+        Fail("progress out of order");
+      if (message.wParam == platform::kProgressMessageStart) {
         total_ = message.lParam;
         std::fprintf(out_, "progress start %lld\n", static_cast<long long>(total_));
-      } else if (message.wParam == 1) {
+      } else if (message.wParam == platform::kProgressMessageStep) {
         if (message.lParam < done_) Fail("progress went back");
         done_ = message.lParam;
         std::fprintf(out_, "progress %lld/%lld\n", static_cast<long long>(done_), static_cast<long long>(total_));

@@ -30,11 +30,10 @@
 
 namespace {
 
-constexpr uint32_t kProgressStep = 1;
-constexpr uint32_t kProgressEnd = 2;
+using platform::kProgressEnd;
+using platform::kProgressStart;
+using platform::kProgressStep;
 constexpr uint64_t kMostProgressSteps = 2000;
-// The string id the driver starts the progress with ("Conversion...").
-constexpr uint32_t kProgressStart = 32752;
 
 
 std::u16string Formatted(std::u16string_view format, std::u16string_view argument) {
@@ -339,9 +338,9 @@ void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList&
 
 void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
   if (type == kProgressStep) {
-    if (++m_nProgressCount % 100 == 0) PostProgress(1, m_nProgressCount / m_nProgressDivisor, false);
+    if (++m_nProgressCount % 100 == 0) PostProgress(platform::kProgressMessageStep, m_nProgressCount / m_nProgressDivisor, false);
   } else if (type == kProgressEnd) {
-    PostProgress(2, value, true);
+    PostProgress(platform::kProgressMessageEnd, value, true);
     // Every message is out before the conversion counts as over.
     m_progressPoster.Close();
   } else {
@@ -351,7 +350,7 @@ void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
       value >>= 1;
       m_nProgressDivisor *= 2;
     }
-    PostProgress(0, value, true);
+    PostProgress(platform::kProgressMessageStart, value, true);
   }
 }
 

@@ -29,7 +29,7 @@
 
 namespace {
 
-void ReportStep() { platform::ReportProgress(1, 0); }
+using platform::ReportStep;
 
 // Objects that get no row from page list A: embedded OLE items and waterfall graphs.
 bool IsSkippedInListA(const CDrawObj& obj) {

@@ -1,7 +1,7 @@
 #pragma once
 // The steps that write a loaded old document's parts into the new database, in the order the
 // driver calls them. Each reports one progress step per item through the main window
-// (platform::ReportProgress(1, 0)). A step whose content classes are not part of the converter
+// (platform::ReportStep()). A step whose content classes are not part of the converter
 // yet writes nothing.
 
 #include <cstdint>

@@ -268,7 +268,7 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
         const double time = conversion.Convert(record.data(), index);
         int32_t id = 0;
         db.InsertSampleRow(id, time, measurement, block, {record.data(), static_cast<size_t>(newSize)});
-        platform::ReportProgress(1, 0);
+        platform::ReportStep();
       }
       if (got < pieceSize) break;
     }

@@ -8,17 +8,12 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "archive/XMLDocumentWriter.h"
 #include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
 #include "database/Checksums.h"
-#include "document/SerializeObjectXML.h"
 #include "measure/MeasureValues.h"
-#include "measure/SearchTags.h"
 #include "platform/CArchive.h"
-#include "platform/Progress.h"
 #include "platform/StreamByteSource.h"
-#include "platform/TempFiles.h"
 #include "platform/Text.h"
 #include "platform/Time.h"
 
@@ -36,25 +31,6 @@ constexpr uint32_t kFlagReceivingNoise = 0x4;
 constexpr uint32_t kFlagUncertainty = 0x200;
 constexpr int32_t kNameIdSource = 20;
 constexpr int32_t kNameIdBackground = 14;
-constexpr uint16_t kReverberation = 22;
-constexpr int kKeywordLength = 4;
-// The reverberation data is read in pieces of this size.
-constexpr size_t kReadPiece = 65536;
-
-void ReportStep() { platform::ReportProgress(1, 0); }
-
-std::span<const uint8_t> Bytes(const std::string& text) {
-  return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
-}
-
-// Every byte of a stream.
-std::vector<uint8_t> ReadWholeStream(platform::Stream& stream) {
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> piece(kReadPiece);
-  for (size_t got; (got = stream.Read(piece.data(), piece.size())) > 0;) bytes.insert(bytes.end(), piece.data(), piece.data() + got);
-  return bytes;
-}
-
 platform::Guid ReadGuid(CArchive& ar) {
   platform::Guid value;
   ar.ReadBytes(value.bytes.data(), value.bytes.size());
@@ -598,137 +574,6 @@ void CMisure::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Export
-
-void CMisure::ExportMeasurement(CQXDBDocument& db, KeywordList& keywords) {
-  AddExportKeywords(keywords);
-  ExportAudioTracks(db);
-  ExportPictures(db);
-  if (type == kReverberation) {
-    ExportReverberation(db);
-  } else {
-    ExportSamples(db);
-  }
-  const std::string xml = ObjectToXMLText(m_pDoc, *this, SerializeObjectXML<CMisure>);
-  auto id = static_cast<int32_t>(m_nNumber);
-  db.WriteMeasure(id, name, timestamp, guid.bytes, Bytes(xml));
-}
-
-void CMisure::AddExportKeywords(KeywordList& keywords) {
-  for (CMeasureBlock* block : m_arrBlocks) {
-    block->ConvertRecordLayout();
-    for (const CValueUnit* unit : block->m_arrValues) AddValueKindTags(*unit, keywords);
-  }
-  for (const std::u16string* text : {&name, &site, &operator_, &instrument, &calibration, &notes}) {
-    ExtractKeywords(*text, keywords, kKeywordLength);
-  }
-  ReportStep();
-  const auto addMisc = [&keywords](const CMiscArray& values) {
-    for (const CMiscValue* value : values) {
-      ReportStep();
-      if (value->t == CMiscValue::kText) ExtractKeywords(value->s, keywords, kKeywordLength);
-    }
-  };
-  addMisc(m_arrMisc);
-  AddSearchTag(AnalyzerTag(anlzid), keywords);
-  AddSearchTag(MeasurementTypeTag(type), keywords);
-  // A reverberation measurement has its tag and no more: its channels keep their masks.
-  if (type == kReverberation) return;
-  if (!m_arrWaves.empty()) AddSearchTag({u"audio"}, keywords);
-  for (int64_t g = 0; CChannel* channel = GetChannel(g); ++g) {
-    AddSearchTag(FilterTypeTag(channel->filtertype), keywords);
-    if (channel->filtertype != 0) AddValueKindTags(channel->spvalue, keywords);
-    addMisc(channel->m_arrMisc);
-    channel->m_masks.MergeSameMasks();
-    for (const CValueUnit* unit : channel->m_arrValues) AddValueKindTags(*unit, keywords);
-  }
-}
-
-void CMisure::ExportAudioTracks(CQXDBDocument& db) {
-  for (size_t k = 0; k < m_arrWaves.size(); ++k) {
-    CKTWAVE_Header header1;
-    CKTWAVE_Header header2;
-    platform::TemporaryFile file1;
-    platform::TemporaryFile file2;
-    CWaveArray::ExtractAudioTrack(*this, k, file1, header1, file2, header2);
-    if (!file1.IsOpen()) {
-      db.NoteRefusal(u"audio track " + DecimalText(k + 1) + u" of measurement " + DecimalText(m_nNumber),
-                     u"its stream is missing or damaged");
-    }
-    // The start comes from the measurement's own list of tracks.
-    for (CKTWAVE_Header* header : {&header1, &header2}) {
-      header->m_nAbsoluteStart = m_arrWaves[k].m_nAbsoluteStart;
-      header->starttime = m_arrWaves[k].starttime;
-    }
-    for (auto [file, header] : {std::pair{&file1, &header1}, std::pair{&file2, &header2}}) {
-      if (!file->IsOpen()) continue;
-      const std::string xml = ObjectToXMLFileText(m_pDoc, *header);
-      int32_t id = -1;
-      db.WriteAudio(id, static_cast<int32_t>(m_nNumber), Bytes(xml), file->GetFile());
-      file->Remove();
-    }
-    ReportStep();
-  }
-}
-
-void CMisure::ExportPictures(CQXDBDocument& db) {
-  for (CStreamObj* picture : m_Pictures.m_list) {
-    // A picture whose stream is missing or damaged gives no row.
-    const std::optional<std::vector<uint8_t>> bytes =
-        m_pStorage ? picture->ReadPictureData(*m_pStorage) : std::nullopt;
-    if (bytes) {
-      db.WriteImage(picture->m_nNewID, picture->m_nType, static_cast<int32_t>(m_nNumber), u"", *bytes);
-    } else {
-      db.NoteRefusal(u"picture " + DecimalText(picture->m_dwID) + u" of measurement " + DecimalText(m_nNumber),
-                     u"its stream is missing or damaged");
-    }
-    ReportStep();
-  }
-}
-
-void CMisure::ExportReverberation(CQXDBDocument& db) {
-  std::vector<uint8_t> bytes;
-  try {
-    const std::unique_ptr<platform::Stream> stream = m_pStorage ? m_pStorage->OpenStream(u"RT") : nullptr;
-    if (!stream) return;
-    bytes = ReadWholeStream(*stream);
-  } catch (const platform::CompoundFileError&) {
-    db.NoteRefusal(u"reverberation data of measurement " + DecimalText(m_nNumber), u"its stream is damaged");
-    return;
-  }
-  // Without a block the row still gets its id; there is just no block to keep it.
-  int32_t unkept = -1;
-  int32_t& id = m_arrBlocks.empty() ? unkept : m_arrBlocks.front()->rt60exid;
-  id = -1;
-  db.WriteRT60(id, static_cast<int32_t>(m_nNumber), 0, bytes);
-}
-
-void CMisure::ExportSamples(CQXDBDocument& db) {
-  // The streams are released whatever happens while the rows are written.
-  struct Release {
-    CMisure& measurement;
-    ~Release() { measurement.ReleaseBlockStreams(); }
-  } release{*this};
-  bool opened = !m_arrBlocks.empty();
-  for (CMeasureBlock* block : m_arrBlocks) {
-    try {
-      opened = block->OpenBlockStream() && opened;
-    } catch (const platform::CompoundFileError&) {
-      opened = false;
-    }
-  }
-  if (!opened) {
-    if (!m_arrBlocks.empty()) {
-      db.NoteRefusal(u"samples of measurement " + DecimalText(m_nNumber), u"a block's stream is missing or damaged");
-    }
-    return;
-  }
-  for (size_t j = 0; j < m_arrBlocks.size(); ++j) {
-    m_arrBlocks[j]->ExportBlockRecords(db, static_cast<int32_t>(m_nNumber), static_cast<int32_t>(j + 1));
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // The document's measurements
 
 void CMisureArray::Serialize(CKTDoc&, CArchive& ar) { m_nNextNumber = ar.ReadLong(); }
@@ -756,24 +601,3 @@ void CMisureArray::DeleteContents() {
 }
 
 CMisureArray* GetMeasurements(CKTDoc& doc) { return dynamic_cast<CMisureArray*>(&doc.GetMeasurements()); }
-
-int64_t CountMeasurementSteps(const CMisure& measurement) {
-  int64_t steps = 1 + static_cast<int64_t>(measurement.m_arrMisc.size());
-  for (const CMeasureBlock* block : measurement.m_arrBlocks) {
-    for (const CChannel* channel : block->m_arrChannels) {
-      steps += static_cast<int64_t>(channel->m_arrMisc.size() + channel->m_masks.size());
-    }
-  }
-  steps += static_cast<int64_t>(measurement.m_Pictures.m_list.size() + measurement.m_arrWaves.size());
-  for (const CMeasureBlock* block : measurement.m_arrBlocks) steps += std::max(block->nspectra, 0);
-  return steps;
-}
-
-int64_t CountMeasurementSteps(CKTDoc& doc) {
-  const CMisureArray* measurements = GetMeasurements(doc);
-  int64_t steps = 0;
-  if (measurements) {
-    for (const CMisure* measurement : *measurements) steps += CountMeasurementSteps(*measurement);
-  }
-  return steps;
-}

@@ -9,6 +9,7 @@
 //   "RT"                              reverberation data (type 22)
 //   "Metafile", "Bitmap", "TIFF", "JPEG"  picture streams
 // The document loads one CMisure per such storage (CMisureArray, installed into the document).
+// CMisure.cpp holds the load and the XML exchange, CMisureExport.cpp the export into a new document.
 
 #include <array>
 #include <cstdint>

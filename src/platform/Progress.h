@@ -1,16 +1,29 @@
 #pragma once
 // The application's main window as the conversion steps reach it: each step reports its items
-// with ReportProgress(1, 0), whatever layer it lives in. The main window installs the receiver;
-// without one the reports go nowhere.
+// with ReportStep(), whatever layer it lives in. The main window installs the receiver; without
+// one the reports go nowhere.
 
 #include <cstdint>
 
 namespace platform {
 
+// What ReportProgress reports. Any other type starts a conversion of `value` steps; the driver
+// starts with the string id of "Conversion...".
+constexpr uint32_t kProgressStep = 1;
+constexpr uint32_t kProgressEnd = 2;
+constexpr uint32_t kProgressStart = 32752;
+
+// The wParam of the progress message posted to the parent window; lParam is the number of steps
+// (start), the steps done (step) or 0 (end).
+constexpr uint64_t kProgressMessageStart = 0;
+constexpr uint64_t kProgressMessageStep = 1;
+constexpr uint64_t kProgressMessageEnd = 2;
+
 using ProgressReceiver = void (*)(void* context, uint32_t type, uint64_t value);
 void SetProgressReceiver(ProgressReceiver receiver, void* context);
 
-// Type 1: one step done; 2: the conversion ends; any other type: a conversion of `value` steps starts.
 void ReportProgress(uint32_t type, uint64_t value);
+// One step done.
+inline void ReportStep() { ReportProgress(kProgressStep, 0); }
 
 }  // namespace platform

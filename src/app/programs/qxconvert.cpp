@@ -28,6 +28,7 @@
 
 #include "platform/KnownFolders.h"
 #include "platform/Paths.h"
+#include "platform/Progress.h"
 #include "platform/RegionalSettings.h"
 #include "platform/Text.h"
 #include "platform/Window.h"
@@ -89,7 +90,7 @@ class ProgressView {
 
   void Show(const platform::PostedMessage& message) {
     switch (message.wParam) {
-      case 0:
+      case platform::kProgressMessageStart:
         if (terminal_) EndLine();
         total_ = message.lParam;
         done_ = 0;
@@ -98,13 +99,13 @@ class ProgressView {
         if (terminal_) DrawBar(0);
         else std::printf("progress start %lld\n", static_cast<long long>(message.lParam));
         break;
-      case 1:
+      case platform::kProgressMessageStep:
         if (message.lParam == done_) break;
         done_ = message.lParam;
         if (terminal_) DrawBar(Percent());
         else std::printf("progress %lld/%lld\n", static_cast<long long>(done_), static_cast<long long>(total_));
         break;
-      case 2:
+      case platform::kProgressMessageEnd:
         if (!terminal_) std::puts("progress end");
         else if (!deferEnd_) Finish(true);
         break;
