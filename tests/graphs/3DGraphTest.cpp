@@ -6,9 +6,9 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "graphs/CKT3DGraph.h"
 #include "graphs/KTVector3D.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(Vector3D, OldFormWidensAndXmlWritesThreeDoubles) {
                                                                  Line(2, "y", "0x000000000000F03F") +
                                                                  Line(2, "z", "0x0000000000000000"))));
   KT_VECTOR3D read;
-  graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(read, ar, "lightpos"); });
+  testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(read, ar, "lightpos"); });
   EXPECT_EQ(read.x, 0.5);
   EXPECT_EQ(read.y, 1.0);
 }
@@ -74,7 +74,7 @@ TEST(ThreeDDataSource, NewOneWritesTheGridAfterTheDataSource) {
                                               graphtest::DataSourceLines(2) +
                                                   GridLines("0x0000000000000000", "0x000000000000F03F", "3",
                                                             "0x0000000000000000"))));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
 
 TEST(ThreeDDataSource, GridPartOfEachOwnVersion) {

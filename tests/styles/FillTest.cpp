@@ -108,10 +108,11 @@ TEST(Fill, BadVersionsAndShortForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CKTFill fill;
-    EXPECT_EQ(stylestest::LoadFailure(fill, c.bytes), c.cause);
+    EXPECT_EQ(testsupport::LoadFailure([&] { stylestest::Load(fill, c.bytes); }), c.cause);
   }
   CKTPattern pattern;
-  EXPECT_EQ(stylestest::LoadFailure(pattern, FillBytes(version2)), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure([&] { stylestest::Load(pattern, FillBytes(version2)); }),
+            CArchiveException::badIndex);
 }
 
 TEST(Fill, AssignmentTakesTheLookAndKeepsTheVersion) {
@@ -167,7 +168,7 @@ TEST(Fill, XMLRoundTrip) {
   const std::string text = FillXML(written);
 
   CKTFill read;
-  stylestest::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "fill", "foreground", "background"); });
+  testsupport::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "fill", "foreground", "background"); });
   EXPECT_EQ(read.m_strName, std::u16string(63, u'n'));
   EXPECT_EQ(read.m_nRows, written.m_nRows);
   EXPECT_EQ(read.m_nPatternType, written.m_nPatternType);

@@ -128,7 +128,7 @@ TEST(Font, BadVersionsAndShortForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CKTFont font;
-    EXPECT_EQ(stylestest::LoadFailure(font, c.bytes), c.cause);
+    EXPECT_EQ(testsupport::LoadFailure([&] { stylestest::Load(font, c.bytes); }), c.cause);
   }
 }
 
@@ -169,7 +169,7 @@ TEST(Font, XMLRoundTrip) {
   const std::string text = FontXML(written);
 
   CKTFont read;
-  stylestest::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "textfont"); });
+  testsupport::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "textfont"); });
   EXPECT_EQ(read.m_nPointSize, 80);
   EXPECT_EQ(read.m_nFlags, -1);
   EXPECT_EQ(Face(read), u"Courier New");
