@@ -33,7 +33,8 @@ TEST(Vector3D, OldFormWidensAndXmlWritesThreeDoubles) {
   EXPECT_DOUBLE_EQ(vector.z, 0.001);
 
   vector = {0.5, 1.0, 0.0};
-  const std::string text = graphtest::Xml([&vector](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(vector, ar, "lightpos"); });
+  const std::string text =
+      testsupport::XMLText([&vector](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(vector, ar, "lightpos"); });
   EXPECT_EQ(text, graphtest::Document(Element(1, "lightpos", Line(2, "x", "0x000000000000E03F") +
                                                                  Line(2, "y", "0x000000000000F03F") +
                                                                  Line(2, "z", "0x0000000000000000"))));
@@ -66,7 +67,7 @@ std::string GridLines(const std::string& left, const std::string& right, const s
 
 TEST(ThreeDDataSource, NewOneWritesTheGridAfterTheDataSource) {
   Some3DDataSource source;
-  const std::string text = graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  const std::string text = testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });

@@ -31,7 +31,7 @@ void LoadAxis(CKTAxis& axis, const AxisForm& form, CObjectStore& store, CKTGraph
 }
 
 std::string MainAxisXml(CKTAxis& axis) {
-  return graphtest::Xml([&axis](CKTAXMLArchive& ar) { axis.SerializeXMLNode(ar, "mainaxis"); });
+  return testsupport::XMLText([&axis](CKTAXMLArchive& ar) { axis.SerializeXMLNode(ar, "mainaxis"); });
 }
 
 TEST(Axis, NewAxisXmlAndRoundTrip) {

@@ -31,7 +31,7 @@ std::string ScaleElement(const std::string& start, const std::string& stop, int 
 }
 
 std::string ScaleXml(CKTColorScale& scale) {
-  return graphtest::Xml([&scale](CKTAXMLArchive& ar) { scale.SerializeXMLNode(ar, "colorscale"); });
+  return testsupport::XMLText([&scale](CKTAXMLArchive& ar) { scale.SerializeXMLNode(ar, "colorscale"); });
 }
 
 TEST(ColorScale, DefaultScaleWritesBlackToWhite) {

@@ -316,7 +316,7 @@ TEST(CMapDataSource, XmlAppendsTheGridToTheDataSource) {
   CKTCMapDataSource source;
   source.m_grid.m_nXGrid = 11;
   source.m_grid.m_dwCMapFlags = 0xFFFFFFFF;
-  const std::string text = graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  const std::string text = testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });

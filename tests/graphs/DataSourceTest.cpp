@@ -28,7 +28,7 @@ void LoadSource(CKTDataSource& source, const DataSourceForm& form, CKTGraph* gra
 }
 
 std::string SourceXml(CKTDataSource& source) {
-  return graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  return testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });

@@ -79,6 +79,4 @@ qxtools::ArchiveWriter WithoutLastByte(const qxtools::ArchiveWriter& w) {
   return cut;
 }
 
-std::string Xml(const XMLExchange& exchange) { return ExchangeToXMLText(nullptr, exchange); }
-
 }  // namespace graphtest

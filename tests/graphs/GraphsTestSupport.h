@@ -1,8 +1,8 @@
 #pragma once
 // Helpers of the graph tests: old forms read in place through an archive with the model's classes,
-// with a graph current where a test needs one, and XML texts written. Class-tagged objects are read
-// with support/ModelArchive, XML texts read back with support/XMLTexts; expected texts are built
-// with support/GraphTexts.
+// with a graph current where a test needs one. Class-tagged objects are read with
+// support/ModelArchive, XML texts written and read back with support/XMLTexts; expected texts are
+// built with support/GraphTexts.
 //
 // Every test of this suite runs with private regional settings: short-date picture "MM/yy" (parts
 // 4 + 2) and time picture "h:mm tt" (parts 1 + 2 + 8).
@@ -41,7 +41,4 @@ void ReadWith(const qxtools::ArchiveWriter& w, const std::function<void(CArchive
 
 // The bytes without the last one: a stream that ends inside the last value.
 qxtools::ArchiveWriter WithoutLastByte(const qxtools::ArchiveWriter& w);
-
-// The text that the exchange writes into the root element.
-std::string Xml(const XMLExchange& exchange);
 }  // namespace graphtest

@@ -71,7 +71,7 @@ TEST(Link, XmlWritesIdsUnsigned) {
   link.m_nDataSourceId = 12;
   link.m_bLinkIs2D = 1;
   const auto exchange = [&link](CKTAXMLArchive& ar) { link.SerializeXMLNode(ar, "link"); };
-  const std::string text = graphtest::Xml(exchange);
+  const std::string text = testsupport::XMLText(exchange);
   EXPECT_EQ(text, graphtest::Document(LinkLines(1, "link", "4294967295", "12", "1")));
   CKTLink read;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "link"); });
@@ -152,7 +152,7 @@ TEST(CurveCursor, XmlHoldsBothCursorsAndLinks) {
   cursor.m_cursor1.m_dReal = 1.0;
   cursor.m_cursor2.m_pen.m_crColor = RGB(1, 2, 3);
   const auto exchange = [&cursor](CKTAXMLArchive& ar) { cursor.SerializeXMLNode(ar, "cursor"); };
-  const std::string text = graphtest::Xml(exchange);
+  const std::string text = testsupport::XMLText(exchange);
   EXPECT_EQ(text, graphtest::Document(Element(
                       1, "cursor",
                       Line(2, "both", "0") + Line(2, "scroll", "3") +
@@ -161,7 +161,7 @@ TEST(CurveCursor, XmlHoldsBothCursorsAndLinks) {
                           LinkLines(2, "curslink1") + LinkLines(2, "curslink2"))));
   CKTCurveCursor read;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); });
-  EXPECT_EQ(graphtest::Xml([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); }), text);
+  EXPECT_EQ(testsupport::XMLText([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); }), text);
 }
 
 TEST(Caption, Version1DoublesItsSizeAndTakesLayout1) {
@@ -222,7 +222,7 @@ TEST(Caption, Version2ReadsLayoutFlagsAndSeparator) {
 TEST(Caption, XmlOfANewCaption) {
   CKTDidascalia caption;
   const auto exchange = [&caption](CKTAXMLArchive& ar) { caption.SerializeXMLNode(ar, "legend"); };
-  const std::string text = graphtest::Xml(exchange);
+  const std::string text = testsupport::XMLText(exchange);
   EXPECT_EQ(text, graphtest::Document(Element(
                       1, "legend",
                       Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
@@ -237,7 +237,7 @@ TEST(Caption, XmlOfANewCaption) {
   read.m_nWidth = 1;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "legend"); });
   EXPECT_EQ(read.m_strSeparator, u" - ");
-  EXPECT_EQ(graphtest::Xml([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "legend"); }), text);
+  EXPECT_EQ(testsupport::XMLText([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "legend"); }), text);
 }
 
 }  // namespace

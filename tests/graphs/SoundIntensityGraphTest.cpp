@@ -110,7 +110,7 @@ TEST(SoundIntensityGraph, BothVersionsReadTheirFieldsAndFlags) {
 
 TEST(IntensityDataSource, StartsWithItsOwnColours) {
   CKTIntensityDataSource source;
-  const std::string text = graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  const std::string text = testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });

@@ -240,7 +240,8 @@ TEST_F(Archive, ReadClassAlone) {
   EXPECT_EQ(a.ReadClass(), RuntimeClassOf<TLeaf>());
   EXPECT_EQ(a.ReadClass(RuntimeClassOf<TLeaf>()), RuntimeClassOf<TLeaf>());
   EXPECT_EQ(a.ReadClass(RuntimeClassOf<TLeaf>()), RuntimeClassOf<TBranch>());
-  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadClass(); }), CArchiveException::badIndex) << "an object tag where a class is due";
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadClass(); }), CArchiveException::badIndex)
+      << "an object tag where a class is due";
   EXPECT_EQ(g_made, 0);
 }
 

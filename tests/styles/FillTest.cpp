@@ -26,7 +26,7 @@ std::vector<uint8_t> FillBytes(const FillForm& form) {
 }
 
 std::string FillXML(CKTFill& fill) {
-  return stylestest::WriteXML(
+  return testsupport::XMLText(
       [&](CKTAXMLArchive& ar) { fill.SerializeXML(ar, "fill", "foreground", "background"); });
 }
 
@@ -149,7 +149,7 @@ TEST(Fill, XMLText) {
                                     "\t<foreground>255,128,0</foreground>\n"
                                     "\t<background>0,0,255</background>\n"));
   CKTFill plain;
-  EXPECT_EQ(stylestest::WriteXML([&](CKTAXMLArchive& ar) { plain.SerializeXML(ar, "barfill"); }),
+  EXPECT_EQ(testsupport::XMLText([&](CKTAXMLArchive& ar) { plain.SerializeXML(ar, "barfill"); }),
             Document("\t<barfill>\n"
                      "\t\t<fillname/>\n"
                      "\t\t<pattern>0x" + std::string(32, '0') + "</pattern>\n"

@@ -26,7 +26,7 @@ std::vector<uint8_t> FontBytes(const FontForm& form) {
 std::u16string Face(const CKTFont& font) { return std::u16string(FixedText(font.m_szFaceName)); }
 
 std::string FontXML(CKTFont& font) {
-  return stylestest::WriteXML([&](CKTAXMLArchive& ar) { font.SerializeXML(ar, "textfont"); });
+  return testsupport::XMLText([&](CKTAXMLArchive& ar) { font.SerializeXML(ar, "textfont"); });
 }
 
 TEST(Font, ConstructionValues) {

@@ -24,6 +24,8 @@ ReadingArchive::ReadingArchive(const std::string& text, void* context)
   m_archive = std::make_unique<CQXWXMLArchive>(*m_document, context, false);
 }
 
+std::string XMLText(const XMLExchange& exchange, void* context) { return ExchangeToXMLText(context, exchange); }
+
 void ReadXML(const std::string& text, const XMLExchange& exchange, void* context) {
   ReadingArchive reading(text, context);
   CKTAXMLArchive& ar = reading.Archive();

@@ -31,8 +31,11 @@ class ReadingArchive {
 // Runs the exchange over the root element of the text, reading, with the context (a document).
 void ReadXML(const std::string& text, const XMLExchange& exchange, void* context = nullptr);
 
+// The XML text that the exchange writes into the root element, with the context.
+std::string XMLText(const XMLExchange& exchange, void* context = nullptr);
 // The object's XML text through its SerializeXML, with the context.
 template <class Object>
+  requires requires(Object& object, CKTAXMLArchive& ar) { object.SerializeXML(ar); }
 std::string XMLText(Object& object, void* context = nullptr) {
   return ObjectToXMLText(context, object, [](CKTAXMLArchive& ar, Object& o) { o.SerializeXML(ar); });
 }
