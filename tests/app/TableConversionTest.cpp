@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
-#include "drawing/TableTestSupport.h"
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
+#include "support/ObjectRowTexts.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ModelSetup.h"
+#include "archive/ArchiveClasses.h"
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
 #include "lib/ArchiveWriter.h"
@@ -14,7 +14,7 @@ namespace {
 
 struct Load {
   explicit Load(const ArchiveWriter& w) : source(std::vector<uint8_t>(w.Data())), ar(source, store, nullptr, classes) {
-    RegisterModelClasses(classes);
+    RegisterArchiveClasses(classes);
   }
   CClassRegistry classes;
   platform::MemoryByteSource source;

@@ -11,12 +11,12 @@
 
 #include <rapidxml_print.hpp>
 
-#include "XMLTestSupport.h"
 #include "archive/CKTAXMLArchive.h"
 #include "archive/CKTAXMLStructNode.h"
 #include "archive/CQXWXMLArchive.h"
 #include "archive/XMLDocumentWriter.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string Wrap(const std::string& content) {
 // Opens the root of a parsed text for reading and runs the exchange.
 template <class Exchange>
 void Read(const std::string& content, Exchange exchange) {
-  xmltest::ReadingArchive reading(Wrap(content));
+  testsupport::ReadingArchive reading(Wrap(content));
   CKTAXMLArchive& ar = reading.Archive();
   CKTAXMLNodeScope root(ar, "qxwxml");
   ASSERT_TRUE(root);
@@ -246,7 +246,7 @@ TEST(XMLArchiveRead, StructsReadTheirFieldsAndKeepMissingOnes) {
 }
 
 TEST(XMLArchiveRead, AbsentRootOpensNothing) {
-  xmltest::ReadingArchive reading(Wrap(""));
+  testsupport::ReadingArchive reading(Wrap(""));
   EXPECT_EQ(reading.Archive().OpenNode("other"), nullptr);
   EXPECT_EQ(reading.Archive().GetCurrentNode(), nullptr);
 }
@@ -314,10 +314,10 @@ TEST(XMLArchiveTables, EqualRecordsShareOneTableEntry) {
       "\t<__ktfonttable>\n" + FontEntry("120") + FontEntry("100") + "\t</__ktfonttable>\n"
       "</qxwxml>\n\n";
   EXPECT_EQ(text, expected);
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 
   // Reading back through the table.
-  xmltest::ReadingArchive reading(text);
+  testsupport::ReadingArchive reading(text);
   CKTAXMLArchive& in = reading.Archive();
   in.AddTable("__ktfonttable");
   in.SetTableMode(1);
@@ -332,7 +332,7 @@ TEST(XMLArchiveTables, EqualRecordsShareOneTableEntry) {
 }
 
 TEST(XMLArchiveTables, APositionOutsideTheTableIsRejected) {
-  xmltest::ReadingArchive reading(
+  testsupport::ReadingArchive reading(
       Wrap("<__ktfonttable><ktfont><pointsize>1</pointsize></ktfont></__ktfonttable>"
            "<good>0</good><bad>1</bad><negative>-1</negative>"));
   CKTAXMLArchive& in = reading.Archive();

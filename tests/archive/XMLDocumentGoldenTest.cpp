@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "XMLTestSupport.h"
 #include "archive/CKTAXMLArchive.h"
 #include "archive/XMLDocumentWriter.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -364,7 +364,7 @@ TEST(XMLDocumentGolden, WrittenTextsAreWellFormed) {
   StructSample structs;
   GroupSample groups;
   for (const std::string& text : {TextOf(data), TextOf(collections), TextOf(structs), TextOf(groups)}) {
-    EXPECT_TRUE(xmltest::IsWellFormed(text)) << text;
+    EXPECT_TRUE(testsupport::IsWellFormed(text)) << text;
   }
 }
 

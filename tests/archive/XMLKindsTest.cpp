@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "XMLTestSupport.h"
 #include "archive/CKTAXMLArchive.h"
 #include "archive/XMLDocumentWriter.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ KindCase Case(std::string label, Member written, std::string element, Member exp
   };
   c.readBack = [expectedRead, exchange](const std::string& text) {
     Member read{};
-    xmltest::ReadingArchive reading(text);
+    testsupport::ReadingArchive reading(text);
     CKTAXMLArchive& ar = reading.Archive();
     CKTAXMLNodeScope root(ar, "qxwxml");
     if (!root) return ::testing::AssertionFailure() << "no root";
@@ -124,7 +124,7 @@ TEST(XMLKinds, EachKindWritesItsOwnTextAndReadsItBack) {
 // A key that is missing leaves the member as it was, whatever the kind's width.
 TEST(XMLKinds, AMissingKeyLeavesAWiderMemberAlone) {
   int64_t wide = int64_t{1} << 40;
-  xmltest::ReadingArchive reading("<qxwxml><other>1</other></qxwxml>");
+  testsupport::ReadingArchive reading("<qxwxml><other>1</other></qxwxml>");
   CKTAXMLArchive& ar = reading.Archive();
   CKTAXMLNodeScope root(ar, "qxwxml");
   ASSERT_TRUE(root);

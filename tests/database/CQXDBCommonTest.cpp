@@ -2,29 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
+#include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
 namespace {
-
-// Output of the sqlite3 command on the file, lines joined by '\n'.
-std::string Sqlite(const std::string& path, const std::string& sql) {
-  const std::string command = "sqlite3 -batch '" + path + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
-}
 
 std::string UserName() {
   const std::string user = platform::Utf16ToUtf8(platform::UserName());
@@ -57,7 +43,7 @@ class CatalogueTest : public ::testing::Test {
     return db_->OpenOrCreate(path16_);
   }
   void Close() { db_->Pool().Close(); }
-  std::string Query(const std::string& sql) { return Sqlite(path_, sql); }
+  std::string Query(const std::string& sql) { return testsupport::Sqlite3Lines(path_, sql); }
 
   testsupport::TempFolder folder_;
   std::string path_ = folder_.Join("QX3Base.sqlite");

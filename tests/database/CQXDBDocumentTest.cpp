@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/KnownFolders.h"
 #include "platform/Text.h"
 #include "support/SealedBlock.h"
+#include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -32,20 +32,6 @@ CKTHiddenPassword Password(const std::string& text) {
 std::string Text(const CKTHiddenPassword& holder) {
   const SecretBytes plain = holder.Plain();
   return std::string(plain.begin(), plain.end());
-}
-
-// Output of the sqlite3 command on the file, lines joined by '\n'.
-std::string Sqlite(const std::string& path, const std::string& sql) {
-  const std::string command = "sqlite3 -batch '" + path + "' \"" + sql + "\" 2>&1";
-  std::string out;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    ::pclose(pipe);
-  }
-  while (!out.empty() && out.back() == '\n') out.pop_back();
-  return out;
 }
 
 // A stored blob as it is in the file; empty when there is no such row.
@@ -135,7 +121,7 @@ class DocumentTest : public ::testing::Test {
     EXPECT_TRUE(file.Open(folder_.Join16(name), platform::OpenMode::Read, platform::Share::Exclusive));
     return file;
   }
-  std::string Query(const std::string& sql) { return Sqlite(path_, sql); }
+  std::string Query(const std::string& sql) { return testsupport::Sqlite3Lines(path_, sql); }
 
   testsupport::TempFolder folder_;
   std::string path_ = folder_.Join("report.qx3");

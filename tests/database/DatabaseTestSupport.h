@@ -5,11 +5,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBStatement.h"
@@ -25,20 +25,6 @@ struct BlobCall {
   bool compress;
   bool raw;
 };
-
-// What the sqlite3 command prints for a statement on a file (standard output only).
-inline std::string RunSqlite(const std::string& path, const std::string& sql) {
-  const std::string command = "sqlite3 '" + path + "' \"" + sql + "\" 2>/dev/null";
-  std::string output;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-    pclose(pipe);
-  }
-  return output;
-}
-
 
 // The document's table set: kinds 0 to 8, 10, 11 and 140, sample tables and the journal.
 class TestDocument : public CQXDBDatabase {
@@ -185,7 +171,7 @@ class DatabaseTest : public ::testing::Test {
 
   void TearDown() override {
     for (const std::string& path : m_written) {
-      EXPECT_EQ(RunSqlite(path, "PRAGMA integrity_check;"), "ok\n") << path;
+      EXPECT_EQ(testsupport::Sqlite3Output(path, "PRAGMA integrity_check;"), "ok\n") << path;
     }
   }
 

@@ -15,7 +15,7 @@
 
 namespace {
 
-using dbtest::RunSqlite;
+using testsupport::Sqlite3Output;
 
 class SqlKitTest : public dbtest::DatabaseTest {
  protected:
@@ -29,7 +29,7 @@ class SqlKitTest : public dbtest::DatabaseTest {
   }
 
   // The single value of a query, as the sqlite3 command prints it.
-  std::string Query(const std::string& sql) { return RunSqlite(m_path, sql); }
+  std::string Query(const std::string& sql) { return Sqlite3Output(m_path, sql); }
 
   std::string m_path;
   SqlConnection m_connection;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using dbtest::RunSqlite;
+using testsupport::Sqlite3Output;
 using dbtest::TestDocument;
 
 class StatementTest : public dbtest::DatabaseTest {
@@ -27,7 +27,7 @@ class StatementTest : public dbtest::DatabaseTest {
     m_document.Pool().Close();
     dbtest::DatabaseTest::TearDown();
   }
-  std::string Query(const std::string& sql) { return RunSqlite(m_path, sql); }
+  std::string Query(const std::string& sql) { return Sqlite3Output(m_path, sql); }
   std::string Errors() { return platform::Utf16ToUtf8(m_document.MainConnection()->ErrorText()); }
 
   std::string m_path;
@@ -234,7 +234,7 @@ void Name(std::vector<uint8_t>& out, const std::string& ascii) {
 
 std::vector<uint8_t> CommandRecord(const std::string& path, int number) {
   const std::string hex =
-      RunSqlite(path, "SELECT hex(QX_Data) FROM QX_UndoCommand WHERE QX_ID=" +
+      Sqlite3Output(path, "SELECT hex(QX_Data) FROM QX_UndoCommand WHERE QX_ID=" +
                           std::to_string(number) + ";");
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {

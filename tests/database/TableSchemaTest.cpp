@@ -10,7 +10,7 @@
 
 namespace {
 
-using dbtest::RunSqlite;
+using testsupport::Sqlite3Output;
 using dbtest::TestCatalogue;
 using dbtest::TestDocument;
 
@@ -87,9 +87,9 @@ TEST_F(SchemaTest, NewDocumentHoldsExactlyTheFixedTables) {
   create.SetTable(kTableSample, "__M1_S2");
   EXPECT_EQ(ExecuteStatement(document, create), kDbOk);
   document.Pool().Close();
-  EXPECT_EQ(RunSqlite(path, ".schema"), std::string(kDocumentSchema) + kSampleSchema);
+  EXPECT_EQ(Sqlite3Output(path, ".schema"), std::string(kDocumentSchema) + kSampleSchema);
   // Foreign keys are declared, never enforced.
-  EXPECT_EQ(RunSqlite(path, "PRAGMA foreign_keys;"), "0\n");
+  EXPECT_EQ(Sqlite3Output(path, "PRAGMA foreign_keys;"), "0\n");
 }
 
 TEST_F(SchemaTest, NewCatalogueHoldsExactlyItsTables) {
@@ -97,8 +97,8 @@ TEST_F(SchemaTest, NewCatalogueHoldsExactlyItsTables) {
   TestCatalogue catalogue;
   ASSERT_EQ(catalogue.OpenOrCreate(Path16("QX3Base.sqlite")), kDbOk);
   catalogue.Pool().Close();
-  EXPECT_EQ(RunSqlite(path, ".schema"), kCatalogueSchema);
-  EXPECT_EQ(RunSqlite(path, "PRAGMA journal_mode;"), "delete\n");
+  EXPECT_EQ(Sqlite3Output(path, ".schema"), kCatalogueSchema);
+  EXPECT_EQ(Sqlite3Output(path, "PRAGMA journal_mode;"), "delete\n");
 }
 
 TEST_F(SchemaTest, ReopeningCreatesNothingAndKeepsTheJournalTables) {
@@ -111,9 +111,9 @@ TEST_F(SchemaTest, ReopeningCreatesNothingAndKeepsTheJournalTables) {
   TestDocument again;
   ASSERT_EQ(again.OpenOrCreate(Path16("doc.qx3")), kDbOk);
   again.Pool().Close();
-  EXPECT_EQ(RunSqlite(path, ".schema"), kDocumentSchema);
+  EXPECT_EQ(Sqlite3Output(path, ".schema"), kDocumentSchema);
   // The write test of an existing file left its four zero bytes.
-  EXPECT_EQ(RunSqlite(path, "SELECT QX_ID, hex(QX_Data) FROM QX_GenericStream;"),
+  EXPECT_EQ(Sqlite3Output(path, "SELECT QX_ID, hex(QX_Data) FROM QX_GenericStream;"),
             "145|00000000\n");
   EXPECT_FALSE(testsupport::ReadFile(path + ".log").size() > 0);
 }
@@ -187,7 +187,7 @@ class GeneratorTest : public dbtest::DatabaseTest {
 TEST_F(GeneratorTest, ReloadFollowsTheHighestStoredId) {
   EXPECT_EQ(m_document.page.RecalculateIDGenerator(), kDbOk);
   EXPECT_EQ(m_document.page.IdGenerator(), 0);  // empty: the first id written is 1
-  ASSERT_EQ(RunSqlite(m_path, "INSERT INTO QX_Page VALUES (3, 1, x''), (17, 2, x''), (5, 3, x'');"),
+  ASSERT_EQ(Sqlite3Output(m_path, "INSERT INTO QX_Page VALUES (3, 1, x''), (17, 2, x''), (5, 3, x'');"),
             "");
   EXPECT_EQ(m_document.page.RecalculateIDGenerator(), kDbOk);
   EXPECT_EQ(m_document.page.IdGenerator(), 17);
@@ -244,7 +244,7 @@ TEST_F(NameLookupTest, AnIdTakenByAnotherProcessIsSkipped) {
   TestCatalogue catalogue;
   ASSERT_EQ(catalogue.OpenOrCreate(Path16("QX3Base.sqlite")), kDbOk);
   EXPECT_EQ(catalogue.users.GetOrInsertId(u"Anna"), 1);
-  ASSERT_EQ(RunSqlite(path, "INSERT INTO QXD_Users VALUES (2, 'Bruno'), (3, 'Carla');"), "");
+  ASSERT_EQ(Sqlite3Output(path, "INSERT INTO QXD_Users VALUES (2, 'Bruno'), (3, 'Carla');"), "");
   EXPECT_EQ(catalogue.users.GetOrInsertId(u"Dario"), 4);
   EXPECT_EQ(catalogue.users.GetOrInsertId(u"carla"), 3);
   EXPECT_TRUE(catalogue.MainConnection()->ErrorText().empty());

@@ -15,6 +15,7 @@
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
 #include "support/TestEnvironment.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -156,11 +157,11 @@ TEST_F(CKTCntrItemTest, XMLText) {
       "\t<drawaspect>4294967295</drawaspect>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(item), expected);
+  EXPECT_EQ(testsupport::XMLText(item), expected);
 
   // Loading joins the context document.
   CKTCntrItem loaded;
-  EXPECT_EQ(doctest::XMLRoundTrip(item, loaded, &m_doc), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(item, &m_doc), loaded, &m_doc), expected);
   EXPECT_EQ(loaded.m_bLinkFlag, 1);
   EXPECT_EQ(loaded.GetDocument(), &m_doc);
   ASSERT_EQ(m_doc.GetDocItems().size(), 1u);

@@ -14,6 +14,7 @@
 #include "document/CXMLClipboardItem.h"
 #include "lib/QxwSample.h"
 #include "support/TestEnvironment.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -189,9 +190,9 @@ TEST(CKTXMLExportXML, GroupAndValueTexts) {
       "\t</fieldarray>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(group), groupText);
+  EXPECT_EQ(testsupport::XMLText(group), groupText);
   CKTXMLGroup loadedGroup;
-  EXPECT_EQ(doctest::XMLRoundTrip(group, loadedGroup), groupText);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(group), loadedGroup), groupText);
 
   CKTXMLValue value;
   value.m_strTag = u"value";
@@ -222,16 +223,16 @@ TEST(CKTXMLExportXML, GroupAndValueTexts) {
       "\t</vcarray>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(value), valueText);
+  EXPECT_EQ(testsupport::XMLText(value), valueText);
   CKTXMLValue loadedValue;
-  EXPECT_EQ(doctest::XMLRoundTrip(value, loadedValue), valueText);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(value), loadedValue), valueText);
 
   CKTXMLGroupArray groups;
   groups.push_back(group);
-  const std::string groupsText = doctest::XMLText(groups);
+  const std::string groupsText = testsupport::XMLText(groups);
   EXPECT_NE(groupsText.find("<grouparray>\n\t\t<groupnode>\n\t\t\t<tag>page</tag>\n"), std::string::npos) << groupsText;
   CKTXMLGroupArray loadedGroups;
-  EXPECT_EQ(doctest::XMLRoundTrip(groups, loadedGroups), groupsText);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(groups), loadedGroups), groupsText);
 }
 
 TEST(CXMLClipboardItem, XMLText) {
@@ -254,9 +255,9 @@ TEST(CXMLClipboardItem, XMLText) {
       "\t</clipitemarray>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(items), expected);
+  EXPECT_EQ(testsupport::XMLText(items), expected);
   CXMLClipboardItemArray loaded;
-  EXPECT_EQ(doctest::XMLRoundTrip(items, loaded), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(items), loaded), expected);
   EXPECT_TRUE(CKTDoc().m_XMLClipboardItems.empty());
 }
 

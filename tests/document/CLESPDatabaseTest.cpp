@@ -15,6 +15,7 @@
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
 #include "support/TestEnvironment.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -361,7 +362,7 @@ TEST_F(CLESPDatabaseTest, VibrationXMLText) {
 
   CKTDoc doc;
   CLESPDatabase loaded(CLESPDatabase::HandArm);
-  EXPECT_EQ(doctest::XMLRoundTrip(handArm, loaded, &doc), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(handArm, &doc), loaded, &doc), expected);
   ASSERT_EQ(loaded.m_arrMansioni.size(), 1u);
   EXPECT_NE(dynamic_cast<CLESPMansioneVibrazione*>(loaded.m_arrMansioni[0]), nullptr);
 }
@@ -446,7 +447,7 @@ TEST_F(CLESPDatabaseTest, NoiseXMLText) {
 
   CKTDoc doc;
   CLESPDatabase loaded(CLESPDatabase::Noise);
-  EXPECT_EQ(doctest::XMLRoundTrip(noise, loaded, &doc), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(noise, &doc), loaded, &doc), expected);
   EXPECT_EQ(NoiseTask(loaded, 0).m_Protectors.m_arrPPE[0].m_dBetaFactor, 0.5);
 }
 

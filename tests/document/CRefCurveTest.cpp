@@ -13,6 +13,7 @@
 #include "document/CRefCurve.h"
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -276,13 +277,13 @@ TEST(CRefCurve, XMLText) {
       "\t</flag>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(curve), expected);
+  EXPECT_EQ(testsupport::XMLText(curve), expected);
   CRefCurve loaded;
-  EXPECT_EQ(doctest::XMLRoundTrip(curve, loaded), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(curve), loaded), expected);
 
   // Empty collections are written too.
   CRefCurve empty;
-  const std::string text = doctest::XMLText(empty);
+  const std::string text = testsupport::XMLText(empty);
   for (const char* tag : {"<valuename/>", "<refvalue/>", "<xvalue/>", "<yvalue/>", "<flag/>"}) {
     EXPECT_NE(text.find(tag), std::string::npos) << tag;
   }

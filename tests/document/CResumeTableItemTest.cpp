@@ -13,6 +13,7 @@
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
 #include "support/TestEnvironment.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -159,10 +160,10 @@ TEST(CResumeTableData, XMLText) {
       "\t</itemarray>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(data), expected);
+  EXPECT_EQ(testsupport::XMLText(data), expected);
   CKTDoc doc;
   CResumeTableData loaded;
-  EXPECT_EQ(doctest::XMLRoundTrip(data, loaded, &doc), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(data, &doc), loaded, &doc), expected);
   ASSERT_EQ(loaded.m_Items.size(), 2u);
   EXPECT_EQ(loaded.m_Items[1]->m_strUserName, u"Peak\r\nvalue");
 }

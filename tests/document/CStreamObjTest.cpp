@@ -17,6 +17,7 @@
 #include "platform/CompoundFile.h"
 #include "platform/LittleEndian.h"
 #include "support/TestEnvironment.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -324,18 +325,18 @@ TEST_F(CStreamObjTest, XMLText) {
       "\t</streamlist>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(list), expected);
+  EXPECT_EQ(testsupport::XMLText(list), expected);
 
   CKTDoc doc;
   CStreamObjList loaded;
-  EXPECT_EQ(doctest::XMLRoundTrip(list, loaded, &doc), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(list, &doc), loaded, &doc), expected);
   ASSERT_EQ(loaded.m_list.size(), 2u);
   EXPECT_EQ(loaded.m_list[0]->m_strName, u"Front & back ");
   EXPECT_EQ(loaded.m_nNextID, -1);
 
   // An empty list.
   CStreamObjList none;
-  EXPECT_EQ(doctest::XMLText(none),
+  EXPECT_EQ(testsupport::XMLText(none),
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n\t<nextid>0</nextid>\n\t<streamlist/>\n</qxwxml>\n\n");
 }
 

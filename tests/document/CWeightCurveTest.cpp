@@ -11,6 +11,7 @@
 #include "document/CWeightCurve.h"
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -127,13 +128,13 @@ TEST(CWeightCurve, XMLText) {
       "\t</points>\n"
       "</qxwxml>\n"
       "\n";
-  EXPECT_EQ(doctest::XMLText(curve), expected);
+  EXPECT_EQ(testsupport::XMLText(curve), expected);
   CWeightCurve loaded;
   loaded.m_arrPoints.resize(5);
-  EXPECT_EQ(doctest::XMLRoundTrip(curve, loaded), expected);
+  EXPECT_EQ(testsupport::XMLRoundTrip(testsupport::XMLText(curve), loaded), expected);
 
   CWeightCurve empty;
-  EXPECT_EQ(doctest::XMLText(empty),
+  EXPECT_EQ(testsupport::XMLText(empty),
             "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n\t<name/>\n\t<abbrev/>\n\t<flag>0</flag>\n"
             "\t<points/>\n</qxwxml>\n\n");
 }

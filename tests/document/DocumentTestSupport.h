@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the document tests: outside programs, old documents in temporary folders, and
-// processes that hold a file locked or may not write it.
+// processes that hold a file locked or may not write it. XML texts come from support/XMLTexts.
 
 #include <sys/types.h>
 
@@ -10,10 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/CQXWXMLArchive.h"
-#include "archive/XMLDocumentWriter.h"
 #include "lib/CfbWriter.h"
 #include "platform/CArchive.h"
+#include "support/LoadFailure.h"
 
 namespace doctest {
 
@@ -23,38 +22,7 @@ template <class Read>
 CArchiveException::Cause ReadArchive(const std::string& bytes, CObjectStore& store, Read read) {
   platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   CArchive ar(source, store);
-  try {
-    read(ar);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
-}
-
-// Loads an XML text into an object through its SerializeXML, with the given archive context.
-template <class Object>
-void LoadXML(const std::string& text, Object& object, void* context = nullptr) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  const auto document = std::make_unique<XMLDocument>();
-  document->parse<0>(buffer.data());
-  CQXWXMLArchive archive(*document, context, false);
-  if (!archive.OpenNode("qxwxml")) return;
-  object.SerializeXML(archive);
-  archive.CloseNode();
-}
-
-// The object's XML text through its SerializeXML.
-template <class Object>
-std::string XMLText(Object& object, void* context = nullptr) {
-  return ObjectToXMLText(context, object, [](CKTAXMLArchive& ar, Object& o) { o.SerializeXML(ar); });
-}
-
-// Loads an object's text into a fresh object and gives the fresh object's text.
-template <class Object>
-std::string XMLRoundTrip(Object& object, Object& fresh, void* context = nullptr) {
-  LoadXML(XMLText(object, context), fresh, context);
-  return XMLText(fresh, context);
+  return testsupport::LoadFailure([&] { read(ar); });
 }
 
 // The source tree, from QX_SOURCE_DIR.

@@ -12,6 +12,7 @@
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
 #include "platform/CArchive.h"
+#include "support/LoadFailure.h"
 #include "support/ValuePrinters.h"
 
 namespace {
@@ -23,15 +24,6 @@ void Load(CViewOption& options, const std::string& bytes) {
   CObjectStore store;
   CArchive ar(source, store);
   options.Serialize(ar);
-}
-
-CArchiveException::Cause LoadFailure(CViewOption& options, const std::string& bytes) {
-  try {
-    Load(options, bytes);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
 }
 
 void ExpectRect(const RECT& rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -178,7 +170,7 @@ TEST(ViewOption, DamagedFormsFailAndChangeNothing) {
     CViewOption options;
     options.m_nUnit = 5;
     options.m_rcLastViewRect = RECT{1, 2, 3, 4};
-    EXPECT_EQ(LoadFailure(options, c.bytes), c.cause);
+    EXPECT_EQ(testsupport::LoadFailure([&] { Load(options, c.bytes); }), c.cause);
     EXPECT_EQ(options.m_nUnit, 5);
     ExpectRect(options.m_rcLastViewRect, 1, 2, 3, 4);
   }

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "TableTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTCompareTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
 #include "platform/CException.h"
+#include "support/ObjectRowTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using tabletest::Line;
 CKTCompareTable* LoadCompare(CObjectStore& store, const CompareTableForm& form) {
   ArchiveWriter w;
   qxtools::WriteCompareTable(w, form);
-  return drawtest::Load<CKTCompareTable>(store, w);
+  return testsupport::Load<CKTCompareTable>(store, w);
 }
 
 CompareTableForm NewestForm() {
@@ -107,7 +107,7 @@ TEST(CompareTable, BadVersionsAndCountsFailTheLoad) {
     change(form);
     ArchiveWriter w;
     qxtools::WriteCompareTable(w, form);
-    return drawtest::LoadFailure(w);
+    return testsupport::LoadFailure(w);
   };
   EXPECT_EQ(failure([](CompareTableForm& f) { f.version = 3; }), CArchiveException::badIndex);
   EXPECT_EQ(failure([](CompareTableForm& f) { f.version = 0; }), CArchiveException::badIndex);
@@ -117,7 +117,7 @@ TEST(CompareTable, BadVersionsAndCountsFailTheLoad) {
   ArchiveWriter ids;
   qxtools::WriteDrawObjCommon(ids.NewObject("CKTCompareTable"), {});
   ids.Long(2).Long(0).Long(0).DWord(0).Long(0).Long(0).Long(1000).DWord(1);
-  EXPECT_EQ(drawtest::LoadFailure(ids), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(ids), CArchiveException::endOfFile);
 
   CompareTableForm negative = NewestForm();
   negative.items.clear();
@@ -126,14 +126,14 @@ TEST(CompareTable, BadVersionsAndCountsFailTheLoad) {
   ArchiveWriter w;
   qxtools::WriteCompareTable(w, negative);
   CObjectStore store;
-  EXPECT_THROW(drawtest::LoadObject(store, w), CInvalidArgException);
+  EXPECT_THROW(testsupport::LoadObject(store, w), CInvalidArgException);
 }
 
 TEST(CompareTable, XmlHoldsEveryKeyInOrderWithoutPenColours) {
   CObjectStore store;
   CKTCompareTable* table = LoadCompare(store, NewestForm());
   ASSERT_NE(table, nullptr);
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(text,
             drawtest::Row(
                 tabletest::Common(4, 4, 8, 8) + tabletest::Point("origin", 10, 12) + Line("measureid", "3") +
@@ -145,13 +145,13 @@ TEST(CompareTable, XmlHoldsEveryKeyInOrderWithoutPenColours) {
                 Line("titleuser", "A &amp; B") + tabletest::Pen("borderpen", "NoName", 4) +
                 tabletest::Pen("gridpen", "NoName", 2) + tabletest::Fill("fill", "NoName", 16777215, 16777215) +
                 tabletest::Font("mainfont") + tabletest::Font("headerfont") + tabletest::Font("titlefont", 140)));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  EXPECT_EQ(tabletest::RoundTripAs<CKTCompareTable>(text), text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, CKTCompareTable()), text);
 }
 
 TEST(CompareTable, NewTableWritesItsDefaults) {
   CKTCompareTable table;
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   EXPECT_EQ(text, drawtest::Row(tabletest::Common(0, 0, 0, 0) + tabletest::Point("origin", 0, 0) +
                                 Line("measureid", "0") + Line("allother", "1") + "\t<itemarray/>\n" +
                                 tabletest::Ints("colwidth", "") + tabletest::Ints("othermis", "") +
@@ -161,11 +161,11 @@ TEST(CompareTable, NewTableWritesItsDefaults) {
                                 tabletest::Pen("gridpen", "", 1) + tabletest::Fill("fill", "", 16777215, 16777215) +
                                 tabletest::Font("mainfont") + tabletest::Font("headerfont") +
                                 tabletest::Font("titlefont")));
-  EXPECT_EQ(tabletest::RoundTripAs<CKTCompareTable>(text), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, CKTCompareTable()), text);
 }
 
 TEST(CompareTable, TheObjectFactoryMakesNone) {
-  drawtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   EXPECT_EQ(CreateObjectByType(store, DrawObjType::kCompareTable), nullptr);
 }

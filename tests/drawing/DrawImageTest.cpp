@@ -6,14 +6,14 @@
 #include <string>
 
 #include "DrawingTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/DrawObjTypes.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
 using drawtest::Common;
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 const char kPosition[] =
@@ -41,7 +41,7 @@ TEST(DrawImage, Versions) {
   for (int32_t version : {0, 3}) {
     ArchiveWriter w;
     Common(w.NewObject("CDrawImage"), version).Long(0).Long(7);
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
 }
 
@@ -50,16 +50,17 @@ TEST(DrawImage, XmlWritesFlagsAndIdAsDWords) {
   image.m_position = {2, 4, 6, 8};
   image.m_nFlags = -1;
   image.m_nImageId = 12;
-  const std::string text = drawtest::Xml(image);
+  const std::string text = testsupport::XMLText(image);
   EXPECT_EQ(text, drawtest::Row(std::string(kPosition) + "\t<flags>4294967295</flags>\n\t<id>12</id>\n"));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kImage), text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kImage)), text);
 }
 
 TEST(DrawImage, XmlWithoutFlagsLoadsFlagsZero) {
   CDrawImage image;
   image.m_nFlags = 5;
-  drawtest::ReadXml(drawtest::Row(std::string(kPosition) + "\t<id>3</id>\n"), image);
+  testsupport::ReadXML(drawtest::Row(std::string(kPosition) + "\t<id>3</id>\n"),
+                       [&image](CKTAXMLArchive& ar) { image.SerializeXML(ar); });
   EXPECT_EQ(image.m_nFlags, 0);
   EXPECT_EQ(image.m_nImageId, 3);
   EXPECT_EQ(image.m_position.right, 6);
@@ -69,7 +70,7 @@ TEST(DrawImage, LegacyPicturesWriteOnlyTheCommonKeys) {
   CDrawMetaFile metaFile;
   metaFile.m_position = {2, 4, 6, 8};
   metaFile.m_nImageId = 3;
-  EXPECT_EQ(drawtest::Xml(metaFile), drawtest::Row(kPosition));
+  EXPECT_EQ(testsupport::XMLText(metaFile), drawtest::Row(kPosition));
   EXPECT_EQ(metaFile.GetObjectType(), -1);
   CDrawDIB dib;
   EXPECT_EQ(dib.GetObjectType(), -1);

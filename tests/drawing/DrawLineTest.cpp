@@ -14,7 +14,7 @@
 namespace {
 
 using drawtest::Common;
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 ArchiveWriter& LineStart(ArchiveWriter& w, int32_t version) {
@@ -82,7 +82,7 @@ TEST(DrawLine, OtherVersionsAreRefused) {
     ArchiveWriter w;
     LineStart(w, version);
     qxtools::WritePen(w, qxtools::PenForm{});
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
 }
 
@@ -92,7 +92,7 @@ TEST(DrawLine, XmlWritesTheDerivedFieldsNotTheFlags) {
   CObjectStore store;
   CDrawLine* line = LoadLine(store, w);
   ASSERT_NE(line, nullptr);
-  const std::string text = drawtest::Xml(*line);
+  const std::string text = testsupport::XMLText(*line);
   EXPECT_EQ(text, drawtest::Row(drawtest::CommonKeys({}) +
                                 "\t<from>\n\t\t<x>2</x>\n\t\t<y>4</y>\n\t</from>\n"
                                 "\t<to>\n\t\t<x>-6</x>\n\t\t<y>8</y>\n\t</to>\n"
@@ -107,7 +107,7 @@ TEST(DrawLine, XmlWritesTheDerivedFieldsNotTheFlags) {
                                 "\t<tosymindex>8</tosymindex>\n"
                                 "\t<tosymset/>\n" +
                                 drawtest::PenKeys("pen", "color", "NoName", 2, "0,0,0")));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kLine), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kLine)), text);
 }
 
 }  // namespace

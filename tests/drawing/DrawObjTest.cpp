@@ -11,7 +11,6 @@
 
 #include "DrawingTestSupport.h"
 #include "archive/XMLDocumentWriter.h"
-#include "archive/XMLTestSupport.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/CDrawObjList.h"
@@ -22,11 +21,12 @@
 #include "platform/ByteSource.h"
 #include "platform/CArchive.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
 using drawtest::Common;
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 void ExpectRect(const RECT& rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
@@ -39,7 +39,7 @@ void ExpectRect(const RECT& rect, int32_t left, int32_t top, int32_t right, int3
 // Reads one list in the object-list form.
 CDrawObjList LoadList(CObjectStore& store, const ArchiveWriter& w, CKTDoc* doc = nullptr) {
   platform::MemoryByteSource source(w.Data());
-  CArchive ar(source, store, doc, drawtest::Classes());
+  CArchive ar(source, store, doc, testsupport::ModelClasses());
   CDrawObjList list;
   list.Serialize(ar);
   return list;
@@ -83,23 +83,22 @@ TEST(DrawObj, LockedWordIsZeroExtendedAndLengthsWrap) {
 TEST(DrawObj, ShortCommonPartIsEndOfFile) {
   ArchiveWriter rect;
   rect.NewObject("CDrawObj").Long(1).Long(1).Long(2).Word(3);
-  EXPECT_EQ(drawtest::LoadFailure(rect), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(rect), CArchiveException::endOfFile);
   ArchiveWriter locked;
   locked.NewObject("CDrawObj").Long(1).Long(1).Long(2).Long(3).Long(4).Byte(0);
-  EXPECT_EQ(drawtest::LoadFailure(locked), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(locked), CArchiveException::endOfFile);
 }
 
 TEST(DrawObj, BareCommonPartWritesPositionThenLocked) {
   CDrawObj obj;
   obj.m_position = {1, -2, 3, 4};
   obj.m_bLocked = 1;
-  const std::string text = drawtest::Xml(obj);
+  const std::string text = testsupport::XMLText(obj);
   EXPECT_EQ(text, drawtest::Row("\t<position>\n\t\t<left>1</left>\n\t\t<top>-2</top>\n\t\t<right>3</right>\n"
                                 "\t\t<bottom>4</bottom>\n\t</position>\n\t<locked>1</locked>\n"));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CDrawObj read;
-  drawtest::ReadXml(text, read);
-  EXPECT_EQ(drawtest::Xml(read), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, read), text);
 }
 
 TEST(DrawObj, IdsCountFromTheDocumentReset) {
@@ -163,10 +162,10 @@ TEST(DrawObjList, ReplacementsKeepTheOrderAndNumberAfterEveryLoadedObject) {
 TEST(DrawObjList, LegacyPicturesOfOtherVersionsAreRefused) {
   ArchiveWriter metaFile;
   Common(metaFile.NewObject("CDrawMetaFile"), 2).Word(0).Long(1);
-  EXPECT_EQ(drawtest::LoadFailure(metaFile), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(metaFile), CArchiveException::badIndex);
   ArchiveWriter dib;
   Common(dib.NewObject("CDrawDIB"), 0).Long(1);
-  EXPECT_EQ(drawtest::LoadFailure(dib), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(dib), CArchiveException::badIndex);
 }
 
 TEST(DrawObjList, NullEntriesAreSkipped) {
@@ -200,7 +199,7 @@ TEST(DrawObjList, RemoveDuplicatesKeepsTheFirstEntry) {
 TEST(DrawObjList, GroupHoldingItselfIsRefused) {
   ArchiveWriter w;
   Common(w.NewObject("CKTGroup"), 1).Count(1).ObjectRef(w.LastObjectIndex());
-  EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex);
 }
 
 TEST(DrawObjList, GroupMembersHaveTheirLegacyPicturesReplaced) {
@@ -218,7 +217,7 @@ TEST(DrawObjList, GroupMembersHaveTheirLegacyPicturesReplaced) {
 }
 
 TEST(DrawObjList, XmlHoldsOneNodePerObjectWithItsTypeId) {
-  drawtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   CDrawObjList list;
   auto* image = store.Make<CDrawImage>();
@@ -238,7 +237,7 @@ TEST(DrawObjList, XmlHoldsOneNodePerObjectWithItsTypeId) {
   // Read back; a node whose type id makes no object is skipped.
   std::string withUnknown = text;
   withUnknown.replace(withUnknown.find("<objid>8</objid>"), 16, "<objid>6</objid>");
-  xmltest::ReadingArchive reading(withUnknown);
+  testsupport::ReadingArchive reading(withUnknown);
   CKTAXMLNodeScope root(reading.Archive(), "qxwxml");
   ASSERT_TRUE(root);
   CDrawObjList read;
@@ -250,7 +249,7 @@ TEST(DrawObjList, XmlHoldsOneNodePerObjectWithItsTypeId) {
 }
 
 TEST(DrawObjFactory, MakesTheRegisteredTypesOnly) {
-  drawtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   for (int32_t type : {-1, 0, 6, 23, 24, 25, 26, INT32_MIN, INT32_MAX}) {
     EXPECT_EQ(CreateObjectByType(store, type), nullptr) << type;
@@ -264,7 +263,7 @@ TEST(DrawObjFactory, MakesTheRegisteredTypesOnly) {
 }
 
 TEST(DrawObjFactory, RefusesWhatItCannotMake) {
-  drawtest::Classes();
+  testsupport::ModelClasses();
   EXPECT_THROW(RegisterDrawObjType(DrawObjType::kWaterfall, CDrawImage::kClass), std::logic_error);
   EXPECT_THROW(RegisterDrawObjType(6, CDrawImage::kClass), std::logic_error);
   EXPECT_THROW(RegisterDrawObjType(DrawObjType::kGroup, CDrawImage::kClass), std::logic_error);

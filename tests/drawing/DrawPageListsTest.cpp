@@ -66,7 +66,7 @@ class DrawPageListsTest : public ::testing::Test {
  protected:
   void Read(const ArchiveWriter& w, uint16_t pageCount) {
     platform::MemoryByteSource source(w.Data());
-    CArchive ar(source, m_store, &m_doc, drawtest::Classes());
+    CArchive ar(source, m_store, &m_doc, testsupport::ModelClasses());
     m_lists.Serialize(m_doc, ar, pageCount);
   }
 

@@ -6,16 +6,16 @@
 #include <string>
 
 #include "DrawingTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CDrawPoly.h"
 #include "drawing/CDrawRect.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/StyleForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
 using drawtest::Common;
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 // A pen and a fill stored without names, the pen 3 wide at half resolution and red.
@@ -47,16 +47,16 @@ TEST(DrawRect, LoadsDoubledRoundnessAndItsStyles) {
   EXPECT_EQ(rect->m_pen.m_nWidth, 6);
   EXPECT_EQ(rect->m_fill.m_crForeColor, RGB(0, 255, 0));
 
-  const std::string text = drawtest::Xml(*rect);
+  const std::string text = testsupport::XMLText(*rect);
   EXPECT_EQ(text, drawtest::Row(drawtest::CommonKeys({2, 4, 6, 8}) +
                                 "\t<roundness>\n\t\t<x>400</x>\n\t\t<y>-400</y>\n\t</roundness>\n"
                                 "\t<shape>65535</shape>\n" + kStyleKeys));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kRect), text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kRect)), text);
 }
 
 TEST(DrawRect, ConstructionValuesAndVersions) {
-  drawtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   auto* made = CreateObjectByType(store, DrawObjType::kRect);
   auto* rect = DynamicDowncast<CDrawRect>(made);
@@ -70,10 +70,10 @@ TEST(DrawRect, ConstructionValuesAndVersions) {
   ArchiveWriter version2;
   Common(version2.NewObject("CDrawRect"), 2).Word(0).Long(1).Long(1);
   PenAndFill(version2);
-  EXPECT_EQ(drawtest::LoadFailure(version2), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(version2), CArchiveException::badIndex);
   ArchiveWriter shortRoundness;
   Common(shortRoundness.NewObject("CDrawRect"), 1).Word(0).Long(1).Word(1);
-  EXPECT_EQ(drawtest::LoadFailure(shortRoundness), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(shortRoundness), CArchiveException::endOfFile);
 }
 
 TEST(DrawPoly, LoadsItsPointsAsStored) {
@@ -90,13 +90,13 @@ TEST(DrawPoly, LoadsItsPointsAsStored) {
   EXPECT_EQ(poly->m_points[1].x, 30);
   EXPECT_EQ(poly->m_points[1].y, 40);
 
-  const std::string text = drawtest::Xml(*poly);
+  const std::string text = testsupport::XMLText(*poly);
   EXPECT_EQ(text, drawtest::Row(drawtest::CommonKeys({}) +
                                 "\t<points>\n"
                                 "\t\t<p>\n\t\t\t<x>10</x>\n\t\t\t<y>20</y>\n\t\t</p>\n"
                                 "\t\t<p>\n\t\t\t<x>30</x>\n\t\t\t<y>40</y>\n\t\t</p>\n"
                                 "\t</points>\n" + kStyleKeys));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kPoly), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kPoly)), text);
 }
 
 TEST(DrawPoly, NoPointsAndBadForms) {
@@ -107,18 +107,18 @@ TEST(DrawPoly, NoPointsAndBadForms) {
   auto* poly = Load<CDrawPoly>(store, empty);
   ASSERT_NE(poly, nullptr);
   EXPECT_TRUE(poly->m_points.empty());
-  const std::string text = drawtest::Xml(*poly);
+  const std::string text = testsupport::XMLText(*poly);
   EXPECT_NE(text.find("\t<points/>\n"), std::string::npos);
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kPoly), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kPoly)), text);
 
   // A count larger than the stream is refused before the points are sized.
   ArchiveWriter tooMany;
   Common(tooMany.NewObject("CDrawPoly"), 1).Word(0xFFFF).Word(0).Long(1).Long(2);
-  EXPECT_EQ(drawtest::LoadFailure(tooMany), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(tooMany), CArchiveException::endOfFile);
   ArchiveWriter version2;
   Common(version2.NewObject("CDrawPoly"), 2).Word(0).Word(0);
   PenAndFill(version2);
-  EXPECT_EQ(drawtest::LoadFailure(version2), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(version2), CArchiveException::badIndex);
 }
 
 }  // namespace

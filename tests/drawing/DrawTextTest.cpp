@@ -6,16 +6,16 @@
 #include <string>
 
 #include "DrawingTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CDrawText.h"
 #include "drawing/CKTHyperLink.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/DrawingForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
 using drawtest::Common;
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 // A text of that version with a version-1 font of size 110.
@@ -44,11 +44,11 @@ TEST(DrawText, LoadsFontAlignAndText) {
 TEST(DrawText, VersionIsJudgedAfterTheFont) {
   ArchiveWriter version2;
   qxtools::WriteText(version2, Text(2));
-  EXPECT_EQ(drawtest::LoadFailure(version2), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(version2), CArchiveException::badIndex);
   // Without a whole font the font's own reading fails first.
   ArchiveWriter noFont;
   Common(noFont.NewObject("CDrawText"), 2).Long(2).Word(1);
-  EXPECT_EQ(drawtest::LoadFailure(noFont), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(noFont), CArchiveException::endOfFile);
 }
 
 TEST(DrawText, XmlHoldsTheHalvedRightAsAngleWithoutChangingTheText) {
@@ -58,15 +58,15 @@ TEST(DrawText, XmlHoldsTheHalvedRightAsAngleWithoutChangingTheText) {
     text.m_position = {10, 20, right, 40};
     text.m_strText = u"A & B ";
     text.m_nAlign = 0xFFFFFFFF;
-    const std::string xml = drawtest::Xml(text);
+    const std::string xml = testsupport::XMLText(text);
     EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({10, 20, angle, 40}) + drawtest::FontKeys("textfont", 100, "Arial") +
                                  "\t<angle>" + std::to_string(angle) + "</angle>\n"
                                  "\t<align>4294967295</align>\n"
                                  "\t<text>A &amp; B _TRSP#@</text>\n"));
-    EXPECT_TRUE(xmltest::IsWellFormed(xml));
+    EXPECT_TRUE(testsupport::IsWellFormed(xml));
     EXPECT_EQ(text.m_position.right, right);
-    EXPECT_EQ(drawtest::Xml(text), xml);
-    EXPECT_EQ(drawtest::RoundTrip(xml, DrawObjType::kText), xml);
+    EXPECT_EQ(testsupport::XMLText(text), xml);
+    EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kText)), xml);
   }
 }
 
@@ -101,13 +101,13 @@ TEST(KTHyperLink, XmlFollowsTheTextKeys) {
   CKTHyperLink link;
   link.m_position = {0, 0, 3, 0};
   link.m_strLinkText = u"Report";
-  const std::string xml = drawtest::Xml(link);
+  const std::string xml = testsupport::XMLText(link);
   EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({0, 0, 1, 0}) + drawtest::FontKeys("textfont", 100, "Arial") +
                                "\t<angle>1</angle>\n\t<align>0</align>\n\t<text/>\n"
                                "\t<linkmode>0</linkmode>\n\t<linktext>Report</linktext>\n\t<linkstring/>\n"
                                "\t<value>0</value>\n\t<unvisited>0,0,255</unvisited>\n"
                                "\t<visited>128,0,128</visited>\n\t<linkpostfix/>\n"));
-  EXPECT_EQ(drawtest::RoundTrip(xml, DrawObjType::kHyperLink), xml);
+  EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kHyperLink)), xml);
 }
 
 }  // namespace

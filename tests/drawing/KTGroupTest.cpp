@@ -13,7 +13,7 @@
 namespace {
 
 using drawtest::Common;
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 const char kPosition[] =
@@ -42,9 +42,9 @@ TEST(KTGroup, XmlHoldsTheGroupNumberOnly) {
   CKTGroup group;
   group.m_members.push_back(store.Make<CKTGroup>());
   group.m_nGroupNumber = -3;
-  const std::string text = drawtest::Xml(group);
+  const std::string text = testsupport::XMLText(group);
   EXPECT_EQ(text, drawtest::Row(std::string(kPosition) + "\t<group>-3</group>\n"));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kGroup), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kGroup)), text);
 }
 
 TEST(DrawOleObj, ReadsItsExtentAndItem) {
@@ -60,22 +60,22 @@ TEST(DrawOleObj, ReadsItsExtentAndItem) {
 
   ArchiveWriter version2;
   Common(version2.NewObject("CDrawOleObj"), 2).Long(30).Long(40).NullObject();
-  EXPECT_EQ(drawtest::LoadFailure(version2), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(version2), CArchiveException::badIndex);
   ArchiveWriter shortExtent;
   Common(shortExtent.NewObject("CDrawOleObj"), 1).Long(30).Word(0);
-  EXPECT_EQ(drawtest::LoadFailure(shortExtent), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(shortExtent), CArchiveException::endOfFile);
   // The stored schema must be 0.
   ArchiveWriter schema;
   Common(schema.NewObject("CDrawOleObj", 1), 1).Long(30).Long(40).NullObject();
-  EXPECT_EQ(drawtest::LoadFailure(schema), CArchiveException::badSchema);
+  EXPECT_EQ(testsupport::LoadFailure(schema), CArchiveException::badSchema);
 }
 
 TEST(DrawOleObj, XmlWithoutItemEndsWithTheExtent) {
   CDrawOleObj ole;
   ole.m_extent = {5, 6};
-  const std::string text = drawtest::Xml(ole);
+  const std::string text = testsupport::XMLText(ole);
   EXPECT_EQ(text, drawtest::Row(std::string(kPosition) + "\t<extent>\n\t\t<x>5</x>\n\t\t<y>6</y>\n\t</extent>\n"));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kOleObj), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kOleObj)), text);
 }
 
 }  // namespace

@@ -7,15 +7,15 @@
 #include <string>
 
 #include "DrawingTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTSignal.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/DrawingForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
 using drawtest::Common;
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 using qxtools::SignalForm;
@@ -118,11 +118,11 @@ TEST(KTSignal, VersionOutsideTheRangeIsRefusedBeforeItsFields) {
   for (int32_t version : {0, 6}) {
     ArchiveWriter w;
     Common(w.NewObject("CKTSignal"), version);
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
   ArchiveWriter shortOffset;
   Common(shortOffset.NewObject("CKTSignal"), 5).Long(1).Word(2);
-  EXPECT_EQ(drawtest::LoadFailure(shortOffset), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(shortOffset), CArchiveException::endOfFile);
 }
 
 TEST(KTSignal, RemapsItsPicture) {
@@ -141,7 +141,7 @@ TEST(KTSignal, Xml) {
   ASSERT_NE(signal, nullptr);
   signal->m_dwSourceId = 0xFFFFFFFF;
   signal->m_wFreeSignal = 0xFFFF;
-  const std::string xml = drawtest::Xml(*signal);
+  const std::string xml = testsupport::XMLText(*signal);
   EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({}) +
                                "\t<offset>\n\t\t<x>20</x>\n\t\t<y>40</y>\n\t</offset>\n"
                                "\t<graphid>3</graphid>\n\t<sourceid>4294967295</sourceid>\n"
@@ -158,8 +158,8 @@ TEST(KTSignal, Xml) {
                                drawtest::PenKeys("connectionpen", "connectioncolor", "NoName", 2, "0,0,0") +
                                drawtest::FillKeys("fill", "fillforecolor", "fillbackcolor", "NoName", 0, 0xFFFFFF) +
                                drawtest::FontKeys("mainfont", 100, "Arial")));
-  EXPECT_TRUE(xmltest::IsWellFormed(xml));
-  EXPECT_EQ(drawtest::RoundTrip(xml, DrawObjType::kSignal), xml);
+  EXPECT_TRUE(testsupport::IsWellFormed(xml));
+  EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kSignal)), xml);
 }
 
 }  // namespace

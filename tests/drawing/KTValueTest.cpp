@@ -7,14 +7,14 @@
 #include <string>
 
 #include "DrawingTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTValue.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/DrawingForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
-using drawtest::Load;
+using testsupport::Load;
 using qxtools::ArchiveWriter;
 
 using qxtools::ValueForm;
@@ -143,19 +143,19 @@ TEST(KTValue, BadVersions) {
   for (int32_t version : {0, 10, -1}) {
     ArchiveWriter w;
     qxtools::WriteValue(w, Filled(version));
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
   ValueForm version2Text = Filled(9);
   version2Text.text.common.version = 2;
   ArchiveWriter objectVersion;
   qxtools::WriteValue(objectVersion, version2Text);
-  EXPECT_EQ(drawtest::LoadFailure(objectVersion), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(objectVersion), CArchiveException::badIndex);
 }
 
 TEST(KTValue, XmlOfTheDefaults) {
   CKTValue value;
   value.m_position = {0, 0, 8, 0};
-  const std::string xml = drawtest::Xml(value);
+  const std::string xml = testsupport::XMLText(value);
   EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({0, 0, 4, 0}) + drawtest::FontKeys("textfont", 100, "Arial") +
                                "\t<angle>4</angle>\n\t<align>0</align>\n\t<text>$</text>\n"
                                "\t<group>0</group>\n\t<calcvalue>0</calcvalue>\n\t<reference>0</reference>\n"
@@ -170,8 +170,8 @@ TEST(KTValue, XmlOfTheDefaults) {
                                "\t<multfactor>0x000000000000F03F</multfactor>\n"
                                "\t<divfactor>0x000000000000F03F</divfactor>\n"
                                "\t<flags>0</flags>\n"));
-  EXPECT_TRUE(xmltest::IsWellFormed(xml));
-  EXPECT_EQ(drawtest::RoundTrip(xml, DrawObjType::kValue), xml);
+  EXPECT_TRUE(testsupport::IsWellFormed(xml));
+  EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kValue)), xml);
 }
 
 TEST(KTValue, XmlRoundTripOfALoadedValue) {
@@ -181,10 +181,10 @@ TEST(KTValue, XmlRoundTripOfALoadedValue) {
   CObjectStore store;
   CKTValue* value = LoadValue(store, form);
   ASSERT_NE(value, nullptr);
-  const std::string xml = drawtest::Xml(*value);
+  const std::string xml = testsupport::XMLText(*value);
   EXPECT_NE(xml.find("\t<reference>4294967295</reference>\n"), std::string::npos);
   EXPECT_NE(xml.find("\t<tabpos2>60</tabpos2>\n"), std::string::npos);
-  EXPECT_EQ(drawtest::RoundTrip(xml, DrawObjType::kValue), xml);
+  EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kValue)), xml);
 }
 
 }  // namespace

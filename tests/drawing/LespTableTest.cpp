@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "TableTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTLespTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
+#include "support/ObjectRowTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ using Widths = std::array<int32_t, 9>;
 CKTLespTable* LoadLesp(CObjectStore& store, const LespTableForm& form) {
   ArchiveWriter w;
   qxtools::WriteLespTable(w, form);
-  return drawtest::Load<CKTLespTable>(store, w);
+  return testsupport::Load<CKTLespTable>(store, w);
 }
 
 LespTableForm NewestForm() {
@@ -91,18 +91,18 @@ TEST(LespTable, BadVersionsAndCountsFailTheLoad) {
     form.version = version;
     ArchiveWriter w;
     qxtools::WriteLespTable(w, form);
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
   LespTableForm tooMany = NewestForm();
   tooMany.widths.storedCount = 0x7FFFFFFF;
   ArchiveWriter w;
   qxtools::WriteLespTable(w, tooMany);
-  EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::endOfFile);
 
   ArchiveWriter shortOrigin;
   qxtools::WriteDrawObjCommon(shortOrigin.NewObject("CKTLespTable"), {});
   shortOrigin.Long(3).Long(7).Byte(8);
-  EXPECT_EQ(drawtest::LoadFailure(shortOrigin), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(shortOrigin), CArchiveException::endOfFile);
 }
 
 TEST(LespTable, XmlHoldsEveryKeyInOrder) {
@@ -110,7 +110,7 @@ TEST(LespTable, XmlHoldsEveryKeyInOrder) {
   CKTLespTable* table = LoadLesp(store, NewestForm());
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetObjectType(), DrawObjType::kLespTable);
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(text,
             drawtest::Row(
                 tabletest::Common(6, 8, 10, 12) + tabletest::Point("tableorigin", 14, 16) + Line("id", "42") +
@@ -123,13 +123,13 @@ TEST(LespTable, XmlHoldsEveryKeyInOrder) {
                 tabletest::Fill("fill", "NoName", 0, 16777215) + Line("fillforecolor", "0,0,0") +
                 Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont", 80) +
                 tabletest::Font("headerfont") + Line("jobdescription", "Welder &amp; fitter")));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kLespTable), text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kLespTable)), text);
 }
 
 TEST(LespTable, NewTableWritesItsDefaults) {
   CKTLespTable table;
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   EXPECT_EQ(text,
             drawtest::Row(tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) + Line("id", "0") +
                           Line("flags", "0") + Line("columnflags", "255") + Line("columnwidth0", "2500") +
@@ -141,7 +141,7 @@ TEST(LespTable, NewTableWritesItsDefaults) {
                           tabletest::Fill("fill", "", 16777215, 16777215) + Line("fillforecolor", "255,255,255") +
                           Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") +
                           tabletest::Font("headerfont") + Line("jobdescription", "")));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kLespTable), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kLespTable)), text);
 }
 
 }  // namespace

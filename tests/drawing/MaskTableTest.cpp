@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "TableTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTMaskTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
 #include "platform/CException.h"
+#include "support/ObjectRowTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using tabletest::Line;
 CKTMaskTable* LoadMask(CObjectStore& store, const MaskTableForm& form) {
   ArchiveWriter w;
   qxtools::WriteMaskTable(w, form);
-  return drawtest::Load<CKTMaskTable>(store, w);
+  return testsupport::Load<CKTMaskTable>(store, w);
 }
 
 // A table of the newest version with a value in every field.
@@ -93,7 +93,7 @@ TEST(MaskTable, OldestVersionHasTableTypeAndMaxDisplayZero) {
   EXPECT_EQ(table->m_layout.m_maxdisplay, 0);
   EXPECT_EQ(table->m_layout.m_columnwidths.size(), 8u);
   EXPECT_EQ(table->m_layout.m_rowheight, 60);
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_NE(text.find(Line("maxdisplay", "0") + Line("tablestype", "0")), std::string::npos);
 }
 
@@ -118,7 +118,7 @@ TEST(MaskTable, WidthsBeyondTheColumnsAreKeptAsZeros) {
   CKTMaskTable* table = LoadMask(store, form);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->m_layout.m_columnwidths, (std::vector<int32_t>{2, 4, 6, 8, 10, 12, 14, 0, 0, 0}));
-  EXPECT_NE(drawtest::Xml(*table).find(tabletest::Ints("columnwidth", "2,4,6,8,10,12,14,0,0,0")),
+  EXPECT_NE(testsupport::XMLText(*table).find(tabletest::Ints("columnwidth", "2,4,6,8,10,12,14,0,0,0")),
             std::string::npos);
 }
 
@@ -128,19 +128,19 @@ TEST(MaskTable, BadVersionsAndCountsFailTheLoad) {
     form.version = version;
     ArchiveWriter w;
     qxtools::WriteMaskTable(w, form);
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
   // A width count that the bytes left cannot hold is an early end, before anything is sized.
   MaskTableForm tooMany = NewestForm();
   tooMany.widths.storedCount = 0x10000000;
   ArchiveWriter w;
   qxtools::WriteMaskTable(w, tooMany);
-  EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::endOfFile);
   // Three widths counted, two stored before the stream ends.
   ArchiveWriter cut;
   qxtools::WriteDrawObjCommon(cut.NewObject("CKTMaskTable"), {});
   cut.Long(4).Long(0).Long(5).Long(6).DWord(1).DWord(2).DWord(9).Long(3).Long(100).Long(200);
-  EXPECT_EQ(drawtest::LoadFailure(cut), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(cut), CArchiveException::endOfFile);
 }
 
 TEST(MaskTable, NoWidthsOrANegativeCountIsAnInvalidArgument) {
@@ -150,7 +150,7 @@ TEST(MaskTable, NoWidthsOrANegativeCountIsAnInvalidArgument) {
     ArchiveWriter w;
     qxtools::WriteMaskTable(w, form);
     CObjectStore store;
-    EXPECT_THROW(drawtest::LoadObject(store, w), CInvalidArgException) << count;
+    EXPECT_THROW(testsupport::LoadObject(store, w), CInvalidArgException) << count;
   }
 }
 
@@ -158,7 +158,7 @@ TEST(MaskTable, ShortOriginIsAnEarlyEnd) {
   ArchiveWriter w;
   qxtools::WriteDrawObjCommon(w.NewObject("CKTMaskTable"), {});
   w.Long(4).Long(0).Long(5).Word(6);
-  EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::endOfFile);
 }
 
 TEST(MaskTable, NewTableHasItsDefaults) {
@@ -189,15 +189,15 @@ TEST(MaskTable, XmlHoldsEveryKeyInOrder) {
       tabletest::Fill("fill", "Grey", 12632256, 16777215) + Line("fillforecolor", "192,192,192") +
       Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont", 90) + tabletest::Font("headerfont") +
       tabletest::Font("titlefont", 100, "Courier New"));
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(text, expected);
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kMaskTable), text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kMaskTable)), text);
 }
 
 TEST(MaskTable, NewTableWritesItsDefaults) {
   CKTMaskTable table;
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   EXPECT_EQ(text, drawtest::Row(tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) +
                                 Line("graphid", "0") + Line("sourceid", "0") + Line("columnflags", "9") +
                                 tabletest::Ints("columnwidth", "") + Line("rowheight", "0") +
@@ -209,7 +209,7 @@ TEST(MaskTable, NewTableWritesItsDefaults) {
                                 Line("fillforecolor", "255,255,255") + Line("fillbackcolor", "255,255,255") +
                                 tabletest::Font("mainfont") + tabletest::Font("headerfont") +
                                 tabletest::Font("titlefont")));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kMaskTable), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kMaskTable)), text);
 }
 
 }  // namespace

@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "TableTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTNumericTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
 #include "platform/CException.h"
+#include "support/ObjectRowTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using tabletest::Line;
 CKTNumericTable* LoadNumeric(CObjectStore& store, const NumericTableForm& form) {
   ArchiveWriter w;
   qxtools::WriteNumericTable(w, form);
-  return drawtest::Load<CKTNumericTable>(store, w);
+  return testsupport::Load<CKTNumericTable>(store, w);
 }
 
 NumericTableForm NewestForm() {
@@ -107,22 +107,22 @@ TEST(NumericTable, XmlHoldsEveryKeyInOrderWithTheIdsReencoded) {
       Line("fillforecolor", "0,0,0") + Line("fillbackcolor", "255,255,255") + tabletest::Font("xfont") +
       tabletest::Font("yfont") + tabletest::Font("headerfont") + tabletest::Font("titlefont") +
       tabletest::Ints("extraid", "3,65541,9,4294901765,0") + tabletest::Ints("extraname", "a,b,c,d,e"));
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(text, expected);
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   // Writing changes nothing: a second text is the same.
-  EXPECT_EQ(drawtest::Xml(*table), expected);
+  EXPECT_EQ(testsupport::XMLText(*table), expected);
 }
 
 TEST(NumericTable, RoundTripOfIdsThatTheEncodingKeeps) {
   CKTNumericTable table;
   table.m_extraIds = {0, 0xFFFF0005};
   table.m_extraNames = {u"Leq ", u""};
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   EXPECT_NE(text.find(tabletest::Ints("extraid", "0,4294901765") + "\t<extraname>\n\t\t<int>Leq _TRSP#@</int>\n"
                                                                    "\t\t<int/>\n\t</extraname>\n"),
             std::string::npos);
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kNumericTable), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kNumericTable)), text);
 }
 
 TEST(NumericTable, EveryInvalidIdIsReportedAndWrittenAsItIs) {
@@ -130,7 +130,7 @@ TEST(NumericTable, EveryInvalidIdIsReportedAndWrittenAsItIs) {
   table.m_extraIds = {0xFFFFFFFF, 0x00030000, 0xFFFFFFFF};
   table.m_extraNames = {u"a", u"b", u"c"};
   testing::internal::CaptureStderr();
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Invalid data.\nInvalid data.\n");
   EXPECT_NE(text.find(tabletest::Ints("extraid", "4294967295,3,4294967295")), std::string::npos);
 }
@@ -143,7 +143,7 @@ TEST(NumericTable, OldestVersionHasTheDefaultsOfWhatItLacks) {
   CKTNumericTable* table = LoadNumeric(store, form);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->m_nVersion, 6);
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_NE(text.find(Line("filterthreshold", "0x0000000000805140") + Line("lnlist", "") + Line("mainwidth", "600") +
                       Line("subwidth", "300") + Line("flags", "32769") + Line("userxheader", "") +
                       Line("useryheader", "")),
@@ -194,7 +194,7 @@ TEST(NumericTable, BadVersionsAndCountsFailTheLoad) {
     form.common.version = version;
     ArchiveWriter w;
     qxtools::WriteNumericTable(w, form);
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
   // Two columns counted, each id and name present for one only.
   NumericTableForm tooMany = NewestForm();
@@ -203,7 +203,7 @@ TEST(NumericTable, BadVersionsAndCountsFailTheLoad) {
   tooMany.storedExtraCount = 2;
   ArchiveWriter w;
   qxtools::WriteNumericTable(w, tooMany);
-  EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::endOfFile);
 
   NumericTableForm negative = NewestForm();
   negative.extraIds.clear();
@@ -212,18 +212,18 @@ TEST(NumericTable, BadVersionsAndCountsFailTheLoad) {
   ArchiveWriter negativeWriter;
   qxtools::WriteNumericTable(negativeWriter, negative);
   CObjectStore store;
-  EXPECT_THROW(drawtest::LoadObject(store, negativeWriter), CInvalidArgException);
+  EXPECT_THROW(testsupport::LoadObject(store, negativeWriter), CInvalidArgException);
 
   ArchiveWriter shortOrigin;
   qxtools::WriteDrawObjCommon(shortOrigin.NewObject("CKTNumericTable"), {6, {}, 0});
   shortOrigin.Long(10).Word(20);
-  EXPECT_EQ(drawtest::LoadFailure(shortOrigin), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(shortOrigin), CArchiveException::endOfFile);
 }
 
 TEST(NumericTable, NewTableWritesItsDefaults) {
   CKTNumericTable table;
   EXPECT_EQ(table.m_nVersion, 6);
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   EXPECT_EQ(text,
             drawtest::Row(
                 tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) + Line("graphid", "0") +
@@ -240,7 +240,7 @@ TEST(NumericTable, NewTableWritesItsDefaults) {
                 Line("fillbackcolor", "255,255,255") + tabletest::Font("xfont") + tabletest::Font("yfont") +
                 tabletest::Font("headerfont") + tabletest::Font("titlefont") + tabletest::Ints("extraid", "") +
                 tabletest::Ints("extraname", "")));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kNumericTable), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kNumericTable)), text);
 }
 
 }  // namespace

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "TableTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTSpectrumTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
+#include "support/ObjectRowTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using tabletest::Line;
 CKTSpectrumTable* LoadSpectrum(CObjectStore& store, const SpectrumTableForm& form) {
   ArchiveWriter w;
   qxtools::WriteSpectrumTable(w, form);
-  return drawtest::Load<CKTSpectrumTable>(store, w);
+  return testsupport::Load<CKTSpectrumTable>(store, w);
 }
 
 SpectrumTableForm NewestForm() {
@@ -70,7 +70,7 @@ TEST(SpectrumTable, XmlOfTheNewestVersionHoldsEveryKeyInOrder) {
   EXPECT_EQ(table->m_nVersion, 3);
   // The invalid id is written without a message.
   testing::internal::CaptureStderr();
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(text,
             drawtest::Row(
@@ -87,8 +87,8 @@ TEST(SpectrumTable, XmlOfTheNewestVersionHoldsEveryKeyInOrder) {
                 tabletest::Fill("fill", "Blue", 16711680, 65280) + Line("foreground", "0,0,255") +
                 Line("background", "0,255,0") + tabletest::Font("mainfont", 120) + tabletest::Font("headerfont") +
                 tabletest::Font("titlefont", 100, "Times")));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kSpectrumTable), text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kSpectrumTable)), text);
 }
 
 TEST(SpectrumTable, VersionsBeforeTwoHaveNoExtraColumns) {
@@ -107,7 +107,7 @@ TEST(SpectrumTable, VersionsBeforeTwoHaveNoExtraColumns) {
     EXPECT_EQ(table->m_mainformat, u"%.3g");
     EXPECT_EQ(table->m_userxheader, u"Hz");
     if (version < 2) {
-      EXPECT_NE(drawtest::Xml(*table).find(tabletest::Ints("extraid", "") + tabletest::Ints("extraname", "")),
+      EXPECT_NE(testsupport::XMLText(*table).find(tabletest::Ints("extraid", "") + tabletest::Ints("extraname", "")),
                 std::string::npos);
     }
   }
@@ -118,18 +118,18 @@ TEST(SpectrumTable, BadVersionsAndCountsFailTheLoad) {
   form.common.version = 4;
   ArchiveWriter w;
   qxtools::WriteSpectrumTable(w, form);
-  EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex);
   // An id count the bytes left cannot hold.
   ArchiveWriter tooMany;
   qxtools::WriteDrawObjCommon(tooMany.NewObject("CKTSpectrumTable"), {3, {}, 0});
   tooMany.Long(0).Long(0).Long(0).Long(0).Count(1000).DWord(1).DWord(2);
-  EXPECT_EQ(drawtest::LoadFailure(tooMany), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(tooMany), CArchiveException::endOfFile);
 }
 
 TEST(SpectrumTable, NewTableWritesItsDefaults) {
   CKTSpectrumTable table;
   EXPECT_EQ(table.m_nVersion, 3);
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   EXPECT_EQ(text,
             drawtest::Row(tabletest::Common(0, 0, 0, 0) + Line("id", "0") + Line("channel", "0") + Line("value", "0") +
                           Line("spectrum", "0") + tabletest::Ints("extraid", "") + tabletest::Ints("extraname", "") +
@@ -144,7 +144,7 @@ TEST(SpectrumTable, NewTableWritesItsDefaults) {
                           tabletest::Fill("fill", "", 16777215, 16777215) + Line("foreground", "255,255,255") +
                           Line("background", "255,255,255") + tabletest::Font("mainfont") +
                           tabletest::Font("headerfont") + tabletest::Font("titlefont")));
-  EXPECT_EQ(drawtest::RoundTrip(text, DrawObjType::kSpectrumTable), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kSpectrumTable)), text);
 }
 
 }  // namespace

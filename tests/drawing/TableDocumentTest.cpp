@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "TableTestSupport.h"
 #include "app/ModelSetup.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawPageLists.h"
@@ -15,6 +14,7 @@
 #include "lib/GraphKindForms.h"
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
+#include "support/ObjectRowTexts.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -104,7 +104,7 @@ void ExpectSampleTables(const CDrawObjList& list, const CKTDoc& doc, int32_t pag
     EXPECT_EQ(obj->m_nObjectId, static_cast<int32_t>(i + 1));
     EXPECT_EQ(obj->m_nPage, page);
     EXPECT_EQ(obj->m_pDocument, &doc);
-    const std::string text = drawtest::Xml(*obj);
+    const std::string text = testsupport::XMLText(*obj);
     for (const std::string& line : expected[i].lines) EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 }

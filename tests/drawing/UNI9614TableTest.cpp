@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
-#include "TableTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/CKTUNI9614Table.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
 #include "platform/CException.h"
+#include "support/ObjectRowTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ using tabletest::Line;
 CKTUNI9614Table* LoadUNI(CObjectStore& store, const UNI9614TableForm& form) {
   ArchiveWriter w;
   qxtools::WriteUNI9614Table(w, form);
-  return drawtest::Load<CKTUNI9614Table>(store, w);
+  return testsupport::Load<CKTUNI9614Table>(store, w);
 }
 
 UNI9614TableForm NewestForm() {
@@ -101,7 +101,7 @@ TEST(UNI9614Table, OlderVersionsLackTheUnitTheMaskChoiceAndMaxDisplay) {
     CKTUNI9614Table* table = LoadUNI(store, form);
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->m_layout.m_maxdisplay, c.maxdisplay);
-    const std::string text = drawtest::Xml(*table);
+    const std::string text = testsupport::XMLText(*table);
     EXPECT_NE(text.find(Line("displaymms2", "0") + Line("excludemasked", "0")), std::string::npos);
   }
 }
@@ -113,7 +113,7 @@ TEST(UNI9614Table, StoredWidthsBeyondItsColumnsAreZerosAndOnlyEightSlotsAreWritt
   CKTUNI9614Table* table = LoadUNI(store, form);
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->m_layout.m_columnwidths, (std::vector<int32_t>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_NE(text.find(Line("columnwidth2", "3") + Line("columnwidth3", "0")), std::string::npos);
   EXPECT_NE(text.find(Line("columnwidth7", "0") + Line("rowheight", "30")), std::string::npos);
 }
@@ -124,20 +124,20 @@ TEST(UNI9614Table, BadVersionsAndCountsFailTheLoad) {
     form.version = version;
     ArchiveWriter w;
     qxtools::WriteUNI9614Table(w, form);
-    EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
   UNI9614TableForm tooMany = NewestForm();
   tooMany.widths.storedCount = 0x7FFFFFFF;
   ArchiveWriter w;
   qxtools::WriteUNI9614Table(w, tooMany);
-  EXPECT_EQ(drawtest::LoadFailure(w), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::endOfFile);
 
   UNI9614TableForm none = NewestForm();
   none.widths = {{}, 0};
   ArchiveWriter noneWriter;
   qxtools::WriteUNI9614Table(noneWriter, none);
   CObjectStore store;
-  EXPECT_THROW(drawtest::LoadObject(store, noneWriter), CInvalidArgException);
+  EXPECT_THROW(testsupport::LoadObject(store, noneWriter), CInvalidArgException);
 }
 
 TEST(UNI9614Table, XmlHoldsEveryKeyInOrder) {
@@ -151,16 +151,16 @@ TEST(UNI9614Table, XmlHoldsEveryKeyInOrder) {
       tabletest::Fill("fill", "NoName", 0, 16777215) + Line("fillforecolor", "0,0,0") +
       Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") + tabletest::Font("headerfont") +
       tabletest::Font("titlefont"));
-  const std::string text = drawtest::Xml(*table);
+  const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(text, expected);
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  EXPECT_EQ(tabletest::RoundTripAs<CKTUNI9614Table>(text), text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, CKTUNI9614Table()), text);
 }
 
 TEST(UNI9614Table, NewTableWritesItsDefaultsWithMaxDisplayZero) {
   CKTUNI9614Table table;
   EXPECT_EQ(table.GetColumnCount(), 3u);
-  const std::string text = drawtest::Xml(table);
+  const std::string text = testsupport::XMLText(table);
   std::string slots;
   for (int slot = 0; slot < 8; ++slot) slots += Line("columnwidth" + std::to_string(slot), "0");
   EXPECT_EQ(text, drawtest::Row(tabletest::Common(0, 0, 0, 0) + Line("measureid", "-1") +
@@ -179,11 +179,11 @@ TEST(UNI9614Table, NewTableWritesItsDefaultsWithMaxDisplayZero) {
                                 tabletest::Font("titlefont")));
   // Writing gives the list no entries; reading gives it one per slot.
   EXPECT_TRUE(table.m_layout.m_columnwidths.empty());
-  EXPECT_EQ(tabletest::RoundTripAs<CKTUNI9614Table>(text), text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, CKTUNI9614Table()), text);
 }
 
 TEST(UNI9614Table, TheObjectFactoryMakesNone) {
-  drawtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   EXPECT_EQ(CreateObjectByType(store, DrawObjType::kUNI9614Table), nullptr);
 }

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "graphs/CKT3DGraph.h"
 #include "graphs/KTVector3D.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -33,12 +33,13 @@ TEST(Vector3D, OldFormWidensAndXmlWritesThreeDoubles) {
   EXPECT_DOUBLE_EQ(vector.z, 0.001);
 
   vector = {0.5, 1.0, 0.0};
-  const std::string text = graphtest::Xml([&vector](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(vector, ar, "lightpos"); });
+  const std::string text =
+      testsupport::XMLText([&vector](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(vector, ar, "lightpos"); });
   EXPECT_EQ(text, graphtest::Document(Element(1, "lightpos", Line(2, "x", "0x000000000000E03F") +
                                                                  Line(2, "y", "0x000000000000F03F") +
                                                                  Line(2, "z", "0x0000000000000000"))));
   KT_VECTOR3D read;
-  graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(read, ar, "lightpos"); });
+  testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(read, ar, "lightpos"); });
   EXPECT_EQ(read.x, 0.5);
   EXPECT_EQ(read.y, 1.0);
 }
@@ -66,7 +67,7 @@ std::string GridLines(const std::string& left, const std::string& right, const s
 
 TEST(ThreeDDataSource, NewOneWritesTheGridAfterTheDataSource) {
   Some3DDataSource source;
-  const std::string text = graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  const std::string text = testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });
@@ -74,7 +75,7 @@ TEST(ThreeDDataSource, NewOneWritesTheGridAfterTheDataSource) {
                                               graphtest::DataSourceLines(2) +
                                                   GridLines("0x0000000000000000", "0x000000000000F03F", "3",
                                                             "0x0000000000000000"))));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
 
 TEST(ThreeDDataSource, GridPartOfEachOwnVersion) {

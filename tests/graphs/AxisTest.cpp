@@ -9,11 +9,11 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "graphs/CKTAxis.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTGraph.h"
 #include "lib/GraphForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -31,14 +31,14 @@ void LoadAxis(CKTAxis& axis, const AxisForm& form, CObjectStore& store, CKTGraph
 }
 
 std::string MainAxisXml(CKTAxis& axis) {
-  return graphtest::Xml([&axis](CKTAXMLArchive& ar) { axis.SerializeXMLNode(ar, "mainaxis"); });
+  return testsupport::XMLText([&axis](CKTAXMLArchive& ar) { axis.SerializeXMLNode(ar, "mainaxis"); });
 }
 
 TEST(Axis, NewAxisXmlAndRoundTrip) {
   CKTAxis axis;
   const std::string text = MainAxisXml(axis);
   EXPECT_EQ(text, graphtest::Document(Element(1, "mainaxis", graphtest::AxisLines(2))));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 
   CKTAxis changed;
   changed.m_nId = -2;
@@ -54,7 +54,7 @@ TEST(Axis, NewAxisXmlAndRoundTrip) {
                                                                               {"thstart", "1970/01/02 01:00:00"},
                                                                               {"titlecolor", "255,0,0"}}))));
   CKTAxis read;
-  graphtest::ReadXml(changedText, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "mainaxis"); });
+  testsupport::ReadXML(changedText, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "mainaxis"); });
   EXPECT_EQ(read.m_nId, -2);
   EXPECT_EQ(MainAxisXml(read), changedText);
 }
@@ -74,7 +74,7 @@ TEST(Axis, SubclassesDifferOnlyInTheirDefaults) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const CRuntimeClass* cls = graphtest::Classes().Find(c.name);
+    const CRuntimeClass* cls = testsupport::ModelClasses().Find(c.name);
     ASSERT_NE(cls, nullptr);
     CObjectStore store;
     auto* axis = DynamicDowncast<CKTAxis>(store.Adopt(cls->CreateObject()));

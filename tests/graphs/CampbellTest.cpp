@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "GraphKindsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTCampbell.h"
 #include "lib/GraphKindForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(Campbell, NewDiagramDefaultsAndXml) {
   EXPECT_EQ(campbell.GetObjectType(), DrawObjType::kCampbell);
   EXPECT_EQ(campbell.GetSpecialKind(), 3);
   EXPECT_EQ(campbell.GetColorScale(), nullptr);
-  const std::string text = graphtest::DrawObjXml(campbell);
+  const std::string text = testsupport::XMLText(campbell);
   EXPECT_EQ(text, graphtest::NewKindDocument(
                       {{"mainaxis", Element(1, "mainaxis", graphtest::AxisLines(2, {{"axisminimum", "0x0000000000408F40"},
                                                                                    {"axismaximum", "0x000000000070B740"},
@@ -60,20 +60,20 @@ TEST(Campbell, NewDiagramDefaultsAndXml) {
                                                                                    {"firstmajor", "0x0000000000408F40"},
                                                                                    {"lastmajor", "0x000000000070B740"}}))}},
                       CampbellLines()));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
 
 TEST(Campbell, FactoryAndDataSourcesAreOfItsKind) {
-  graphtest::Classes();
+  testsupport::ModelClasses();
   CKTDoc doc;
   CObjectStore& store = doc.GetObjectStore();
   auto* made = DynamicDowncast<CKTCampbell>(CreateObjectByType(store, DrawObjType::kCampbell));
   ASSERT_NE(made, nullptr);
   EXPECT_NE(DynamicDowncast<CKTCampbellDataSource>(made->CreateDataSource(store)), nullptr);
-  const CRuntimeClass* cls = graphtest::Classes().Find("CKTCampbell");
+  const CRuntimeClass* cls = testsupport::ModelClasses().Find("CKTCampbell");
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(cls->schema, 0u);
-  const CRuntimeClass* source = graphtest::Classes().Find("CKTCampbellDataSource");
+  const CRuntimeClass* source = testsupport::ModelClasses().Find("CKTCampbellDataSource");
   ASSERT_NE(source, nullptr);
   EXPECT_EQ(source->schema, VERSIONABLE_SCHEMA);
 
@@ -89,8 +89,8 @@ TEST(Campbell, FactoryAndDataSourcesAreOfItsKind) {
   ASSERT_NE(campbell, nullptr);
   ASSERT_EQ(campbell->m_dataArray.size(), 1u);
   EXPECT_EQ(campbell->m_dataArray[0]->GetRuntimeClass(), RuntimeClassOf<CKTCampbellDataSource>());
-  const std::string text = graphtest::DrawObjXml(*campbell);
-  graphtest::ExpectXmlRoundTrip<CKTCampbell>(doc, text);
+  const std::string text = testsupport::XMLText(*campbell);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTCampbell>(), &doc), text);
 }
 
 TEST(Campbell, Version4ReadsEveryFieldInItsOrder) {
@@ -116,7 +116,7 @@ TEST(Campbell, Version4ReadsEveryFieldInItsOrder) {
   CKTDoc doc;
   CKTCampbell* campbell = LoadCampbell(doc, form);
   ASSERT_NE(campbell, nullptr);
-  const std::string text = graphtest::DrawObjXml(*campbell);
+  const std::string text = testsupport::XMLText(*campbell);
   const std::string stored = "NoName";
   graphtest::Replaced lines;
   for (int i = 0; i < 10; ++i) lines["orderpen" + std::to_string(i)] = graphtest::PenLines(1, "orderpen" + std::to_string(i), stored, 2);
@@ -138,7 +138,7 @@ TEST(Campbell, Version4ReadsEveryFieldInItsOrder) {
   lines["autocolor"] = "255,0,0";
   lines["draworderline"] = "0";
   EXPECT_EQ(graphtest::KindLines(text), CampbellLines(lines));
-  graphtest::ExpectXmlRoundTrip<CKTCampbell>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTCampbell>(), &doc), text);
 }
 
 TEST(Campbell, OlderVersionsReadTheirFieldsAndKeepTheRest) {
@@ -186,7 +186,7 @@ TEST(Campbell, StoredLineCountsBelowOneKeepAndAboveTenDropTheRest) {
   CKTDoc doc;
   CKTCampbell* none = LoadCampbell(doc, form);
   ASSERT_NE(none, nullptr);
-  const std::string text = graphtest::DrawObjXml(*none);
+  const std::string text = testsupport::XMLText(*none);
   const std::string lines = graphtest::KindLines(text);
   const std::string expected = CampbellLines();
   EXPECT_EQ(lines.substr(lines.find("\t<enable0>")), expected.substr(expected.find("\t<enable0>")));
@@ -209,7 +209,7 @@ TEST(Campbell, StoredLineCountsBelowOneKeepAndAboveTenDropTheRest) {
   std::vector<CKTGraph*> graphs;
   {
     platform::MemoryByteSource source(w.Data());
-    CArchive ar(source, doc.GetObjectStore(), &doc, graphtest::Classes());
+    CArchive ar(source, doc.GetObjectStore(), &doc, testsupport::ModelClasses());
     ar.ReadObjects<CKTGraph>(graphs);
   }
   ASSERT_EQ(graphs.size(), 2u);
@@ -231,7 +231,7 @@ TEST(Campbell, VersionsOutOfRangeAndShortStreamsFail) {
   qxtools::WriteCampbellObject(w, form);
   ArchiveWriter huge;
   huge.Bytes(std::span<const uint8_t>(w.Data().data(), w.Size() - 4)).Long(0x7FFFFFFF);
-  EXPECT_EQ(graphtest::LoadFailure(huge), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure(huge), CArchiveException::endOfFile);
 }
 
 }  // namespace

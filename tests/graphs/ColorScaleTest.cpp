@@ -6,9 +6,9 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "graphs/CKTColorScale.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string ScaleElement(const std::string& start, const std::string& stop, int 
 }
 
 std::string ScaleXml(CKTColorScale& scale) {
-  return graphtest::Xml([&scale](CKTAXMLArchive& ar) { scale.SerializeXMLNode(ar, "colorscale"); });
+  return testsupport::XMLText([&scale](CKTAXMLArchive& ar) { scale.SerializeXMLNode(ar, "colorscale"); });
 }
 
 TEST(ColorScale, DefaultScaleWritesBlackToWhite) {
@@ -40,7 +40,7 @@ TEST(ColorScale, DefaultScaleWritesBlackToWhite) {
   EXPECT_EQ(text, graphtest::Document(ScaleElement(
                       "0x0000000000000000", "0x0000000000005940", 100, 2, 200, 200, 2,
                       Item(2, 0, "0x0000000000000000", "0,0,0") + Item(2, 1, "0x000000000000F03F", "255,255,255"))));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
 
 TEST(ColorScale, OwnOldFormConvertsFloatsExactlyAndKeepsTheDrawingMembers) {
@@ -124,7 +124,7 @@ TEST(ColorScale, XmlRoundTripOfItems) {
                                                        Item(2, 1, "0x000000000000F8BF", "1,2,3") +
                                                        Item(2, 2, "0x000000000000F03F", "0,0,0"))));
   CKTColorScale read;
-  graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
+  testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
   ASSERT_EQ(read.m_items.size(), 3u);
   EXPECT_EQ(read.m_items[0].color, RGB(64, 128, 255));
   EXPECT_EQ(read.m_items[1].level, -1.5);
@@ -134,24 +134,24 @@ TEST(ColorScale, XmlRoundTripOfItems) {
 TEST(ColorScale, XmlItemTextsAreMaskedOrZeroAndSizesAreChecked) {
   const std::string start = "<?xml version=\"1.0\"?><qxwxml><colorscale><scalesize>";
   CKTColorScale read;
-  graphtest::ReadXml(start + "1</scalesize><scaleitem0><color>300,2,3</color></scaleitem0></colorscale></qxwxml>",
+  testsupport::ReadXML(start + "1</scalesize><scaleitem0><color>300,2,3</color></scaleitem0></colorscale></qxwxml>",
                      [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
   ASSERT_EQ(read.m_items.size(), 1u);
   EXPECT_EQ(read.m_items[0].color, RGB(44, 2, 3));
   EXPECT_EQ(read.m_items[0].level, 0.0);  // the first default item's level stays
-  graphtest::ReadXml(start + "1</scalesize><scaleitem0><color>red</color></scaleitem0></colorscale></qxwxml>",
+  testsupport::ReadXML(start + "1</scalesize><scaleitem0><color>red</color></scaleitem0></colorscale></qxwxml>",
                      [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
   EXPECT_EQ(read.m_items[0].color, COLORREF{});
   for (const char* size : {"-1", "5"}) {
     SCOPED_TRACE(size);
     CKTColorScale bad;
-    EXPECT_THROW(graphtest::ReadXml(start + size + "</scalesize></colorscale></qxwxml>",
+    EXPECT_THROW(testsupport::ReadXML(start + size + "</scalesize></colorscale></qxwxml>",
                                     [&bad](CKTAXMLArchive& ar) { bad.SerializeXMLNode(ar, "colorscale"); }),
                  CInvalidArgException);
   }
   // A missing element reads nothing.
   CKTColorScale untouched;
-  graphtest::ReadXml("<?xml version=\"1.0\"?><qxwxml/>",
+  testsupport::ReadXML("<?xml version=\"1.0\"?><qxwxml/>",
                      [&untouched](CKTAXMLArchive& ar) { untouched.SerializeXMLNode(ar, "colorscale"); });
   EXPECT_EQ(untouched.m_items.size(), 2u);
 }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "GraphKindsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTContourMap.h"
 #include "lib/GraphKindForms.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -50,21 +50,21 @@ TEST(ContourMap, NewMapDefaultsAndXml) {
   EXPECT_EQ(map.GetSpecialKind(), 4);
   EXPECT_EQ(map.GetColorScale(), &map.m_colorScale);
   EXPECT_EQ(map.m_colorAxis.m_pOwner, &map);
-  const std::string text = graphtest::DrawObjXml(map);
+  const std::string text = testsupport::XMLText(map);
   EXPECT_EQ(text, graphtest::NewKindDocument({}, ContourLines()));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
-  graphtest::ExpectXmlRoundTrip<CKTContourMap>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTContourMap>(), &doc), text);
 }
 
 TEST(ContourMap, FactoryAndDataSourcesAreOfItsKind) {
-  graphtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   auto* made = DynamicDowncast<CKTContourMap>(CreateObjectByType(store, DrawObjType::kContourMap));
   ASSERT_NE(made, nullptr);
   EXPECT_NE(DynamicDowncast<CKTCMapDataSource>(made->CreateDataSource(store)), nullptr);
-  EXPECT_EQ(graphtest::Classes().Find("CKTContourMap")->schema, 0u);
-  EXPECT_EQ(graphtest::Classes().Find("CKTCMapDataSource")->schema, VERSIONABLE_SCHEMA);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTContourMap")->schema, 0u);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTCMapDataSource")->schema, VERSIONABLE_SCHEMA);
 }
 
 // The newest form with a value of its own in every field.
@@ -105,7 +105,7 @@ TEST(ContourMap, Version9ReadsEveryFieldAsDoubles) {
   CKTDoc doc;
   CKTContourMap* map = LoadMap(doc, NewestForm());
   ASSERT_NE(map, nullptr);
-  const std::string text = graphtest::DrawObjXml(*map);
+  const std::string text = testsupport::XMLText(*map);
   const std::string stored = "NoName";
   const auto item = [](int index, const char* level, const char* color) {
     return Element(2, "scaleitem" + std::to_string(index), Line(3, "level", level) + Line(3, "color", color));
@@ -156,8 +156,8 @@ TEST(ContourMap, Version9ReadsEveryFieldAsDoubles) {
            {"count", "\n\t\t<n>2</n>\n\t\t<n>1</n>\n\t"},
            {"points", "\n" + point("0x0000C03F", "0x000000C0") + point("0x0000803E", "0x0000C03F") +
                           point("0x000000C0", "0x0000803E") + "\t"}}));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
-  graphtest::ExpectXmlRoundTrip<CKTContourMap>(doc, text);
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTContourMap>(), &doc), text);
 }
 
 TEST(ContourMap, PictureIdIsWrittenOnlyForPictureBackgroundsAndIsRemapped) {
@@ -171,7 +171,7 @@ TEST(ContourMap, PictureIdIsWrittenOnlyForPictureBackgroundsAndIsRemapped) {
     ASSERT_NE(map, nullptr);
     map->RemapImageIds(DrawObjIdMap({5, 12, 12}, {50, 120, 121}));
     const bool shown = mode == 2 || mode == 3;
-    const std::string text = graphtest::DrawObjXml(*map);
+    const std::string text = testsupport::XMLText(*map);
     EXPECT_NE(text.find(shown ? "<imageid>120</imageid>" : "<imageid>0</imageid>"), std::string::npos);
     // Writing leaves the id as it is.
     EXPECT_EQ(map->m_dwImageId, 120u);
@@ -255,7 +255,7 @@ TEST(ContourMap, VersionOneSkipsItsFontsAndAStoredSymbolSizeIsDoubled) {
   ASSERT_NE(map, nullptr);
   EXPECT_EQ(map->m_nSymSize, 200);
   EXPECT_EQ(map->m_axisArray[0]->m_nUnitId, 18);
-  const std::string lines = graphtest::KindLines(graphtest::DrawObjXml(*map));
+  const std::string lines = graphtest::KindLines(testsupport::XMLText(*map));
   EXPECT_NE(lines.find("<symsize>200</symsize>"), std::string::npos);
 }
 
@@ -276,7 +276,7 @@ TEST(ContourMap, VersionsOutOfRangeShortStreamsAndNegativeCountsFail) {
   ArchiveWriter cut;
   cut.Bytes(std::span<const uint8_t>(negative.Data().data(), negative.Size() - 4)).Long(-1);
   CObjectStore store;
-  EXPECT_THROW(graphtest::LoadObject(cut, store), CInvalidArgException);
+  EXPECT_THROW(testsupport::LoadObject(store, cut), CInvalidArgException);
 }
 
 TEST(CMapDataSource, OwnVersionsOfTheGrid) {
@@ -309,14 +309,14 @@ TEST(CMapDataSource, OwnVersionsOfTheGrid) {
   form.graph.dataSources = MapSources(13, 3);
   ArchiveWriter w;
   qxtools::WriteContourMapObject(w, form);
-  EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex);
 }
 
 TEST(CMapDataSource, XmlAppendsTheGridToTheDataSource) {
   CKTCMapDataSource source;
   source.m_grid.m_nXGrid = 11;
   source.m_grid.m_dwCMapFlags = 0xFFFFFFFF;
-  const std::string text = graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  const std::string text = testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });

@@ -7,11 +7,11 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "graphs/CKTAxis.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTGraph.h"
 #include "lib/GraphForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ void LoadSource(CKTDataSource& source, const DataSourceForm& form, CKTGraph* gra
 }
 
 std::string SourceXml(CKTDataSource& source) {
-  return graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  return testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });
@@ -268,9 +268,9 @@ TEST(DataSource, Version13ReadsItsOwnOrderAndWritesThe35Keys) {
                               {"linkchannel", graphtest::LinkLines(2, "linkchannel", "3", "4", "1")},
                               {"cursor", graphtest::CurveCursorLines(2, "cursor", "NoName", 2, "2")},
                               {"extrapen", graphtest::PenLines(2, "extrapen", "NoName", 8)}}))));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDataSource read;
-  graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) {
+  testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     read.SerializeXML(ar);
   });

@@ -10,7 +10,6 @@
 
 #include "GraphsTestSupport.h"
 #include "app/ModelSetup.h"
-#include "archive/XMLTestSupport.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawPageLists.h"
 #include "drawing/CKTGroup.h"
@@ -19,6 +18,7 @@
 #include "lib/CfbWriter.h"
 #include "lib/GraphDocumentForms.h"
 #include "support/TestEnvironment.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   EXPECT_EQ(oldestText, graphtest::OldestDocumentGraphRow(ids));
   EXPECT_EQ(newestText, graphtest::NewestDocumentGraphRow(ids));
   EXPECT_EQ(ObjectToXMLText(&doc, *middle, SerializeDrawObjXML), graphtest::MiddleDocumentGraphRow(ids));
-  EXPECT_TRUE(xmltest::IsWellFormed(oldestText));
+  EXPECT_TRUE(testsupport::IsWellFormed(oldestText));
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 namespace graphtest {
 
-std::string DrawObjXml(CDrawObj& obj) { return ObjectToXMLText(nullptr, obj, SerializeDrawObjXML); }
-
 std::string KindLines(const std::string& text) {
   for (const std::string end : {"\t</datasourcearray>\n", "\t<datasourcearray/>\n"}) {
     const size_t at = text.find(end);

@@ -1,7 +1,6 @@
 #pragma once
-// Helpers of the graph-kind tests: the XML of a drawing object, the part of it that a kind adds
-// after the graph's keys, a kind loaded from its old form, and the XML round trip of a kind in a
-// document.
+// Helpers of the graph-kind tests: the part of a drawing object's XML that a kind adds after the
+// graph's keys, a kind loaded from its old form, and the checks of old forms that kinds share.
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,6 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLDocumentWriter.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawObj.h"
 #include "lib/ArchiveWriter.h"
@@ -19,8 +17,6 @@
 #include "platform/CException.h"
 
 namespace graphtest {
-
-std::string DrawObjXml(CDrawObj& obj);
 
 // The lines after the graph's data-source array, up to the end of the root element.
 std::string KindLines(const std::string& text);
@@ -31,15 +27,7 @@ template <class T>
 T* LoadKind(CKTDoc& doc, const std::function<void(qxtools::ArchiveWriter&)>& write) {
   qxtools::ArchiveWriter w;
   write(w);
-  return Load<T>(w, doc.GetObjectStore(), &doc);
-}
-
-// The text, read into a new object of the class and written again, is the same text.
-template <class T>
-void ExpectXmlRoundTrip(CKTDoc& doc, const std::string& text) {
-  T* read = doc.GetObjectStore().Make<T>();
-  ReadXml(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
-  EXPECT_EQ(DrawObjXml(*read), text);
+  return testsupport::Load<T>(doc.GetObjectStore(), w, &doc);
 }
 
 // A form of each version outside the kind's range fails with badIndex; a form of each version in
@@ -53,7 +41,7 @@ void ExpectVersionAndLengthChecks(uint32_t (*write)(qxtools::ArchiveWriter&, con
     form.version = version;
     qxtools::ArchiveWriter w;
     write(w, form);
-    EXPECT_EQ(LoadFailure(w), CArchiveException::badIndex);
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex);
   }
   for (const int32_t version : inRange) {
     SCOPED_TRACE(version);
@@ -61,7 +49,7 @@ void ExpectVersionAndLengthChecks(uint32_t (*write)(qxtools::ArchiveWriter&, con
     form.version = version;
     qxtools::ArchiveWriter w;
     write(w, form);
-    EXPECT_EQ(LoadFailure(WithoutLastByte(w)), CArchiveException::endOfFile);
+    EXPECT_EQ(testsupport::LoadFailure(WithoutLastByte(w)), CArchiveException::endOfFile);
   }
 }
 
@@ -77,7 +65,7 @@ void ExpectFirstAxisNeeded(uint32_t (*write)(qxtools::ArchiveWriter&, const Form
     qxtools::ArchiveWriter w;
     write(w, form);
     CObjectStore store;
-    EXPECT_THROW(LoadObject(w, store), CInvalidArgException);
+    EXPECT_THROW(testsupport::LoadObject(store, w), CInvalidArgException);
   }
 }
 

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawObj.h"
 #include "drawing/DrawObjTypes.h"
@@ -18,6 +17,7 @@
 #include "lib/GraphForms.h"
 #include "platform/ByteSource.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ using qxtools::GraphForm;
 CKTGraph* LoadGraph(const GraphForm& form, CObjectStore& store, CKTDoc* doc = nullptr) {
   ArchiveWriter w;
   qxtools::WriteGraphObject(w, form);
-  return graphtest::Load<CKTGraph>(w, store, doc);
+  return testsupport::Load<CKTGraph>(store, w, doc);
 }
 
 std::string GraphXml(CKTGraph& graph) { return ObjectToXMLText(nullptr, graph, SerializeDrawObjXML); }
@@ -67,14 +67,14 @@ TEST(Graph, NewGraphDefaultsAndXml) {
   EXPECT_EQ(graph.m_caption.m_dwFlags, 0x8000001Fu);
   const std::string text = GraphXml(graph);
   EXPECT_EQ(text, graphtest::Document(graphtest::CommonLines(1) + graphtest::GraphLines(1)));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
 
 TEST(Graph, FactoryMakesGraphsOfType9) {
-  graphtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   EXPECT_NE(DynamicDowncast<CKTGraph>(CreateObjectByType(store, DrawObjType::kGraph)), nullptr);
-  const CRuntimeClass* cls = graphtest::Classes().Find("CKTGraph");
+  const CRuntimeClass* cls = testsupport::ModelClasses().Find("CKTGraph");
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(cls->schema, 0u);
 }
@@ -93,11 +93,11 @@ TEST(Graph, XmlRoundTripOfAxesAndDataSourcesInADocument) {
   graph.m_dataArray.back()->m_nId = 1;
   graph.m_dataArray.back()->m_nWeight = -2;
   const std::string text = GraphXml(graph);
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 
   auto* read = DynamicDowncast<CKTGraph>(CreateObjectByType(store, DrawObjType::kGraph));
   ASSERT_NE(read, nullptr);
-  graphtest::ReadXml(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
+  testsupport::ReadXML(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
   EXPECT_EQ(read->m_pDocument, &doc);
   ASSERT_EQ(read->m_axisArray.size(), 2u);
   // Axes come back as plain axes of the graph, whatever class they had.
@@ -117,7 +117,7 @@ TEST(Graph, XmlLoadOfAxesOrDataSourcesNeedsADocument) {
   graph.m_dataArray.push_back(doc.GetObjectStore().Make<CKTDataSource>());
   const std::string text = GraphXml(graph);
   CKTGraph read;
-  EXPECT_THROW(graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { read.SerializeXML(ar); }), std::logic_error);
+  EXPECT_THROW(testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXML(ar); }), std::logic_error);
 }
 
 AxisForm OldAxis(int32_t version, int32_t id = 0) {
@@ -283,11 +283,11 @@ TEST(Graph, Version7ReadsEveryFieldAndWritesItsXml) {
                                     {"cursor", graphtest::CurveCursorLines(3, "cursor", stored, 2)},
                                     {"extrapen", graphtest::PenLines(3, "extrapen", stored, 2)}})))}}));
   EXPECT_EQ(text, expected);
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
 
   auto* read = DynamicDowncast<CKTGraph>(CreateObjectByType(doc.GetObjectStore(), DrawObjType::kGraph));
   ASSERT_NE(read, nullptr);
-  graphtest::ReadXml(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
+  testsupport::ReadXML(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
   EXPECT_EQ(GraphXml(*read), text);
 }
 
@@ -523,20 +523,20 @@ TEST(Graph, VersionSchemaAndShortStreamFailures) {
     form.version = version;
     ArchiveWriter w;
     qxtools::WriteGraphObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex) << version;
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex) << version;
   }
   ArchiveWriter schema;
   const GraphForm plain;
   schema.NewObject("CKTGraph", 1);
   qxtools::WriteGraph(schema, plain);
-  EXPECT_EQ(graphtest::LoadFailure(schema), CArchiveException::badSchema);
+  EXPECT_EQ(testsupport::LoadFailure(schema), CArchiveException::badSchema);
 
   for (int32_t version : {1, 7}) {
     GraphForm form;
     form.version = version;
     ArchiveWriter w;
     qxtools::WriteGraphObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile) << version;
+    EXPECT_EQ(testsupport::LoadFailure(graphtest::WithoutLastByte(w)), CArchiveException::endOfFile) << version;
   }
 }
 
@@ -586,7 +586,7 @@ TEST(Graph, CurrentGraphIsRestoredWhenTheReadFails) {
   cut.Bytes(std::span<const uint8_t>(w.Data().data(), w.Size() / 2));
   platform::MemoryByteSource source(cut.Data());
   CObjectStore store;
-  CArchive ar(source, store, nullptr, graphtest::Classes());
+  CArchive ar(source, store, nullptr, testsupport::ModelClasses());
   EXPECT_EQ(CurrentGraph(ar), nullptr);
   CKTGraph outer;
   CurrentGraphScope scope(ar, outer);

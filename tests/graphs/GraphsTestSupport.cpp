@@ -9,9 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/ModelSetup.h"
-#include "archive/CQXWXMLArchive.h"
-#include "document/CKTDoc.h"
 #include "graphs/CKTGraph.h"
 #include "platform/ByteSource.h"
 #include "platform/CArchive.h"
@@ -22,12 +19,6 @@ namespace graphtest {
 
 namespace {
 
-CClassRegistry& MakeClasses() {
-  static CClassRegistry classes;
-  RegisterModelClasses(classes);
-  return classes;
-}
-
 // Private settings for the whole run of the suite.
 class RegionalSettingsEnvironment : public ::testing::Environment {
  public:
@@ -35,7 +26,7 @@ class RegionalSettingsEnvironment : public ::testing::Environment {
     m_folder = std::make_unique<testsupport::TempFolder>();
     m_env = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_folder->Path().c_str());
     ASSERT_TRUE(platform::WriteRegionalSettings({u"MM/yy", u"h:mm tt", 1252}));
-    Classes();
+    testsupport::ModelClasses();
   }
   void TearDown() override {
     m_env.reset();
@@ -57,14 +48,9 @@ void ExpectAllRead(CArchive& ar) {
 
 }  // namespace
 
-const CClassRegistry& Classes() {
-  static const CClassRegistry& registry = MakeClasses();
-  return registry;
-}
-
 void LoadInPlace(CObject& obj, const qxtools::ArchiveWriter& w, CObjectStore& store, CKTGraph* current) {
   platform::MemoryByteSource source(w.Data());
-  CArchive ar(source, store, nullptr, Classes());
+  CArchive ar(source, store, nullptr, testsupport::ModelClasses());
   if (current) {
     CurrentGraphScope scope(ar, *current);
     obj.Serialize(ar);
@@ -76,57 +62,21 @@ void LoadInPlace(CObject& obj, const qxtools::ArchiveWriter& w, CObjectStore& st
 
 CArchiveException::Cause LoadInPlaceFailure(CObject& obj, const qxtools::ArchiveWriter& w) {
   CObjectStore store;
-  try {
-    LoadInPlace(obj, w, store);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
+  return testsupport::LoadFailure([&] { LoadInPlace(obj, w, store); });
 }
 
 void ReadWith(const qxtools::ArchiveWriter& w, const std::function<void(CArchive&)>& read) {
   platform::MemoryByteSource source(w.Data());
   CObjectStore store;
-  CArchive ar(source, store, nullptr, Classes());
+  CArchive ar(source, store, nullptr, testsupport::ModelClasses());
   read(ar);
   ExpectAllRead(ar);
-}
-
-CObject* LoadObject(const qxtools::ArchiveWriter& w, CObjectStore& store, CKTDoc* doc) {
-  platform::MemoryByteSource source(w.Data());
-  CArchive ar(source, store, doc, Classes());
-  CObject* obj = ar.ReadObjectAs<CObject>();
-  ExpectAllRead(ar);
-  return obj;
-}
-
-CArchiveException::Cause LoadFailure(const qxtools::ArchiveWriter& w) {
-  CObjectStore store;
-  try {
-    LoadObject(w, store);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
 }
 
 qxtools::ArchiveWriter WithoutLastByte(const qxtools::ArchiveWriter& w) {
   qxtools::ArchiveWriter cut;
   cut.Bytes(std::span<const uint8_t>(w.Data().data(), w.Size() - 1));
   return cut;
-}
-
-std::string Xml(const XMLExchange& exchange) { return ExchangeToXMLText(nullptr, exchange); }
-
-void ReadXml(const std::string& text, const XMLExchange& exchange, void* context) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  XMLDocument document;
-  document.parse<0>(buffer.data());
-  CQXWXMLArchive ar(document, context, false);
-  CKTAXMLNodeScope root(ar, "qxwxml");
-  ASSERT_TRUE(root);
-  exchange(ar);
 }
 
 }  // namespace graphtest

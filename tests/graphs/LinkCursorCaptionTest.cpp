@@ -7,11 +7,11 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "graphs/CKTCursor.h"
 #include "graphs/CKTDidascalia.h"
 #include "graphs/CKTLink.h"
 #include "lib/GraphForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -71,17 +71,17 @@ TEST(Link, XmlWritesIdsUnsigned) {
   link.m_nDataSourceId = 12;
   link.m_bLinkIs2D = 1;
   const auto exchange = [&link](CKTAXMLArchive& ar) { link.SerializeXMLNode(ar, "link"); };
-  const std::string text = graphtest::Xml(exchange);
+  const std::string text = testsupport::XMLText(exchange);
   EXPECT_EQ(text, graphtest::Document(LinkLines(1, "link", "4294967295", "12", "1")));
   CKTLink read;
-  graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "link"); });
+  testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "link"); });
   EXPECT_EQ(read.m_nGraphId, -1);
   EXPECT_EQ(read.m_nDataSourceId, 12);
   EXPECT_EQ(read.m_bLinkIs2D, 1);
   // A missing element reads nothing.
   CKTLink untouched;
   untouched.m_nGraphId = 5;
-  graphtest::ReadXml(text, [&untouched](CKTAXMLArchive& ar) { untouched.SerializeXMLNode(ar, "other"); });
+  testsupport::ReadXML(text, [&untouched](CKTAXMLArchive& ar) { untouched.SerializeXMLNode(ar, "other"); });
   EXPECT_EQ(untouched.m_nGraphId, 5);
 }
 
@@ -152,7 +152,7 @@ TEST(CurveCursor, XmlHoldsBothCursorsAndLinks) {
   cursor.m_cursor1.m_dReal = 1.0;
   cursor.m_cursor2.m_pen.m_crColor = RGB(1, 2, 3);
   const auto exchange = [&cursor](CKTAXMLArchive& ar) { cursor.SerializeXMLNode(ar, "cursor"); };
-  const std::string text = graphtest::Xml(exchange);
+  const std::string text = testsupport::XMLText(exchange);
   EXPECT_EQ(text, graphtest::Document(Element(
                       1, "cursor",
                       Line(2, "both", "0") + Line(2, "scroll", "3") +
@@ -160,8 +160,8 @@ TEST(CurveCursor, XmlHoldsBothCursorsAndLinks) {
                           CursorLines(2, "cursor2", "0x0000000000000000", "", 1, "1,2,3") +
                           LinkLines(2, "curslink1") + LinkLines(2, "curslink2"))));
   CKTCurveCursor read;
-  graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); });
-  EXPECT_EQ(graphtest::Xml([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); }), text);
+  testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); });
+  EXPECT_EQ(testsupport::XMLText([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); }), text);
 }
 
 TEST(Caption, Version1DoublesItsSizeAndTakesLayout1) {
@@ -222,7 +222,7 @@ TEST(Caption, Version2ReadsLayoutFlagsAndSeparator) {
 TEST(Caption, XmlOfANewCaption) {
   CKTDidascalia caption;
   const auto exchange = [&caption](CKTAXMLArchive& ar) { caption.SerializeXMLNode(ar, "legend"); };
-  const std::string text = graphtest::Xml(exchange);
+  const std::string text = testsupport::XMLText(exchange);
   EXPECT_EQ(text, graphtest::Document(Element(
                       1, "legend",
                       Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
@@ -231,13 +231,13 @@ TEST(Caption, XmlOfANewCaption) {
                           FontLines(2, "font", 100, 0) + PenLines(2, "pen", "", 1) + Line(2, "color", "0,0,0") +
                           FillLines(2, "fill", "", 0, 0xFFFFFF) + Line(2, "foreground", "0,0,0") +
                           Line(2, "background", "255,255,255"))));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDidascalia read;
   read.m_strSeparator.clear();
   read.m_nWidth = 1;
-  graphtest::ReadXml(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "legend"); });
+  testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "legend"); });
   EXPECT_EQ(read.m_strSeparator, u" - ");
-  EXPECT_EQ(graphtest::Xml([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "legend"); }), text);
+  EXPECT_EQ(testsupport::XMLText([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "legend"); }), text);
 }
 
 }  // namespace

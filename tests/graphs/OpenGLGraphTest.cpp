@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "GraphKindsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTOpenGLGraph.h"
 #include "lib/GraphKindForms.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -60,24 +60,24 @@ TEST(OpenGLGraph, NewGraphDefaultsAndXml) {
   EXPECT_TRUE(graph.Is3DGraph());
   EXPECT_EQ(graph.GetColorScale(), &graph.m_colorScale);
   EXPECT_EQ(graph.m_zAxis.m_pOwner, &graph);
-  const std::string text = graphtest::DrawObjXml(graph);
+  const std::string text = testsupport::XMLText(graph);
   EXPECT_EQ(text, graphtest::NewKindDocument({}, OpenGLLines()));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
-  graphtest::ExpectXmlRoundTrip<CKTOpenGLGraph>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTOpenGLGraph>(), &doc), text);
 }
 
 TEST(OpenGLGraph, FactoryAndDataSourcesAreOfItsKind) {
-  graphtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   auto* made = DynamicDowncast<CKTOpenGLGraph>(CreateObjectByType(store, DrawObjType::kOpenGLGraph));
   ASSERT_NE(made, nullptr);
   EXPECT_NE(DynamicDowncast<CKTOpenGLDataSource>(made->CreateDataSource(store)), nullptr);
-  const CRuntimeClass* cls = graphtest::Classes().Find("CKTOpenGLGraph");
+  const CRuntimeClass* cls = testsupport::ModelClasses().Find("CKTOpenGLGraph");
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(cls->schema, 0u);
   EXPECT_EQ(cls->base, RuntimeClassOf<CKTGraph>());
-  EXPECT_EQ(graphtest::Classes().Find("CKTOpenGLDataSource")->base, RuntimeClassOf<CKTDataSource>());
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTOpenGLDataSource")->base, RuntimeClassOf<CKTDataSource>());
 }
 
 // The newest form with values of its own.
@@ -155,11 +155,11 @@ TEST(OpenGLGraph, Version6ReadsEveryField) {
   EXPECT_EQ(graph->m_colorAxis.m_nId, 3);
   EXPECT_EQ(graph->m_zAxis.m_nId, 4);
   EXPECT_EQ(graph->m_zAxis.m_nUnitId, 3);
-  const std::string text = graphtest::DrawObjXml(*graph);
+  const std::string text = testsupport::XMLText(*graph);
   const std::string kind = graphtest::KindLines(text);
   EXPECT_NE(kind.find("<thdflags>18</thdflags>"), std::string::npos);
   EXPECT_NE(kind.find("<colscale>"), std::string::npos);
-  graphtest::ExpectXmlRoundTrip<CKTOpenGLGraph>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTOpenGLGraph>(), &doc), text);
 }
 
 TEST(OpenGLGraph, AxisOffsetFromVersion4AndTheThirdAxisUnitMappedUpToVersion4) {
@@ -238,10 +238,10 @@ TEST(OpenGLGraph, OlderTextureFieldFillsAnEmptyTexture) {
 TEST(OpenGLGraph, TexturePictureIsRemappedAndHasNoKey) {
   CKTOpenGLGraph graph;
   graph.m_nTextureImageId = 12;
-  const std::string before = graphtest::DrawObjXml(graph);
+  const std::string before = testsupport::XMLText(graph);
   graph.RemapImageIds(DrawObjIdMap({3, 12}, {30, 120}));
   EXPECT_EQ(graph.m_nTextureImageId, 120);
-  EXPECT_EQ(graphtest::DrawObjXml(graph), before);
+  EXPECT_EQ(testsupport::XMLText(graph), before);
   graph.RemapImageIds(DrawObjIdMap({7}, {70}));
   EXPECT_EQ(graph.m_nTextureImageId, 120);
 }
@@ -272,11 +272,11 @@ TEST(OpenGLDataSource, OwnVersionOneTakesTheBottomAsThreshold) {
     ASSERT_NE(source, nullptr);
     EXPECT_DOUBLE_EQ(source->m_dThreshold, ownVersion == 1 ? 0.25 : 0.5);
     EXPECT_EQ(source->m_grid.m_dwCMapFlags, 9u);
-    const std::string text = graphtest::DrawObjXml(*graph);
+    const std::string text = testsupport::XMLText(*graph);
     EXPECT_NE(text.find(ownVersion == 1 ? "<threshold>0x000000000000D03F</threshold>"
                                         : "<threshold>0x000000000000E03F</threshold>"),
               std::string::npos);
-    graphtest::ExpectXmlRoundTrip<CKTOpenGLGraph>(doc, text);
+    EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTOpenGLGraph>(), &doc), text);
   }
   for (int32_t ownVersion : {0, 3}) {
     SCOPED_TRACE(ownVersion);
@@ -284,7 +284,7 @@ TEST(OpenGLDataSource, OwnVersionOneTakesTheBottomAsThreshold) {
     form.graph.dataSources = OpenGLSource(ownVersion);
     ArchiveWriter w;
     qxtools::WriteOpenGLGraphObject(w, form);
-    EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
+    EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex);
   }
 }
 
@@ -296,7 +296,7 @@ TEST(OpenGLGraph, VersionsOutOfRangeShortStreamsAndNegativeScaleCountsFail) {
   ArchiveWriter w;
   qxtools::WriteOpenGLGraphObject(w, form);
   CObjectStore store;
-  EXPECT_THROW(graphtest::LoadObject(w, store), CInvalidArgException);
+  EXPECT_THROW(testsupport::LoadObject(store, w), CInvalidArgException);
 }
 
 }  // namespace

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "GraphKindsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTPolar.h"
 #include "lib/GraphKindForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -24,26 +24,26 @@ CKTPolar* LoadPolar(CKTDoc& doc, const PolarForm& form) {
 TEST(Polar, NewDiagramDefaultsAndXml) {
   CKTPolar polar;
   EXPECT_EQ(polar.GetObjectType(), DrawObjType::kPolar);
-  const std::string text = graphtest::DrawObjXml(polar);
+  const std::string text = testsupport::XMLText(polar);
   EXPECT_EQ(text, graphtest::NewKindDocument(
                       {{"mainaxis", Element(1, "mainaxis", graphtest::AxisLines(2, {{"axismaximum", "0x0000000000807640"},
                                                                                    {"axisinterval", "0x0000000000002E40"},
                                                                                    {"lastmajor", "0x0000000000907540"}}))}},
                       Line(1, "zerodirection", graphtest::kZero)));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
-  graphtest::ExpectXmlRoundTrip<CKTPolar>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTPolar>(), &doc), text);
 }
 
 TEST(Polar, FactoryAndDataSourcesAreOfItsKind) {
-  graphtest::Classes();
+  testsupport::ModelClasses();
   CKTDoc doc;
   CObjectStore& store = doc.GetObjectStore();
   auto* made = DynamicDowncast<CKTPolar>(CreateObjectByType(store, DrawObjType::kPolar));
   ASSERT_NE(made, nullptr);
   EXPECT_NE(DynamicDowncast<CKTPolarDataSource>(made->CreateDataSource(store)), nullptr);
-  EXPECT_EQ(graphtest::Classes().Find("CKTPolar")->schema, 0u);
-  EXPECT_EQ(graphtest::Classes().Find("CKTPolarDataSource")->schema, VERSIONABLE_SCHEMA);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTPolar")->schema, 0u);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTPolarDataSource")->schema, VERSIONABLE_SCHEMA);
 
   PolarForm form;
   form.graph.axes = [](ArchiveWriter& w) {
@@ -61,7 +61,8 @@ TEST(Polar, FactoryAndDataSourcesAreOfItsKind) {
   ASSERT_NE(polar, nullptr);
   EXPECT_EQ(polar->m_axisArray.at(0)->GetRuntimeClass(), RuntimeClassOf<CKTRadialAxis>());
   EXPECT_EQ(polar->m_dataArray.at(0)->GetRuntimeClass(), RuntimeClassOf<CKTPolarDataSource>());
-  graphtest::ExpectXmlRoundTrip<CKTPolar>(doc, graphtest::DrawObjXml(*polar));
+  const std::string text = testsupport::XMLText(*polar);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTPolar>(), &doc), text);
 }
 
 TEST(Polar, Version1StoresAFloatAndVersion2ADouble) {

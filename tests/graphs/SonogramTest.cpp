@@ -7,11 +7,11 @@
 #include <string>
 
 #include "GraphKindsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTSonogram.h"
 #include "lib/GraphKindForms.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -45,15 +45,15 @@ TEST(Sonogram, NewSonogramDefaultsAndXml) {
   CObjectStore store;
   EXPECT_EQ(sonogram.CreateDataSource(store)->GetRuntimeClass(), RuntimeClassOf<CKTDataSource>());
   EXPECT_EQ(sonogram.m_nSonogramVersion, 4);
-  const std::string text = graphtest::DrawObjXml(sonogram);
+  const std::string text = testsupport::XMLText(sonogram);
   EXPECT_EQ(text, graphtest::NewKindDocument({}, Line(1, "colorres", "0") + graphtest::NewColorScaleLines("colorscale") +
                                                      Element(1, "thdaxis", graphtest::ColAxisLines(2))));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
-  graphtest::ExpectXmlRoundTrip<CKTSonogram>(doc, text);
-  graphtest::Classes();
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTSonogram>(), &doc), text);
+  testsupport::ModelClasses();
   EXPECT_NE(DynamicDowncast<CKTSonogram>(CreateObjectByType(store, DrawObjType::kSonogram)), nullptr);
-  EXPECT_EQ(graphtest::Classes().Find("CKTSonogram")->schema, 0u);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTSonogram")->schema, 0u);
 }
 
 TEST(Sonogram, Version1PlacesTheScaleByTheNewColourAxis) {
@@ -66,13 +66,13 @@ TEST(Sonogram, Version1PlacesTheScaleByTheNewColourAxis) {
   ASSERT_NE(sonogram, nullptr);
   EXPECT_EQ(sonogram->m_nSonogramVersion, 4);
   EXPECT_EQ(sonogram->m_axisArray[0]->m_nUnitId, 9);
-  const std::string text = graphtest::DrawObjXml(*sonogram);
+  const std::string text = testsupport::XMLText(*sonogram);
   // 100.0f widens to the double just below 100.
   std::string scale = ScaleLines("40", "2", "250", "0");
   scale.replace(scale.find("0x0000000000005940"), 18, "0xFFFFFFFFFFFF5840");
   EXPECT_EQ(graphtest::KindLines(text),
             Line(1, "colorres", "5") + scale + Element(1, "thdaxis", graphtest::ColAxisLines(2)));
-  graphtest::ExpectXmlRoundTrip<CKTSonogram>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTSonogram>(), &doc), text);
 }
 
 TEST(Sonogram, Versions2And3PlaceTheScaleByTheReadColourAxis) {
@@ -124,7 +124,7 @@ TEST(Sonogram, OldTimeMainAxisSwapsWithAFrequencyFirstAxis) {
     EXPECT_EQ(sonogram->m_axisArray[0]->m_nId, c.swapped ? 1 : 2);
     if (c.swapped) {
       EXPECT_EQ(sonogram->m_axisArray[0]->m_nUnitId, c.mainUnit);
-      const std::string text = graphtest::DrawObjXml(*sonogram);
+      const std::string text = testsupport::XMLText(*sonogram);
       const std::string mainAxis = text.substr(text.find("<mainaxis>"), text.find("</mainaxis>") - text.find("<mainaxis>"));
       EXPECT_NE(mainAxis.find("<id>2</id>"), std::string::npos);
     }
@@ -143,7 +143,7 @@ TEST(Sonogram, OldVersionsNeedTheirFirstAxis) {
   ArchiveWriter w;
   qxtools::WriteSonogramObject(w, form);
   CObjectStore store;
-  EXPECT_THROW(graphtest::LoadObject(w, store), CInvalidArgException);
+  EXPECT_THROW(testsupport::LoadObject(store, w), CInvalidArgException);
   form.version = 4;
   EXPECT_NE(LoadSonogram(doc, form), nullptr);
 }
@@ -159,7 +159,7 @@ TEST(Sonogram, Version4ReadsDoublesAndKeepsTheScalePlace) {
   ASSERT_NE(sonogram, nullptr);
   EXPECT_EQ(sonogram->m_colorScale.m_dStart, 0.1);
   EXPECT_EQ(sonogram->m_colorAxis.m_nOverallOffset, 60);
-  const std::string text = graphtest::DrawObjXml(*sonogram);
+  const std::string text = testsupport::XMLText(*sonogram);
   const std::string kind = graphtest::KindLines(text);
   const std::string items = kind.substr(kind.find("\t\t<scaleitem0>"), kind.find("\t</colorscale>") - kind.find("\t\t<scaleitem0>"));
   const auto item = [](int index, const char* level, const char* color) {
@@ -171,7 +171,7 @@ TEST(Sonogram, Version4ReadsDoublesAndKeepsTheScalePlace) {
   EXPECT_EQ(items, item(0, graphtest::kZero, "1,0,0") + item(1, "0x000000000000D03F", "2,0,0") +
                        item(2, "0x000000000000E03F", "3,0,0") + item(3, "0x000000000000E83F", "4,0,0") +
                        item(4, graphtest::kOne, "5,0,0"));
-  graphtest::ExpectXmlRoundTrip<CKTSonogram>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTSonogram>(), &doc), text);
 }
 
 TEST(Sonogram, VersionsOutOfRangeAndShortStreamsFail) {
@@ -191,8 +191,8 @@ TEST(SonoDataSource, LoadsByItsNameAndWritesTheCommonKeys) {
   ASSERT_NE(sonogram, nullptr);
   ASSERT_EQ(sonogram->m_dataArray.size(), 1u);
   EXPECT_EQ(sonogram->m_dataArray[0]->GetRuntimeClass(), RuntimeClassOf<CKTSonoDataSource>());
-  EXPECT_EQ(graphtest::Classes().Find("CKTSonoDataSource")->schema, VERSIONABLE_SCHEMA);
-  const std::string text = graphtest::DrawObjXml(*sonogram);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTSonoDataSource")->schema, VERSIONABLE_SCHEMA);
+  const std::string text = testsupport::XMLText(*sonogram);
   const std::string array = text.substr(text.find("\t<datasourcearray>"));
   EXPECT_EQ(array.substr(0, array.find("\t</datasourcearray>")),
             "\t<datasourcearray>\n" +

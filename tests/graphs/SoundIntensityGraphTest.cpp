@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "GraphKindsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTSoundIntensityGraph.h"
 #include "lib/GraphKindForms.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ TEST(SoundIntensityGraph, NewGraphDefaultsAndXml) {
   EXPECT_EQ(graph.GetObjectType(), DrawObjType::kSoundIntensityGraph);
   CObjectStore store;
   EXPECT_EQ(graph.CreateDataSource(store)->GetRuntimeClass(), RuntimeClassOf<CKTDataSource>());
-  const std::string text = graphtest::DrawObjXml(graph);
+  const std::string text = testsupport::XMLText(graph);
   EXPECT_EQ(text, graphtest::NewKindDocument(
                       {{"mainaxis", Element(1, "mainaxis", graphtest::AxisLines(2, {{"axistype", "2"},
                                                                                    {"axisminimum", "0x0000000000004440"},
@@ -58,13 +58,13 @@ TEST(SoundIntensityGraph, NewGraphDefaultsAndXml) {
                                                                                    {"firstmajor", "0x0000000000004440"},
                                                                                    {"lastmajor", "0x000000000088C340"}}))}},
                       IntensityLines()));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
-  graphtest::ExpectXmlRoundTrip<CKTSoundIntensityGraph>(doc, text);
-  graphtest::Classes();
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTSoundIntensityGraph>(), &doc), text);
+  testsupport::ModelClasses();
   EXPECT_NE(DynamicDowncast<CKTSoundIntensityGraph>(CreateObjectByType(store, DrawObjType::kSoundIntensityGraph)),
             nullptr);
-  EXPECT_EQ(graphtest::Classes().Find("CKTSoundIntensityGraph")->schema, 0u);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTSoundIntensityGraph")->schema, 0u);
 }
 
 TEST(SoundIntensityGraph, BothVersionsReadTheirFieldsAndFlags) {
@@ -99,18 +99,18 @@ TEST(SoundIntensityGraph, BothVersionsReadTheirFieldsAndFlags) {
     EXPECT_DOUBLE_EQ(graph->m_dSubMin[0], 0.5);
     EXPECT_DOUBLE_EQ(graph->m_dSubMax[6], 120.0);
     EXPECT_DOUBLE_EQ(graph->m_dSubIntv[3], 2.5);
-    const std::string text = graphtest::DrawObjXml(*graph);
+    const std::string text = testsupport::XMLText(*graph);
     if (c.version == 0) {
       EXPECT_NE(text.find("<elementarea>0x000000000000F03F</elementarea>"), std::string::npos);
     }
-    graphtest::ExpectXmlRoundTrip<CKTSoundIntensityGraph>(doc, text);
+    EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTSoundIntensityGraph>(), &doc), text);
   }
   graphtest::ExpectVersionAndLengthChecks(qxtools::WriteSoundIntensityObject, {-1, 2}, {0, 1});
 }
 
 TEST(IntensityDataSource, StartsWithItsOwnColours) {
   CKTIntensityDataSource source;
-  const std::string text = graphtest::Xml([&source](CKTAXMLArchive& ar) {
+  const std::string text = testsupport::XMLText([&source](CKTAXMLArchive& ar) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });
@@ -120,7 +120,7 @@ TEST(IntensityDataSource, StartsWithItsOwnColours) {
                                                      {"foreground", "0,64,0"},
                                                      {"background", "128,128,0"},
                                                      {"extracolor", "192,192,192"}}))));
-  EXPECT_EQ(graphtest::Classes().Find("CKTIntensityDataSource")->schema, VERSIONABLE_SCHEMA);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTIntensityDataSource")->schema, VERSIONABLE_SCHEMA);
 }
 
 }  // namespace

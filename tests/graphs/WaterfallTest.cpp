@@ -6,11 +6,11 @@
 #include <string>
 
 #include "GraphKindsTestSupport.h"
-#include "archive/XMLTestSupport.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTWaterfall.h"
 #include "lib/GraphKindForms.h"
 #include "platform/CException.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -29,25 +29,25 @@ TEST(Waterfall, NewWaterfallDefaultsAndXml) {
   EXPECT_TRUE(waterfall.Is3DGraph());
   EXPECT_EQ(waterfall.GetColorScale(), &waterfall.m_colorScale);
   EXPECT_EQ(waterfall.m_waterfallAxis.m_pOwner, &waterfall);
-  const std::string text = graphtest::DrawObjXml(waterfall);
+  const std::string text = testsupport::XMLText(waterfall);
   const std::string axis = graphtest::AxisLines(2, {{"labelmode", "2"}, {"tmajormode", "2"}, {"gmajormode", "0"}, {"gminormode", "0"}});
   EXPECT_EQ(text, graphtest::NewKindDocument(
                       {}, Line(1, "hratio", "60") + Line(1, "angle", "40") + Line(1, "thdflags", "1") +
                               graphtest::NewColorScaleLines("colorscale") +
                               Element(1, "colaxis", graphtest::ColAxisLines(2)) + Element(1, "thdaxis", axis)));
-  EXPECT_TRUE(xmltest::IsWellFormed(text));
+  EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
-  graphtest::ExpectXmlRoundTrip<CKTWaterfall>(doc, text);
+  EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTWaterfall>(), &doc), text);
 }
 
 TEST(Waterfall, ReadByItsClassNameButNotMadeByTheFactory) {
-  graphtest::Classes();
+  testsupport::ModelClasses();
   CObjectStore store;
   EXPECT_EQ(CreateObjectByType(store, DrawObjType::kWaterfall), nullptr);
-  const CRuntimeClass* cls = graphtest::Classes().Find("CKTWaterfall");
+  const CRuntimeClass* cls = testsupport::ModelClasses().Find("CKTWaterfall");
   ASSERT_NE(cls, nullptr);
   EXPECT_EQ(cls->schema, 0u);
-  EXPECT_EQ(graphtest::Classes().Find("CKTWfallDataSource")->schema, VERSIONABLE_SCHEMA);
+  EXPECT_EQ(testsupport::ModelClasses().Find("CKTWfallDataSource")->schema, VERSIONABLE_SCHEMA);
   CKTWaterfall waterfall;
   EXPECT_NE(DynamicDowncast<CKTWfallDataSource>(waterfall.CreateDataSource(store)), nullptr);
 }
@@ -77,11 +77,11 @@ TEST(Waterfall, EveryVersionReadsItsFields) {
     EXPECT_EQ(waterfall->m_colorAxis.m_nId, 3);
     // Version 1 stored the old unit index 6 (unit 4).
     EXPECT_EQ(waterfall->m_waterfallAxis.m_nUnitId, version == 1 ? 4 : 6);
-    const std::string text = graphtest::DrawObjXml(*waterfall);
+    const std::string text = testsupport::XMLText(*waterfall);
     const std::string kind = graphtest::KindLines(text);
     EXPECT_NE(kind.find("<scalesize>4</scalesize>"), std::string::npos);
     EXPECT_NE(kind.find("<scaleitem3>"), std::string::npos);
-    graphtest::ExpectXmlRoundTrip<CKTWaterfall>(doc, text);
+    EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTWaterfall>(), &doc), text);
   }
 }
 
@@ -127,7 +127,7 @@ TEST(WfallDataSource, OwnPartFromDataSourceVersion8) {
     // Without a stored grid the map flags keep their start value.
     EXPECT_EQ(source->m_grid.m_dwCMapFlags, c.ownVersion == 0 ? 3u : 1u);
     if (c.ownVersion == 0) {
-      const std::string text = graphtest::DrawObjXml(*waterfall);
+      const std::string text = testsupport::XMLText(*waterfall);
       EXPECT_NE(text.find("<cmapflags>3</cmapflags>\n\t\t\t<threshold>0x0000000000000000</threshold>"),
                 std::string::npos);
     }
@@ -142,7 +142,7 @@ TEST(WfallDataSource, OwnPartFromDataSourceVersion8) {
   };
   ArchiveWriter w;
   qxtools::WriteWaterfallObject(w, form);
-  EXPECT_EQ(graphtest::LoadFailure(w), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure(w), CArchiveException::badIndex);
 }
 
 }  // namespace

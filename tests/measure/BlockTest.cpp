@@ -109,7 +109,9 @@ TEST(ValueUnit, XML) {
   EXPECT_EQ(XMLText(unit), Wrap("\t<valuename>Time</valuename>\n\t<unitname>s</unitname>\n\t<storage>3</storage>\n"
                                 "\t<offset>4294967295</offset>\n\t<flags>34</flags>\n"
                                 "\t<realvalue>0x000000000000F03F</realvalue>\n\t<valueid>0x090102FF</valueid>\n"));
-  const auto [first, second] = RoundTrip(unit);
+  CKTDoc doc;
+  const std::string first = XMLText(unit, &doc);
+  const std::string second = XMLRoundTrip(first, CValueUnit(), &doc);
   EXPECT_EQ(first, second);
 }
 
@@ -328,7 +330,9 @@ TEST(Channel, XMLAndRoundTrip) {
   EXPECT_NE(text.find("\t<firstoctave>-2</firstoctave>\n\t<spflags>2</spflags>\n"), std::string::npos);
   EXPECT_NE(text.find("<spleq>0x000000000000F03F00000000000000400000000000000840</spleq>"), std::string::npos);
   EXPECT_NE(text.find("\t<chnameid>20</chnameid>\n\t<chname>Left</chname>\n\t<chunit>EU</chunit>\n"), std::string::npos);
-  const auto [first, second] = RoundTrip(channel);
+  CKTDoc doc;
+  const std::string first = XMLText(channel, &doc);
+  const std::string second = XMLRoundTrip(first, CChannel(), &doc);
   EXPECT_EQ(first, second);
   channel.spflags = 0;
   EXPECT_EQ(XMLText(channel).find("spleq"), std::string::npos);
@@ -467,7 +471,9 @@ TEST(Block, XMLWritesRangeValuesAsStatusValues) {
 
   CMeasureBlock layout;
   ASSERT_EQ(Read(layout, LayoutBlock(), &WriteBlock), CArchiveException::none);
-  const auto [first, second] = RoundTrip(layout);
+  CKTDoc doc;
+  const std::string first = XMLText(layout, &doc);
+  const std::string second = XMLRoundTrip(first, CMeasureBlock(), &doc);
   EXPECT_EQ(first, second);
 }
 

@@ -121,7 +121,7 @@ class ExportTest : public ::testing::Test {
   CMisure& StoredMeasurement() {
     const Rows rows = Query("SELECT QX_Data FROM QX_Measure");
     CMisure* stored = m_doc.GetObjectStore().Make<CMisure>();
-    if (rows.size() == 1) ReadXMLText(m_doc, rows[0][0], [&](CKTAXMLArchive& ar) { stored->SerializeXML(ar); });
+    if (rows.size() == 1) ReadXML(rows[0][0], [&](CKTAXMLArchive& ar) { stored->SerializeXML(ar); }, &m_doc);
     return *stored;
   }
 

@@ -90,7 +90,9 @@ TEST(Mask, XML) {
                  "\t\t<backmode>1</backmode>\n\t</fill>\n"
                  "\t<foreground>0,255,0</foreground>\n\t<background>255,255,255</background>\n"
                  "\t<flagcount>2</flagcount>\n\t<maskflag>\n\t\t<int>7</int>\n\t\t<int>4294967295</int>\n\t</maskflag>\n"));
-  const auto [first, second] = RoundTrip(mask);
+  CKTDoc doc;
+  const std::string first = XMLText(mask, &doc);
+  const std::string second = XMLRoundTrip(first, CKTMask(), &doc);
   EXPECT_EQ(first, second);
 }
 
@@ -185,7 +187,7 @@ TEST(Mask, ListXML) {
   const std::string first = XMLText(list, &doc);
   EXPECT_NE(first.find("<masklist>\n\t\t<masknode>\n\t\t\t<name/>"), std::string::npos);
   CKTMaskList copy;
-  ReadXMLText(doc, first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); });
+  ReadXML(first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &doc);
   ASSERT_EQ(copy.size(), 2u);
   EXPECT_EQ(XMLText(copy, &doc), first);
 }

@@ -1,28 +1,10 @@
 #include "MeasureFixtures.h"
 
-#include <gtest/gtest.h>
-
 #include <cstring>
 
-#include "app/ModelSetup.h"
-#include "archive/CQXWXMLArchive.h"
-#include "archive/XMLDocumentWriter.h"
+#include "support/ModelArchive.h"
 
 namespace measuretest {
-
-namespace {
-
-const CClassRegistry& Classes() {
-  static CClassRegistry registry;
-  static const bool registered = [] {
-    RegisterModelClasses(registry);
-    return true;
-  }();
-  (void)registered;
-  return registry;
-}
-
-}  // namespace
 
 CObjectStore& TestStore() {
   static CObjectStore store;
@@ -32,28 +14,8 @@ CObjectStore& TestStore() {
 CArchiveException::Cause ReadObjectData(CObject& object, const std::string& bytes, CObjectStore& store,
                                         CObject* document) {
   platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  CArchive ar(source, store, document, Classes());
-  try {
-    object.Serialize(ar);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
-}
-
-std::string ExchangeText(CKTDoc* doc, const std::function<void(CKTAXMLArchive&)>& exchange) {
-  return ExchangeToXMLText(doc, exchange);
-}
-
-void ReadXMLText(CKTDoc& doc, const std::string& text, const std::function<void(CKTAXMLArchive&)>& exchange) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  XMLDocument document;
-  document.parse<0>(buffer.data());
-  CQXWXMLArchive ar(document, &doc, false);
-  CKTAXMLNodeScope root(ar, "qxwxml");
-  ASSERT_TRUE(root);
-  exchange(ar);
+  CArchive ar(source, store, document, testsupport::ModelClasses());
+  return testsupport::LoadFailure([&] { object.Serialize(ar); });
 }
 
 std::string HexOf(const void* bytes, size_t count) {

@@ -1,10 +1,9 @@
 #pragma once
-// Helpers of the measurement tests: reading old forms (lib/MeasureForms.h writes them), XML texts
-// and round trips.
+// Helpers of the measurement tests: reading old forms (lib/MeasureForms.h writes them) with the
+// model's classes, and XML texts.
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "lib/ArchiveWriter.h"
 #include "lib/MeasureForms.h"
 #include "platform/CArchive.h"
+#include "support/XMLTexts.h"
 
 namespace measuretest {
 
@@ -35,27 +35,10 @@ CArchiveException::Cause ReadForm(Object& object, const Form& form, void (*write
   return ReadObjectData(object, Bytes(w), TestStore(), document);
 }
 
-// XML texts: the object's exchange written into the root element, and read back from a text into
-// the object, with the document as the archive's context.
-template <class T>
-std::string XMLText(T& object, CKTDoc* doc = nullptr);
-std::string ExchangeText(CKTDoc* doc, const std::function<void(CKTAXMLArchive&)>& exchange);
-void ReadXMLText(CKTDoc& doc, const std::string& text, const std::function<void(CKTAXMLArchive&)>& exchange);
-
-template <class T>
-std::string XMLText(T& object, CKTDoc* doc) {
-  return ExchangeText(doc, [&](CKTAXMLArchive& ar) { object.SerializeXML(ar); });
-}
-
-// Writes the object, reads the text into a fresh one and writes that: the two texts.
-template <class T>
-std::pair<std::string, std::string> RoundTrip(T& object) {
-  CKTDoc doc;
-  const std::string first = XMLText(object, &doc);
-  T copy;
-  ReadXMLText(doc, first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); });
-  return {first, XMLText(copy, &doc)};
-}
+// XML texts, read back and round trips, with a document as the context.
+using testsupport::ReadXML;
+using testsupport::XMLRoundTrip;
+using testsupport::XMLText;
 
 // The hexadecimal text of a value's bytes.
 std::string HexOf(const void* bytes, size_t count);

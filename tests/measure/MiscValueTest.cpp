@@ -123,7 +123,7 @@ TEST(MiscValue, RoundTripOfAnArray) {
                         "\t\t\t<s>Text _TRSP#@</s>\n\t\t</nd>\n\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>13</id>\n"
                         "\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<dw>77</dw>\n\t\t</nd>\n\t</miscarray>\n"));
   CMiscArray copy;
-  ReadXMLText(doc, first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); });
+  ReadXML(first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &doc);
   ASSERT_EQ(copy.size(), 2u);
   EXPECT_EQ(copy[0]->s, u"Text ");
   EXPECT_EQ(copy[1]->dw, 77u);
@@ -135,7 +135,9 @@ TEST(Marker, XMLAndRoundTrip) {
   markers.emplace_back(31, u"Last", RGB(64, 128, 255));
   EXPECT_EQ(XMLText(markers), Wrap("\t<markerarray>\n\t\t<n>\n\t\t\t<bit>31</bit>\n\t\t\t<name>Last</name>\n"
                                    "\t\t\t<color>64,128,255</color>\n\t\t</n>\n\t</markerarray>\n"));
-  const auto [first, second] = RoundTrip(markers);
+  CKTDoc doc;
+  const std::string first = XMLText(markers, &doc);
+  const std::string second = XMLRoundTrip(first, CKTMarkerArray(), &doc);
   EXPECT_EQ(first, second);
 }
 
@@ -228,7 +230,9 @@ TEST(WaveHeader, XML) {
 
   CWaveArray waves;
   waves.push_back(header);
-  const auto [first, second] = RoundTrip(waves);
+  CKTDoc doc;
+  const std::string first = XMLText(waves, &doc);
+  const std::string second = XMLRoundTrip(first, CWaveArray(), &doc);
   EXPECT_EQ(first, second);
   EXPECT_NE(first.find("<wavearray>\n\t\t<wavenode>"), std::string::npos);
 }

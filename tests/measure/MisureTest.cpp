@@ -651,12 +651,8 @@ TEST_F(MisureTest, XMLOfAMeasurement) {
                  "\t<mblockarray>\n\t\t<mblocknode>\n\t\t\t<blockid>1</blockid>\n\t\t\t<nspectra>2</nspectra>\n"
                  "\t\t\t<deltatime>0x000000000000F03F</deltatime>\n\t\t\t<rt60exid>-1</rt60exid>\n"
                  "\t\t\t<valuearray/>\n\t\t\t<channelarray/>\n\t\t</mblocknode>\n\t</mblockarray>\n"));
-  const auto [first, second] = [&] {
-    const std::string text = XMLText(*m, &m_doc);
-    CMisure copy;
-    ReadXMLText(m_doc, text, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); });
-    return std::make_pair(text, XMLText(copy, &m_doc));
-  }();
+  const std::string first = XMLText(*m, &m_doc);
+  const std::string second = XMLRoundTrip(first, CMisure(), &m_doc);
   EXPECT_EQ(first, second);
 }
 
@@ -744,7 +740,7 @@ TEST_F(MisureTest, XMLOfBuildingAcoustics) {
   EXPECT_TRUE(text.ends_with("</ba_pressure>\n</qxwxml>\n\n"));
 
   CMisure copy;
-  ReadXMLText(m_doc, text, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); });
+  ReadXML(text, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &m_doc);
   EXPECT_EQ(copy.ba_receiver.size(), 2u);
   EXPECT_EQ(XMLText(copy, &m_doc), text);
 

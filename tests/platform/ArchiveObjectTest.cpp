@@ -6,10 +6,10 @@
 #include <list>
 #include <vector>
 
-#include "app/ModelSetup.h"
 #include "lib/ArchiveWriter.h"
 #include "platform/CArchive.h"
 #include "platform/CDocItem.h"
+#include "support/LoadFailure.h"
 
 using qxtools::ArchiveWriter;
 
@@ -87,7 +87,7 @@ constinit const CRuntimeClass kBroken{"TBroken", 0, &CObject::kClass, &MakeNothi
 class Archive : public testing::Test {
  protected:
   Archive() {
-    RegisterModelClasses(classes);
+    RegisterPlatformClasses(classes);
     for (const CRuntimeClass* cls : {RuntimeClassOf<TLeaf>(), RuntimeClassOf<TBranch>(), RuntimeClassOf<TNode>(),
                                      RuntimeClassOf<TTolerant>(), RuntimeClassOf<TItem>(), &kBroken}) {
       classes.Register(*cls);
@@ -103,16 +103,6 @@ class Archive : public testing::Test {
     source = std::make_unique<platform::MemoryByteSource>(std::vector<uint8_t>(w.Data()));
     ar = std::make_unique<CArchive>(*source, store, nullptr, classes);
     return *ar;
-  }
-
-  template <class F>
-  CArchiveException::Cause CauseOf(F&& f) {
-    try {
-      f();
-    } catch (const CArchiveException& e) {
-      return e.m_cause;
-    }
-    return CArchiveException::none;
   }
 
   CClassRegistry classes;
@@ -173,7 +163,7 @@ TEST_F(Archive, BadIndexes) {
   };
   for (Case& c : cases) {
     CArchive& a = Open(c.bytes);
-    EXPECT_EQ(CauseOf([&] {
+    EXPECT_EQ(testsupport::LoadFailure([&] {
                 while (true) a.ReadObject(nullptr);
               }),
               CArchiveException::badIndex)
@@ -202,7 +192,7 @@ TEST_F(Archive, ClassRecords) {
   };
   for (Case& c : cases) {
     CArchive& a = Open(c.bytes);
-    EXPECT_EQ(CauseOf([&] { a.ReadObject(nullptr); }), c.cause) << c.what;
+    EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadObject(nullptr); }), c.cause) << c.what;
   }
 }
 
@@ -219,14 +209,14 @@ TEST_F(Archive, RequestedClassIsCheckedBeforeTheDataIsRead) {
   EXPECT_EQ(branch->value, 7);
   EXPECT_TRUE(branch->IsKindOf(RuntimeClassOf<TBranch>()));
   EXPECT_EQ(g_made, 1);
-  EXPECT_EQ(CauseOf([&] { a.ReadObjectAs<TLeaf>(); }), CArchiveException::badClass);
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadObjectAs<TLeaf>(); }), CArchiveException::badClass);
   EXPECT_EQ(g_made, 1) << "no node may be made";
 
   // The same for an object read before, and for a class tag alone.
   CArchive& b = Open(ArchiveWriter().NewObject("TLeaf").Word(1).ObjectRef(2).ClassRef(1));
   b.ReadObject(nullptr);
-  EXPECT_EQ(CauseOf([&] { b.ReadObjectAs<TBranch>(); }), CArchiveException::badClass);
-  EXPECT_EQ(CauseOf([&] { b.ReadClass(RuntimeClassOf<TNode>()); }), CArchiveException::badClass);
+  EXPECT_EQ(testsupport::LoadFailure([&] { b.ReadObjectAs<TBranch>(); }), CArchiveException::badClass);
+  EXPECT_EQ(testsupport::LoadFailure([&] { b.ReadClass(RuntimeClassOf<TNode>()); }), CArchiveException::badClass);
 }
 
 TEST_F(Archive, RequestedClassMustBePersistent) {
@@ -240,7 +230,7 @@ TEST_F(Archive, RequestedClassMustBePersistent) {
 TEST_F(Archive, ItemsReadWithTheDocumentItemClass) {
   CArchive& a = Open(ArchiveWriter().NewObject("TItem").NewObject("TLeaf").Word(1));
   EXPECT_NE(a.ReadObjectAs<CDocItem>(), nullptr);
-  EXPECT_EQ(CauseOf([&] { a.ReadObjectAs<CDocItem>(); }), CArchiveException::badClass);
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadObjectAs<CDocItem>(); }), CArchiveException::badClass);
 }
 
 TEST_F(Archive, ReadClassAlone) {
@@ -250,7 +240,8 @@ TEST_F(Archive, ReadClassAlone) {
   EXPECT_EQ(a.ReadClass(), RuntimeClassOf<TLeaf>());
   EXPECT_EQ(a.ReadClass(RuntimeClassOf<TLeaf>()), RuntimeClassOf<TLeaf>());
   EXPECT_EQ(a.ReadClass(RuntimeClassOf<TLeaf>()), RuntimeClassOf<TBranch>());
-  EXPECT_EQ(CauseOf([&] { a.ReadClass(); }), CArchiveException::badIndex) << "an object tag where a class is due";
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadClass(); }), CArchiveException::badIndex)
+      << "an object tag where a class is due";
   EXPECT_EQ(g_made, 0);
 }
 
@@ -269,7 +260,7 @@ TEST_F(Archive, ContainerRefusesAnObjectStillBeingRead) {
   w.NewObject("TNode").Long(1).NullObject().Count(1);
   w.ObjectRef(w.LastObjectIndex());
   CArchive& a = Open(w);
-  EXPECT_EQ(CauseOf([&] { a.ReadObject(nullptr); }), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadObject(nullptr); }), CArchiveException::badIndex);
 }
 
 TEST_F(Archive, SharedChildIsOneObject) {
@@ -296,7 +287,7 @@ TEST_F(Archive, FailedObjectIsKeptByTheStoreButNeverHandedOut) {
   w.NewObject("TNode").Long(2).ObjectRef(failing).Count(0);
   w.Count(0).ObjectRef(failing);
   CArchive& a = Open(w);
-  EXPECT_EQ(CauseOf([&] { a.ReadObject(nullptr); }), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadObject(nullptr); }), CArchiveException::badIndex);
   EXPECT_EQ(store.Size(), 3u);
   EXPECT_EQ(g_alive, 2) << "both nodes stay until the store is cleared";
 }
@@ -312,7 +303,7 @@ TEST_F(Archive, NestingIsBounded) {
   CArchive& a = Open(nested(CArchive::kMaxObjectDepth));
   EXPECT_NE(a.ReadObject(nullptr), nullptr);
   CArchive& b = Open(nested(CArchive::kMaxObjectDepth + 1));
-  EXPECT_EQ(CauseOf([&] { b.ReadObject(nullptr); }), CArchiveException::genericException);
+  EXPECT_EQ(testsupport::LoadFailure([&] { b.ReadObject(nullptr); }), CArchiveException::genericException);
 }
 
 TEST_F(Archive, FullMap) {
@@ -323,14 +314,14 @@ TEST_F(Archive, FullMap) {
   a.SetMaxMapEntries(4);
   a.ReadObject(nullptr);
   a.ReadObject(nullptr);
-  EXPECT_EQ(CauseOf([&] { a.ReadObject(nullptr); }), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadObject(nullptr); }), CArchiveException::badIndex);
   EXPECT_EQ(g_made, 3) << "the object is made before its index is taken";
   EXPECT_EQ(store.Size(), 2u);
 
   CArchive& b = Open(ArchiveWriter().NewObject("TLeaf").Word(1).NewObject("TBranch").Word(2));
   b.SetMaxMapEntries(3);
   b.ReadObject(nullptr);
-  EXPECT_EQ(CauseOf([&] { b.ReadObject(nullptr); }), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure([&] { b.ReadObject(nullptr); }), CArchiveException::badIndex);
 }
 
 TEST_F(Archive, ObjectArraysAndLists) {
@@ -360,10 +351,10 @@ TEST_F(Archive, ObjectArraysOfAnyClass) {
 TEST_F(Archive, ObjectArraysOfTheWrongFamilyOrHostileCount) {
   std::vector<TLeaf*> out;
   CArchive& a = Open(ArchiveWriter().Count(1).NewObject("TNode").Long(1).NullObject().Count(0));
-  EXPECT_EQ(CauseOf([&] { a.ReadObjects<TLeaf>(out); }), CArchiveException::badClass);
+  EXPECT_EQ(testsupport::LoadFailure([&] { a.ReadObjects<TLeaf>(out); }), CArchiveException::badClass);
   EXPECT_EQ(g_made, 0);
   CArchive& b = Open(ArchiveWriter().Count(0xFFFFFFFF).NewObject("TLeaf").Word(1));
-  EXPECT_EQ(CauseOf([&] { b.ReadObjects<TLeaf>(out); }), CArchiveException::endOfFile);
+  EXPECT_EQ(testsupport::LoadFailure([&] { b.ReadObjects<TLeaf>(out); }), CArchiveException::endOfFile);
   EXPECT_EQ(g_made, 0);
   EXPECT_TRUE(out.empty());
 }

@@ -26,7 +26,7 @@ std::vector<uint8_t> FillBytes(const FillForm& form) {
 }
 
 std::string FillXML(CKTFill& fill) {
-  return stylestest::WriteXML(
+  return testsupport::XMLText(
       [&](CKTAXMLArchive& ar) { fill.SerializeXML(ar, "fill", "foreground", "background"); });
 }
 
@@ -108,10 +108,11 @@ TEST(Fill, BadVersionsAndShortForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CKTFill fill;
-    EXPECT_EQ(stylestest::LoadFailure(fill, c.bytes), c.cause);
+    EXPECT_EQ(testsupport::LoadFailure([&] { stylestest::Load(fill, c.bytes); }), c.cause);
   }
   CKTPattern pattern;
-  EXPECT_EQ(stylestest::LoadFailure(pattern, FillBytes(version2)), CArchiveException::badIndex);
+  EXPECT_EQ(testsupport::LoadFailure([&] { stylestest::Load(pattern, FillBytes(version2)); }),
+            CArchiveException::badIndex);
 }
 
 TEST(Fill, AssignmentTakesTheLookAndKeepsTheVersion) {
@@ -148,7 +149,7 @@ TEST(Fill, XMLText) {
                                     "\t<foreground>255,128,0</foreground>\n"
                                     "\t<background>0,0,255</background>\n"));
   CKTFill plain;
-  EXPECT_EQ(stylestest::WriteXML([&](CKTAXMLArchive& ar) { plain.SerializeXML(ar, "barfill"); }),
+  EXPECT_EQ(testsupport::XMLText([&](CKTAXMLArchive& ar) { plain.SerializeXML(ar, "barfill"); }),
             Document("\t<barfill>\n"
                      "\t\t<fillname/>\n"
                      "\t\t<pattern>0x" + std::string(32, '0') + "</pattern>\n"
@@ -167,7 +168,7 @@ TEST(Fill, XMLRoundTrip) {
   const std::string text = FillXML(written);
 
   CKTFill read;
-  stylestest::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "fill", "foreground", "background"); });
+  testsupport::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "fill", "foreground", "background"); });
   EXPECT_EQ(read.m_strName, std::u16string(63, u'n'));
   EXPECT_EQ(read.m_nRows, written.m_nRows);
   EXPECT_EQ(read.m_nPatternType, written.m_nPatternType);

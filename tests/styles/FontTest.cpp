@@ -26,7 +26,7 @@ std::vector<uint8_t> FontBytes(const FontForm& form) {
 std::u16string Face(const CKTFont& font) { return std::u16string(FixedText(font.m_szFaceName)); }
 
 std::string FontXML(CKTFont& font) {
-  return stylestest::WriteXML([&](CKTAXMLArchive& ar) { font.SerializeXML(ar, "textfont"); });
+  return testsupport::XMLText([&](CKTAXMLArchive& ar) { font.SerializeXML(ar, "textfont"); });
 }
 
 TEST(Font, ConstructionValues) {
@@ -128,7 +128,7 @@ TEST(Font, BadVersionsAndShortForms) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CKTFont font;
-    EXPECT_EQ(stylestest::LoadFailure(font, c.bytes), c.cause);
+    EXPECT_EQ(testsupport::LoadFailure([&] { stylestest::Load(font, c.bytes); }), c.cause);
   }
 }
 
@@ -169,7 +169,7 @@ TEST(Font, XMLRoundTrip) {
   const std::string text = FontXML(written);
 
   CKTFont read;
-  stylestest::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "textfont"); });
+  testsupport::ReadXML(text, [&](CKTAXMLArchive& ar) { read.SerializeXML(ar, "textfont"); });
   EXPECT_EQ(read.m_nPointSize, 80);
   EXPECT_EQ(read.m_nFlags, -1);
   EXPECT_EQ(Face(read), u"Courier New");

@@ -1,8 +1,5 @@
 #include "StylesTestSupport.h"
 
-#include <gtest/gtest.h>
-
-#include "archive/CQXWXMLArchive.h"
 #include "platform/ByteSource.h"
 #include "platform/CArchive.h"
 
@@ -18,28 +15,6 @@ size_t Load(CObject& record, const std::vector<uint8_t>& bytes, unsigned codePag
   uint8_t byte = 0;
   while (ar.Read(&byte, 1) == 1) ++left;
   return left;
-}
-
-CArchiveException::Cause LoadFailure(CObject& record, const std::vector<uint8_t>& bytes) {
-  try {
-    Load(record, bytes);
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
-}
-
-std::string WriteXML(const XMLExchange& exchange) { return ExchangeToXMLText(nullptr, exchange); }
-
-void ReadXML(const std::string& text, const XMLExchange& exchange) {
-  std::vector<char> buffer(text.begin(), text.end());
-  buffer.push_back('\0');
-  XMLDocument document;
-  document.parse<0>(buffer.data());
-  CQXWXMLArchive ar(document, nullptr, false);
-  CKTAXMLNodeScope root(ar, "qxwxml");
-  ASSERT_TRUE(root);
-  exchange(ar);
 }
 
 std::string Document(const std::string& lines) {

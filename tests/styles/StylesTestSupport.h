@@ -1,29 +1,22 @@
 #pragma once
-// Helpers of the style record tests: reading an old form from fixture bytes, and writing and
-// reading XML texts.
+// Helpers of the style record tests: reading an old form from fixture bytes. XML texts are written
+// and read back with support/XMLTexts.
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "archive/XMLDocumentWriter.h"
-#include "platform/CArchiveException.h"
 #include "platform/CObject.h"
+#include "support/LoadFailure.h"
 #include "support/ValuePrinters.h"
+#include "support/XMLTexts.h"
 
 namespace stylestest {
 
 // Reads the record's old form from the bytes with the given 8-bit code page; returns how many
 // bytes were left unread.
 size_t Load(CObject& record, const std::vector<uint8_t>& bytes, unsigned codePage = 1252);
-// The cause of the archive exception that reading raised, none when it raised nothing.
-CArchiveException::Cause LoadFailure(CObject& record, const std::vector<uint8_t>& bytes);
-
-// The XML text that the exchange writes into the root element.
-std::string WriteXML(const XMLExchange& exchange);
-// Runs the exchange over the root element of the text, reading.
-void ReadXML(const std::string& text, const XMLExchange& exchange);
 
 // The XML declaration and root element around the lines, each of which ends with a line feed.
 std::string Document(const std::string& lines);

@@ -1,6 +1,7 @@
 #pragma once
 // Expected XML lines of an object row, one tab deep: value lines, the common keys and the style
-// structures. Inline, so that every test target holding object rows can use them.
+// structures, and the lines of the report tables; for the drawing tests and the conversion tests
+// that read object rows back from documents.
 
 #include <cstdint>
 #include <string>
@@ -51,3 +52,17 @@ inline std::string CommonKeys(RECT position, int32_t locked = 0) {
 }
 
 }  // namespace drawtest
+
+namespace tabletest {
+
+using drawtest::Fill;
+using drawtest::Font;
+using drawtest::Line;
+using drawtest::Pen;
+// "position" and "locked", as every object's XML begins.
+std::string Common(int32_t left, int32_t top, int32_t right, int32_t bottom, int32_t locked = 0);
+std::string Point(const std::string& key, int32_t x, int32_t y);
+// An int collection, items "int"; an empty one is a bare element.
+std::string Ints(const std::string& key, const std::string& items);
+
+}  // namespace tabletest

@@ -1,4 +1,6 @@
-#include "TableTestSupport.h"
+#include "ObjectRowTexts.h"
+
+#include <algorithm>
 
 namespace tabletest {
 
