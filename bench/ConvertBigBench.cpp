@@ -198,58 +198,58 @@ struct Run {
 class ProgressReader {
  public:
   explicit ProgressReader(platform::MessageWindow& window)
-      : window_(window),
-        message_(platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74")),
-        out_(std::fopen("/dev/null", "w")) {
-    if (out_ == nullptr) Fail("cannot open /dev/null");
+      : m_window(window),
+        m_message(platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74")),
+        m_out(std::fopen("/dev/null", "w")) {
+    if (m_out == nullptr) Fail("cannot open /dev/null");
   }
-  ~ProgressReader() { std::fclose(out_); }
+  ~ProgressReader() { std::fclose(m_out); }
   ProgressReader(const ProgressReader&) = delete;
   ProgressReader& operator=(const ProgressReader&) = delete;
 
   void Start() {
-    lines_ = 0;
-    total_ = 0;
-    done_ = 0;
-    ended_ = false;
+    m_lines = 0;
+    m_total = 0;
+    m_done = 0;
+    m_ended = false;
   }
   // What has arrived; false when nothing had.
   bool Read(int timeoutMs) {
     std::vector<platform::PostedMessage> messages;
-    window_.Receive(messages, timeoutMs);
+    m_window.Receive(messages, timeoutMs);
     for (const platform::PostedMessage& message : messages) {
-      if (message.message != message_) continue;
+      if (message.message != m_message) continue;
       // Every message in order: a start, steps that never go back, an end.
-      if ((lines_ == 0) != (message.wParam == platform::kProgressMessageStart) || ended_ ||
+      if ((m_lines == 0) != (message.wParam == platform::kProgressMessageStart) || m_ended ||
           message.wParam > platform::kProgressMessageEnd)
         Fail("progress out of order");
       if (message.wParam == platform::kProgressMessageStart) {
-        total_ = message.lParam;
-        std::fprintf(out_, "progress start %lld\n", static_cast<long long>(total_));
+        m_total = message.lParam;
+        std::fprintf(m_out, "progress start %lld\n", static_cast<long long>(m_total));
       } else if (message.wParam == platform::kProgressMessageStep) {
-        if (message.lParam < done_) Fail("progress went back");
-        done_ = message.lParam;
-        std::fprintf(out_, "progress %lld/%lld\n", static_cast<long long>(done_), static_cast<long long>(total_));
+        if (message.lParam < m_done) Fail("progress went back");
+        m_done = message.lParam;
+        std::fprintf(m_out, "progress %lld/%lld\n", static_cast<long long>(m_done), static_cast<long long>(m_total));
       } else {
-        ended_ = true;
-        std::fputs("progress end\n", out_);
+        m_ended = true;
+        std::fputs("progress end\n", m_out);
       }
-      std::fflush(out_);
-      ++lines_;
+      std::fflush(m_out);
+      ++m_lines;
     }
     return !messages.empty();
   }
-  uint64_t Lines() const { return lines_; }
-  bool Ended() const { return ended_; }
+  uint64_t Lines() const { return m_lines; }
+  bool Ended() const { return m_ended; }
 
  private:
-  platform::MessageWindow& window_;
-  uint32_t message_;
-  std::FILE* out_;
-  uint64_t lines_ = 0;
-  int64_t total_ = 0;
-  int64_t done_ = 0;
-  bool ended_ = false;
+  platform::MessageWindow& m_window;
+  uint32_t m_message;
+  std::FILE* m_out;
+  uint64_t m_lines = 0;
+  int64_t m_total = 0;
+  int64_t m_done = 0;
+  bool m_ended = false;
 };
 
 Run RunConverter(const std::string& converter, const std::string& source, const std::string& destination,

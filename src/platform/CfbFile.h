@@ -65,7 +65,7 @@ class File {
   void Flush();
 
  private:
-  uint64_t SectorOffset(uint32_t sector) const { return (uint64_t{sector} + 1) << shift_; }
+  uint64_t SectorOffset(uint32_t sector) const { return (uint64_t{sector} + 1) << m_shift; }
   size_t ReadAt(uint64_t offset, uint8_t* out, size_t count) const;
   void WriteAt(uint64_t offset, const uint8_t* data, size_t count);
   std::vector<uint8_t> ReadSector(uint32_t sector, uint8_t fill, const char* what) const;
@@ -76,14 +76,14 @@ class File {
   void ReadSectors(const std::vector<uint32_t>& sectors, uint8_t fill, Take take) const;
   std::vector<uint32_t> FollowChain(uint32_t start, uint64_t maxCount, const char* what) const;
   // Every sector wholly inside the file.
-  uint64_t WholeSectors() const { return fileSize_ >= sectorSize_ ? fileSize_ / sectorSize_ - 1 : 0; }
+  uint64_t WholeSectors() const { return m_fileSize >= m_sectorSize ? m_fileSize / m_sectorSize - 1 : 0; }
 
   void LoadAllocationTable();
   void LoadDirectory();
   void LoadMiniTable();
   void CheckTree();
   void CheckTreeForChange() const;
-  const uint8_t* Entry(uint32_t id) const { return &directory_[size_t{id} * kEntrySize]; }
+  const uint8_t* Entry(uint32_t id) const { return &m_directory[size_t{id} * kEntrySize]; }
   uint64_t DeclaredSize(const uint8_t* entry) const;
   size_t ReadMini(StreamData& data, uint64_t position, uint8_t* out, size_t count);
 
@@ -116,28 +116,28 @@ class File {
                                         const std::vector<uint32_t>& difatSectors,
                                         size_t index) const;
 
-  int fd_ = -1;
-  bool writable_ = false;
-  uint64_t fileSize_ = 0;
-  std::array<uint8_t, kHeaderSize> header_{};
-  unsigned version_ = 3;
-  unsigned shift_ = 9;
-  uint32_t sectorSize_ = 512;
-  uint64_t fileSectors_ = 0;  // sectors wholly or partly inside the file
+  int m_fd = -1;
+  bool m_writable = false;
+  uint64_t m_fileSize = 0;
+  std::array<uint8_t, kHeaderSize> m_header{};
+  unsigned m_version = 3;
+  unsigned m_shift = 9;
+  uint32_t m_sectorSize = 512;
+  uint64_t m_fileSectors = 0;  // sectors wholly or partly inside the file
 
-  std::vector<uint32_t> fat_;
-  std::vector<uint32_t> fatSectors_;
-  std::vector<uint32_t> difatSectors_;
-  std::vector<uint32_t> miniFat_;
-  std::vector<uint32_t> dirSectors_;
-  std::vector<uint8_t> directory_;
-  std::unordered_map<uint32_t, std::vector<uint32_t>> children_;
+  std::vector<uint32_t> m_fat;
+  std::vector<uint32_t> m_fatSectors;
+  std::vector<uint32_t> m_difatSectors;
+  std::vector<uint32_t> m_miniFat;
+  std::vector<uint32_t> m_dirSectors;
+  std::vector<uint8_t> m_directory;
+  std::unordered_map<uint32_t, std::vector<uint32_t>> m_children;
   // Per storage, once looked up in: each child's name as the format compares names -> its id.
-  mutable std::unordered_map<uint32_t, std::unordered_map<std::u16string, uint32_t>> childIndex_;
+  mutable std::unordered_map<uint32_t, std::unordered_map<std::u16string, uint32_t>> m_childIndex;
   // Sectors of the chain being followed; clear between calls.
-  mutable std::vector<bool> inChain_;
-  mutable std::vector<bool> inMiniChain_;
-  std::shared_ptr<StreamData> miniStream_;
+  mutable std::vector<bool> m_inChain;
+  mutable std::vector<bool> m_inMiniChain;
+  std::shared_ptr<StreamData> m_miniStream;
 };
 
 }  // namespace platform::cfb

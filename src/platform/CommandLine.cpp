@@ -17,11 +17,11 @@ CommandLine g_processCommandLine;
 
 }  // namespace
 
-CommandLine::CommandLine(std::vector<std::u16string> arguments) : arguments_(std::move(arguments)) {
-  for (size_t i = 0; i < arguments_.size(); ++i) {
-    if (i > 0) raw_ += u' ';
-    starts_.push_back(raw_.size());
-    raw_ += arguments_[i];
+CommandLine::CommandLine(std::vector<std::u16string> arguments) : m_arguments(std::move(arguments)) {
+  for (size_t i = 0; i < m_arguments.size(); ++i) {
+    if (i > 0) m_raw += u' ';
+    m_starts.push_back(m_raw.size());
+    m_raw += m_arguments[i];
   }
 }
 

@@ -15,15 +15,15 @@ class CommandLine {
   // Arguments are taken as UTF-8.
   CommandLine(int argc, const char* const* argv);
 
-  const std::u16string& Raw() const { return raw_; }
-  const std::vector<std::u16string>& Arguments() const { return arguments_; }
+  const std::u16string& Raw() const { return m_raw; }
+  const std::vector<std::u16string>& Arguments() const { return m_arguments; }
   // Where argument i begins in Raw().
-  size_t ArgumentStart(size_t i) const { return starts_[i]; }
+  size_t ArgumentStart(size_t i) const { return m_starts[i]; }
 
  private:
-  std::vector<std::u16string> arguments_;
-  std::vector<size_t> starts_;
-  std::u16string raw_;
+  std::vector<std::u16string> m_arguments;
+  std::vector<size_t> m_starts;
+  std::u16string m_raw;
 };
 
 // The command line that main() received; empty until it is set.

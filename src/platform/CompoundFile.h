@@ -68,9 +68,9 @@ class Stream {
   std::unique_ptr<Stream> Clone() const;
 
  private:
-  std::shared_ptr<cfb::File> file_;
-  std::shared_ptr<cfb::StreamData> data_;
-  uint64_t position_ = 0;
+  std::shared_ptr<cfb::File> m_file;
+  std::shared_ptr<cfb::StreamData> m_data;
+  uint64_t m_position = 0;
 };
 
 class Storage {
@@ -82,7 +82,7 @@ class Storage {
 
   // The root storage's name is "Root Entry" as the file stores it.
   std::u16string Name() const;
-  StorageAccess Access() const { return access_; }
+  StorageAccess Access() const { return m_access; }
 
   // Opens an element for reading, which is all that a reader of the old document needs: a
   // storage opened so refuses every change through it. Null when this storage holds no element
@@ -113,9 +113,9 @@ class Storage {
   std::unique_ptr<Storage> OpenChildStorage(std::u16string_view name, StorageAccess access) const;
   std::unique_ptr<Stream> OpenChildStream(std::u16string_view name, StorageAccess access) const;
 
-  std::shared_ptr<cfb::File> file_;
-  uint32_t entry_;
-  StorageAccess access_;
+  std::shared_ptr<cfb::File> m_file;
+  uint32_t m_entry;
+  StorageAccess m_access;
 };
 
 // True when path is a regular file that starts with the compound-file signature.

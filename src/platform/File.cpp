@@ -34,38 +34,38 @@ int OpenFlags(OpenMode mode) {
 File::~File() { Close(); }
 
 File::File(File&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), error_(std::exchange(other.error_, 0)) {}
+    : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
-    fd_ = std::exchange(other.fd_, -1);
-    error_ = std::exchange(other.error_, 0);
+    m_fd = std::exchange(other.m_fd, -1);
+    m_error = std::exchange(other.m_error, 0);
   }
   return *this;
 }
 
 bool File::Fail() {
-  error_ = errno;
+  m_error = errno;
   return false;
 }
 
 bool File::OpenRegular(std::u16string_view path, int flags, unsigned permissions) {
   Close();
-  error_ = 0;
+  m_error = 0;
   const std::string native = NativePath(path);
   if (native.empty()) {
-    error_ = ENOENT;
+    m_error = ENOENT;
     return false;
   }
   const int fd = ::open(native.c_str(), flags, static_cast<mode_t>(permissions));
   if (fd < 0) return Fail();
-  fd_ = fd;
+  m_fd = fd;
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return FailAndClose();
+  if (::fstat(m_fd, &info) != 0) return FailAndClose();
   if (!S_ISREG(info.st_mode)) {
     Close();
-    error_ = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    m_error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
     return false;
   }
   return true;
@@ -81,9 +81,9 @@ bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
   if (!OpenRegular(path, OpenFlags(mode), mode == OpenMode::CreateNew ? 0600 : 0666)) return false;
   const int lock = share == Share::Exclusive ? LOCK_EX : LOCK_SH;
   // The lock comes before truncation so that a file someone else holds is never emptied.
-  if (::flock(fd_, lock | LOCK_NB) != 0 ||
-      ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0 ||
-      (mode == OpenMode::CreateAlways && ::ftruncate(fd_, 0) != 0))
+  if (::flock(m_fd, lock | LOCK_NB) != 0 ||
+      ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+      (mode == OpenMode::CreateAlways && ::ftruncate(m_fd, 0) != 0))
     return FailAndClose();
   return true;
 }
@@ -91,18 +91,18 @@ bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
 bool File::OpenLog(std::u16string_view path, unsigned lockWaitMs) {
   if (!OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666)) return false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
-  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+  while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return FailAndClose();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  if (::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK) != 0 || !SeekToEnd()) return FailAndClose();
+  if (::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0 || !SeekToEnd()) return FailAndClose();
   return true;
 }
 
 void File::Close() {
-  if (fd_ >= 0) {
-    ::close(fd_);  // also drops the lock
-    fd_ = -1;
+  if (m_fd >= 0) {
+    ::close(m_fd);  // also drops the lock
+    m_fd = -1;
   }
 }
 
@@ -110,7 +110,7 @@ int64_t File::Read(void* buffer, size_t size) {
   auto* out = static_cast<char*>(buffer);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::read(fd_, out + done, size - done);
+    const ssize_t n = ::read(m_fd, out + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       Fail();
@@ -126,7 +126,7 @@ bool File::Write(const void* data, size_t size) {
   const auto* in = static_cast<const char*>(data);
   size_t done = 0;
   while (done < size) {
-    const ssize_t n = ::write(fd_, in + done, size - done);
+    const ssize_t n = ::write(m_fd, in + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Fail();
     done += static_cast<size_t>(n);
@@ -134,14 +134,14 @@ bool File::Write(const void* data, size_t size) {
   return true;
 }
 
-bool File::SeekToEnd() { return ::lseek(fd_, 0, SEEK_END) >= 0 || Fail(); }
+bool File::SeekToEnd() { return ::lseek(m_fd, 0, SEEK_END) >= 0 || Fail(); }
 
 bool File::Seek(uint64_t position) {
   if (position > static_cast<uint64_t>(INT64_MAX)) {
-    error_ = EINVAL;
+    m_error = EINVAL;
     return false;
   }
-  return ::lseek(fd_, static_cast<off_t>(position), SEEK_SET) >= 0 || Fail();
+  return ::lseek(m_fd, static_cast<off_t>(position), SEEK_SET) >= 0 || Fail();
 }
 
 int64_t File::ReadAt(uint64_t offset, void* buffer, size_t size) {
@@ -149,7 +149,7 @@ int64_t File::ReadAt(uint64_t offset, void* buffer, size_t size) {
   size_t done = 0;
   while (done < size) {
     if (offset + done > static_cast<uint64_t>(INT64_MAX)) break;
-    const ssize_t n = ::pread(fd_, out + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pread(m_fd, out + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       Fail();
@@ -166,10 +166,10 @@ bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     if (offset + done > static_cast<uint64_t>(INT64_MAX)) {
-      error_ = EFBIG;
+      m_error = EFBIG;
       return false;
     }
-    const ssize_t n = ::pwrite(fd_, in + done, size - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pwrite(m_fd, in + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Fail();
     done += static_cast<size_t>(n);
@@ -179,7 +179,7 @@ bool File::WriteAt(uint64_t offset, const void* data, size_t size) {
 
 int64_t File::Size() {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) {
+  if (::fstat(m_fd, &info) != 0) {
     Fail();
     return -1;
   }
@@ -188,12 +188,12 @@ int64_t File::Size() {
 
 bool File::Truncate(uint64_t size) {
   if (size > static_cast<uint64_t>(INT64_MAX)) {
-    error_ = EFBIG;
+    m_error = EFBIG;
     return false;
   }
-  return ::ftruncate(fd_, static_cast<off_t>(size)) == 0 || Fail();
+  return ::ftruncate(m_fd, static_cast<off_t>(size)) == 0 || Fail();
 }
 
-bool File::Sync() { return ::fsync(fd_) == 0 || Fail(); }
+bool File::Sync() { return ::fsync(m_fd) == 0 || Fail(); }
 
 }  // namespace platform

@@ -39,9 +39,9 @@ class File {
   // file, held exclusively; the lock is waited for up to lockWaitMs. Positioned at the end.
   bool OpenLog(std::u16string_view path, unsigned lockWaitMs = kLogLockWaitMs);
   void Close();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return m_fd >= 0; }
   // errno of the last failed call.
-  int Error() const { return error_; }
+  int Error() const { return m_error; }
 
   // Sequential access from the current position; they return the bytes moved, or -1.
   int64_t Read(void* buffer, size_t size);
@@ -65,8 +65,8 @@ class File {
   // Opens with the flags and keeps the file only when it is a regular one.
   bool OpenRegular(std::u16string_view path, int flags, unsigned permissions);
 
-  int fd_ = -1;
-  int error_ = 0;
+  int m_fd = -1;
+  int m_error = 0;
 };
 
 }  // namespace platform

@@ -217,40 +217,40 @@ ClaimResult ProbeClaim(std::u16string_view path, int* error) {
 FileClaim::~FileClaim() { Release(); }
 
 void FileClaim::Release() {
-  if (fd_ >= 0 && !committed_) {
-    const std::string work = NativePath(work_);
+  if (m_fd >= 0 && !m_committed) {
+    const std::string work = NativePath(m_work);
     // Only the file this claim made: the name may meanwhile lead elsewhere.
-    if (NamesOpenFile(work, fd_)) ::unlink(work.c_str());
+    if (NamesOpenFile(work, m_fd)) ::unlink(work.c_str());
   }
-  FreeSlot(slot_);
-  slot_ = -1;
-  if (fd_ >= 0) ::close(fd_);
-  if (old_ >= 0) ::close(old_);
-  fd_ = -1;
-  old_ = -1;
-  committed_ = false;
-  path_.clear();
-  work_.clear();
+  FreeSlot(m_slot);
+  m_slot = -1;
+  if (m_fd >= 0) ::close(m_fd);
+  if (m_old >= 0) ::close(m_old);
+  m_fd = -1;
+  m_old = -1;
+  m_committed = false;
+  m_path.clear();
+  m_work.clear();
 }
 
 ClaimResult FileClaim::Claim(std::u16string_view path) {
   Release();
   const std::string native = NativePath(path);
   const Standing standing = Examine(native);
-  error_ = standing.error;
+  m_error = standing.error;
   if (standing.result != ClaimResult::Claimed) return standing.result;
 
   const auto give_up = [this](ClaimResult result, int error) {
-    error_ = error;
+    m_error = error;
     Release();
     return result;
   };
   // The file at the destination is held first: it is what another claim meets after a commit.
   if (standing.present) {
     struct stat held {};
-    old_ = OpenRegular(native, standing.link, held);
-    if (old_ < 0) return errno == ENOENT || errno == ELOOP ? ClaimResult::InUse : give_up(ClaimResult::Failed, errno);
-    if (::flock(old_, LOCK_EX | LOCK_NB) != 0) {
+    m_old = OpenRegular(native, standing.link, held);
+    if (m_old < 0) return errno == ENOENT || errno == ELOOP ? ClaimResult::InUse : give_up(ClaimResult::Failed, errno);
+    if (::flock(m_old, LOCK_EX | LOCK_NB) != 0) {
       return give_up(errno == EWOULDBLOCK ? ClaimResult::InUse : ClaimResult::Failed, errno);
     }
     // Another claim may have put its new file there before this lock was had.
@@ -269,24 +269,24 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
     }
   }
   if (fd < 0) return give_up(ClaimResult::InUse, 0);
-  fd_ = fd;
-  path_ = std::u16string(path);
-  work_ = SystemToUtf16(work);
+  m_fd = fd;
+  m_path = std::u16string(path);
+  m_work = SystemToUtf16(work);
   // Until it was locked another claim could take the new file for a leftover and remove it.
-  if (::flock(fd_, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(work, fd_)) {
-    ::close(fd_);
-    fd_ = -1;
+  if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(work, m_fd)) {
+    ::close(m_fd);
+    m_fd = -1;
     return give_up(ClaimResult::InUse, 0);
   }
-  slot_ = TakeSlot(work);
+  m_slot = TakeSlot(work);
   return ClaimResult::Claimed;
 }
 
 int FileClaim::Commit() {
-  if (fd_ < 0 || committed_) return EBADF;
-  if (::fsync(fd_) != 0) return errno;
-  const std::string work = NativePath(work_);
-  const std::string native = NativePath(path_);
+  if (m_fd < 0 || m_committed) return EBADF;
+  if (::fsync(m_fd) != 0) return errno;
+  const std::string work = NativePath(m_work);
+  const std::string native = NativePath(m_path);
   int error = 0;
   // The handlers must not remove a name that is the destination's now.
   WithSignalsBlocked([&] {
@@ -294,11 +294,11 @@ int FileClaim::Commit() {
       error = errno;
       return;
     }
-    committed_ = true;
-    if (slot_ >= 0) g_slots[slot_].used = 0;
+    m_committed = true;
+    if (m_slot >= 0) g_slots[m_slot].used = 0;
   });
   if (error != 0) return error;
-  slot_ = -1;
+  m_slot = -1;
   // The new name itself is made to last.
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);

@@ -40,24 +40,24 @@ class FileClaim {
   // have been removed.
   ClaimResult Claim(std::u16string_view path);
   // Where the new file is written while the claim is held and not committed.
-  const std::u16string& WorkPath() const { return work_; }
+  const std::u16string& WorkPath() const { return m_work; }
   // Syncs the work file and renames it over the destination: 0, or errno (the work file and the
   // destination are then as they were). The destination, now the new file, stays held.
   int Commit();
   // Lets everything go; a work file not committed is removed.
   void Release();
-  bool Held() const { return fd_ >= 0; }
+  bool Held() const { return m_fd >= 0; }
   // errno of a Failed claim.
-  int Error() const { return error_; }
+  int Error() const { return m_error; }
 
  private:
-  int fd_ = -1;     // the work file, locked; after Commit the destination
-  int old_ = -1;    // the file that stood at the destination, locked
-  int slot_ = -1;   // where the signal handlers find the work file's name
-  bool committed_ = false;
-  int error_ = 0;
-  std::u16string path_;
-  std::u16string work_;
+  int m_fd = -1;     // the work file, locked; after Commit the destination
+  int m_old = -1;    // the file that stood at the destination, locked
+  int m_slot = -1;   // where the signal handlers find the work file's name
+  bool m_committed = false;
+  int m_error = 0;
+  std::u16string m_path;
+  std::u16string m_work;
 };
 
 }  // namespace platform

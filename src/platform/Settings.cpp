@@ -296,13 +296,13 @@ bool Update(const std::u16string& path, std::u16string_view section, std::u16str
 }  // namespace
 
 std::u16string Profile::Path() const {
-  if (name_.empty() || name_ == u"." || name_ == u".." ||
-      name_.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string::npos) {
+  if (m_name.empty() || m_name == u"." || m_name == u".." ||
+      m_name.find_first_of(std::u16string_view(u"/\0", 2)) != std::u16string::npos) {
     return {};
   }
   std::u16string path = SettingsFolder();
   AppendPathSeparator(path);
-  path += name_;
+  path += m_name;
   path += u".conf";
   return path;
 }

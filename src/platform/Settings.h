@@ -18,9 +18,9 @@ constexpr std::u16string_view kMainApplicationProfile = u"QXWin3";
 
 class Profile {
  public:
-  explicit Profile(std::u16string_view name) : name_(name) {}
+  explicit Profile(std::u16string_view name) : m_name(name) {}
 
-  const std::u16string& Name() const { return name_; }
+  const std::u16string& Name() const { return m_name; }
   // SettingsFolder()/<name>.conf; empty when the name cannot be a file name.
   std::u16string Path() const;
 
@@ -43,7 +43,7 @@ class Profile {
                    std::span<const uint8_t> value);
 
  private:
-  std::u16string name_;
+  std::u16string m_name;
 };
 
 }  // namespace platform

@@ -184,32 +184,32 @@ bool PostMessage(WindowHandle window, uint32_t message, uint64_t wParam, int64_t
 bool MessagePoster::Open(WindowHandle window) {
   Close();
   IgnoreBrokenPipes();
-  window_ = window;
-  fd_ = OpenWindowForWriting(window);
-  if (fd_ < 0) return false;
+  m_window = window;
+  m_fd = OpenWindowForWriting(window);
+  if (m_fd < 0) return false;
   struct stat st {};
-  fstat(fd_, &st);
-  device_ = st.st_dev;
-  inode_ = st.st_ino;
-  lastWrite_ = {};
+  fstat(m_fd, &st);
+  m_device = st.st_dev;
+  m_inode = st.st_ino;
+  m_lastWrite = {};
   return true;
 }
 
 void MessagePoster::Post(uint32_t message, uint64_t wParam, int64_t lParam, bool now) {
-  if (fd_ < 0) return;
+  if (m_fd < 0) return;
   unsigned char record[kPostedMessageSize];
   EncodePostedMessage({message, wParam, lParam}, record);
-  queue_.insert(queue_.end(), record, record + kPostedMessageSize);
+  m_queue.insert(m_queue.end(), record, record + kPostedMessageSize);
   // Each write wakes the reader: a steady run of messages goes out in batches.
   const auto time = std::chrono::steady_clock::now();
-  if (!now && time - lastWrite_ < kSendInterval) return;
-  lastWrite_ = time;
+  if (!now && time - m_lastWrite < kSendInterval) return;
+  m_lastWrite = time;
   if (!WriteQueued()) Abandon();
 }
 
 void MessagePoster::Close() {
-  while (fd_ >= 0 && WriteQueued() && sent_ < queue_.size()) {
-    pollfd pfd{fd_, POLLOUT, 0};
+  while (m_fd >= 0 && WriteQueued() && m_sent < m_queue.size()) {
+    pollfd pfd{m_fd, POLLOUT, 0};
     const int ready = poll(&pfd, 1, kWindowCheckMs);
     if (ready < 0 && errno != EINTR) break;
     // No reader is left (POLLERR), or nobody reads and the window is gone.
@@ -220,36 +220,36 @@ void MessagePoster::Close() {
 }
 
 bool MessagePoster::WriteQueued() {
-  while (sent_ < queue_.size()) {
-    const size_t n = std::min(queue_.size() - sent_, kMostWritten);
-    const ssize_t written = write(fd_, queue_.data() + sent_, n);
+  while (m_sent < m_queue.size()) {
+    const size_t n = std::min(m_queue.size() - m_sent, kMostWritten);
+    const ssize_t written = write(m_fd, m_queue.data() + m_sent, n);
     if (written < 0 && errno == EINTR) continue;
     if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
     if (written != static_cast<ssize_t>(n)) return false;
-    sent_ += n;
+    m_sent += n;
   }
-  if (sent_ == queue_.size()) {
-    queue_.clear();
-    sent_ = 0;
-  } else if (sent_ >= queue_.size() / 2) {
-    queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(sent_));
-    sent_ = 0;
+  if (m_sent == m_queue.size()) {
+    m_queue.clear();
+    m_sent = 0;
+  } else if (m_sent >= m_queue.size() / 2) {
+    m_queue.erase(m_queue.begin(), m_queue.begin() + static_cast<std::ptrdiff_t>(m_sent));
+    m_sent = 0;
   }
   return true;
 }
 
 bool MessagePoster::StillTheWindow() const {
   struct stat st {};
-  return lstat(WindowFifoPath(window_).c_str(), &st) == 0 && S_ISFIFO(st.st_mode) &&
-         static_cast<uint64_t>(st.st_dev) == device_ && static_cast<uint64_t>(st.st_ino) == inode_;
+  return lstat(WindowFifoPath(m_window).c_str(), &st) == 0 && S_ISFIFO(st.st_mode) &&
+         static_cast<uint64_t>(st.st_dev) == m_device && static_cast<uint64_t>(st.st_ino) == m_inode;
 }
 
 void MessagePoster::Abandon() {
-  if (fd_ >= 0) close(fd_);
-  fd_ = -1;
-  queue_.clear();
-  queue_.shrink_to_fit();
-  sent_ = 0;
+  if (m_fd >= 0) close(m_fd);
+  m_fd = -1;
+  m_queue.clear();
+  m_queue.shrink_to_fit();
+  m_sent = 0;
 }
 
 MessageWindow::MessageWindow() {
@@ -257,7 +257,7 @@ MessageWindow::MessageWindow() {
   PrepareWindowsFolder(folder);
   RemoveStaleWindows(folder);
   // The lock comes first, so that the FIFO never stands without a held lock beside it.
-  for (int attempt = 0; path_.empty(); ++attempt) {
+  for (int attempt = 0; m_path.empty(); ++attempt) {
     const WindowHandle candidate = RandomHandle();
     const std::string path = WindowFifoPath(candidate);
     const std::string lock = LockPath(path);
@@ -273,9 +273,9 @@ MessageWindow::MessageWindow() {
       continue;
     }
     if (mkfifo(path.c_str(), 0600) == 0) {
-      handle_ = candidate;
-      path_ = path;
-      lockFd_ = lockFd;
+      m_handle = candidate;
+      m_path = path;
+      m_lockFd = lockFd;
     } else {
       const int error = errno;
       unlink(lock.c_str());
@@ -283,29 +283,29 @@ MessageWindow::MessageWindow() {
       if (error != EEXIST || attempt >= 100) ThrowSystemError(error, "cannot create a window in " + folder);
     }
   }
-  readFd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (readFd_ >= 0) keepOpenFd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (readFd_ < 0 || keepOpenFd_ < 0) {
+  m_readFd = open(m_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (m_readFd >= 0) m_keepOpenFd = open(m_path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  if (m_readFd < 0 || m_keepOpenFd < 0) {
     const int error = errno;
-    if (readFd_ >= 0) close(readFd_);
-    unlink(path_.c_str());
-    unlink(LockPath(path_).c_str());
-    close(lockFd_);
-    ThrowSystemError(error, "cannot open " + path_);
+    if (m_readFd >= 0) close(m_readFd);
+    unlink(m_path.c_str());
+    unlink(LockPath(m_path).c_str());
+    close(m_lockFd);
+    ThrowSystemError(error, "cannot open " + m_path);
   }
 }
 
 MessageWindow::~MessageWindow() {
-  unlink(path_.c_str());
-  close(keepOpenFd_);
-  close(readFd_);
+  unlink(m_path.c_str());
+  close(m_keepOpenFd);
+  close(m_readFd);
   // The lock goes last: until then no clean-up takes the name.
-  unlink(LockPath(path_).c_str());
-  close(lockFd_);
+  unlink(LockPath(m_path).c_str());
+  close(m_lockFd);
 }
 
 bool MessageWindow::Receive(std::vector<PostedMessage>& out, int timeoutMs) {
-  pollfd pfd{readFd_, POLLIN, 0};
+  pollfd pfd{m_readFd, POLLIN, 0};
   int ready;
   do {
     ready = poll(&pfd, 1, timeoutMs < 0 ? -1 : timeoutMs);
@@ -314,19 +314,19 @@ bool MessageWindow::Receive(std::vector<PostedMessage>& out, int timeoutMs) {
 
   unsigned char buffer[kPostedMessageSize * 128];
   for (;;) {
-    const ssize_t n = read(readFd_, buffer, sizeof buffer);
+    const ssize_t n = read(m_readFd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    pending_.insert(pending_.end(), buffer, buffer + n);
+    m_pending.insert(m_pending.end(), buffer, buffer + n);
   }
   const size_t before = out.size();
   size_t offset = 0;
-  for (; pending_.size() - offset >= kPostedMessageSize; offset += kPostedMessageSize) {
+  for (; m_pending.size() - offset >= kPostedMessageSize; offset += kPostedMessageSize) {
     unsigned char record[kPostedMessageSize];
-    std::copy_n(pending_.begin() + static_cast<std::ptrdiff_t>(offset), kPostedMessageSize, record);
+    std::copy_n(m_pending.begin() + static_cast<std::ptrdiff_t>(offset), kPostedMessageSize, record);
     out.push_back(DecodePostedMessage(record));
   }
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(offset));
+  m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<std::ptrdiff_t>(offset));
   return out.size() > before;
 }
 

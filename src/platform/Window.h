@@ -54,8 +54,8 @@ class MessagePoster {
 
   // Closes any earlier window first. False when the window does not exist.
   bool Open(WindowHandle window);
-  bool IsOpen() const { return fd_ >= 0; }
-  WindowHandle Window() const { return window_; }
+  bool IsOpen() const { return m_fd >= 0; }
+  WindowHandle Window() const { return m_window; }
 
   // Queues the message and, when `now` is set or the last write is kSendInterval past, writes
   // the queue as far as the pipe takes it. Never blocks.
@@ -70,13 +70,13 @@ class MessagePoster {
   bool StillTheWindow() const;
   void Abandon();
 
-  WindowHandle window_ = 0;
-  int fd_ = -1;
-  uint64_t device_ = 0;  // of the FIFO opened, to tell when its name goes
-  uint64_t inode_ = 0;
-  std::vector<unsigned char> queue_;
-  size_t sent_ = 0;  // bytes of queue_ already written
-  std::chrono::steady_clock::time_point lastWrite_{};
+  WindowHandle m_window = 0;
+  int m_fd = -1;
+  uint64_t m_device = 0;  // of the FIFO opened, to tell when its name goes
+  uint64_t m_inode = 0;
+  std::vector<unsigned char> m_queue;
+  size_t m_sent = 0;  // bytes of m_queue already written
+  std::chrono::steady_clock::time_point m_lastWrite{};
 };
 
 // A window that can receive posted messages: creates its FIFO in the windows folder (made with
@@ -92,21 +92,21 @@ class MessageWindow {
   MessageWindow(const MessageWindow&) = delete;
   MessageWindow& operator=(const MessageWindow&) = delete;
 
-  WindowHandle Handle() const { return handle_; }
+  WindowHandle Handle() const { return m_handle; }
   // For poll() together with other descriptors; readable when a message is waiting.
-  int Descriptor() const { return readFd_; }
+  int Descriptor() const { return m_readFd; }
 
   // Waits up to timeoutMs (negative: without limit) for messages and appends every whole one
   // that has arrived. False when nothing arrived in time.
   bool Receive(std::vector<PostedMessage>& out, int timeoutMs);
 
  private:
-  WindowHandle handle_ = 0;
-  std::string path_;
-  int readFd_ = -1;
-  int keepOpenFd_ = -1;  // our own writer, so that the reader never sees end of file
-  int lockFd_ = -1;      // holds the lock file's lock while the window lives
-  std::vector<unsigned char> pending_;
+  WindowHandle m_handle = 0;
+  std::string m_path;
+  int m_readFd = -1;
+  int m_keepOpenFd = -1;  // our own writer, so that the reader never sees end of file
+  int m_lockFd = -1;      // holds the lock file's lock while the window lives
+  std::vector<unsigned char> m_pending;
 };
 
 }  // namespace platform

@@ -33,21 +33,21 @@ std::string BinaryDir() {
 }  // namespace
 
 Sandbox::Sandbox() {
-  for (const char* sub : {"programdata", "config", "windows", "tmp"}) fs::create_directories(root_ + "/" + sub);
-  env_.push_back(std::make_unique<ScopedEnv>("QX_PROGRAMDATA", (root_ + "/programdata").c_str()));
-  env_.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (root_ + "/config").c_str()));
-  env_.push_back(std::make_unique<ScopedEnv>("QX_WINDOWS_DIR", (root_ + "/windows").c_str()));
-  env_.push_back(std::make_unique<ScopedEnv>("TMPDIR", (root_ + "/tmp").c_str()));
-  env_.push_back(std::make_unique<ScopedEnv>("DISPLAY", nullptr));
-  env_.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr));
-  env_.push_back(std::make_unique<ScopedEnv>("QT_QPA_PLATFORM", nullptr));
+  for (const char* sub : {"programdata", "config", "windows", "tmp"}) fs::create_directories(m_root + "/" + sub);
+  m_env.push_back(std::make_unique<ScopedEnv>("QX_PROGRAMDATA", (m_root + "/programdata").c_str()));
+  m_env.push_back(std::make_unique<ScopedEnv>("XDG_CONFIG_HOME", (m_root + "/config").c_str()));
+  m_env.push_back(std::make_unique<ScopedEnv>("QX_WINDOWS_DIR", (m_root + "/windows").c_str()));
+  m_env.push_back(std::make_unique<ScopedEnv>("TMPDIR", (m_root + "/tmp").c_str()));
+  m_env.push_back(std::make_unique<ScopedEnv>("DISPLAY", nullptr));
+  m_env.push_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr));
+  m_env.push_back(std::make_unique<ScopedEnv>("QT_QPA_PLATFORM", nullptr));
   fs::create_directories(DataFolder());
 }
 
-std::string Sandbox::DataFolder() const { return root_ + "/programdata/Korrin-Tal Software/QXWin3/"; }
+std::string Sandbox::DataFolder() const { return m_root + "/programdata/Korrin-Tal Software/QXWin3/"; }
 
 std::string Sandbox::Folder(const std::string& relative) const {
-  const std::string path = root_ + "/" + relative;
+  const std::string path = m_root + "/" + relative;
   fs::create_directories(path);
   return path;
 }

@@ -23,7 +23,7 @@ class Sandbox {
  public:
   Sandbox();
 
-  const std::string& Root() const { return root_; }
+  const std::string& Root() const { return m_root; }
   // ".../Korrin-Tal Software/QXWin3/", where the log and the catalogue live.
   std::string DataFolder() const;
   std::string LogPath() const { return DataFolder() + "ConvertQxwToQZ3.log"; }
@@ -32,9 +32,9 @@ class Sandbox {
   std::string Folder(const std::string& relative) const;
 
  private:
-  testsupport::TempFolder folder_;  // outlives the environment it is named in
-  std::string root_ = folder_.Path();
-  std::vector<std::unique_ptr<ScopedEnv>> env_;
+  testsupport::TempFolder m_folder;  // outlives the environment it is named in
+  std::string m_root = m_folder.Path();
+  std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
 struct RunResult {

@@ -68,16 +68,16 @@ std::string UserName() {
 class SteppingClock {
  public:
   SteppingClock()
-      : preload_("LD_PRELOAD", apptest::StandInPath("qx_stepping_clock.so").c_str()),
-        asan_("ASAN_OPTIONS", AsanOptions().c_str()) {}
+      : m_preload("LD_PRELOAD", apptest::StandInPath("qx_stepping_clock.so").c_str()),
+        m_asan("ASAN_OPTIONS", AsanOptions().c_str()) {}
 
  private:
   static std::string AsanOptions() {
     const char* options = getenv("ASAN_OPTIONS");
     return (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
   }
-  apptest::ScopedEnv preload_;
-  apptest::ScopedEnv asan_;
+  apptest::ScopedEnv m_preload;
+  apptest::ScopedEnv m_asan;
 };
 
 int64_t Number(const std::string& text) { return std::stoll(text); }

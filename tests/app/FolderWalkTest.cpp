@@ -46,100 +46,100 @@ std::vector<std::string> ConvertedSources(const CConvertQxwToQZ3App& app) {
 class FolderWalk : public ::testing::Test {
  protected:
   void SetUp() override {
-    source_ = sandbox_.Folder("source");
+    m_source = m_sandbox.Folder("source");
     for (const char* name : {"a.qxw", "B.QXW", "A/B/c.qxw", "D/d.qxw", ".hidden/h.qxw"}) {
-      fs::create_directories(fs::path(source_ + "/" + name).parent_path());
-      qxtools::WriteSampleDocument(source_ + "/" + name);
+      fs::create_directories(fs::path(m_source + "/" + name).parent_path());
+      qxtools::WriteSampleDocument(m_source + "/" + name);
     }
-    fs::create_directories(source_ + "/E");
-    fs::create_directories(source_ + "/F");
-    std::ofstream(source_ + "/F/readme.txt") << "no documents here";
-    std::ofstream(source_ + "/notes.txt") << "not a document";
+    fs::create_directories(m_source + "/E");
+    fs::create_directories(m_source + "/F");
+    std::ofstream(m_source + "/F/readme.txt") << "no documents here";
+    std::ofstream(m_source + "/notes.txt") << "not a document";
     // Links back up the tree: a walk that followed them would never end.
-    fs::create_directory_symlink(".", source_ + "/loop");
-    fs::create_directory_symlink("..", source_ + "/D/back");
+    fs::create_directory_symlink(".", m_source + "/loop");
+    fs::create_directory_symlink("..", m_source + "/D/back");
 
-    app_.m_strDataFolder = platform::DataFolder();
-    app_.m_hParentWnd = parent_.Handle();
-    app_.m_Catalogue.OpenOrCreate(app_.m_strDataFolder + u"QX3Base.sqlite");
-    ASSERT_TRUE(app_.CreateDocumentAndFrame());
+    m_app.m_strDataFolder = platform::DataFolder();
+    m_app.m_hParentWnd = m_parent.Handle();
+    m_app.m_Catalogue.OpenOrCreate(m_app.m_strDataFolder + u"QX3Base.sqlite");
+    ASSERT_TRUE(m_app.CreateDocumentAndFrame());
   }
 
-  void TearDown() override { app_.ExitInstance(); }
+  void TearDown() override { m_app.ExitInstance(); }
 
-  apptest::Sandbox sandbox_;
-  platform::MessageWindow parent_;
-  CConvertQxwToQZ3App app_;
-  std::string source_;
+  apptest::Sandbox m_sandbox;
+  platform::MessageWindow m_parent;
+  CConvertQxwToQZ3App m_app;
+  std::string m_source;
 };
 
 TEST_F(FolderWalk, ConvertsTheTreeIntoTheSameRelativePlaces) {
-  const std::string destination = sandbox_.Root() + "/out/converted";  // neither it nor its parent exist
-  CMainFrame& frame = *app_.GetMainFrame();
-  frame.m_strSourceRoot = platform::Utf8ToUtf16(source_ + "/");
+  const std::string destination = m_sandbox.Root() + "/out/converted";  // neither it nor its parent exist
+  CMainFrame& frame = *m_app.GetMainFrame();
+  frame.m_strSourceRoot = platform::Utf8ToUtf16(m_source + "/");
   frame.m_strDestRoot = platform::Utf8ToUtf16(destination);
   EXPECT_EQ(frame.ConvertFolderTree(u"", true), 0);
 
   EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"A/B/c.qx3", "B.qx3", "D/d.qx3", "a.qx3"}));
   EXPECT_FALSE(fs::exists(destination + "/E"));
   EXPECT_FALSE(fs::exists(destination + "/F"));
-  EXPECT_EQ(ConvertedSources(app_), (std::vector<std::string>{source_ + "/A/B/c.qxw", source_ + "/B.QXW",
-                                                              source_ + "/D/d.qxw", source_ + "/a.qxw"}));
-  EXPECT_EQ(app_.m_nExitCode, 0);
+  EXPECT_EQ(ConvertedSources(m_app), (std::vector<std::string>{m_source + "/A/B/c.qxw", m_source + "/B.QXW",
+                                                              m_source + "/D/d.qxw", m_source + "/a.qxw"}));
+  EXPECT_EQ(m_app.m_nExitCode, 0);
   std::vector<PostedMessage> expected;
   for (int i = 0; i < 4; ++i) {
     expected.push_back({0xEC65, 0, qxtools::sample::kStepCount});
     expected.push_back({0xEC65, 2, 0});
   }
-  EXPECT_EQ(apptest::Drain(parent_), expected);
-  EXPECT_EQ(apptest::Query(sandbox_.CataloguePath(), "SELECT count(*) FROM QXD_Archive"),
+  EXPECT_EQ(apptest::Drain(m_parent), expected);
+  EXPECT_EQ(apptest::Query(m_sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Archive"),
             (std::vector<std::vector<std::string>>{{"4"}}));
 }
 
 TEST_F(FolderWalk, WithoutSubfoldersOnlyTheRootsDocuments) {
-  const std::string destination = sandbox_.Folder("flat");
-  CMainFrame& frame = *app_.GetMainFrame();
-  frame.m_strSourceRoot = platform::Utf8ToUtf16(source_);
+  const std::string destination = m_sandbox.Folder("flat");
+  CMainFrame& frame = *m_app.GetMainFrame();
+  frame.m_strSourceRoot = platform::Utf8ToUtf16(m_source);
   frame.m_strDestRoot = platform::Utf8ToUtf16(destination + "/");
   frame.ConvertFolderTree(u"", false);
   EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"B.qx3", "a.qx3"}));
 }
 
 TEST_F(FolderWalk, AFailedDocumentSetsTheExitCodeAndTheWalkGoesOn) {
-  std::ofstream(source_ + "/D/broken.qxw") << "not a compound file";
-  const std::string destination = sandbox_.Folder("out");
-  CMainFrame& frame = *app_.GetMainFrame();
-  frame.m_strSourceRoot = platform::Utf8ToUtf16(source_ + "/D");
+  std::ofstream(m_source + "/D/broken.qxw") << "not a compound file";
+  const std::string destination = m_sandbox.Folder("out");
+  CMainFrame& frame = *m_app.GetMainFrame();
+  frame.m_strSourceRoot = platform::Utf8ToUtf16(m_source + "/D");
   frame.m_strDestRoot = platform::Utf8ToUtf16(destination);
   frame.ConvertFolderTree(u"", true);
   EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"d.qx3"}));
-  EXPECT_EQ(std::count_if(app_.m_arrLogLines.begin(), app_.m_arrLogLines.end(),
+  EXPECT_EQ(std::count_if(m_app.m_arrLogLines.begin(), m_app.m_arrLogLines.end(),
                           [](const std::u16string& line) { return line.ends_with(u" Conversion failed: not a compound file\r\n"); }),
             1);
-  EXPECT_EQ(app_.m_nExitCode, 1);
-  EXPECT_EQ(app_.ExitInstance(), 1);
+  EXPECT_EQ(m_app.m_nExitCode, 1);
+  EXPECT_EQ(m_app.ExitInstance(), 1);
 }
 
 TEST_F(FolderWalk, EmptyRootsAreTheCurrentFolder) {
   // Documents of the walk's own folder land beside it, never in the file system's root.
   const fs::path previous = fs::current_path();
-  fs::current_path(source_ + "/D");
-  CMainFrame& frame = *app_.GetMainFrame();
+  fs::current_path(m_source + "/D");
+  CMainFrame& frame = *m_app.GetMainFrame();
   frame.m_strSourceRoot = u"";
   frame.m_strDestRoot = u"";
   frame.ConvertFolderTree(u"", false);
   fs::current_path(previous);
-  EXPECT_TRUE(fs::exists(source_ + "/D/d.qx3"));
-  EXPECT_EQ(ConvertedSources(app_), (std::vector<std::string>{"d.qxw"}));
-  EXPECT_EQ(app_.m_nExitCode, 0);
+  EXPECT_TRUE(fs::exists(m_source + "/D/d.qx3"));
+  EXPECT_EQ(ConvertedSources(m_app), (std::vector<std::string>{"d.qxw"}));
+  EXPECT_EQ(m_app.m_nExitCode, 0);
 }
 
 TEST_F(FolderWalk, TheDocumentsPicturesGetTheirRowsBeforeThoseOfItsMeasurements) {
   // The sample's four pictures (no measurement), then the one picture of each of its two
   // measurements.
-  const std::string destination = sandbox_.Folder("one") + "/a.qx3";
-  app_.GetMainFrame()->ConvertOneDocument(platform::Utf8ToUtf16(source_ + "/a.qxw"), platform::Utf8ToUtf16(destination));
-  EXPECT_EQ(app_.m_nExitCode, 0);
+  const std::string destination = m_sandbox.Folder("one") + "/a.qx3";
+  m_app.GetMainFrame()->ConvertOneDocument(platform::Utf8ToUtf16(m_source + "/a.qxw"), platform::Utf8ToUtf16(destination));
+  EXPECT_EQ(m_app.m_nExitCode, 0);
   EXPECT_EQ(apptest::Query(destination, "SELECT QX_ID, QX_MeasID FROM QX_Image ORDER BY QX_ID"),
             (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"3", "0"}, {"4", "0"}, {"5", "1"}, {"6", "2"}}));
 }

@@ -239,7 +239,7 @@ TEST(Host, AConverterEndedByASignalIsNamed) {
 class HostWithStandIn : public ::testing::Test {
  protected:
   std::string Source() {
-    const std::string source = sandbox_.Folder("docs") + "/long.qxw";
+    const std::string source = m_sandbox.Folder("docs") + "/long.qxw";
     testsupport::WriteFile(source, "any");
     return source;
   }
@@ -247,7 +247,7 @@ class HostWithStandIn : public ::testing::Test {
   // Everything in the windows folder.
   std::vector<std::string> WindowFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(sandbox_.Root() + "/windows")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(m_sandbox.Root() + "/windows")) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -255,8 +255,8 @@ class HostWithStandIn : public ::testing::Test {
   // Starts the host on the source with its outputs discarded; the stand-in waits for a signal
   // once it has written its process id into the ready file.
   pid_t StartWaitingHost() {
-    ready_ = sandbox_.Root() + "/ready";
-    waiting_.emplace("QX_STANDIN_READY", ready_.c_str());
+    m_ready = m_sandbox.Root() + "/ready";
+    m_waiting.emplace("QX_STANDIN_READY", m_ready.c_str());
     std::vector<std::string> arguments = {apptest::HostPath(), Source()};
     std::vector<char*> argv;
     for (auto& argument : arguments) argv.push_back(argument.data());
@@ -268,24 +268,24 @@ class HostWithStandIn : public ::testing::Test {
     pid_t host = 0;
     EXPECT_EQ(posix_spawn(&host, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
-    waiting_.reset();
+    m_waiting.reset();
     return host;
   }
 
   // The stand-in's process id once it runs; 0 when it did not start within 20 s.
   pid_t StandInWhenReady() const {
     for (int i = 0; i < 2000; ++i) {
-      const std::string text = apptest::ReadFile(ready_);
+      const std::string text = apptest::ReadFile(m_ready);
       if (text.ends_with("\n")) return static_cast<pid_t>(std::stoi(text));
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return 0;
   }
 
-  apptest::Sandbox sandbox_;
-  apptest::ScopedEnv converter_{"QX_CONVERTER", apptest::StandInPath("qx_progress_standin").c_str()};
-  std::optional<apptest::ScopedEnv> waiting_;
-  std::string ready_;
+  apptest::Sandbox m_sandbox;
+  apptest::ScopedEnv m_converter{"QX_CONVERTER", apptest::StandInPath("qx_progress_standin").c_str()};
+  std::optional<apptest::ScopedEnv> m_waiting;
+  std::string m_ready;
 };
 
 TEST_F(HostWithStandIn, EachProgressValueIsPrintedOnceIntoAPipe) {
@@ -334,7 +334,7 @@ TEST_F(HostWithStandIn, ASuccessOnATerminalFillsTheBarOnce) {
 }
 
 TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
-  const std::string log = sandbox_.LogPath();
+  const std::string log = m_sandbox.LogPath();
   testsupport::WriteFile(log, "01/02/2024 10:00:00 Not converted: an earlier run's block: damaged\r\n");
   // The converter appends this run's lines to the conversion log.
   const std::string lines =
@@ -344,14 +344,14 @@ TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
       "01/02/2024 10:00:03 Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\r\n"
       "01/02/2024 10:00:04 End conversion. Elapsed time: 0.100 s\r\n";
   const apptest::ScopedEnv converter(
-      "QX_CONVERTER", WriteFakeConverter(sandbox_.Root() + "/fake-converter",
-                                         "cat \"" + sandbox_.Root() + "/lines\" >> \"" + log + "\"\nexit 0\n")
+      "QX_CONVERTER", WriteFakeConverter(m_sandbox.Root() + "/fake-converter",
+                                         "cat \"" + m_sandbox.Root() + "/lines\" >> \"" + log + "\"\nexit 0\n")
                           .c_str());
-  testsupport::WriteFile(sandbox_.Root() + "/lines", lines);
+  testsupport::WriteFile(m_sandbox.Root() + "/lines", lines);
   const std::string source = Source();
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(sandbox_.Folder("docs") + "/long.qx3"))))
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(m_sandbox.Folder("docs") + "/long.qx3"))))
       << result.out;
   EXPECT_EQ(result.err,
             "qxconvert: warning: Not converted: measurement \"M\u00e9\" block 3: damaged header\n"
@@ -362,7 +362,7 @@ TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
   const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(strsignal(number));
-    fs::remove(sandbox_.Root() + "/ready");
+    fs::remove(m_sandbox.Root() + "/ready");
     const pid_t host = StartWaitingHost();
     ASSERT_NE(StandInWhenReady(), 0);
     EXPECT_EQ(WindowFiles().size(), 2u);  // the FIFO and its lock file

@@ -143,14 +143,14 @@ TEST(Progress, ParentThatGoesAwayEndsOnlyThePosting) {
 class HostProgress : public ::testing::Test {
  protected:
   std::vector<std::string> CommandLine() {
-    const std::string source = sandbox_.Folder("docs") + "/long.qxw";
+    const std::string source = m_sandbox.Folder("docs") + "/long.qxw";
     testsupport::WriteFile(source, "any");
     return {apptest::HostPath(), source};
   }
 
-  apptest::Sandbox sandbox_;
-  apptest::ScopedEnv converter_{"QX_CONVERTER", apptest::StandInPath("qx_progress_standin").c_str()};
-  apptest::ScopedEnv messages_{"QX_STANDIN_PROGRESS", "0 250 1 100 1 200 1 300 2 0"};
+  apptest::Sandbox m_sandbox;
+  apptest::ScopedEnv m_converter{"QX_CONVERTER", apptest::StandInPath("qx_progress_standin").c_str()};
+  apptest::ScopedEnv m_messages{"QX_STANDIN_PROGRESS", "0 250 1 100 1 200 1 300 2 0"};
 };
 
 TEST_F(HostProgress, PrintsOneLinePerMessage) {

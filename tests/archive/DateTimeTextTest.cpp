@@ -18,8 +18,8 @@ class DateTimeText : public ::testing::Test {
     ASSERT_TRUE(platform::WriteRegionalSettings({date, time, 1252}));
   }
 
-  testsupport::TempFolder config_;
-  testsupport::ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.Path().c_str()};
+  testsupport::TempFolder m_config;
+  testsupport::ScopedEnv m_xdg{"XDG_CONFIG_HOME", m_config.Path().c_str()};
 };
 
 TEST_F(DateTimeText, DatesDropErasAndDayNames) {

@@ -35,20 +35,20 @@ constexpr const char* kOldLayout =
 class CatalogueTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (db_) db_->Pool().Close();
+    if (m_db) m_db->Pool().Close();
   }
   int Open() {
-    if (db_) db_->Pool().Close();
-    db_ = std::make_unique<CQXDBCommon>();
-    return db_->OpenOrCreate(path16_);
+    if (m_db) m_db->Pool().Close();
+    m_db = std::make_unique<CQXDBCommon>();
+    return m_db->OpenOrCreate(m_path16);
   }
-  void Close() { db_->Pool().Close(); }
-  std::string Query(const std::string& sql) { return testsupport::Sqlite3Lines(path_, sql); }
+  void Close() { m_db->Pool().Close(); }
+  std::string Query(const std::string& sql) { return testsupport::Sqlite3Lines(m_path, sql); }
 
-  testsupport::TempFolder folder_;
-  std::string path_ = folder_.Join("QX3Base.sqlite");
-  std::u16string path16_ = folder_.Join16("QX3Base.sqlite");
-  std::unique_ptr<CQXDBCommon> db_;
+  testsupport::TempFolder m_folder;
+  std::string m_path = m_folder.Join("QX3Base.sqlite");
+  std::u16string m_path16 = m_folder.Join16("QX3Base.sqlite");
+  std::unique_ptr<CQXDBCommon> m_db;
 };
 
 TEST_F(CatalogueTest, NewCatalogueRecordsConversions) {
@@ -56,17 +56,17 @@ TEST_F(CatalogueTest, NewCatalogueRecordsConversions) {
   EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
             "QXD_Folders\nQXD_Users\nQXD_Archive\nQXD_ArchiveS\nQXD_Chronology");
 
-  EXPECT_EQ(db_->AddArchiveEntry(u"/data/Reports/a.qx3", 10, 20, 30, u"ab", 0), kDbOk);
-  EXPECT_EQ(db_->AddChronologyEntry(u"/data/Reports/a.qx3", 100, 101), kDbOk);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"/data/Reports/a.qx3", 10, 20, 30, u"ab", 0), kDbOk);
+  EXPECT_EQ(m_db->AddChronologyEntry(u"/data/Reports/a.qx3", 100, 101), kDbOk);
   // Again, the folder written in other letters: same folder, same archive row, new chronology.
-  EXPECT_EQ(db_->AddArchiveEntry(u"/DATA/reports/a.qx3", 11, 21, 31, u"", 1), kDbOk);
-  EXPECT_EQ(db_->AddChronologyEntry(u"/data/Reports/a.qx3", 200, 202), kDbOk);
-  EXPECT_EQ(db_->AddProtectedArchiveEntry(u"/data/Reports/a.qx3"), kDbOk);
-  EXPECT_EQ(db_->AddProtectedArchiveEntry(u"/data/Reports/a.qx3"), kDbOk);
-  EXPECT_EQ(db_->AddArchiveEntry(u"plain.qx3", 1, 2, 3, u"z", 0), kDbOk);
-  EXPECT_EQ(db_->SearchArchiveEntry(1, u"a.qx3"), 1);
-  EXPECT_EQ(db_->SearchArchiveEntry(1, u"A.qx3"), -1);
-  EXPECT_EQ(db_->SearchProtectedArchiveEntry(1, u"a.qx3"), 1);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"/DATA/reports/a.qx3", 11, 21, 31, u"", 1), kDbOk);
+  EXPECT_EQ(m_db->AddChronologyEntry(u"/data/Reports/a.qx3", 200, 202), kDbOk);
+  EXPECT_EQ(m_db->AddProtectedArchiveEntry(u"/data/Reports/a.qx3"), kDbOk);
+  EXPECT_EQ(m_db->AddProtectedArchiveEntry(u"/data/Reports/a.qx3"), kDbOk);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"plain.qx3", 1, 2, 3, u"z", 0), kDbOk);
+  EXPECT_EQ(m_db->SearchArchiveEntry(1, u"a.qx3"), 1);
+  EXPECT_EQ(m_db->SearchArchiveEntry(1, u"A.qx3"), -1);
+  EXPECT_EQ(m_db->SearchProtectedArchiveEntry(1, u"a.qx3"), 1);
   Close();
 
   EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Folders ORDER BY QX_ID;"), "1|/data/Reports\n2|");
@@ -83,7 +83,7 @@ TEST_F(CatalogueTest, NewCatalogueRecordsConversions) {
 
 TEST_F(CatalogueTest, KeywordsAreStoredAsUtf16) {
   ASSERT_EQ(Open(), kDbOk);
-  ASSERT_EQ(db_->AddArchiveEntry(u"/d/k.qx3", 0, 0, 0, u"ab \u20ac", 0), kDbOk);
+  ASSERT_EQ(m_db->AddArchiveEntry(u"/d/k.qx3", 0, 0, 0, u"ab \u20ac", 0), kDbOk);
   Close();
   EXPECT_EQ(Query("SELECT hex(QX_Data) FROM QXD_Archive;"), "610062002000AC20");
 }
@@ -92,7 +92,7 @@ TEST_F(CatalogueTest, FoldersAddedByAnotherProcessAreNotOverwritten) {
   ASSERT_EQ(Open(), kDbOk);
   // The main application adds a folder after this catalogue loaded its generators.
   Query("INSERT INTO QXD_Folders VALUES (1, '/elsewhere');");
-  EXPECT_EQ(db_->AddArchiveEntry(u"/mine/x.qx3", 0, 0, 0, u"", 0), kDbOk);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"/mine/x.qx3", 0, 0, 0, u"", 0), kDbOk);
   Close();
   EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Folders ORDER BY QX_ID;"), "1|/elsewhere\n2|/mine");
   EXPECT_EQ(Query("SELECT QX_FolderID FROM QXD_Archive;"), "2");
@@ -103,13 +103,13 @@ TEST_F(CatalogueTest, AFolderWithoutAFreeIdIsWrittenAsMinusOne) {
   Close();
   Query("INSERT INTO QXD_Folders VALUES (2147483647, '/top');");
   ASSERT_EQ(Open(), kDbOk);
-  EXPECT_EQ(db_->AddArchiveEntry(u"/top/a.qx3", 0, 0, 0, u"", 0), kDbOk);
-  EXPECT_EQ(db_->AddArchiveEntry(u"/new/b.qx3", 0, 0, 0, u"", 0), kDbOk);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"/top/a.qx3", 0, 0, 0, u"", 0), kDbOk);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"/new/b.qx3", 0, 0, 0, u"", 0), kDbOk);
   Close();
   EXPECT_EQ(Query("SELECT QX_FolderID, QX_Name FROM QXD_Archive ORDER BY QX_ID;"),
             "2147483647|a.qx3\n-1|b.qx3");
   EXPECT_EQ(Query("SELECT count(*) FROM QXD_Folders;"), "1");
-  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find("No id left in QXD_Folders."),
+  EXPECT_NE(testsupport::ReadFile(m_path + ".log").find("No id left in QXD_Folders."),
             std::string::npos);
 }
 
@@ -125,7 +125,7 @@ TEST_F(CatalogueTest, ArchiveWithoutStatusGainsIt) {
         "INSERT INTO QXD_Folders VALUES (5, '/f');"
         "INSERT INTO QXD_Archive VALUES (8, 5, 'old.qx3', 1, 2, 3, X'');");
   ASSERT_EQ(Open(), kDbOk);
-  ASSERT_EQ(db_->AddArchiveEntry(u"/f/new.qx3", 4, 5, 6, u"", 1), kDbOk);
+  ASSERT_EQ(m_db->AddArchiveEntry(u"/f/new.qx3", 4, 5, 6, u"", 1), kDbOk);
   Close();
   EXPECT_EQ(Query("SELECT QX_ID, QX_FolderID, QX_Name, QX_Status FROM QXD_Archive ORDER BY QX_ID;"),
             "8|5|old.qx3|0\n9|5|new.qx3|1");
@@ -141,8 +141,8 @@ TEST_F(CatalogueTest, ArchiveWithoutStatusGainsIt) {
 TEST_F(CatalogueTest, OlderLayoutIsMovedWithItsRowNumbers) {
   Query(kOldLayout);
   ASSERT_EQ(Open(), kDbOk);
-  ASSERT_EQ(db_->AddArchiveEntry(u"/SRV/reports/b.qx3", 1, 2, 3, u"", 0), kDbOk);
-  ASSERT_EQ(db_->AddArchiveEntry(u"/srv/new/c.qx3", 1, 2, 3, u"", 0), kDbOk);
+  ASSERT_EQ(m_db->AddArchiveEntry(u"/SRV/reports/b.qx3", 1, 2, 3, u"", 0), kDbOk);
+  ASSERT_EQ(m_db->AddArchiveEntry(u"/srv/new/c.qx3", 1, 2, 3, u"", 0), kDbOk);
   Close();
   EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
             "QXD_Users\nQXD_Folders\nQXD_Archive\nQXD_Chronology\nQXD_ArchiveS");
@@ -167,7 +167,7 @@ TEST_F(CatalogueTest, OlderLayoutFailingHalfWayStaysAsItWas) {
   EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
             "QX_Users\nQX_Folders\nQX_Archive\nQX_Chronology\nQXD_ArchiveS");
   EXPECT_EQ(Query(".dump QX_Users QX_Folders QX_Archive QX_Chronology"), before);
-  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find("NOT NULL constraint failed: QXD_Chronology.QX_Name"),
+  EXPECT_NE(testsupport::ReadFile(m_path + ".log").find("NOT NULL constraint failed: QXD_Chronology.QX_Name"),
             std::string::npos);
 
   // Once the row is mended, the next open moves everything.
@@ -183,9 +183,9 @@ TEST_F(CatalogueTest, MissingTablesAreAddedAllOrNone) {
   const std::string all = "QXD_Archive\nQXD_ArchiveS\nQXD_Chronology\nQXD_Folders\nQXD_Users";
   const std::string tables = "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name;";
   // Empty, as a run killed while it made the catalogue leaves it.
-  testsupport::WriteFile(path_, "");
+  testsupport::WriteFile(m_path, "");
   ASSERT_EQ(Open(), kDbOk);
-  EXPECT_EQ(db_->AddArchiveEntry(u"/d/a.qx3", 1, 2, 3, u"", 0), kDbOk);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"/d/a.qx3", 1, 2, 3, u"", 0), kDbOk);
   Close();
   EXPECT_EQ(Query(tables), all);
   EXPECT_EQ(Query("SELECT QX_Name FROM QXD_Archive;"), "a.qx3");
@@ -193,7 +193,7 @@ TEST_F(CatalogueTest, MissingTablesAreAddedAllOrNone) {
   // Some tables only: the others join them and the rows stay.
   Query("DROP TABLE QXD_Users; DROP TABLE QXD_Chronology;");
   ASSERT_EQ(Open(), kDbOk);
-  EXPECT_EQ(db_->AddChronologyEntry(u"/d/a.qx3", 5, 6), kDbOk);
+  EXPECT_EQ(m_db->AddChronologyEntry(u"/d/a.qx3", 5, 6), kDbOk);
   Close();
   EXPECT_EQ(Query(tables), all);
   EXPECT_EQ(Query("SELECT QX_Name FROM QXD_Archive;"), "a.qx3");
@@ -209,12 +209,12 @@ TEST_F(CatalogueTest, MissingTablesAreAddedAllOrNone) {
 }
 
 TEST_F(CatalogueTest, AClosedCatalogueChangesNothing) {
-  db_ = std::make_unique<CQXDBCommon>();
-  ASSERT_EQ(db_->OpenOrCreate(folder_.Join16("missing/QX3Base.sqlite")), kDbNoConnection);
-  EXPECT_EQ(db_->AddArchiveEntry(u"/d/a.qx3", 0, 0, 0, u"", 0), kDbNoConnection);
-  EXPECT_EQ(db_->AddChronologyEntry(u"/d/a.qx3", 0, 0), kDbNoConnection);
-  EXPECT_EQ(db_->AddProtectedArchiveEntry(u"/d/a.qx3"), kDbNoConnection);
-  EXPECT_EQ(db_->SearchArchiveEntry(1, u"a.qx3"), -1);
+  m_db = std::make_unique<CQXDBCommon>();
+  ASSERT_EQ(m_db->OpenOrCreate(m_folder.Join16("missing/QX3Base.sqlite")), kDbNoConnection);
+  EXPECT_EQ(m_db->AddArchiveEntry(u"/d/a.qx3", 0, 0, 0, u"", 0), kDbNoConnection);
+  EXPECT_EQ(m_db->AddChronologyEntry(u"/d/a.qx3", 0, 0), kDbNoConnection);
+  EXPECT_EQ(m_db->AddProtectedArchiveEntry(u"/d/a.qx3"), kDbNoConnection);
+  EXPECT_EQ(m_db->SearchArchiveEntry(1, u"a.qx3"), -1);
 }
 
 }  // namespace

@@ -96,37 +96,37 @@ std::string StoredBlob(const std::string& path, const char* sql) {
 class DocumentTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    if (doc_) doc_->Pool().Close();
+    if (m_doc) m_doc->Pool().Close();
   }
 
   // A new document in the temporary folder, opened.
   CQXDBDocument& Create(const CQXDBSecurityContext& context = {}) {
-    doc_ = std::make_unique<CQXDBDocument>(context);
-    doc_->SetJournalling(false);
-    EXPECT_EQ(doc_->OpenOrCreate(path16_), kDbOk);
-    return *doc_;
+    m_doc = std::make_unique<CQXDBDocument>(context);
+    m_doc->SetJournalling(false);
+    EXPECT_EQ(m_doc->OpenOrCreate(m_path16), kDbOk);
+    return *m_doc;
   }
   // Closes the document and opens the file again through a fresh object.
   int Reopen(const CQXDBSecurityContext& context = {}) {
-    if (doc_) doc_->Pool().Close();
-    doc_ = std::make_unique<CQXDBDocument>(context);
-    doc_->SetJournalling(false);
-    return doc_->OpenOrCreate(path16_);
+    if (m_doc) m_doc->Pool().Close();
+    m_doc = std::make_unique<CQXDBDocument>(context);
+    m_doc->SetJournalling(false);
+    return m_doc->OpenOrCreate(m_path16);
   }
-  void Close() { doc_->Pool().Close(); }
+  void Close() { m_doc->Pool().Close(); }
   // A private file of these bytes, open for reading.
   platform::File FileOf(const std::string& name, const std::string& bytes) {
-    testsupport::WriteFile(folder_.Join(name), bytes);
+    testsupport::WriteFile(m_folder.Join(name), bytes);
     platform::File file;
-    EXPECT_TRUE(file.Open(folder_.Join16(name), platform::OpenMode::Read, platform::Share::Exclusive));
+    EXPECT_TRUE(file.Open(m_folder.Join16(name), platform::OpenMode::Read, platform::Share::Exclusive));
     return file;
   }
-  std::string Query(const std::string& sql) { return testsupport::Sqlite3Lines(path_, sql); }
+  std::string Query(const std::string& sql) { return testsupport::Sqlite3Lines(m_path, sql); }
 
-  testsupport::TempFolder folder_;
-  std::string path_ = folder_.Join("report.qx3");
-  std::u16string path16_ = folder_.Join16("report.qx3");
-  std::unique_ptr<CQXDBDocument> doc_;
+  testsupport::TempFolder m_folder;
+  std::string m_path = m_folder.Join("report.qx3");
+  std::u16string m_path16 = m_folder.Join16("report.qx3");
+  std::unique_ptr<CQXDBDocument> m_doc;
 };
 
 TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
@@ -145,10 +145,10 @@ TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
 
   // Opening again verifies the blocks, writes the write test and creates nothing.
   ASSERT_EQ(Reopen(), kDbOk);
-  EXPECT_TRUE(doc_->MaskTablePresent());
-  EXPECT_TRUE(doc_->Block1Password().IsEmpty());
-  EXPECT_TRUE(doc_->DatabasePassword().IsEmpty());
-  EXPECT_EQ(doc_->Block2Value(), 0);
+  EXPECT_TRUE(m_doc->MaskTablePresent());
+  EXPECT_TRUE(m_doc->Block1Password().IsEmpty());
+  EXPECT_TRUE(m_doc->DatabasePassword().IsEmpty());
+  EXPECT_EQ(m_doc->Block2Value(), 0);
   Close();
   EXPECT_EQ(Query("SELECT QX_ID, hex(QX_Data) FROM QX_GenericStream WHERE QX_ID=145;"), "145|00000000");
   EXPECT_EQ(Query("SELECT count(*) FROM sqlite_master WHERE type='table';"), "15");
@@ -158,12 +158,12 @@ TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
 TEST_F(DocumentTest, SecuredOutputCarriesTheHiddenPassword) {
   const CKTHiddenPassword hidden = Password("open sesame");
   Create({1, &hidden});
-  EXPECT_EQ(Text(doc_->Block1Password()), "open sesame");
+  EXPECT_EQ(Text(m_doc->Block1Password()), "open sesame");
   Close();
   // The stored blocks, read by hand: the password in block 1, none in block 2, and block 1's
   // CRC-16 of its first 768 bytes as the database's application id.
   namespace protection = testsupport::protection;
-  const std::vector<uint8_t> block1 = Blob(path_, 142);
+  const std::vector<uint8_t> block1 = Blob(m_path, 142);
   bool checked = false;
   std::vector<uint8_t> plain = testsupport::OpenSealedBlock(block1, protection::kKey, checked);
   EXPECT_TRUE(checked);
@@ -171,27 +171,27 @@ TEST_F(DocumentTest, SecuredOutputCarriesTheHiddenPassword) {
             "open sesame");
   ASSERT_EQ(block1.size(), 1024u);
   EXPECT_EQ(Query("PRAGMA application_id;"), std::to_string(Crc16Xmodem(block1.data(), 768)));
-  plain = testsupport::OpenSealedBlock(Blob(path_, 143), protection::kKey, checked);
+  plain = testsupport::OpenSealedBlock(Blob(m_path, 143), protection::kKey, checked);
   EXPECT_TRUE(checked);
   EXPECT_EQ(testsupport::GatherBlockText(plain, protection::kBlock2PasswordStart, protection::kPasswordStride, 65), "");
   ASSERT_EQ(Reopen(), kDbOk);
-  EXPECT_EQ(Text(doc_->Block1Password()), "open sesame");
+  EXPECT_EQ(Text(m_doc->Block1Password()), "open sesame");
 
   // Without the -SEC value the block stays empty even when a password is known.
-  doc_->Pool().Close();
-  path16_ = folder_.Join16("plain.qx3");
+  m_doc->Pool().Close();
+  m_path16 = m_folder.Join16("plain.qx3");
   Create({0, &hidden});
-  EXPECT_TRUE(doc_->Block1Password().IsEmpty());
+  EXPECT_TRUE(m_doc->Block1Password().IsEmpty());
 }
 
 TEST_F(DocumentTest, AChangedBlockFailsTheOpen) {
   struct Case { int32_t stream; int offset; };
   for (const Case c : {Case{142, 0}, Case{142, 900}, Case{143, 500}, Case{143, 1019}}) {
-    path_ = folder_.Join("tampered" + std::to_string(c.stream) + "_" + std::to_string(c.offset) + ".qx3");
-    path16_ = platform::Utf8ToUtf16(path_);
+    m_path = m_folder.Join("tampered" + std::to_string(c.stream) + "_" + std::to_string(c.offset) + ".qx3");
+    m_path16 = platform::Utf8ToUtf16(m_path);
     Create();
     Close();
-    FlipBlobByte(path_, c.stream, c.offset);
+    FlipBlobByte(m_path, c.stream, c.offset);
     EXPECT_EQ(Reopen(), kDbProtectionFailed) << c.stream << " " << c.offset;
   }
 }
@@ -219,9 +219,9 @@ TEST_F(DocumentTest, MissingBlocksOfAnUnprotectedFileAreWritten) {
 
 TEST_F(DocumentTest, PasswordThatDoesNotFitFailsTheCreation) {
   const CKTHiddenPassword hidden = Password(std::string(65, 'p'));
-  doc_ = std::make_unique<CQXDBDocument>(CQXDBSecurityContext{1, &hidden});
-  EXPECT_EQ(doc_->OpenOrCreate(path16_), kDbProtectionFailed);
-  EXPECT_TRUE(doc_->Path().empty());
+  m_doc = std::make_unique<CQXDBDocument>(CQXDBSecurityContext{1, &hidden});
+  EXPECT_EQ(m_doc->OpenOrCreate(m_path16), kDbProtectionFailed);
+  EXPECT_TRUE(m_doc->Path().empty());
 }
 
 TEST_F(DocumentTest, WritersHandOutAndReuseIds) {
@@ -302,13 +302,13 @@ TEST_F(DocumentTest, FileBlobsStreamIntoTheirRowsByteForByte) {
   EXPECT_EQ(std::string(first, 3), track.substr(0, 3));
   Close();
 
-  EXPECT_EQ(StoredBlob(path_, "SELECT QX_Data FROM QX_Audio WHERE QX_ID=1;"), track);
-  EXPECT_EQ(StoredBlob(path_, "SELECT QX_Data FROM QX_Image WHERE QX_ID=1;"), picture);
+  EXPECT_EQ(StoredBlob(m_path, "SELECT QX_Data FROM QX_Audio WHERE QX_ID=1;"), track);
+  EXPECT_EQ(StoredBlob(m_path, "SELECT QX_Data FROM QX_Image WHERE QX_ID=1;"), picture);
   EXPECT_EQ(Query("SELECT QX_ID, QX_MeasID, CAST(QX_Header AS TEXT), typeof(QX_Data), length(QX_Data) FROM QX_Audio;"),
             "1|4|hdr|blob|" + std::to_string(track.size()) + "\n2|5|new|blob|0");
   EXPECT_EQ(Query("SELECT QX_ID, QX_Type, QX_MeasID, QX_Name FROM QX_Image;"), "1|3|4|picture");
   EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
-  EXPECT_EQ(testsupport::ReadFile(path_ + ".log"), "");
+  EXPECT_EQ(testsupport::ReadFile(m_path + ".log"), "");
 }
 
 TEST_F(DocumentTest, ABlobBeyondSqlitesLimitFailsOnlyItsRow) {
@@ -340,7 +340,7 @@ TEST_F(DocumentTest, ABlobBeyondSqlitesLimitFailsOnlyItsRow) {
 
   EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_Audio;"), "4|" + std::to_string(fits.size()));
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Image;"), "0");
-  const std::string log = testsupport::ReadFile(path_ + ".log");
+  const std::string log = testsupport::ReadFile(m_path + ".log");
   const std::string audioInsert = "cmd=INSERT INTO QX_Audio (QX_ID, QX_MeasID, QX_Header, QX_Data) VALUES (:1, :2, :3, :4);, ";
   const std::string imageInsert =
       "cmd=INSERT INTO QX_Image (QX_ID, QX_Type, QX_MeasID, QX_Name, QX_Data) VALUES (:1, :2, :3, :4, :5);, ";
@@ -360,7 +360,7 @@ TEST_F(DocumentTest, IdsContinueAfterTheStoredRowsOfAnOpenedFile) {
   ASSERT_EQ(doc.WritePage(id, 1, Bytes("a")), kDbOk);
   ASSERT_EQ(Reopen(), kDbOk);
   id = -1;
-  ASSERT_EQ(doc_->WritePage(id, 2, Bytes("b")), kDbOk);
+  ASSERT_EQ(m_doc->WritePage(id, 2, Bytes("b")), kDbOk);
   EXPECT_EQ(id, 42);
 }
 
@@ -430,7 +430,7 @@ TEST_F(DocumentTest, SampleRowsSurviveFailuresAroundThem) {
   Close();
   EXPECT_EQ(Query("SELECT QX_ID, QX_Time, CAST(QX_Data AS TEXT) FROM __M2_S1 ORDER BY QX_ID;"),
             "1|0.0|a\n2|9.0|\n3|1.0|c\n4|1.5|d");
-  const std::string log = testsupport::ReadFile(path_ + ".log");
+  const std::string log = testsupport::ReadFile(m_path + ".log");
   EXPECT_NE(log.find("UNIQUE constraint failed"), std::string::npos) << log;
   EXPECT_NE(log.find("no such table: QX_Page"), std::string::npos) << log;
 }
@@ -449,12 +449,12 @@ TEST_F(DocumentTest, CodedBlobsAreRefusedNotStoredInTheClear) {
   Close();
   EXPECT_EQ(Query("SELECT count(*) FROM QX_RefCurve;"), "0");
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Audio;"), "0");
-  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find(kBlobCodingUnavailable), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(m_path + ".log").find(kBlobCodingUnavailable), std::string::npos);
 
   // Block 3 verifies, but the document needs a coding this platform lacks.
-  std::remove((path_ + ".log").c_str());
+  std::remove((m_path + ".log").c_str());
   EXPECT_EQ(Reopen(), kDbProtectionFailed);
-  EXPECT_NE(testsupport::ReadFile(path_ + ".log").find(kBlobCodingUnavailable), std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(m_path + ".log").find(kBlobCodingUnavailable), std::string::npos);
 }
 
 TEST_F(DocumentTest, ProtectionBlocksRoundTripThroughTheFile) {

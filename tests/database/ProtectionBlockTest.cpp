@@ -16,12 +16,12 @@ namespace {
 // The settings read once per process must not come from the user's own profile.
 class IsolatedSettings : public ::testing::Environment {
  public:
-  void SetUp() override { env_ = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", folder_.Path().c_str()); }
-  void TearDown() override { env_.reset(); }
+  void SetUp() override { m_env = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_folder.Path().c_str()); }
+  void TearDown() override { m_env.reset(); }
 
  private:
-  testsupport::TempFolder folder_;
-  std::unique_ptr<testsupport::ScopedEnv> env_;
+  testsupport::TempFolder m_folder;
+  std::unique_ptr<testsupport::ScopedEnv> m_env;
 };
 [[maybe_unused]] auto* const g_isolatedSettings = ::testing::AddGlobalTestEnvironment(new IsolatedSettings);
 

@@ -161,7 +161,7 @@ class CompoundFileCreateTest : public ::testing::Test {
     ExpectGsfReads(file, listing);
   }
 
-  testsupport::TempFolder folder_;
+  testsupport::TempFolder m_folder;
 };
 
 TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
@@ -171,7 +171,7 @@ TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
     writer.AddStream(u"Version", Pattern(16, 1));
     writer.AddStream(u"PrintOption", Pattern(5000, 2));
     writer.AddStream(u"M1/Data", Pattern(300, 3));
-    const std::string file = folder_.Join("own" + std::to_string(version) + ".ole");
+    const std::string file = m_folder.Join("own" + std::to_string(version) + ".ole");
     writer.Write(file);
     AddAndCheck(file, {{u"Contents", false}, {u"RefCurve", true}, {u"Weight", true},
                        {u"Weight/W1", false}, {u"M1/Extra", false},
@@ -180,8 +180,8 @@ TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
 }
 
 TEST_F(CompoundFileCreateTest, AddsToFilesOfOtherWriters) {
-  const std::string lite = folder_.Join("lite.ole");
-  const std::string script = folder_.Join("make.pl");
+  const std::string lite = m_folder.Join("lite.ole");
+  const std::string script = m_folder.Join("make.pl");
   testsupport::WriteFile(script, R"(
 use strict; use OLE::Storage_Lite;
 my @t = (0, 0, 0, 1, 0, 100);
@@ -202,17 +202,17 @@ $root->save($ARGV[0]) or die "cannot save";
   }
   EXPECT_EQ(testsupport::ReadFile(lite), written);
 
-  std::filesystem::create_directories(folder_.Join("top/Sub"));
-  testsupport::WriteFile(folder_.Join("top/One"), Pattern(100, 4));
-  testsupport::WriteFile(folder_.Join("top/Sub/Two"), Pattern(9000, 5));
-  const std::string gsf = folder_.Join("gsf.ole");
-  ASSERT_EQ(cfbtest::Run({"gsf", "createole", gsf, folder_.Join("top")}).exitCode, 0);
+  std::filesystem::create_directories(m_folder.Join("top/Sub"));
+  testsupport::WriteFile(m_folder.Join("top/One"), Pattern(100, 4));
+  testsupport::WriteFile(m_folder.Join("top/Sub/Two"), Pattern(9000, 5));
+  const std::string gsf = m_folder.Join("gsf.ole");
+  ASSERT_EQ(cfbtest::Run({"gsf", "createole", gsf, m_folder.Join("top")}).exitCode, 0);
   AddAndCheck(gsf, {{u"Contents", false}, {u"top/Sub/Three", false}, {u"top/Zed", true}});
 
-  const std::string doc = folder_.CopyIn("/usr/share/clamav-testfiles/clam.ole.doc", "clam.doc");
+  const std::string doc = m_folder.CopyIn("/usr/share/clamav-testfiles/clam.ole.doc", "clam.doc");
   AddAndCheck(doc, {{u"Contents", false}, {u"ObjectPool/New", true}, {u"ObjectPool/_1279313719/New", false}});
   const std::string xls =
-      folder_.CopyIn("/usr/share/doc/libspreadsheet-parseexcel-perl/examples/sample/Excel/Test97.xls", "test97.xls");
+      m_folder.CopyIn("/usr/share/doc/libspreadsheet-parseexcel-perl/examples/sample/Excel/Test97.xls", "test97.xls");
   AddAndCheck(xls, {{u"Contents", false}, {u"_VBA_PROJECT_CUR/VBA/New", false}, {u"RefCurve", true}});
 }
 
@@ -220,7 +220,7 @@ TEST_F(CompoundFileCreateTest, GrowsTheDirectory) {
   // Four entries per 512-byte directory sector: forty new elements take ten more sectors.
   CfbWriter writer;
   writer.AddStream(u"Old", Pattern(100, 1));
-  const std::string file = folder_.Join("many.ole");
+  const std::string file = m_folder.Join("many.ole");
   writer.Write(file);
   std::vector<std::pair<std::u16string, bool>> added;
   for (int i = 0; i < 40; ++i) added.emplace_back(u"N" + Utf8ToUtf16(std::to_string(i * 7919 % 1000)), i % 5 == 0);
@@ -253,7 +253,7 @@ TEST_F(CompoundFileCreateTest, GrowsTheAllocationTableAndItsIndex) {
   // 150: the new table sector goes into a free slot of the existing index sector.
   for (const Case c : {Case{10, 0, 0}, Case{109, 0, 1}, Case{150, 1, 1}}) {
     SCOPED_TRACE(c.fatSectors);
-    const std::string file = FullTableFile(folder_.Join("full" + std::to_string(c.fatSectors) + ".ole"), c.fatSectors);
+    const std::string file = FullTableFile(m_folder.Join("full" + std::to_string(c.fatSectors) + ".ole"), c.fatSectors);
     const auto header = [&file](size_t offset) {
       const std::string bytes = testsupport::ReadFile(file);
       return platform::LoadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
@@ -269,7 +269,7 @@ TEST_F(CompoundFileCreateTest, RefusesWhatCannotBeAdded) {
   CfbWriter writer;
   writer.AddStream(u"Contents", "c");
   writer.AddStorage(u"RefCurve");
-  const std::string file = folder_.Join("refuse.ole");
+  const std::string file = m_folder.Join("refuse.ole");
   writer.Write(file);
   const std::string before = testsupport::ReadFile(file);
   {
@@ -287,7 +287,7 @@ TEST_F(CompoundFileCreateTest, RefusesWhatCannotBeAdded) {
 TEST_F(CompoundFileCreateTest, NewElementsAreFoundByName) {
   CfbWriter writer;
   writer.AddStream(u"Version", "v");
-  const std::string file = folder_.Join("found.ole");
+  const std::string file = m_folder.Join("found.ole");
   writer.Write(file);
   const auto root = OpenWrite(file);
   ASSERT_TRUE(root);
@@ -321,7 +321,7 @@ TEST_F(CompoundFileCreateTest, RefusesToGrowFilesThatLeadPastTheirEnd) {
   };
   for (const std::string& bytes : {damage(layout.FatEntryOffset(layout.startSectors.at(u"Big") + 9)),
                                    damage(layout.EntryOffset(u"Big") + cfb::ent::kStart)}) {
-    const std::string file = folder_.Join("past.ole");
+    const std::string file = m_folder.Join("past.ole");
     testsupport::WriteFile(file, bytes);
     {
       const auto root = OpenWrite(file);
@@ -339,7 +339,7 @@ TEST_F(CompoundFileCreateTest, DamageTheReaderToleratesKeepsTheFileUnchanged) {
       CfbWriter writer(version);
       writer.AddStream(u"Version", Pattern(16, 1));
       const std::string bytes = BuildWithDamage(writer, c.damage);
-      const std::string file = folder_.Join("damaged.ole");
+      const std::string file = m_folder.Join("damaged.ole");
       testsupport::WriteFile(file, bytes);
       const cfbtest::Listing listing = cfbtest::ListWithReader(file);
       {
@@ -365,7 +365,7 @@ TEST_F(CompoundFileCreateTest, AFailureHalfWayLeavesTheFileAsItWas) {
   writer.AddStream(u"Data", Pattern(70000, 2));
   // Three directory sectors, so that every limit below falls inside the new directory.
   for (const char16_t* name : {u"S0", u"S1", u"S2", u"S3", u"S4", u"S5"}) writer.AddStream(name, "s");
-  const std::string file = folder_.Join("fail.ole");
+  const std::string file = m_folder.Join("fail.ole");
   writer.Write(file);
   const std::set<std::string> directory = Directory(file);
   const cfbtest::Listing listing = cfbtest::ListWithOlefile(file);

@@ -45,11 +45,11 @@ void Patch32(std::string& bytes, uint64_t offset, uint32_t value) {
 class CompoundFileTest : public ::testing::Test {
  protected:
   std::string Write(const CfbWriter& writer, const std::string& name = "file.ole") {
-    const std::string path = folder_.Join(name);
+    const std::string path = m_folder.Join(name);
     writer.Write(path);
     return path;
   }
-  testsupport::TempFolder folder_;
+  testsupport::TempFolder m_folder;
 };
 
 TEST_F(CompoundFileTest, EnumeratesInTheFormatsNameOrder) {
@@ -94,7 +94,7 @@ TEST_F(CompoundFileTest, EnumerationFollowsTheTreeAsStored) {
   }
   Patch32(bytes, layout.EntryOffset(b) + cfb::ent::kRight, c);
   Patch32(bytes, layout.EntryOffset(c) + cfb::ent::kLeft, a);
-  const std::string path = folder_.Join("tree.ole");
+  const std::string path = m_folder.Join("tree.ole");
   testsupport::WriteFile(path, bytes);
   const auto root = OpenRead(path);
   ASSERT_TRUE(root);
@@ -179,7 +179,7 @@ TEST_F(CompoundFileTest, ReadsAChainInItsOwnOrder) {
   Patch32(bytes, layout.FatEntryOffset(0), 2);
   Patch32(bytes, layout.FatEntryOffset(2), 1);
   Patch32(bytes, layout.FatEntryOffset(1), 3);
-  const std::string path = folder_.Join("order.ole");
+  const std::string path = m_folder.Join("order.ole");
   testsupport::WriteFile(path, bytes);
   const auto root = OpenRead(path);
   ASSERT_TRUE(root);
@@ -259,7 +259,7 @@ TEST_F(CompoundFileTest, TwoChildrenOfOneNameFindTheFirstInTreeOrder) {
   }
   Patch32(bytes, layout.EntryOffset(b) + cfb::ent::kLeft, a);
   bytes[layout.EntryOffset(b) + cfb::ent::kName] = 'a';
-  const std::string path = folder_.Join("twice.ole");
+  const std::string path = m_folder.Join("twice.ole");
   testsupport::WriteFile(path, bytes);
   const auto root = OpenRead(path);
   ASSERT_TRUE(root);
@@ -356,15 +356,15 @@ TEST_F(CompoundFileTest, RecognisesCompoundFilesBySignature) {
   CfbWriter writer;
   writer.AddStream(u"A", "a");
   const std::string good = Write(writer);
-  const std::string text = folder_.Join("text.txt");
+  const std::string text = m_folder.Join("text.txt");
   testsupport::WriteFile(text, "just some text, long enough to hold a header of eight bytes");
-  const std::string shortFile = folder_.Join("short");
+  const std::string shortFile = m_folder.Join("short");
   testsupport::WriteFile(shortFile, std::string(reinterpret_cast<const char*>(cfb::kSignature), 4));
-  const std::string fifo = folder_.Join("fifo");
+  const std::string fifo = m_folder.Join("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
 
   EXPECT_TRUE(StgIsStorageFile(good));
-  for (const std::string& path : {text, shortFile, fifo, folder_.Path(), folder_.Join("missing")}) {
+  for (const std::string& path : {text, shortFile, fifo, m_folder.Path(), m_folder.Join("missing")}) {
     EXPECT_FALSE(StgIsStorageFile(path)) << path;
     std::string error;
     EXPECT_FALSE(StgOpenStorageEx(path, StorageAccess::Read, &error)) << path;

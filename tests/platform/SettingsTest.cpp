@@ -26,11 +26,11 @@ using testsupport::WriteFile;
 class SettingsTest : public ::testing::Test {
  protected:
   std::string ProfileFile(const std::string& name) const {
-    return config_.Join("Korrin-Tal Software/" + name + ".conf");
+    return m_config.Join("Korrin-Tal Software/" + name + ".conf");
   }
 
-  TempFolder config_;
-  ScopedEnv xdg_{"XDG_CONFIG_HOME", config_.Path().c_str()};
+  TempFolder m_config;
+  ScopedEnv m_xdg{"XDG_CONFIG_HOME", m_config.Path().c_str()};
 };
 
 TEST_F(SettingsTest, ValuesRoundTrip) {
@@ -81,7 +81,7 @@ TEST_F(SettingsTest, ValuesRoundTrip) {
   struct stat info {};
   ASSERT_EQ(::stat(ProfileFile("Velmorph").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
-  ASSERT_EQ(::stat(config_.Join("Korrin-Tal Software").c_str(), &info), 0);
+  ASSERT_EQ(::stat(m_config.Join("Korrin-Tal Software").c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
 }
 

@@ -21,13 +21,13 @@ namespace fs = std::filesystem;
 
 class StaleWindows : public ::testing::Test {
  protected:
-  std::string Path(const std::string& name) const { return folder_ + "/" + name; }
+  std::string Path(const std::string& name) const { return m_folder + "/" + name; }
   void MakeFifo(const std::string& name) const { ASSERT_EQ(mkfifo(Path(name).c_str(), 0600), 0); }
   void MakeFile(const std::string& name) const { std::ofstream(Path(name)) << ""; }
 
-  testsupport::TempFolder temp_;
-  std::string folder_ = temp_.Path();
-  testsupport::ScopedEnv env_{"QX_WINDOWS_DIR", folder_.c_str()};
+  testsupport::TempFolder m_temp;
+  std::string m_folder = m_temp.Path();
+  testsupport::ScopedEnv m_env{"QX_WINDOWS_DIR", m_folder.c_str()};
 };
 
 TEST_F(StaleWindows, OnlyWindowsWhoseLockIsFreeAreRemoved) {
@@ -83,7 +83,7 @@ TEST_F(StaleWindows, AWindowHoldsItsLockAndRemovesBothFilesWhenDestroyed) {
   }
   EXPECT_FALSE(fs::exists(fifo));
   EXPECT_FALSE(fs::exists(fifo + ".lock"));
-  EXPECT_TRUE(fs::is_empty(folder_));
+  EXPECT_TRUE(fs::is_empty(m_folder));
 }
 
 }  // namespace

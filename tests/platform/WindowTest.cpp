@@ -27,9 +27,9 @@ using testsupport::ScopedEnv;
 
 class WindowTest : public ::testing::Test {
  protected:
-  testsupport::TempFolder temp_;
-  std::string folder_ = temp_.Path();
-  ScopedEnv env_{"QX_WINDOWS_DIR", folder_.c_str()};
+  testsupport::TempFolder m_temp;
+  std::string m_folder = m_temp.Path();
+  ScopedEnv m_env{"QX_WINDOWS_DIR", m_folder.c_str()};
 };
 
 TEST(WindowMessages, RegisteredIdsAreFnv1aOfTheUtf16Name) {
@@ -64,8 +64,8 @@ TEST_F(WindowTest, PostedMessagesArriveInOrder) {
   ASSERT_NE(window.Handle(), 0u);
   char name[16];
   std::snprintf(name, sizeof name, "hwnd-%08X", window.Handle());
-  EXPECT_EQ(WindowFifoPath(window.Handle()), folder_ + "/" + name);
-  EXPECT_TRUE(fs::is_fifo(folder_ + "/" + name));
+  EXPECT_EQ(WindowFifoPath(window.Handle()), m_folder + "/" + name);
+  EXPECT_TRUE(fs::is_fifo(m_folder + "/" + name));
   EXPECT_TRUE(IsWindow(window.Handle()));
 
   EXPECT_TRUE(PostMessage(window.Handle(), 0xEC65, 0, 150));
@@ -175,7 +175,7 @@ TEST_F(WindowTest, PosterStopsWaitingForAWindowThatGoes) {
 }
 
 TEST_F(WindowTest, MissingFolderIsMadePrivate) {
-  const std::string nested = folder_ + "/windows";
+  const std::string nested = m_folder + "/windows";
   ScopedEnv env("QX_WINDOWS_DIR", nested.c_str());
   MessageWindow window;
   struct stat st {};
@@ -185,7 +185,7 @@ TEST_F(WindowTest, MissingFolderIsMadePrivate) {
 }
 
 TEST_F(WindowTest, FolderOthersCanWriteIsRefused) {
-  ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(m_folder.c_str(), 0777), 0);
   EXPECT_THROW(MessageWindow(), std::system_error);
 }
 

@@ -15,17 +15,17 @@ namespace testsupport {
 TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "qxtest-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+  m_path = pattern;
 }
 
 TempFolder::~TempFolder() {
   std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
+  std::filesystem::remove_all(m_path, ignored);
 }
 
-std::u16string TempFolder::Path16() const { return platform::Utf8ToUtf16(path_); }
+std::u16string TempFolder::Path16() const { return platform::Utf8ToUtf16(m_path); }
 
-std::string TempFolder::Join(const std::string& name) const { return path_ + "/" + name; }
+std::string TempFolder::Join(const std::string& name) const { return m_path + "/" + name; }
 
 std::u16string TempFolder::Join16(const std::string& name) const {
   return platform::Utf8ToUtf16(Join(name));
@@ -39,15 +39,15 @@ std::string TempFolder::CopyIn(const std::string& from, const std::string& name)
   return to;
 }
 
-ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name) {
-  if (const char* old = ::getenv(name)) old_ = old;
+ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
+  if (const char* old = ::getenv(name)) m_old = old;
   if (value != nullptr) ::setenv(name, value, 1);
   else ::unsetenv(name);
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (old_) ::setenv(name_.c_str(), old_->c_str(), 1);
-  else ::unsetenv(name_.c_str());
+  if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
+  else ::unsetenv(m_name.c_str());
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

@@ -14,7 +14,7 @@ class TempFolder {
   TempFolder(const TempFolder&) = delete;
   TempFolder& operator=(const TempFolder&) = delete;
 
-  const std::string& Path() const { return path_; }
+  const std::string& Path() const { return m_path; }
   std::u16string Path16() const;
   // Path() + "/" + name.
   std::string Join(const std::string& name) const;
@@ -25,7 +25,7 @@ class TempFolder {
   std::string CopyIn(const std::string& from, const std::string& name = {}) const;
 
  private:
-  std::string path_;
+  std::string m_path;
 };
 
 // Sets (or, given nullptr, clears) an environment variable for the life of the object.
@@ -37,8 +37,8 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
 
  private:
-  std::string name_;
-  std::optional<std::string> old_;
+  std::string m_name;
+  std::optional<std::string> m_old;
 };
 
 // Writes a file whole; fails the current test when it cannot.

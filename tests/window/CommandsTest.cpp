@@ -47,9 +47,9 @@ class Commands : public AppFixture {
  protected:
   void SetUp() override {
     AppFixture::SetUp();
-    documents_ = sandbox_.Folder("documents");
-    source_ = documents_ + "/Noise Survey.QXW";
-    qxtools::WriteSampleDocument(source_);
+    m_documents = m_sandbox.Folder("documents");
+    m_source = m_documents + "/Noise Survey.QXW";
+    qxtools::WriteSampleDocument(m_source);
   }
 
   // Whether the conversion commands were enabled while the dialog ran.
@@ -60,33 +60,33 @@ class Commands : public AppFixture {
     return enabled;
   }
 
-  std::string documents_;
-  std::string source_;
+  std::string m_documents;
+  std::string m_source;
 };
 
 const std::vector<bool> kAllDisabled(4, false);
 const std::vector<bool> kAllEnabled(4, true);
 
 TEST_F(Commands, ConvertDocumentWritesItBesideTheSource) {
-  CMainFrameWindow window(app_);
+  CMainFrameWindow window(m_app);
   std::vector<bool> whileAsking;
   AnswerNextDialog([&](QWidget* dialog) {
     whileAsking = CommandsEnabled(window);
     // The dialog opens in the data folder the first time.
     EXPECT_EQ(qobject_cast<QFileDialog*>(dialog)->directory().absolutePath() + "/",
-              QString::fromStdU16String(app_.m_strDataFolder));
-    Pick(dialog, source_);
+              QString::fromStdU16String(m_app.m_strDataFolder));
+    Pick(dialog, m_source);
   });
   window.Command(ID_CONVERT_DOC)->trigger();
 
   EXPECT_EQ(whileAsking, kAllDisabled);
   EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
-  EXPECT_TRUE(fs::is_regular_file(documents_ + "/Noise Survey.qx3"));
-  const std::vector<std::string> lines = LogLines(app_);
+  EXPECT_TRUE(fs::is_regular_file(m_documents + "/Noise Survey.qx3"));
+  const std::vector<std::string> lines = LogLines(m_app);
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].ends_with(" Start conversion: " + source_)) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" Start conversion: " + m_source)) << lines[0];
   EXPECT_NE(lines[1].find(" End conversion. Elapsed time: "), std::string::npos) << lines[1];
-  EXPECT_EQ(app_.m_nExitCode, 0);
+  EXPECT_EQ(m_app.m_nExitCode, 0);
 
   // The window shows them; the picture is kept for people to look at.
   window.show();
@@ -97,52 +97,52 @@ TEST_F(Commands, ConvertDocumentWritesItBesideTheSource) {
 }
 
 TEST_F(Commands, ConvertDocumentSelectDestinationWritesIntoTheFolderChosen) {
-  const std::string out = sandbox_.Folder("out");
-  CMainFrameWindow window(app_);
+  const std::string out = m_sandbox.Folder("out");
+  CMainFrameWindow window(m_app);
   QString pickerTitle;
   AnswerNextDialog([&](QWidget* dialog) {
     AnswerNextDialog([&](QWidget* picker) {
       pickerTitle = picker->windowTitle();
       Pick(picker, out);
     });
-    Pick(dialog, source_);
+    Pick(dialog, m_source);
   });
   window.Command(ID_CONVERT_DOC2)->trigger();
   EXPECT_EQ(pickerTitle, "Select destination folder");
   EXPECT_TRUE(fs::is_regular_file(out + "/Noise Survey.qx3"));
-  EXPECT_FALSE(fs::exists(documents_ + "/Noise Survey.qx3"));
-  EXPECT_EQ(LogLines(app_).size(), 2u);
+  EXPECT_FALSE(fs::exists(m_documents + "/Noise Survey.qx3"));
+  EXPECT_EQ(LogLines(m_app).size(), 2u);
 }
 
 TEST_F(Commands, CancelledDialogsConvertNothing) {
-  CMainFrameWindow window(app_);
+  CMainFrameWindow window(m_app);
   AnswerNextDialog([](QWidget* dialog) { dialog->close(); });
   window.Command(ID_CONVERT_DOC)->trigger();
   // The destination picker cancelled after a file was chosen.
   AnswerNextDialog([&](QWidget* dialog) {
     AnswerNextDialog([](QWidget* picker) { picker->close(); });
-    Pick(dialog, source_);
+    Pick(dialog, m_source);
   });
   window.Command(ID_CONVERT_DOC2)->trigger();
   AnswerNextDialog([](QWidget* dialog) { dialog->close(); });
   window.Command(ID_CONVERT_FOLDERS)->trigger();
-  EXPECT_TRUE(app_.m_arrLogLines.empty());
+  EXPECT_TRUE(m_app.m_arrLogLines.empty());
   EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
 }
 
 TEST_F(Commands, ConvertFoldersWalksTheTreeChosen) {
-  fs::create_directories(documents_ + "/sub");
-  qxtools::WriteSampleDocument(documents_ + "/sub/inner.qxw");
-  const std::string out = sandbox_.Root() + "/converted";
-  CMainFrameWindow window(app_);
+  fs::create_directories(m_documents + "/sub");
+  qxtools::WriteSampleDocument(m_documents + "/sub/inner.qxw");
+  const std::string out = m_sandbox.Root() + "/converted";
+  CMainFrameWindow window(m_app);
   std::vector<bool> whileAsking;
   AnswerNextDialog([&](QWidget* dialog) {
     whileAsking = CommandsEnabled(window);
     // Both folders start at the data folder.
-    const QString data = QString::fromStdU16String(app_.m_strDataFolder);
+    const QString data = QString::fromStdU16String(m_app.m_strDataFolder);
     EXPECT_EQ(dialog->findChild<QLineEdit*>("sourceFolder")->text(), data);
     EXPECT_EQ(dialog->findChild<QLineEdit*>("destinationFolder")->text(), data);
-    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(documents_ + "/"));
+    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(m_documents + "/"));
     dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(out));
     dialog->findChild<QCheckBox*>("scanSubfolders")->click();
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
@@ -151,25 +151,25 @@ TEST_F(Commands, ConvertFoldersWalksTheTreeChosen) {
   EXPECT_EQ(whileAsking, kAllDisabled);
   EXPECT_TRUE(fs::is_regular_file(out + "/Noise Survey.qx3"));
   EXPECT_TRUE(fs::is_regular_file(out + "/sub/inner.qx3"));
-  EXPECT_EQ(LogLines(app_).size(), 4u);
+  EXPECT_EQ(LogLines(m_app).size(), 4u);
 }
 
 TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
   // The destination lies below a file: no folder can be made there, no database written.
-  const std::string out = source_ + "/out";
-  CMainFrameWindow window(app_);
+  const std::string out = m_source + "/out";
+  CMainFrameWindow window(m_app);
   AnswerNextDialog([&](QWidget* dialog) {
-    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(documents_));
+    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(m_documents));
     dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(out));
     dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
   });
   testing::internal::CaptureStderr();  // the message box of a run without a display
   window.Command(ID_CONVERT_FOLDERS)->trigger();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(app_.m_nExitCode, 1);
-  const std::vector<std::string> lines = LogLines(app_);
+  EXPECT_EQ(m_app.m_nExitCode, 1);
+  const std::vector<std::string> lines = LogLines(m_app);
   ASSERT_GE(lines.size(), 2u);
-  EXPECT_TRUE(lines.front().ends_with(" Start conversion: " + source_)) << lines.front();
+  EXPECT_TRUE(lines.front().ends_with(" Start conversion: " + m_source)) << lines.front();
   EXPECT_NE(lines.back().find(" End conversion. Elapsed time: "), std::string::npos) << lines.back();
   EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
 }
@@ -177,7 +177,7 @@ TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
 // Counts the paints of a widget and the log lines there were at the last one.
 class PaintWatch : public QObject {
  public:
-  PaintWatch(QWidget* widget, const CConvertQxwToQZ3App& app) : app_(app) { widget->installEventFilter(this); }
+  PaintWatch(QWidget* widget, const CConvertQxwToQZ3App& app) : m_app(app) { widget->installEventFilter(this); }
   int paints = 0;
   size_t linesAtLastPaint = 0;
 
@@ -185,13 +185,13 @@ class PaintWatch : public QObject {
   bool eventFilter(QObject*, QEvent* event) override {
     if (event->type() == QEvent::Paint) {
       ++paints;
-      linesAtLastPaint = app_.m_arrLogLines.size();
+      linesAtLastPaint = m_app.m_arrLogLines.size();
     }
     return false;
   }
 
  private:
-  const CConvertQxwToQZ3App& app_;
+  const CConvertQxwToQZ3App& m_app;
 };
 
 // What the window was like at the first step a conversion reported: the steps come in while the
@@ -223,17 +223,17 @@ void ObserveFirstStep(void* context, uint32_t type, uint64_t value) {
 }
 
 TEST_F(Commands, AConversionRunsUnderTheWaitCursorInAWindowDrawnWhole) {
-  CMainFrameWindow window(app_);
+  CMainFrameWindow window(m_app);
   window.show();
-  PaintWatch watch(window.View()->viewport(), app_);
+  PaintWatch watch(window.View()->viewport(), m_app);
   DuringConversion state;
-  state.frame = app_.GetMainFrame();
+  state.frame = m_app.GetMainFrame();
   state.window = &window;
   state.watch = &watch;
   platform::SetProgressReceiver(ObserveFirstStep, &state);
   int paintsWhenDialogClosed = -1;
   AnswerNextDialog([&](QWidget* dialog) {
-    Pick(dialog, source_);
+    Pick(dialog, m_source);
     paintsWhenDialogClosed = watch.paints;
   });
   window.Command(ID_CONVERT_DOC)->trigger();
@@ -251,22 +251,22 @@ TEST_F(Commands, AConversionRunsUnderTheWaitCursorInAWindowDrawnWhole) {
   EXPECT_EQ(state.shown.size(), state.rendered.size());
   EXPECT_EQ(state.shown.copy(ribbon).convertToFormat(QImage::Format_RGB32),
             state.rendered.copy(ribbon).convertToFormat(QImage::Format_RGB32));
-  EXPECT_TRUE(fs::is_regular_file(documents_ + "/Noise Survey.qx3"));
+  EXPECT_TRUE(fs::is_regular_file(m_documents + "/Noise Survey.qx3"));
 }
 
 TEST_F(Commands, TheBoxOfADatabaseThatCannotBeOpenedNamesTheFileAndTheReason) {
   // With a display named, the box is the window's own (the toolkit still draws offscreen).
   const testsupport::ScopedEnv display("DISPLAY", ":99");
-  const std::string out = source_ + "/out";
-  CMainFrameWindow window(app_);
+  const std::string out = m_source + "/out";
+  CMainFrameWindow window(m_app);
   window.show();
-  PaintWatch watch(window.View()->viewport(), app_);
+  PaintWatch watch(window.View()->viewport(), m_app);
   QString text;
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   int cursor = -1;
   std::vector<std::string> linesShown;
   AnswerNextDialog([&](QWidget* dialog) {
-    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(documents_));
+    dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(m_documents));
     dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(out));
     AnswerNextDialog([&](QWidget* box) {
       auto* message = qobject_cast<QMessageBox*>(box);
@@ -274,7 +274,7 @@ TEST_F(Commands, TheBoxOfADatabaseThatCannotBeOpenedNamesTheFileAndTheReason) {
       text = message->text();
       icon = message->icon();
       cursor = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : -1;
-      linesShown = LogLines(app_);
+      linesShown = LogLines(m_app);
       linesShown.resize(watch.linesAtLastPaint);
       message->button(QMessageBox::Ok)->click();
     });
@@ -287,15 +287,15 @@ TEST_F(Commands, TheBoxOfADatabaseThatCannotBeOpenedNamesTheFileAndTheReason) {
   EXPECT_EQ(cursor, Qt::ArrowCursor);
   // The view was drawn with the conversion's start line before the box came up.
   ASSERT_FALSE(linesShown.empty());
-  EXPECT_TRUE(linesShown.back().ends_with(" Start conversion: " + source_)) << linesShown.back();
-  EXPECT_EQ(app_.m_nExitCode, 1);
+  EXPECT_TRUE(linesShown.back().ends_with(" Start conversion: " + m_source)) << linesShown.back();
+  EXPECT_EQ(m_app.m_nExitCode, 1);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {
-  const std::string empty = sandbox_.Folder("empty");
-  const std::string nested = sandbox_.Folder("nested");
-  qxtools::WriteSampleDocument(sandbox_.Folder("nested/sub") + "/inner.qxw");
+  const std::string empty = m_sandbox.Folder("empty");
+  const std::string nested = m_sandbox.Folder("nested");
+  qxtools::WriteSampleDocument(m_sandbox.Folder("nested/sub") + "/inner.qxw");
   testsupport::WriteFile(empty + "/notes.txt", "no document");
   struct Case {
     std::string source;
@@ -303,31 +303,31 @@ TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {
     std::string line;
   };
   const Case cases[] = {
-      {sandbox_.Root() + "/mistyped", false, "Source folder not found: " + sandbox_.Root() + "/mistyped"},
+      {m_sandbox.Root() + "/mistyped", false, "Source folder not found: " + m_sandbox.Root() + "/mistyped"},
       {empty, true, "No QXW document in " + empty + " or its subfolders"},
       // Its document lies in a subfolder that is not scanned.
       {nested + "/", false, "No QXW document in " + nested + "/"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);
-    app_.m_arrLogLines.clear();
-    CMainFrameWindow window(app_);
+    m_app.m_arrLogLines.clear();
+    CMainFrameWindow window(m_app);
     AnswerNextDialog([&](QWidget* dialog) {
       dialog->findChild<QLineEdit*>("sourceFolder")->setText(Q(c.source));
-      dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(sandbox_.Root() + "/converted"));
+      dialog->findChild<QLineEdit*>("destinationFolder")->setText(Q(m_sandbox.Root() + "/converted"));
       if (c.scanSubfolders) dialog->findChild<QCheckBox*>("scanSubfolders")->click();
       dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
     });
     window.Command(ID_CONVERT_FOLDERS)->trigger();
-    const std::vector<std::string> lines = LogLines(app_);
+    const std::vector<std::string> lines = LogLines(m_app);
     ASSERT_EQ(lines.size(), 1u);
     // After the date and time.
     EXPECT_TRUE(lines[0].size() > c.line.size() + 1 && lines[0].ends_with(" " + c.line))
         << lines[0];
-    EXPECT_EQ(app_.m_nExitCode, 0);
+    EXPECT_EQ(m_app.m_nExitCode, 0);
   }
   // The log file has the lines too.
-  EXPECT_NE(testsupport::ReadFile(sandbox_.DataFolder() + "ConvertQxwToQZ3.log").find("Source folder not found: "),
+  EXPECT_NE(testsupport::ReadFile(m_sandbox.DataFolder() + "ConvertQxwToQZ3.log").find("Source folder not found: "),
             std::string::npos);
 }
 
@@ -335,8 +335,8 @@ TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {
 class InteractiveRun : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::snprintf(handle_, sizeof handle_, "-HWND=%08X", parent_.Handle());
-    platform::SetProcessCommandLine(2, argv_);
+    std::snprintf(m_handle, sizeof m_handle, "-HWND=%08X", m_parent.Handle());
+    platform::SetProcessCommandLine(2, m_argv);
     SetInteractiveWindowMaker(MakeQtInteractiveWindow);
   }
   void TearDown() override {
@@ -344,36 +344,36 @@ class InteractiveRun : public ::testing::Test {
     platform::SetProcessCommandLine(0, nullptr);
   }
 
-  windowtest::Sandbox sandbox_;
-  platform::MessageWindow parent_;
-  char handle_[32] = {};
-  const char* argv_[2] = {"ConvertQxwToQZ3", handle_};
-  CConvertQxwToQZ3App app_;
+  windowtest::Sandbox m_sandbox;
+  platform::MessageWindow m_parent;
+  char m_handle[32] = {};
+  const char* m_argv[2] = {"ConvertQxwToQZ3", m_handle};
+  CConvertQxwToQZ3App m_app;
 };
 
 // The log file's lines in the view of the window shown, and the loop until the window closes.
 TEST_F(InteractiveRun, ShowsTheLogAndEndsWhenTheWindowCloses) {
-  testsupport::WriteFile(sandbox_.DataFolder() + "ConvertQxwToQZ3.log",
+  testsupport::WriteFile(m_sandbox.DataFolder() + "ConvertQxwToQZ3.log",
                          "01/02/2024 10:00:00 Start conversion: /d/a.qxw\r\n01/02/2024 10:00:01 End conversion.\r\n");
-  ASSERT_TRUE(app_.InitInstance());
+  ASSERT_TRUE(m_app.InitInstance());
   CMainFrameWindow* window = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets())
     if (auto* frame = dynamic_cast<CMainFrameWindow*>(top); frame != nullptr && frame->isVisible()) window = frame;
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Untitled - Velmorph");
-  EXPECT_EQ(LogLines(app_), (std::vector<std::string>{"01/02/2024 10:00:00 Start conversion: /d/a.qxw",
+  EXPECT_EQ(LogLines(m_app), (std::vector<std::string>{"01/02/2024 10:00:00 Start conversion: /d/a.qxw",
                                                       "01/02/2024 10:00:01 End conversion."}));
   QTimer::singleShot(0, window, [window] { window->close(); });
-  EXPECT_EQ(app_.Run(), 0);
+  EXPECT_EQ(m_app.Run(), 0);
 }
 
 TEST_F(InteractiveRun, WithoutADisplayItSaysSoAndFails) {
   const testsupport::ScopedEnv noPlatform("QT_QPA_PLATFORM", nullptr);
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(app_.InitInstance());
+  EXPECT_FALSE(m_app.InitInstance());
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("no display for the interactive window"), std::string::npos) << err;
-  EXPECT_EQ(app_.ExitInstance(), 2);
+  EXPECT_EQ(m_app.ExitInstance(), 2);
 }
 
 }  // namespace

@@ -19,19 +19,19 @@ std::vector<std::u16string> Lines(int count) {
 // A view of the lines, sized to `rows` whole rows and `extra` pixels, painted once.
 class ViewOf {
  public:
-  ViewOf(int lineCount, int rows, int extra) : lines_(Lines(lineCount)), view_(lines_) {
-    view_.OnInitialUpdate();
-    view_.show();  // a hidden widget gets its resizing only when shown
+  ViewOf(int lineCount, int rows, int extra) : m_lines(Lines(lineCount)), m_view(m_lines) {
+    m_view.OnInitialUpdate();
+    m_view.show();  // a hidden widget gets its resizing only when shown
     Resize(rows, extra);
-    view_.grab();
+    m_view.grab();
   }
-  void Resize(int rows, int extra) { view_.resize(300, rows * view_.RowHeight() + extra); }
-  CConvertView& View() { return view_; }
-  std::vector<std::u16string>& LinesShown() { return lines_; }
+  void Resize(int rows, int extra) { m_view.resize(300, rows * m_view.RowHeight() + extra); }
+  CConvertView& View() { return m_view; }
+  std::vector<std::u16string>& LinesShown() { return m_lines; }
 
  private:
-  std::vector<std::u16string> lines_;
-  CConvertView view_;
+  std::vector<std::u16string> m_lines;
+  CConvertView m_view;
 };
 
 TEST(LogView, RowsRangeAndPositionForLineCountsAndHeights) {

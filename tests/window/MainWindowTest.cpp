@@ -21,7 +21,7 @@ using windowtest::Q;
 using MainWindow = AppFixture;
 
 TEST_F(MainWindow, CommandsHaveTheirTextsAndPrompts) {
-  CMainFrameWindow window(app_);
+  CMainFrameWindow window(m_app);
   ASSERT_EQ(window.Ribbon()->count(), 1);
   EXPECT_EQ(window.Ribbon()->tabText(0), "Home");
   const auto* group = window.Ribbon()->widget(0)->findChild<QGroupBox*>();
@@ -48,7 +48,7 @@ TEST_F(MainWindow, CommandsHaveTheirTextsAndPrompts) {
   }
   // The template command does nothing.
   window.Command(32774)->trigger();
-  EXPECT_TRUE(app_.m_arrLogLines.empty());
+  EXPECT_TRUE(m_app.m_arrLogLines.empty());
 
   QStringList looks;
   for (QAction* look : window.StyleMenu()->actions()) looks.push_back(look->text());
@@ -76,14 +76,14 @@ TEST_F(MainWindow, CommandsHaveTheirTextsAndPrompts) {
 TEST_F(MainWindow, TheLookIsWrittenAndNeverReadBack) {
   platform::Profile profile(platform::kConverterProfile);
   profile.WriteInt(u"Workspace", u"ApplicationLook", 216);
-  CMainFrameWindow window(app_);
+  CMainFrameWindow window(m_app);
   // Every start has the Windows 7 look, whatever was chosen last time.
-  EXPECT_EQ(app_.m_nAppLook, 219);
+  EXPECT_EQ(m_app.m_nAppLook, 219);
   EXPECT_EQ(profile.GetInt(u"Workspace", u"ApplicationLook", 0), 219);
   EXPECT_TRUE(window.Command(219)->isChecked());
 
   window.Command(216)->trigger();
-  EXPECT_EQ(app_.m_nAppLook, 216);
+  EXPECT_EQ(m_app.m_nAppLook, 216);
   EXPECT_EQ(profile.GetInt(u"Workspace", u"ApplicationLook", 0), 216);
   EXPECT_TRUE(window.Command(216)->isChecked());
   EXPECT_FALSE(window.Command(219)->isChecked());
@@ -95,7 +95,7 @@ TEST_F(MainWindow, TheLookIsWrittenAndNeverReadBack) {
 }
 
 TEST_F(MainWindow, AboutShowsTheAboutBox) {
-  CMainFrameWindow window(app_);
+  CMainFrameWindow window(m_app);
   QString title;
   bool convertEnabled = true;
   windowtest::AnswerNextDialog([&](QWidget* dialog) {

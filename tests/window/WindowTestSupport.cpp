@@ -19,14 +19,14 @@ namespace fs = std::filesystem;
 // One toolkit application for the whole test program, gone before the program ends.
 class ToolkitEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { application_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { application_.reset(); }
+  void SetUp() override { m_application = std::make_unique<QApplication>(m_argc, m_argv); }
+  void TearDown() override { m_application.reset(); }
 
  private:
-  char name_[12] = "test_window";
-  char* argv_[2] = {name_, nullptr};
-  int argc_ = 1;
-  std::unique_ptr<QApplication> application_;
+  char m_name[12] = "test_window";
+  char* m_argv[2] = {m_name, nullptr};
+  int m_argc = 1;
+  std::unique_ptr<QApplication> m_application;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_toolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
@@ -34,7 +34,7 @@ class ToolkitEnvironment : public ::testing::Environment {
 }  // namespace
 
 Sandbox::Sandbox() {
-  const std::string root = folder_.Path();
+  const std::string root = m_folder.Path();
   for (const char* sub : {"programdata", "config", "windows", "tmp"}) fs::create_directories(root + "/" + sub);
   const std::pair<const char*, std::string> variables[] = {
       {"QX_PROGRAMDATA", root + "/programdata"},
@@ -42,10 +42,10 @@ Sandbox::Sandbox() {
       {"QX_WINDOWS_DIR", root + "/windows"},
       {"TMPDIR", root + "/tmp"},
   };
-  for (const auto& [name, value] : variables) env_.push_back(std::make_unique<testsupport::ScopedEnv>(name, value.c_str()));
+  for (const auto& [name, value] : variables) m_env.push_back(std::make_unique<testsupport::ScopedEnv>(name, value.c_str()));
   // Message boxes go to standard error: a real one would wait for a click.
-  env_.push_back(std::make_unique<testsupport::ScopedEnv>("DISPLAY", nullptr));
-  env_.push_back(std::make_unique<testsupport::ScopedEnv>("WAYLAND_DISPLAY", nullptr));
+  m_env.push_back(std::make_unique<testsupport::ScopedEnv>("DISPLAY", nullptr));
+  m_env.push_back(std::make_unique<testsupport::ScopedEnv>("WAYLAND_DISPLAY", nullptr));
   fs::create_directories(DataFolder());
 }
 
@@ -58,13 +58,13 @@ std::string Sandbox::Folder(const std::string& relative) const {
 }
 
 void AppFixture::SetUp() {
-  app_.m_strDataFolder = platform::DataFolder();
-  app_.m_hParentWnd = parent_.Handle();
-  app_.m_Catalogue.OpenOrCreate(app_.m_strDataFolder + u"QX3Base.sqlite");
-  ASSERT_TRUE(app_.CreateDocumentAndFrame());
+  m_app.m_strDataFolder = platform::DataFolder();
+  m_app.m_hParentWnd = m_parent.Handle();
+  m_app.m_Catalogue.OpenOrCreate(m_app.m_strDataFolder + u"QX3Base.sqlite");
+  ASSERT_TRUE(m_app.CreateDocumentAndFrame());
 }
 
-void AppFixture::TearDown() { app_.ExitInstance(); }
+void AppFixture::TearDown() { m_app.ExitInstance(); }
 
 void AnswerNextDialog(std::function<void(QWidget*)> answer) {
   QTimer::singleShot(0, [answer = std::move(answer)] {

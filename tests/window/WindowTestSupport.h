@@ -26,14 +26,14 @@ class Sandbox {
  public:
   Sandbox();
 
-  const std::string& Root() const { return folder_.Path(); }
+  const std::string& Root() const { return m_folder.Path(); }
   std::string DataFolder() const;
   // A folder below the root; made on first use.
   std::string Folder(const std::string& relative) const;
 
  private:
-  testsupport::TempFolder folder_;
-  std::vector<std::unique_ptr<testsupport::ScopedEnv>> env_;
+  testsupport::TempFolder m_folder;
+  std::vector<std::unique_ptr<testsupport::ScopedEnv>> m_env;
 };
 
 // An application object over a sandbox, with its document, its hidden main frame and a parent
@@ -43,9 +43,9 @@ class AppFixture : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  Sandbox sandbox_;
-  platform::MessageWindow parent_;
-  CConvertQxwToQZ3App app_;
+  Sandbox m_sandbox;
+  platform::MessageWindow m_parent;
+  CConvertQxwToQZ3App m_app;
 };
 
 // Answers the next modal dialog: once it runs, `answer` gets it. A dialog the answer leaves open is

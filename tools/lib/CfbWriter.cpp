@@ -52,15 +52,15 @@ uint64_t CfbLayout::EntryOffset(uint32_t id) const {
   return SectorOffset(firstDirSector + id / perSector) + kEntrySize * (id % perSector);
 }
 
-CfbWriter::CfbWriter(unsigned version) : version_(version), root_(std::make_unique<Node>()) {
+CfbWriter::CfbWriter(unsigned version) : m_version(version), m_root(std::make_unique<Node>()) {
   if (version != 3 && version != 4) throw std::invalid_argument("compound-file version 3 or 4");
-  root_->name = u"Root Entry";
+  m_root->name = u"Root Entry";
 }
 
 CfbWriter::~CfbWriter() = default;
 
 CfbWriter::Node& CfbWriter::StorageAt(std::u16string_view path) {
-  Node* node = root_.get();
+  Node* node = m_root.get();
   for (std::u16string_view name : SplitPath(path)) {
     auto& children = node->children;
     auto at = std::lower_bound(children.begin(), children.end(), name,
@@ -92,7 +92,7 @@ void CfbWriter::AddStream(std::u16string_view path, uint64_t size, Filler fill) 
   Node& parent = StorageAt(slash == std::u16string_view::npos ? std::u16string_view() : path.substr(0, slash));
   const std::u16string_view name = slash == std::u16string_view::npos ? path : path.substr(slash + 1);
   if (!IsValidName(name)) throw std::invalid_argument("invalid element name");
-  if (version_ == 3 && size > 0xFFFFFFFFu) throw std::invalid_argument("version 3 streams stay under 4 GB");
+  if (m_version == 3 && size > 0xFFFFFFFFu) throw std::invalid_argument("version 3 streams stay under 4 GB");
   auto& children = parent.children;
   const auto at = std::lower_bound(children.begin(), children.end(), name,
                                    [](const auto& child, std::u16string_view n) { return CompareNames(child->name, n) < 0; });
@@ -126,12 +126,12 @@ struct CfbWriter::Plan {
 CfbWriter::Plan CfbWriter::MakePlan() const {
   Plan plan;
   CfbLayout& layout = plan.layout;
-  layout.sectorSize = version_ == 3 ? 512 : 4096;
+  layout.sectorSize = m_version == 3 ? 512 : 4096;
   const uint32_t ss = layout.sectorSize;
   const uint32_t perSector = ss / 4;
 
   // Entry ids: depth-first, children in name order; then each storage's sibling tree.
-  std::vector<std::pair<const Node*, std::u16string>> pending{{root_.get(), u""}};
+  std::vector<std::pair<const Node*, std::u16string>> pending{{m_root.get(), u""}};
   std::vector<uint32_t> storageIds;
   while (!pending.empty()) {
     auto [node, path] = pending.back();
@@ -261,11 +261,11 @@ void CfbWriter::Emit(const std::function<void(const char*, size_t)>& sink) const
   std::vector<uint8_t> header(kHeaderSize, 0);
   std::copy(std::begin(kSignature), std::end(kSignature), header.begin());
   StoreLE16(&header[hdr::kMinorVersion], 0x3E);
-  StoreLE16(&header[hdr::kMajorVersion], static_cast<uint16_t>(version_));
+  StoreLE16(&header[hdr::kMajorVersion], static_cast<uint16_t>(m_version));
   StoreLE16(&header[hdr::kByteOrder], 0xFFFE);
-  StoreLE16(&header[hdr::kSectorShift], version_ == 3 ? 9 : 12);
+  StoreLE16(&header[hdr::kSectorShift], m_version == 3 ? 9 : 12);
   StoreLE16(&header[hdr::kMiniSectorShift], 6);
-  StoreLE32(&header[hdr::kDirSectorCount], version_ == 3 ? 0 : layout.dirSectorCount);
+  StoreLE32(&header[hdr::kDirSectorCount], m_version == 3 ? 0 : layout.dirSectorCount);
   StoreLE32(&header[hdr::kFatSectorCount], static_cast<uint32_t>(layout.fatSectors.size()));
   StoreLE32(&header[hdr::kFirstDirSector], layout.firstDirSector);
   StoreLE32(&header[hdr::kMiniCutoff], kMiniStreamCutoff);

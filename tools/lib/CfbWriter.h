@@ -66,6 +66,6 @@ class CfbWriter {
   Plan MakePlan() const;
   void Emit(const std::function<void(const char*, size_t)>& sink) const;
 
-  unsigned version_;
-  std::unique_ptr<Node> root_;
+  unsigned m_version;
+  std::unique_ptr<Node> m_root;
 };

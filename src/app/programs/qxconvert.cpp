@@ -86,28 +86,28 @@ class ProgressView {
  public:
   // deferEnd: the bar is filled only once the conversion is known to have succeeded (Finish), so
   // that a failed one leaves it where it stopped.
-  ProgressView(bool terminal, bool deferEnd) : terminal_(terminal), deferEnd_(deferEnd) {}
+  ProgressView(bool terminal, bool deferEnd) : m_terminal(terminal), m_deferEnd(deferEnd) {}
 
   void Show(const platform::PostedMessage& message) {
     switch (message.wParam) {
       case platform::kProgressMessageStart:
-        if (terminal_) EndLine();
-        total_ = message.lParam;
-        done_ = 0;
-        shown_ = -1;
-        barActive_ = terminal_;
-        if (terminal_) DrawBar(0);
+        if (m_terminal) EndLine();
+        m_total = message.lParam;
+        m_done = 0;
+        m_shown = -1;
+        m_barActive = m_terminal;
+        if (m_terminal) DrawBar(0);
         else std::printf("progress start %lld\n", static_cast<long long>(message.lParam));
         break;
       case platform::kProgressMessageStep:
-        if (message.lParam == done_) break;
-        done_ = message.lParam;
-        if (terminal_) DrawBar(Percent());
-        else std::printf("progress %lld/%lld\n", static_cast<long long>(done_), static_cast<long long>(total_));
+        if (message.lParam == m_done) break;
+        m_done = message.lParam;
+        if (m_terminal) DrawBar(Percent());
+        else std::printf("progress %lld/%lld\n", static_cast<long long>(m_done), static_cast<long long>(m_total));
         break;
       case platform::kProgressMessageEnd:
-        if (!terminal_) std::puts("progress end");
-        else if (!deferEnd_) Finish(true);
+        if (!m_terminal) std::puts("progress end");
+        else if (!m_deferEnd) Finish(true);
         break;
       default:
         break;
@@ -117,59 +117,59 @@ class ProgressView {
 
   // The end of the conversion: a successful one fills the bar; then the line ends.
   void Finish(bool succeeded) {
-    if (succeeded && barActive_) DrawBar(100);
-    barActive_ = false;
+    if (succeeded && m_barActive) DrawBar(100);
+    m_barActive = false;
     EndLine();
   }
 
   // Ends a drawn bar, so that what follows starts on a line of its own.
   void EndLine() {
-    if (barDrawn_) std::putchar('\n');
-    barDrawn_ = false;
+    if (m_barDrawn) std::putchar('\n');
+    m_barDrawn = false;
     std::fflush(stdout);
   }
 
   // Passes on what the converter wrote to its standard error, each message on its own line.
   void Relay(const char* bytes, size_t size) {
     if (size == 0) return;
-    if (barDrawn_ && sharesTerminal_) EndLine();
+    if (m_barDrawn && m_sharesTerminal) EndLine();
     std::fwrite(bytes, 1, size, stderr);
     std::fflush(stderr);
-    errLineOpen_ = bytes[size - 1] != '\n';
+    m_errLineOpen = bytes[size - 1] != '\n';
   }
 
  private:
   // Steps may run past the total; the bar stops full. Any window can post any value: nothing
   // outside 0 to 100 may reach the drawing.
   long long Percent() const {
-    if (total_ <= 0 || done_ <= 0) return 0;
-    if (done_ >= total_) return 100;
-    return static_cast<long long>(static_cast<long double>(done_) * 100 / static_cast<long double>(total_));
+    if (m_total <= 0 || m_done <= 0) return 0;
+    if (m_done >= m_total) return 100;
+    return static_cast<long long>(static_cast<long double>(m_done) * 100 / static_cast<long double>(m_total));
   }
 
   void DrawBar(long long percent) {
-    if (percent == shown_ && barDrawn_) return;
+    if (percent == m_shown && m_barDrawn) return;
     constexpr int kWidth = 40;
     const int filled = static_cast<int>(percent * kWidth / 100);
     // A message of the converter that did not end its line must not be drawn over.
-    if (errLineOpen_ && sharesTerminal_) std::putchar('\n');
-    errLineOpen_ = false;
+    if (m_errLineOpen && m_sharesTerminal) std::putchar('\n');
+    m_errLineOpen = false;
     std::printf("\r[%s%s] %3lld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
                 std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), percent);
-    barDrawn_ = true;
-    shown_ = percent;
+    m_barDrawn = true;
+    m_shown = percent;
   }
 
-  bool terminal_;
-  bool deferEnd_;
+  bool m_terminal;
+  bool m_deferEnd;
   // Standard error writes onto the bar's terminal.
-  bool sharesTerminal_ = isatty(STDERR_FILENO) != 0;
-  bool barActive_ = false;  // a conversion's bar began and has not been finished
-  bool barDrawn_ = false;   // the bar is the last thing on the terminal's current line
-  bool errLineOpen_ = false;
-  long long shown_ = -1;
-  int64_t total_ = 0;
-  int64_t done_ = 0;
+  bool m_sharesTerminal = isatty(STDERR_FILENO) != 0;
+  bool m_barActive = false;  // a conversion's bar began and has not been finished
+  bool m_barDrawn = false;   // the bar is the last thing on the terminal's current line
+  bool m_errLineOpen = false;
+  long long m_shown = -1;
+  int64_t m_total = 0;
+  int64_t m_done = 0;
 };
 
 int ExitCodeOf(int status) {
