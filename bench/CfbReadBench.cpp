@@ -6,7 +6,7 @@
 // The folder defaults to $TMPDIR, else /tmp; the file is removed at the end.
 
 #include "lib/CfbWriter.h"
-#include "platform/CompoundFile.h"
+#include "compoundfile/CompoundFile.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

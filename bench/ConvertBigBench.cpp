@@ -39,8 +39,8 @@
 #include "lib/CfbWriter.h"
 #include "lib/MeasureForms.h"
 #include "lib/QxwSample.h"
-#include "platform/Progress.h"
-#include "platform/Window.h"
+#include "system/Progress.h"
+#include "system/Window.h"
 
 extern char** environ;
 

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "lib/StressDocuments.h"
-#include "platform/Window.h"
+#include "system/Window.h"
 
 extern char** environ;
 

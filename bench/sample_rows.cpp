@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "database/CQXDBDocument.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 namespace {
 

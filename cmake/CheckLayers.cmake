@@ -1,5 +1,5 @@
 # Checks the library layers of a source tree:
-#   cmake -DSOURCE_DIR=<src> -DLAYERS=platform,archive,... [-DUSES=archive:platform|app:...] -P CheckLayers.cmake
+#   cmake -DSOURCE_DIR=<src> -DLAYERS=system,compoundfile,... [-DUSES=compoundfile:system|app:...] -P CheckLayers.cmake
 # LAYERS lists the library folders from the bottom up. A header or source of one folder may include
 # (as "folder/header.h") headers of its own folder and of folders listed before it only; every
 # folder of the tree must be a listed library. USES, when given, names for each library the folders

@@ -11,8 +11,8 @@
 #include "app/ModelSetup.h"
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
-#include "platform/CArchive.h"
-#include "platform/CDocItem.h"
+#include "classlib/CArchive.h"
+#include "classlib/CDocItem.h"
 
 namespace {
 

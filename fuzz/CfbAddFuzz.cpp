@@ -5,7 +5,7 @@
 // that read before reads the same bytes, every storage is still there and the new element exists.
 // An addition that throws or refuses must leave the file byte for byte as it was.
 
-#include "platform/CompoundFile.h"
+#include "compoundfile/CompoundFile.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 // storage walked, every stream read whole and in pieces through a second cursor; then the file
 // is opened for writing and an empty stream and storage are added, and everything read again.
 
-#include "platform/CompoundFile.h"
+#include "compoundfile/CompoundFile.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -20,8 +20,8 @@
 
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
-#include "platform/KnownFolders.h"
-#include "platform/Text.h"
+#include "system/KnownFolders.h"
+#include "system/Text.h"
 
 namespace {
 

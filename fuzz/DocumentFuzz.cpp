@@ -32,9 +32,9 @@
 #include "document/SerializeObjectXML.h"
 #include "drawing/CDrawPageLists.h"
 #include "measure/CMisure.h"
-#include "platform/CArchive.h"
-#include "platform/CClassRegistry.h"
-#include "platform/Text.h"
+#include "classlib/CArchive.h"
+#include "classlib/CClassRegistry.h"
+#include "system/Text.h"
 
 namespace {
 

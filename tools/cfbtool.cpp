@@ -4,8 +4,8 @@
 //   cfbtool cat FILE PATH    the stream's bytes on standard output
 // A damaged file gives a one-line error on standard error and exit status 1.
 
-#include "platform/CompoundFile.h"
-#include "platform/Text.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/Text.h"
 
 #include <cstdio>
 #include <iostream>

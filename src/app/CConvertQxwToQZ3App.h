@@ -14,7 +14,7 @@
 #include "database/CKTHiddenPassword.h"
 #include "database/CQXDBCommon.h"
 #include "database/CQXDBSecurityContext.h"
-#include "platform/Window.h"
+#include "system/Window.h"
 
 class CKTDoc;
 

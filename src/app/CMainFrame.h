@@ -8,7 +8,7 @@
 #include <string>
 
 #include "archive/KeywordList.h"
-#include "platform/Window.h"
+#include "system/Window.h"
 
 class CConvertQxwToQZ3App;
 class CQXDBDocument;

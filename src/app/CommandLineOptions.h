@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CommandLine.h"
+#include "system/CommandLine.h"
 
 // Where the first argument (after the program's path) that begins with the key starts in the raw
 // command line; npos when there is none.

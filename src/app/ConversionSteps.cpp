@@ -24,8 +24,8 @@
 #include "drawing/DrawObjRemap.h"
 #include "drawing/DrawObjTypes.h"
 #include "measure/CMisure.h"
-#include "platform/Progress.h"
-#include "platform/Time.h"
+#include "system/Progress.h"
+#include "system/Time.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "styles/StylesClasses.h"
 
 void RegisterModelClasses(CClassRegistry& registry) {
-  RegisterPlatformClasses(registry);
+  RegisterClassLibClasses(registry);
   RegisterArchiveClasses(registry);
   RegisterStylesClasses(registry);
   RegisterDocumentClasses(registry);

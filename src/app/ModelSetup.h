@@ -3,7 +3,7 @@
 // name, and which parts read a document's page lists and measurements. The program, the tests and
 // the fuzz targets all use these two, so each model class is reached as soon as it is added here.
 
-#include "platform/CClassRegistry.h"
+#include "classlib/CClassRegistry.h"
 
 class CKTDoc;
 

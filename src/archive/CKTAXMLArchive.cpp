@@ -3,7 +3,7 @@
 #include "archive/CKTAXMLCollectionNode.h"
 #include "archive/CKTAXMLDataNode.h"
 #include "archive/XMLValueText.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "archive/CKTAXMLCollectionNode.h"
 
 #include "archive/XMLValueText.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "archive/XMLValueText.h"
-#include "platform/CException.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
+#include "classlib/CException.h"
+#include "system/Text.h"
+#include "system/Time.h"
 
 namespace {
 

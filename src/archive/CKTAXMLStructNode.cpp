@@ -5,7 +5,7 @@
 
 #include "archive/CKTAXMLDataNode.h"
 #include "archive/XMLValueText.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 
 namespace {
 

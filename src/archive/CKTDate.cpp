@@ -1,8 +1,8 @@
 #include "archive/CKTDate.h"
 
-#include "platform/CArchive.h"
-#include "platform/RegionalSettings.h"
-#include "platform/Time.h"
+#include "classlib/CArchive.h"
+#include "system/RegionalSettings.h"
+#include "system/Time.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "platform/CArchive.h"
-#include "platform/RegionalSettings.h"
-#include "platform/Time.h"
+#include "classlib/CArchive.h"
+#include "system/RegionalSettings.h"
+#include "system/Time.h"
 
 namespace {
 

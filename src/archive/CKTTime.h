@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CKTTime : public CObject {
   QX_DECLARE_SERIAL(CKTTime)

@@ -1,6 +1,6 @@
 #include "archive/KeywordList.h"
 
-#include "platform/Text.h"
+#include "system/Text.h"
 
 KeywordList::KeywordList(std::initializer_list<std::u16string_view> words) {
   for (std::u16string_view word : words) Add(word);

@@ -6,12 +6,12 @@
 
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
-#include "platform/CArchive.h"
-#include "platform/Paths.h"
-#include "platform/RegionalSettings.h"
-#include "platform/TempFiles.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
+#include "classlib/CArchive.h"
+#include "system/Paths.h"
+#include "system/RegionalSettings.h"
+#include "system/TempFiles.h"
+#include "system/Text.h"
+#include "system/Time.h"
 
 namespace {
 

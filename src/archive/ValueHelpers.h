@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "archive/KeywordList.h"
-#include "platform/File.h"
-#include "platform/Guid.h"
+#include "system/File.h"
+#include "system/Guid.h"
 
 class CArchive;
 

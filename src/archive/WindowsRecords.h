@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/ColorRef.h"
+#include "classlib/ColorRef.h"
 
 struct POINT {
   int32_t x = 0;

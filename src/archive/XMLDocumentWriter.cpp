@@ -7,8 +7,8 @@
 #include <rapidxml_print.hpp>
 
 #include "archive/CQXWXMLArchive.h"
-#include "platform/File.h"
-#include "platform/Paths.h"
+#include "system/File.h"
+#include "system/Paths.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "archive/ValueHelpers.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "database/CQXDBDatabase.h"
-#include "platform/RegionalSettings.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
+#include "system/RegionalSettings.h"
+#include "system/Text.h"
+#include "system/Time.h"
 
 void CQXDBConnection::ReportError(const SqlException& error, std::string_view commandText,
                                   bool rollback, bool log) {

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "database/CQXDBDatabase.h"
-#include "platform/File.h"
-#include "platform/Text.h"
+#include "system/File.h"
+#include "system/Text.h"
 
 CQXDBPooledConnection::~CQXDBPooledConnection() { Release(); }
 

@@ -9,12 +9,12 @@
 
 #include "database/CQXDBTable.h"
 #include "database/SqlCommand.h"
-#include "platform/FileStatus.h"
-#include "platform/KnownFolders.h"
-#include "platform/MessageBox.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
-#include "platform/WriteFailure.h"
+#include "system/FileStatus.h"
+#include "system/KnownFolders.h"
+#include "system/MessageBox.h"
+#include "system/Paths.h"
+#include "system/Text.h"
+#include "system/WriteFailure.h"
 
 namespace {
 

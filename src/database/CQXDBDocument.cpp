@@ -7,7 +7,7 @@
 #include "database/ProtectionBlock.h"
 #include "database/ProtectionSettings.h"
 #include "database/SqlCommand.h"
-#include "platform/Guid.h"
+#include "system/Guid.h"
 
 namespace {
 

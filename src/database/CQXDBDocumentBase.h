@@ -16,7 +16,7 @@
 
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBTable.h"
-#include "platform/File.h"
+#include "system/File.h"
 
 class CQXDBDocumentBase : public CQXDBDatabase {
  public:

@@ -12,9 +12,9 @@
 #include "database/CQXDBUndoJournal.h"
 #include "database/SqlBlob.h"
 #include "database/SqlCommand.h"
-#include "platform/File.h"
-#include "platform/Guid.h"
-#include "platform/Text.h"
+#include "system/File.h"
+#include "system/Guid.h"
+#include "system/Text.h"
 
 namespace {
 

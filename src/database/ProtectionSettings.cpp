@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "platform/Settings.h"
-#include "platform/Text.h"
+#include "system/Settings.h"
+#include "system/Text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "database/SqlConnection.h"
 #include "database/SqlException.h"
 #include "database/SqlPreparedStatement.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 int32_t SqlField::AsInt32() const { return sqlite3_column_int(m_statement->stmt, m_column); }
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 #include "styles/CKTFont.h"
 
 class CDataSheetSetting : public CObject {

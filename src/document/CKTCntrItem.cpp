@@ -3,7 +3,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/XMLValueText.h"
 #include "document/CKTDoc.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTCntrItem, CDocItem, 0)
 

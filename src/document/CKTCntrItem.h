@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/CDocItem.h"
+#include "classlib/CDocItem.h"
 
 class CKTAXMLArchive;
 class CKTDoc;

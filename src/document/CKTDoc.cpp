@@ -11,11 +11,11 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/XMLValueText.h"
 #include "document/CKTCntrItem.h"
-#include "platform/CException.h"
-#include "platform/File.h"
-#include "platform/Paths.h"
-#include "platform/StreamByteSource.h"
-#include "platform/Text.h"
+#include "classlib/CException.h"
+#include "system/File.h"
+#include "system/Paths.h"
+#include "classlib/StreamByteSource.h"
+#include "system/Text.h"
 
 QX_IMPLEMENT_DYNAMIC(CKTDoc, CObject)
 

@@ -53,11 +53,11 @@
 #include "document/CViewOption.h"
 #include "document/CWeightCurve.h"
 #include "document/CXMLClipboardItem.h"
-#include "platform/CArchive.h"
-#include "platform/CDocItem.h"
-#include "platform/CObject.h"
-#include "platform/CObjectStore.h"
-#include "platform/CompoundFile.h"
+#include "classlib/CArchive.h"
+#include "classlib/CDocItem.h"
+#include "classlib/CObject.h"
+#include "classlib/CObjectStore.h"
+#include "compoundfile/CompoundFile.h"
 
 class CKTAXMLArchive;
 class CKTCntrItem;

@@ -3,7 +3,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "document/XMLRecordArrays.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 void CKTPersonalProtectionEquipment::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();

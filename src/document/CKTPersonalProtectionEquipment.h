@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CObject.h"
-#include "platform/Guid.h"
+#include "classlib/CObject.h"
+#include "system/Guid.h"
 
 class CKTAXMLArchive;
 

@@ -3,7 +3,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/CObject.h"
-#include "platform/CompoundFile.h"
+#include "classlib/CObject.h"
+#include "compoundfile/CompoundFile.h"
 
 class CKTAXMLArchive;
 

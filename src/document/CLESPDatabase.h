@@ -11,10 +11,10 @@
 
 #include "archive/KeywordList.h"
 #include "document/CKTPersonalProtectionEquipment.h"
-#include "platform/CObject.h"
-#include "platform/CObjectStore.h"
-#include "platform/ColorRef.h"
-#include "platform/CompoundFile.h"
+#include "classlib/CObject.h"
+#include "classlib/CObjectStore.h"
+#include "classlib/ColorRef.h"
+#include "compoundfile/CompoundFile.h"
 
 class CKTAXMLArchive;
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/CompoundFile.h"
-#include "platform/LittleEndian.h"
-#include "platform/Text.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/LittleEndian.h"
+#include "system/Text.h"
 
 const platform::Guid FMTID_SummaryInformation{{0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91,
                                                0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}};

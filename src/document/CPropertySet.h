@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CObject.h"
-#include "platform/Guid.h"
+#include "classlib/CObject.h"
+#include "system/Guid.h"
 
 namespace platform {
 class Stream;

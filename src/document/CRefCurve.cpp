@@ -5,7 +5,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "document/StreamArchive.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 namespace {
 

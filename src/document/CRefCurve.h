@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "document/CurveStorage.h"
-#include "platform/ByteSource.h"
-#include "platform/CObject.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

@@ -4,7 +4,7 @@
 #include "document/CKTDoc.h"
 #include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 namespace {
 

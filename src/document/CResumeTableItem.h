@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/CObject.h"
-#include "platform/CObjectStore.h"
-#include "platform/CompoundFile.h"
+#include "classlib/CObject.h"
+#include "classlib/CObjectStore.h"
+#include "compoundfile/CompoundFile.h"
 
 class CKTAXMLArchive;
 

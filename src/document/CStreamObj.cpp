@@ -6,8 +6,8 @@
 #include "archive/XMLValueText.h"
 #include "document/CKTDoc.h"
 #include "document/XMLRecordArrays.h"
-#include "platform/CArchive.h"
-#include "platform/LittleEndian.h"
+#include "classlib/CArchive.h"
+#include "system/LittleEndian.h"
 
 QX_IMPLEMENT_SERIAL(CStreamObj, CObject, VERSIONABLE_SCHEMA | 0)
 

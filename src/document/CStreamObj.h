@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CObject.h"
-#include "platform/CompoundFile.h"
+#include "classlib/CObject.h"
+#include "compoundfile/CompoundFile.h"
 
 class CKTAXMLArchive;
 

@@ -2,7 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CViewOption, CObject, 0)
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "archive/WindowsRecords.h"
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

@@ -2,7 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "document/StreamArchive.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 static_assert(sizeof(KT_FPOINT) == 8, "points are stored as two floats");
 

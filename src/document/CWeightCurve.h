@@ -10,8 +10,8 @@
 
 #include "archive/KTRecords.h"
 #include "document/CurveStorage.h"
-#include "platform/ByteSource.h"
-#include "platform/CObject.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

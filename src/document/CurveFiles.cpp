@@ -9,10 +9,10 @@
 #include "document/CRefCurve.h"
 #include "document/CWeightCurve.h"
 #include "document/SerializeObjectXML.h"
-#include "platform/CFileArchive.h"
-#include "platform/File.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "classlib/CFileArchive.h"
+#include "system/File.h"
+#include "system/Paths.h"
+#include "system/Text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "document/CKTDoc.h"
 #include "document/StreamArchive.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std::u16string_view name) {
   std::unique_ptr<platform::Storage> storage = std::as_const(root).OpenStorage(name);

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/CObjectStore.h"
-#include "platform/CompoundFile.h"
-#include "platform/StreamByteSource.h"
-#include "platform/Text.h"
+#include "classlib/CObjectStore.h"
+#include "compoundfile/CompoundFile.h"
+#include "classlib/StreamByteSource.h"
+#include "system/Text.h"
 
 // The curve sub-storage of the root, opened for reading; a missing one is created empty through
 // a root open for writing. Null when there is none and none can be made.

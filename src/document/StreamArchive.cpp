@@ -1,6 +1,6 @@
 #include "document/StreamArchive.h"
 
-#include "platform/StreamByteSource.h"
+#include "classlib/StreamByteSource.h"
 
 bool LoadArchive(platform::ByteSource& source, CObjectStore& store, const std::function<void(CArchive&)>& read) {
   try {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <string_view>
 
-#include "platform/ByteSource.h"
-#include "platform/CArchive.h"
-#include "platform/CObjectStore.h"
-#include "platform/CompoundFile.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
+#include "classlib/CObjectStore.h"
+#include "compoundfile/CompoundFile.h"
 
 // Runs read over an archive on the source, its objects going to the store; false, whatever the
 // error, when read fails (what it read before stays).

@@ -4,8 +4,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CArchive.h"
+#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CDrawImage, CDrawObj, VERSIONABLE_SCHEMA | 0)
 QX_IMPLEMENT_DYNAMIC(CDrawLegacyPicture, CDrawObj)

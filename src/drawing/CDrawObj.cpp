@@ -5,7 +5,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "document/CKTDoc.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CDrawObj, CObject, VERSIONABLE_SCHEMA | 0)
 

@@ -12,7 +12,7 @@
 
 #include "archive/WindowsRecords.h"
 #include "drawing/DrawObjIdMap.h"
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CArchive;
 class CKTAXMLArchive;

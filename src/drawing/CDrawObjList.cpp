@@ -5,7 +5,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 void CDrawObjList::Serialize(CArchive& ar) {
   ar.ReadObjects<CDrawObj>(m_objects, CArchive::NullEntries::Skip);

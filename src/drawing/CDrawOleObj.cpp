@@ -3,7 +3,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "document/CKTCntrItem.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CDrawOleObj, CDrawObj, 0)
 

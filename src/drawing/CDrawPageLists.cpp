@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 namespace {
 

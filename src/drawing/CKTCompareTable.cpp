@@ -5,7 +5,7 @@
 #include "document/XMLRecordArrays.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTCompareTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

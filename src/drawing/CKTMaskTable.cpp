@@ -3,7 +3,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTMaskTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

@@ -4,8 +4,8 @@
 #include "archive/ValueHelpers.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
-#include "platform/MessageBox.h"
+#include "classlib/CArchive.h"
+#include "system/MessageBox.h"
 
 QX_IMPLEMENT_SERIAL(CKTNumericTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

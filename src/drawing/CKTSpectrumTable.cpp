@@ -4,7 +4,7 @@
 #include "archive/ValueHelpers.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTSpectrumTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

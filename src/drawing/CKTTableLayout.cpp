@@ -2,8 +2,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "platform/CArchive.h"
-#include "platform/CException.h"
+#include "classlib/CArchive.h"
+#include "classlib/CException.h"
 
 POINT ReadTableOrigin(CArchive& ar) {
   POINT origin;

@@ -2,7 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTUNI9614Table, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

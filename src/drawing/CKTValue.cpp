@@ -5,7 +5,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTValue, CDrawText, VERSIONABLE_SCHEMA | 0)
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/CException.h"
+#include "classlib/CException.h"
 
 DrawObjIdMap::DrawObjIdMap(const DrawObjIdArray& oldIds, DrawObjIdArray newIds) : m_newIds(std::move(newIds)) {
   m_first.reserve(oldIds.size());

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "drawing/CDrawObj.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CObjectStore.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/CClassRegistry.h"
+#include "classlib/CClassRegistry.h"
 
 void RegisterDrawingClasses(CClassRegistry& registry);
 // Registers a drawing-object class and names it as the class the factory makes for the type id.

@@ -2,7 +2,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 void CKTColorMapGrid::Read(CArchive& ar, bool doubles) {
   const auto number = [&ar, doubles] { return doubles ? ar.ReadDouble() : ReadWidenedFloat(ar); };

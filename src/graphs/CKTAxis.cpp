@@ -9,7 +9,7 @@
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTGraph.h"
 #include "graphs/GraphValues.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CKTAxis, CObject, VERSIONABLE_SCHEMA | 0)
 QX_IMPLEMENT_SERIAL(CKTColAxis, CKTAxis, VERSIONABLE_SCHEMA | 0)

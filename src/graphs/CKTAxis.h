@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ColorRef.h"
-#include "platform/CObject.h"
+#include "classlib/ColorRef.h"
+#include "classlib/CObject.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"
 

@@ -6,8 +6,8 @@
 #include "archive/CKTAXMLDataNode.h"
 #include "archive/ValueHelpers.h"
 #include "graphs/GraphValues.h"
-#include "platform/CArchive.h"
-#include "platform/CException.h"
+#include "classlib/CArchive.h"
+#include "classlib/CException.h"
 
 namespace {
 

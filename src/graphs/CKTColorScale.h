@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "archive/CKTAXMLStructNode.h"
-#include "platform/CObject.h"
-#include "platform/ColorRef.h"
+#include "classlib/CObject.h"
+#include "classlib/ColorRef.h"
 
 class CKTAXMLArchive;
 

@@ -4,8 +4,8 @@
 #include "archive/ValueHelpers.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "platform/CArchive.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CArchive.h"
+#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CKTContourMap, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTCMapDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

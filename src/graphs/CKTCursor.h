@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "graphs/CKTLink.h"
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 #include "styles/CKTPen.h"
 
 class CKTAXMLArchive;

@@ -16,7 +16,7 @@
 
 #include "graphs/CKTCursor.h"
 #include "graphs/CKTLink.h"
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"

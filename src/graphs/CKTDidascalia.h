@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"

@@ -12,8 +12,8 @@
 #include "document/XMLRecordArrays.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "platform/CException.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CException.h"
+#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CKTGraph, CDrawObj, 0)
 

@@ -24,7 +24,7 @@
 #include "graphs/CKTAxis.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTDidascalia.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"

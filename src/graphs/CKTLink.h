@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

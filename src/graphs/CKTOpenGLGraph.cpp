@@ -4,8 +4,8 @@
 #include "archive/ValueHelpers.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "platform/CArchive.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CArchive.h"
+#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CKTOpenGLGraph, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTOpenGLDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

@@ -3,7 +3,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTSonogram, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTSonoDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

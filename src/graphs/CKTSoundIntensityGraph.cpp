@@ -6,7 +6,7 @@
 #include "archive/ValueHelpers.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTSoundIntensityGraph, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTIntensityDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

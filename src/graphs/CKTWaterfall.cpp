@@ -3,8 +3,8 @@
 #include "archive/CKTAXMLArchive.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "platform/CArchive.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CArchive.h"
+#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CKTWaterfall, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTWfallDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 // The int32 version that opens an old form; badIndex outside first to last.
 inline int32_t ReadVersion(CArchive& ar, int32_t first, int32_t last) {

@@ -2,6 +2,6 @@
 // Registers the persistent classes of the graphs at start-up, and the graph types that the
 // drawing-object factory makes.
 
-#include "platform/CClassRegistry.h"
+#include "classlib/CClassRegistry.h"
 
 void RegisterGraphsClasses(CClassRegistry& registry);

@@ -5,7 +5,7 @@
 #include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CChannel, CObject, VERSIONABLE_SCHEMA | 1)
 

@@ -9,7 +9,7 @@
 #include "measure/CKTMask.h"
 #include "measure/CMiscValue.h"
 #include "measure/CValueUnit.h"
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 class CMisure;

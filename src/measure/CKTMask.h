@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTPen.h"
 

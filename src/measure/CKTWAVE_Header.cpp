@@ -12,14 +12,14 @@
 #include "archive/XMLValueText.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "platform/ByteSource.h"
-#include "platform/CArchiveException.h"
-#include "platform/CompoundFile.h"
-#include "platform/LittleEndian.h"
-#include "platform/StreamByteSource.h"
-#include "platform/TempFiles.h"
-#include "platform/Time.h"
-#include "platform/WriteFailure.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchiveException.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/LittleEndian.h"
+#include "classlib/StreamByteSource.h"
+#include "system/TempFiles.h"
+#include "system/Time.h"
+#include "system/WriteFailure.h"
 
 namespace {
 

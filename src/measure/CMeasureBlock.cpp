@@ -14,10 +14,10 @@
 #include "database/CQXDBDocument.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "platform/CArchive.h"
-#include "platform/LittleEndian.h"
-#include "platform/Progress.h"
-#include "platform/Text.h"
+#include "classlib/CArchive.h"
+#include "system/LittleEndian.h"
+#include "system/Progress.h"
+#include "system/Text.h"
 
 QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
 

@@ -9,8 +9,8 @@
 
 #include "measure/CChannel.h"
 #include "measure/CValueUnit.h"
-#include "platform/CObject.h"
-#include "platform/CompoundFile.h"
+#include "classlib/CObject.h"
+#include "compoundfile/CompoundFile.h"
 
 class CKTAXMLArchive;
 class CMisure;

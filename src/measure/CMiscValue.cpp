@@ -4,7 +4,7 @@
 #include "archive/ValueHelpers.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/MeasureValues.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CMiscValue, CObject, VERSIONABLE_SCHEMA | 1)
 

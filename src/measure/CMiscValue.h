@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

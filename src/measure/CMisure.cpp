@@ -12,10 +12,10 @@
 #include "database/CQXDBDocument.h"
 #include "database/Checksums.h"
 #include "measure/MeasureValues.h"
-#include "platform/CArchive.h"
-#include "platform/StreamByteSource.h"
-#include "platform/Text.h"
-#include "platform/Time.h"
+#include "classlib/CArchive.h"
+#include "classlib/StreamByteSource.h"
+#include "system/Text.h"
+#include "system/Time.h"
 
 QX_IMPLEMENT_SERIAL(CMisure, CObject, VERSIONABLE_SCHEMA | 0)
 

@@ -25,9 +25,9 @@
 #include "measure/CKTWAVE_Header.h"
 #include "measure/CMeasureBlock.h"
 #include "measure/CMiscValue.h"
-#include "platform/CObject.h"
-#include "platform/CompoundFile.h"
-#include "platform/Guid.h"
+#include "classlib/CObject.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/Guid.h"
 
 class CKTAXMLArchive;
 class CQXDBDocument;

@@ -12,9 +12,9 @@
 #include "database/CQXDBDocument.h"
 #include "document/SerializeObjectXML.h"
 #include "measure/SearchTags.h"
-#include "platform/Progress.h"
-#include "platform/TempFiles.h"
-#include "platform/Text.h"
+#include "system/Progress.h"
+#include "system/TempFiles.h"
+#include "system/Text.h"
 
 namespace {
 

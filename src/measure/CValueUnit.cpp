@@ -6,8 +6,8 @@
 #include "archive/ValueHelpers.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "platform/CArchive.h"
-#include "platform/Text.h"
+#include "classlib/CArchive.h"
+#include "system/Text.h"
 
 QX_IMPLEMENT_SERIAL(CValueUnit, CObject, VERSIONABLE_SCHEMA | 1)
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

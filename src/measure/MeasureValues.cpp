@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/Time.h"
+#include "system/Time.h"
 
 namespace measure {
 

@@ -4,7 +4,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/KTRecords.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTPattern, CObject, 0)
 QX_IMPLEMENT_SERIAL(CKTFill, CKTPattern, 0)

@@ -4,9 +4,9 @@
 #include <string_view>
 
 #include "archive/CKTAXMLArchive.h"
-#include "platform/CArchive.h"
-#include "platform/LittleEndian.h"
-#include "platform/Text.h"
+#include "classlib/CArchive.h"
+#include "system/LittleEndian.h"
+#include "system/Text.h"
 
 QX_IMPLEMENT_SERIAL(CKTFont, CObject, VERSIONABLE_SCHEMA | 0)
 

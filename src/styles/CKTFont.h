@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "archive/KTRecords.h"
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

@@ -5,7 +5,7 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/KTRecords.h"
 #include "archive/ValueHelpers.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTPenStyle, CObject, 0)
 QX_IMPLEMENT_SERIAL(CKTPen, CKTPenStyle, 0)

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ColorRef.h"
-#include "platform/CObject.h"
+#include "classlib/ColorRef.h"
+#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 

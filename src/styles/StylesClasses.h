@@ -1,6 +1,6 @@
 #pragma once
 // Registers the persistent classes of this library at start-up.
 
-#include "platform/CClassRegistry.h"
+#include "classlib/CClassRegistry.h"
 
 void RegisterStylesClasses(CClassRegistry& registry);

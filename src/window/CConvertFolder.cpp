@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include "platform/Paths.h"
+#include "system/Paths.h"
 #include "window/CKTBrowseForFolder.h"
 #include "window/QtText.h"
 #include "window/Resources.h"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Paths.h"
-#include "platform/Settings.h"
+#include "system/Paths.h"
+#include "system/Settings.h"
 #include "window/QtText.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Window.h"
+#include "system/Window.h"
 #include "support/SealedBlock.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/Text.h"
+#include "system/Text.h"
 
 namespace {
 

@@ -30,10 +30,10 @@
 #include "lib/QxwSample.h"
 #include "lib/MeasureForms.h"
 #include "lib/TableForms.h"
-#include "platform/CfbFormat.h"
-#include "platform/KnownFolders.h"
-#include "platform/Settings.h"
-#include "platform/Text.h"
+#include "compoundfile/CfbFormat.h"
+#include "system/KnownFolders.h"
+#include "system/Settings.h"
+#include "system/Text.h"
 
 extern char** environ;
 

@@ -13,10 +13,10 @@
 #include "app/CMainFrame.h"
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
-#include "platform/CommandLine.h"
-#include "platform/KnownFolders.h"
-#include "platform/Settings.h"
-#include "platform/Text.h"
+#include "system/CommandLine.h"
+#include "system/KnownFolders.h"
+#include "system/Settings.h"
+#include "system/Text.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "AppTestSupport.h"
 #include "lib/CfbWriter.h"
 #include "lib/QxwSample.h"
-#include "platform/CompoundFile.h"
-#include "platform/Text.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/Text.h"
 
 namespace {
 

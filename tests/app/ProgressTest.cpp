@@ -10,7 +10,7 @@
 #include "AppTestSupport.h"
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
-#include "platform/Progress.h"
+#include "system/Progress.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/Progress.h"
+#include "system/Progress.h"
 
 namespace apptest {
 

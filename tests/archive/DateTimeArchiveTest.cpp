@@ -6,7 +6,7 @@
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
 #include "lib/ArchiveWriter.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 
 using qxtools::ArchiveWriter;
 

@@ -5,8 +5,8 @@
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
 #include "archive/ValueHelpers.h"
-#include "platform/RegionalSettings.h"
-#include "platform/Text.h"
+#include "system/RegionalSettings.h"
+#include "system/Text.h"
 #include "support/TestEnvironment.h"
 
 // These tests run with TZ=Europe/Rome and their own regional settings.

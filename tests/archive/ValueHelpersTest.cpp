@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "lib/ArchiveWriter.h"
-#include "platform/CArchive.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "classlib/CArchive.h"
+#include "system/Paths.h"
+#include "system/Text.h"
 #include "support/TestEnvironment.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "archive/CKTAXMLStructNode.h"
 #include "archive/CQXWXMLArchive.h"
 #include "archive/XMLDocumentWriter.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {

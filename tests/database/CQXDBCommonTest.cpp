@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/KnownFolders.h"
-#include "platform/Text.h"
+#include "system/KnownFolders.h"
+#include "system/Text.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 

@@ -15,7 +15,7 @@
 #include "database/CQXDBStatement.h"
 #include "database/CQXDBTable.h"
 #include "database/SqlCommand.h"
-#include "platform/RegionalSettings.h"
+#include "system/RegionalSettings.h"
 
 namespace dbtest {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "database/ProtectionSettings.h"
-#include "platform/Settings.h"
+#include "system/Settings.h"
 #include "support/SealedBlock.h"
 #include "support/TestEnvironment.h"
 

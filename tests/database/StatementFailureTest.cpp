@@ -8,8 +8,8 @@
 #include <string>
 
 #include "DatabaseTestSupport.h"
-#include "platform/Text.h"
-#include "platform/WriteFailure.h"
+#include "system/Text.h"
+#include "system/WriteFailure.h"
 
 namespace {
 

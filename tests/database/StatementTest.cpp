@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "DatabaseTestSupport.h"
-#include "platform/Guid.h"
-#include "platform/Text.h"
+#include "system/Guid.h"
+#include "system/Text.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include "lib/CfbDamage.h"
 #include "lib/PropertySetWriter.h"
 #include "lib/QxwSample.h"
-#include "platform/CompoundFile.h"
-#include "platform/File.h"
-#include "platform/Paths.h"
-#include "platform/Text.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/File.h"
+#include "system/Paths.h"
+#include "system/Text.h"
 #include "support/TestEnvironment.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "document/CLESPDatabase.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 #include "support/TestEnvironment.h"
 #include "support/XMLTexts.h"
 

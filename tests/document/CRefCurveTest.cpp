@@ -12,7 +12,7 @@
 #include "DocumentTestSupport.h"
 #include "document/CRefCurve.h"
 #include "lib/QxwSample.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 #include "support/XMLTexts.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "document/CStreamObj.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "platform/CArchive.h"
-#include "platform/CompoundFile.h"
-#include "platform/LittleEndian.h"
+#include "classlib/CArchive.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/LittleEndian.h"
 #include "support/TestEnvironment.h"
 #include "support/XMLTexts.h"
 

@@ -10,7 +10,7 @@
 #include "DocumentTestSupport.h"
 #include "document/CWeightCurve.h"
 #include "lib/QxwSample.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 #include "support/XMLTexts.h"
 
 namespace {

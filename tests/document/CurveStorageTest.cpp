@@ -10,8 +10,8 @@
 #include "document/CKTDoc.h"
 #include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
-#include "platform/Text.h"
-#include "platform/Paths.h"
+#include "system/Text.h"
+#include "system/Paths.h"
 #include "support/TestEnvironment.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "lib/CfbWriter.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 #include "support/LoadFailure.h"
 
 namespace doctest {

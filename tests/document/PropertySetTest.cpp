@@ -11,7 +11,7 @@
 
 #include "document/CPropertySet.h"
 #include "lib/PropertySetWriter.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "DocumentTestSupport.h"
 #include "support/TestEnvironment.h"
 #include "document/CPropertySet.h"
-#include "platform/CompoundFile.h"
-#include "platform/Text.h"
+#include "compoundfile/CompoundFile.h"
+#include "system/Text.h"
 
 namespace {
 

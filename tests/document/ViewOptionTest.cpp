@@ -11,7 +11,7 @@
 #include "document/SerializeObjectXML.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 #include "support/LoadFailure.h"
 #include "support/ValuePrinters.h"
 

@@ -12,7 +12,7 @@
 #include "drawing/CKTCompareTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 #include "support/ObjectRowTexts.h"
 #include "support/XMLTexts.h"
 

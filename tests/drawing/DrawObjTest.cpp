@@ -18,9 +18,9 @@
 #include "drawing/CKTGroup.h"
 #include "drawing/DrawObjRemap.h"
 #include "drawing/DrawObjTypes.h"
-#include "platform/ByteSource.h"
-#include "platform/CArchive.h"
-#include "platform/CException.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
+#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {

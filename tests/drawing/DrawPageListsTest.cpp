@@ -13,8 +13,8 @@
 #include "drawing/CDrawImage.h"
 #include "drawing/CDrawPageLists.h"
 #include "lib/QxwSample.h"
-#include "platform/ByteSource.h"
-#include "platform/CArchive.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
 #include "support/TestEnvironment.h"
 
 namespace {

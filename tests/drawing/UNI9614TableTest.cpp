@@ -11,7 +11,7 @@
 #include "drawing/CKTUNI9614Table.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 #include "support/ObjectRowTexts.h"
 #include "support/XMLTexts.h"
 

@@ -7,7 +7,7 @@
 
 #include "GraphsTestSupport.h"
 #include "graphs/CKTColorScale.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {

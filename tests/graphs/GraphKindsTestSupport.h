@@ -14,7 +14,7 @@
 #include "drawing/CDrawObj.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/GraphForms.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 
 namespace graphtest {
 

@@ -15,8 +15,8 @@
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTGraph.h"
 #include "lib/GraphForms.h"
-#include "platform/ByteSource.h"
-#include "platform/CException.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "graphs/CKTGraph.h"
-#include "platform/ByteSource.h"
-#include "platform/CArchive.h"
-#include "platform/RegionalSettings.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
+#include "system/RegionalSettings.h"
 #include "support/TestEnvironment.h"
 
 namespace graphtest {

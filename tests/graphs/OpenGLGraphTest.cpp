@@ -11,7 +11,7 @@
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTOpenGLGraph.h"
 #include "lib/GraphKindForms.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {

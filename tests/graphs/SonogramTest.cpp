@@ -10,7 +10,7 @@
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTSonogram.h"
 #include "lib/GraphKindForms.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTWaterfall.h"
 #include "lib/GraphKindForms.h"
-#include "platform/CException.h"
+#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "app/ModelSetup.h"
 #include "database/CQXDBDocument.h"
 #include "measure/CMisure.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 

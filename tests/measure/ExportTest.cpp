@@ -14,8 +14,8 @@
 #include "database/SqlCommand.h"
 #include "measure/CMisure.h"
 #include "measure/SearchTags.h"
-#include "platform/Progress.h"
-#include "platform/Text.h"
+#include "system/Progress.h"
+#include "system/Text.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 

@@ -11,7 +11,7 @@
 #include "document/CKTDoc.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/MeasureForms.h"
-#include "platform/CArchive.h"
+#include "classlib/CArchive.h"
 #include "support/XMLTexts.h"
 
 namespace measuretest {

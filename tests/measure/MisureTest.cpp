@@ -13,7 +13,7 @@
 #include "lib/QxwSample.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 #include "support/TestEnvironment.h"
 
 namespace {

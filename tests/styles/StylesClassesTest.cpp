@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/CClassRegistry.h"
+#include "classlib/CClassRegistry.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"

@@ -1,7 +1,7 @@
 #include "StylesTestSupport.h"
 
-#include "platform/ByteSource.h"
-#include "platform/CArchive.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
 
 namespace stylestest {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/CObject.h"
+#include "classlib/CObject.h"
 #include "support/LoadFailure.h"
 #include "support/ValuePrinters.h"
 #include "support/XMLTexts.h"

@@ -3,7 +3,7 @@
 
 #include <concepts>
 
-#include "platform/CArchiveException.h"
+#include "classlib/CArchiveException.h"
 
 namespace testsupport {
 

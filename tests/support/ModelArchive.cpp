@@ -4,8 +4,8 @@
 
 #include "app/ModelSetup.h"
 #include "document/CKTDoc.h"
-#include "platform/ByteSource.h"
-#include "platform/CArchive.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
 
 namespace testsupport {
 

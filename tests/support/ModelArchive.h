@@ -3,10 +3,10 @@
 // (app/ModelSetup): one class-tagged object from the bytes of a fixture writer.
 
 #include "lib/ArchiveWriter.h"
-#include "platform/CArchiveException.h"
-#include "platform/CClassRegistry.h"
-#include "platform/CObject.h"
-#include "platform/CObjectStore.h"
+#include "classlib/CArchiveException.h"
+#include "classlib/CClassRegistry.h"
+#include "classlib/CObject.h"
+#include "classlib/CObjectStore.h"
 #include "support/LoadFailure.h"
 
 class CKTDoc;

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/Text.h"
+#include "system/Text.h"
 
 namespace testsupport {
 

@@ -3,7 +3,7 @@
 
 #include <ostream>
 
-#include "platform/ColorRef.h"
+#include "classlib/ColorRef.h"
 
 inline void PrintTo(COLORREF color, std::ostream* os) {
   *os << "COLORREF{0x" << std::hex << ColorValue(color) << std::dec << "}";

@@ -7,7 +7,7 @@
 #include <QFileDialog>
 
 #include "WindowTestSupport.h"
-#include "platform/Settings.h"
+#include "system/Settings.h"
 #include "window/CKTFileDialog.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <QTabWidget>
 
 #include "WindowTestSupport.h"
-#include "platform/Settings.h"
+#include "system/Settings.h"
 #include "window/CMainFrameWindow.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/KnownFolders.h"
-#include "platform/Text.h"
+#include "system/KnownFolders.h"
+#include "system/Text.h"
 
 namespace windowtest {
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/CConvertQxwToQZ3App.h"
-#include "platform/Window.h"
+#include "system/Window.h"
 #include "support/TestEnvironment.h"
 
 class QWidget;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/CfbFormat.h"
+#include "compoundfile/CfbFormat.h"
 
 namespace {
 

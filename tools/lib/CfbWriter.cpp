@@ -1,6 +1,6 @@
 #include "lib/CfbWriter.h"
 
-#include "platform/CfbFormat.h"
+#include "compoundfile/CfbFormat.h"
 
 #include <algorithm>
 #include <fstream>

@@ -6,7 +6,7 @@
 #include "GraphKindForms.h"
 #include "PropertySetWriter.h"
 #include "TableForms.h"
-#include "platform/Text.h"
+#include "system/Text.h"
 
 namespace qxtools {
 

@@ -26,12 +26,12 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/KnownFolders.h"
-#include "platform/Paths.h"
-#include "platform/Progress.h"
-#include "platform/RegionalSettings.h"
-#include "platform/Text.h"
-#include "platform/Window.h"
+#include "system/KnownFolders.h"
+#include "system/Paths.h"
+#include "system/Progress.h"
+#include "system/RegionalSettings.h"
+#include "system/Text.h"
+#include "system/Window.h"
 
 extern char** environ;
 

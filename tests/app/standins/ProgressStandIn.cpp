@@ -15,7 +15,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/Window.h"
+#include "system/Window.h"
 
 int main(int argc, char** argv) {
   // A signal the host passes on must end it, even when the test's shell ignores that signal.

@@ -1,0 +1,16 @@
+#include "classlib/CArchiveException.h"
+
+const char* CArchiveException::what() const noexcept {
+  switch (m_cause) {
+    case none: return "archive: no error";
+    case genericException: return "archive: generic error";
+    case readOnly: return "archive: write on a loading archive";
+    case endOfFile: return "archive: unexpected end of file";
+    case writeOnly: return "archive: read on a storing archive";
+    case badIndex: return "archive: bad object or class index";
+    case badClass: return "archive: bad class";
+    case badSchema: return "archive: bad schema";
+    case bufferFull: return "archive: buffer full";
+  }
+  return "archive: error";
+}

@@ -1,0 +1,312 @@
+#include "system/FileClaim.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+#include "system/Paths.h"
+#include "system/Text.h"
+
+namespace platform {
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// ---------------------------------------------------------------------------------------------
+// Work files the signal handlers remove. Only what is async-signal-safe happens in the handler:
+// it reads fixed buffers and calls unlink.
+
+constexpr int kSlots = 8;
+constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+struct Slot {
+  volatile sig_atomic_t used = 0;
+  char path[PATH_MAX + 1] = {};
+};
+Slot g_slots[kSlots];
+struct sigaction g_previous[std::size(kSignals)];
+bool g_installed = false;
+
+void RemoveWorkFiles(int signal) {
+  for (Slot& slot : g_slots) {
+    if (slot.used != 0) ::unlink(slot.path);
+  }
+  // Then whatever the signal did before: usually the end of the process.
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    if (kSignals[i] == signal) ::sigaction(signal, &g_previous[i], nullptr);
+  }
+  ::raise(signal);
+}
+
+// Runs with the three signals held back, so that no handler sees a slot half-changed.
+template <typename F>
+void WithSignalsBlocked(F&& f) {
+  sigset_t blocked;
+  sigset_t before;
+  sigemptyset(&blocked);
+  for (const int signal : kSignals) sigaddset(&blocked, signal);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
+  f();
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
+void InstallHandlers() {
+  if (g_installed) return;
+  g_installed = true;
+  for (size_t i = 0; i < std::size(kSignals); ++i) {
+    struct sigaction current {};
+    ::sigaction(kSignals[i], nullptr, &current);
+    g_previous[i] = current;
+    // A signal the process was told to ignore (nohup) stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = RemoveWorkFiles;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
+    ::sigaction(kSignals[i], &action, nullptr);
+  }
+}
+
+int TakeSlot(const std::string& native) {
+  if (native.size() > PATH_MAX) return -1;
+  int taken = -1;
+  WithSignalsBlocked([&] {
+    InstallHandlers();
+    for (int i = 0; i < kSlots; ++i) {
+      if (g_slots[i].used != 0) continue;
+      std::memcpy(g_slots[i].path, native.c_str(), native.size() + 1);
+      g_slots[i].used = 1;
+      taken = i;
+      break;
+    }
+  });
+  return taken;
+}
+
+void FreeSlot(int slot) {
+  if (slot < 0) return;
+  WithSignalsBlocked([&] { g_slots[slot].used = 0; });
+}
+
+// ---------------------------------------------------------------------------------------------
+
+// What stands at the path, from its name alone.
+struct Standing {
+  ClaimResult result = ClaimResult::Claimed;  // Claimed: nothing, a regular file or a link to one
+  bool present = false;
+  bool link = false;
+  struct stat entry {};  // of the name itself (the link, not its target)
+  int error = 0;
+};
+
+Standing Examine(const std::string& native) {
+  Standing standing;
+  if (native.empty() || native.back() == '/') return {ClaimResult::Failed, false, false, {}, ENOENT};
+  if (::lstat(native.c_str(), &standing.entry) != 0) {
+    // A missing folder on the way is for the creation to report.
+    if (errno != ENOENT && errno != ENOTDIR) return {ClaimResult::Failed, false, false, {}, errno};
+    return standing;
+  }
+  standing.present = true;
+  standing.link = S_ISLNK(standing.entry.st_mode);
+  struct stat target = standing.entry;
+  if (standing.link && ::stat(native.c_str(), &target) != 0) standing.result = ClaimResult::NotRegular;
+  else if (S_ISDIR(target.st_mode)) standing.result = ClaimResult::Folder;
+  else if (!S_ISREG(target.st_mode)) standing.result = ClaimResult::NotRegular;
+  return standing;
+}
+
+// Opens the regular file that stands at the path (through the link when follow is set) without
+// blocking; -1 with errno set otherwise.
+int OpenRegular(const std::string& native, bool follow, struct stat& info) {
+  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+  if (fd < 0) return -1;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = ELOOP;  // something else took its place
+    return -1;
+  }
+  return fd;
+}
+
+// Whether the name still leads to the file held: the same entry and, for a link, the same target.
+bool StillStanding(const std::string& native, const Standing& standing, const struct stat& held) {
+  struct stat now {};
+  if (::lstat(native.c_str(), &now) != 0 || !SameFile(now, standing.entry)) return false;
+  if (standing.link && ::stat(native.c_str(), &now) != 0) return false;
+  return SameFile(now, held);
+}
+
+// Whether the name leads to exactly the file open on fd (no link).
+bool NamesOpenFile(const std::string& native, int fd) {
+  struct stat held {};
+  struct stat now {};
+  return ::fstat(fd, &held) == 0 && ::lstat(native.c_str(), &now) == 0 && SameFile(held, now);
+}
+
+std::string NativeWorkName(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+  // The longest names leave no room for the marks: cut, told apart by a hash of the whole name.
+  constexpr size_t kLongestKept = 200;
+  if (name.size() > kLongestKept) {
+    uint64_t hash = 14695981039346656037ull;
+    for (const unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+    char hex[24];
+    std::snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(hash));
+    name = name.substr(0, kLongestKept) + hex;
+  }
+  return folder + "." + name + ".~partial";
+}
+
+// A work file at the name: Claimed when there is none (any more), InUse while its maker holds it.
+// One whose maker is gone is removed.
+ClaimResult ClearLeftover(const std::string& work, int& error) {
+  struct stat info {};
+  const int fd = OpenRegular(work, false, info);
+  if (fd < 0) {
+    if (errno == ENOENT) return ClaimResult::Claimed;
+    error = errno;
+    // A folder or anything else under that name is nobody's work file: it is not touched.
+    return errno == ELOOP ? ClaimResult::NotRegular : ClaimResult::Failed;
+  }
+  ClaimResult result = ClaimResult::Claimed;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    result = errno == EWOULDBLOCK ? ClaimResult::InUse : ClaimResult::Failed;
+    error = errno;
+  } else if (NamesOpenFile(work, fd) && ::unlink(work.c_str()) != 0 && errno != ENOENT) {
+    result = ClaimResult::Failed;
+    error = errno;
+  }
+  ::close(fd);
+  return result;
+}
+
+}  // namespace
+
+std::u16string ClaimWorkName(std::u16string_view path) { return SystemToUtf16(NativeWorkName(NativePath(path))); }
+
+ClaimResult ProbeClaim(std::u16string_view path, int* error) {
+  const std::string native = NativePath(path);
+  const Standing standing = Examine(native);
+  if (error != nullptr) *error = standing.error;
+  if (standing.result != ClaimResult::Claimed) return standing.result;
+  const auto held = [](const std::string& name, bool follow) {
+    struct stat info {};
+    const int fd = OpenRegular(name, follow, info);
+    if (fd < 0) return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+  };
+  if (standing.present && held(native, standing.link)) return ClaimResult::InUse;
+  return held(NativeWorkName(native), false) ? ClaimResult::InUse : ClaimResult::Claimed;
+}
+
+FileClaim::~FileClaim() { Release(); }
+
+void FileClaim::Release() {
+  if (m_fd >= 0 && !m_committed) {
+    const std::string work = NativePath(m_work);
+    // Only the file this claim made: the name may meanwhile lead elsewhere.
+    if (NamesOpenFile(work, m_fd)) ::unlink(work.c_str());
+  }
+  FreeSlot(m_slot);
+  m_slot = -1;
+  if (m_fd >= 0) ::close(m_fd);
+  if (m_old >= 0) ::close(m_old);
+  m_fd = -1;
+  m_old = -1;
+  m_committed = false;
+  m_path.clear();
+  m_work.clear();
+}
+
+ClaimResult FileClaim::Claim(std::u16string_view path) {
+  Release();
+  const std::string native = NativePath(path);
+  const Standing standing = Examine(native);
+  m_error = standing.error;
+  if (standing.result != ClaimResult::Claimed) return standing.result;
+
+  const auto give_up = [this](ClaimResult result, int error) {
+    m_error = error;
+    Release();
+    return result;
+  };
+  // The file at the destination is held first: it is what another claim meets after a commit.
+  if (standing.present) {
+    struct stat held {};
+    m_old = OpenRegular(native, standing.link, held);
+    if (m_old < 0) return errno == ENOENT || errno == ELOOP ? ClaimResult::InUse : give_up(ClaimResult::Failed, errno);
+    if (::flock(m_old, LOCK_EX | LOCK_NB) != 0) {
+      return give_up(errno == EWOULDBLOCK ? ClaimResult::InUse : ClaimResult::Failed, errno);
+    }
+    // Another claim may have put its new file there before this lock was had.
+    if (!StillStanding(native, standing, held)) return give_up(ClaimResult::InUse, 0);
+  }
+
+  const std::string work = NativeWorkName(native);
+  int fd = -1;
+  for (int round = 0; round < 3 && fd < 0; ++round) {
+    fd = ::open(work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    if (fd >= 0) break;
+    if (errno != EEXIST) return give_up(ClaimResult::Failed, errno);
+    int error = 0;
+    if (const ClaimResult leftover = ClearLeftover(work, error); leftover != ClaimResult::Claimed) {
+      return give_up(leftover, error);
+    }
+  }
+  if (fd < 0) return give_up(ClaimResult::InUse, 0);
+  m_fd = fd;
+  m_path = std::u16string(path);
+  m_work = SystemToUtf16(work);
+  // Until it was locked another claim could take the new file for a leftover and remove it.
+  if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(work, m_fd)) {
+    ::close(m_fd);
+    m_fd = -1;
+    return give_up(ClaimResult::InUse, 0);
+  }
+  m_slot = TakeSlot(work);
+  return ClaimResult::Claimed;
+}
+
+int FileClaim::Commit() {
+  if (m_fd < 0 || m_committed) return EBADF;
+  if (::fsync(m_fd) != 0) return errno;
+  const std::string work = NativePath(m_work);
+  const std::string native = NativePath(m_path);
+  int error = 0;
+  // The handlers must not remove a name that is the destination's now.
+  WithSignalsBlocked([&] {
+    if (::rename(work.c_str(), native.c_str()) != 0) {
+      error = errno;
+      return;
+    }
+    m_committed = true;
+    if (m_slot >= 0) g_slots[m_slot].used = 0;
+  });
+  if (error != 0) return error;
+  m_slot = -1;
+  // The new name itself is made to last.
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return 0;
+}
+
+}  // namespace platform

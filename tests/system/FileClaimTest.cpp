@@ -1,0 +1,257 @@
+// Claiming a destination: the new file beside it takes its place only when committed (nothing, a
+// regular file, a link replaced as a link), what is refused and left alone, claims that exclude
+// each other, and work files left behind or interrupted by a signal.
+
+#include "system/FileClaim.h"
+
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "system/Text.h"
+#include "support/TestEnvironment.h"
+
+namespace platform {
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempFolder;
+using testsupport::WriteFile;
+
+struct stat LinkStatus(const std::string& path) {
+  struct stat info {};
+  EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+void MakeSocket(const std::string& path) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ::close(fd);
+}
+
+// The work file of a destination in the test folder.
+std::string WorkFile(const TempFolder& temp, const std::string& name) { return temp.Join("." + name + ".~partial"); }
+
+bool Exists(const std::string& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0;
+}
+
+TEST(FileClaim, TheNewFileTakesTheDestinationsPlaceOnlyWhenCommitted) {
+  TempFolder temp;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  // Nothing there.
+  {
+    FileClaim claim;
+    EXPECT_EQ(ProbeClaim(temp.Join16("new.qx3")), ClaimResult::Claimed);
+    ASSERT_EQ(claim.Claim(temp.Join16("new.qx3")), ClaimResult::Claimed);
+    EXPECT_TRUE(claim.Held());
+    EXPECT_EQ(claim.WorkPath(), Utf8ToUtf16(WorkFile(temp, "new.qx3")));
+    EXPECT_EQ(ClaimWorkName(temp.Join16("new.qx3")), claim.WorkPath());
+    EXPECT_FALSE(Exists(temp.Join("new.qx3")));
+    EXPECT_EQ(LinkStatus(WorkFile(temp, "new.qx3")).st_mode & 0777, 0644u & ~mask);
+    WriteFile(WorkFile(temp, "new.qx3"), "the new document");
+    ASSERT_EQ(claim.Commit(), 0);
+    EXPECT_EQ(ReadFile(temp.Join("new.qx3")), "the new document");
+    EXPECT_FALSE(Exists(WorkFile(temp, "new.qx3")));
+    // Committed, it is still held.
+    EXPECT_EQ(ProbeClaim(temp.Join16("new.qx3")), ClaimResult::InUse);
+  }
+  // A regular file stays whole until the commit, and a claim let go uncommitted removes its work.
+  WriteFile(temp.Join("old.qx3"), "an older conversion");
+  ASSERT_EQ(::link(temp.Join("old.qx3").c_str(), temp.Join("second-name").c_str()), 0);
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16("old.qx3")), ClaimResult::Claimed);
+    WriteFile(WorkFile(temp, "old.qx3"), "half a document");
+    EXPECT_EQ(ReadFile(temp.Join("old.qx3")), "an older conversion");
+  }
+  EXPECT_EQ(ReadFile(temp.Join("old.qx3")), "an older conversion");
+  EXPECT_FALSE(Exists(WorkFile(temp, "old.qx3")));
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16("old.qx3")), ClaimResult::Claimed);
+    WriteFile(WorkFile(temp, "old.qx3"), "the new document");
+    ASSERT_EQ(claim.Commit(), 0);
+    EXPECT_EQ(ReadFile(temp.Join("old.qx3")), "the new document");
+    EXPECT_EQ(ReadFile(temp.Join("second-name")), "an older conversion");
+  }
+  // A link to a regular file is replaced as a link; its target stays.
+  WriteFile(temp.Join("target"), "the link's target");
+  ASSERT_EQ(::symlink(temp.Join("target").c_str(), temp.Join("link.qx3").c_str()), 0);
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16("link.qx3")), ClaimResult::Claimed);
+    EXPECT_TRUE(S_ISLNK(LinkStatus(temp.Join("link.qx3")).st_mode));
+    ASSERT_EQ(claim.Commit(), 0);
+    EXPECT_TRUE(S_ISREG(LinkStatus(temp.Join("link.qx3")).st_mode));
+    EXPECT_EQ(ReadFile(temp.Join("link.qx3")), "");
+    EXPECT_EQ(ReadFile(temp.Join("target")), "the link's target");
+  }
+  // A name too long to take the marks gets a work name that still fits.
+  const std::string longName(250, 'n');
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16(longName)), ClaimResult::Claimed);
+    ASSERT_EQ(claim.Commit(), 0);
+    EXPECT_TRUE(Exists(temp.Join(longName)));
+  }
+}
+
+TEST(FileClaim, AWorkFileLeftBehindGoesOnlyWhenItsMakerIsGone) {
+  TempFolder temp;
+  const std::string work = WorkFile(temp, "a.qx3");
+  WriteFile(temp.Join("a.qx3"), "the previous document");
+  WriteFile(work, "left by a killed run");
+  // Its maker still holds it: the destination is in use and the work file stays.
+  const int maker = ::open(work.c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(maker, 0);
+  ASSERT_EQ(::flock(maker, LOCK_EX), 0);
+  FileClaim claim;
+  EXPECT_EQ(ProbeClaim(temp.Join16("a.qx3")), ClaimResult::InUse);
+  EXPECT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::InUse);
+  EXPECT_EQ(ReadFile(work), "left by a killed run");
+  // Gone: the next claim clears it away and starts afresh.
+  ::close(maker);
+  EXPECT_EQ(ProbeClaim(temp.Join16("a.qx3")), ClaimResult::Claimed);
+  ASSERT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::Claimed);
+  EXPECT_EQ(ReadFile(work), "");
+  EXPECT_EQ(ReadFile(temp.Join("a.qx3")), "the previous document");
+  // Anything but a regular file under the work name is nobody's work: left alone.
+  claim.Release();
+  ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
+  EXPECT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::NotRegular);
+  EXPECT_TRUE(S_ISDIR(LinkStatus(work).st_mode));
+}
+
+TEST(FileClaim, SignalsRemoveTheWorkFileBeforeTheProcessEnds) {
+  TempFolder temp;
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      FileClaim claim;
+      const char done = claim.Claim(temp.Join16("a.qx3")) == ClaimResult::Claimed ? 'y' : 'n';
+      (void)!::write(ready[1], &done, 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    ASSERT_EQ(::read(ready[0], &done, 1), 1);
+    ::close(ready[0]);
+    EXPECT_EQ(done, 'y');
+    EXPECT_TRUE(Exists(WorkFile(temp, "a.qx3")));
+    ::kill(child, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_FALSE(Exists(WorkFile(temp, "a.qx3")));
+    EXPECT_FALSE(Exists(temp.Join("a.qx3")));
+  }
+}
+
+TEST(FileClaim, RefusesWhatIsNoRegularFileAndLeavesItAlone) {
+  TempFolder temp;
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // false: this system does not let the test make it
+    ClaimResult result;
+  };
+  const Case cases[] = {
+      {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, ClaimResult::Folder},
+      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, ClaimResult::NotRegular},
+      {"socket",
+       [](const std::string& p) {
+         MakeSocket(p);
+         return true;
+       },
+       ClaimResult::NotRegular},
+      {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
+       ClaimResult::NotRegular},
+      {"link to nothing", [&temp](const std::string& p) { return ::symlink(temp.Join("gone").c_str(), p.c_str()) == 0; },
+       ClaimResult::NotRegular},
+      {"link to a folder",
+       [&temp](const std::string& p) { return ::symlink(temp.Path().c_str(), p.c_str()) == 0; }, ClaimResult::Folder},
+      {"link to a fifo",
+       [&temp](const std::string& p) {
+         return ::mkfifo(temp.Join("fifo-target").c_str(), 0600) == 0 &&
+                ::symlink(temp.Join("fifo-target").c_str(), p.c_str()) == 0;
+       },
+       ClaimResult::NotRegular},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = temp.Join(std::string("dest-") + c.name);
+    if (!c.make(path)) {
+      if (errno == EPERM) continue;  // mknod needs a privilege the test may not have
+      FAIL() << std::strerror(errno);
+    }
+    const struct stat before = LinkStatus(path);
+    EXPECT_EQ(ProbeClaim(Utf8ToUtf16(path)), c.result);
+    FileClaim claim;
+    EXPECT_EQ(claim.Claim(Utf8ToUtf16(path)), c.result);
+    EXPECT_FALSE(claim.Held());
+    const struct stat after = LinkStatus(path);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+  }
+}
+
+TEST(FileClaim, ClaimsExcludeEachOther) {
+  TempFolder temp;
+  const std::u16string path = temp.Join16("shared.qx3");
+  WriteFile(temp.Join("shared.qx3"), "the previous document");
+  FileClaim first;
+  ASSERT_EQ(first.Claim(path), ClaimResult::Claimed);
+  FileClaim second;
+  EXPECT_EQ(ProbeClaim(path), ClaimResult::InUse);
+  EXPECT_EQ(second.Claim(path), ClaimResult::InUse);
+  EXPECT_TRUE(Exists(WorkFile(temp, "shared.qx3")));
+
+  // A link whose target is held is in use as well.
+  ASSERT_EQ(::symlink(temp.Join("shared.qx3").c_str(), temp.Join("link.qx3").c_str()), 0);
+  EXPECT_EQ(second.Claim(temp.Join16("link.qx3")), ClaimResult::InUse);
+  EXPECT_TRUE(S_ISLNK(LinkStatus(temp.Join("link.qx3")).st_mode));
+
+  // Held after its commit too, until it is let go.
+  WriteFile(WorkFile(temp, "shared.qx3"), "the first one's result");
+  ASSERT_EQ(first.Commit(), 0);
+  EXPECT_EQ(second.Claim(path), ClaimResult::InUse);
+  EXPECT_EQ(ReadFile(temp.Join("shared.qx3")), "the first one's result");
+  first.Release();
+  EXPECT_EQ(ReadFile(temp.Join("shared.qx3")), "the first one's result");
+  EXPECT_EQ(ProbeClaim(path), ClaimResult::Claimed);
+  ASSERT_EQ(second.Claim(path), ClaimResult::Claimed);
+}
+
+TEST(FileClaim, AFileThatCannotBeMadeFails) {
+  TempFolder temp;
+  FileClaim claim;
+  EXPECT_EQ(claim.Claim(temp.Join16("missing/a.qx3")), ClaimResult::Failed);
+  EXPECT_EQ(claim.Error(), ENOENT);
+  EXPECT_EQ(claim.Claim(std::u16string(u"a\0b", 3)), ClaimResult::Failed);
+}
+
+}  // namespace
+}  // namespace platform

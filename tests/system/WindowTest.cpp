@@ -1,0 +1,215 @@
+#include "system/Window.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "system/CommandLine.h"
+#include "system/MessageBox.h"
+#include "support/TestEnvironment.h"
+
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testsupport::ScopedEnv;
+
+class WindowTest : public ::testing::Test {
+ protected:
+  testsupport::TempFolder m_temp;
+  std::string m_folder = m_temp.Path();
+  ScopedEnv m_env{"QX_WINDOWS_DIR", m_folder.c_str()};
+};
+
+TEST(WindowMessages, RegisteredIdsAreFnv1aOfTheUtf16Name) {
+  EXPECT_EQ(RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74"), 0xEC65u);
+  EXPECT_EQ(RegisterWindowMessage(u""), 0xDDC5u);
+  EXPECT_EQ(RegisterWindowMessage(u"a"), 0xD044u);
+}
+
+TEST(WindowMessages, RecordIsLittleEndianWithAZeroWord) {
+  unsigned char record[kPostedMessageSize];
+  EncodePostedMessage({0xC0DE, 0x0102030405060708u, -2}, record);
+  const unsigned char expected[kPostedMessageSize] = {
+      0xDE, 0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,   // message, then the zero word
+      0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01,   // wParam
+      0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};  // lParam
+  EXPECT_EQ(0, memcmp(record, expected, sizeof record));
+  EXPECT_EQ(DecodePostedMessage(record), (PostedMessage{0xC0DE, 0x0102030405060708u, -2}));
+}
+
+TEST(WindowMessages, FolderFallsBackToRuntimeDirThenTmp) {
+  ScopedEnv noWindows("QX_WINDOWS_DIR", nullptr);
+  {
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/4321");
+    EXPECT_EQ(WindowsFolder(), "/run/user/4321/qxwin3");
+  }
+  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  EXPECT_EQ(WindowsFolder(), "/tmp/qxwin3-" + std::to_string(getuid()));
+}
+
+TEST_F(WindowTest, PostedMessagesArriveInOrder) {
+  MessageWindow window;
+  ASSERT_NE(window.Handle(), 0u);
+  char name[16];
+  std::snprintf(name, sizeof name, "hwnd-%08X", window.Handle());
+  EXPECT_EQ(WindowFifoPath(window.Handle()), m_folder + "/" + name);
+  EXPECT_TRUE(fs::is_fifo(m_folder + "/" + name));
+  EXPECT_TRUE(IsWindow(window.Handle()));
+
+  EXPECT_TRUE(PostMessage(window.Handle(), 0xEC65, 0, 150));
+  EXPECT_TRUE(PostMessage(window.Handle(), 0xEC65, 1, 100));
+  EXPECT_TRUE(PostMessage(window.Handle(), 0xC001, ~0ull, INT64_MIN));
+  std::vector<PostedMessage> received;
+  while (received.size() < 3 && window.Receive(received, 1000)) {
+  }
+  const std::vector<PostedMessage> expected = {{0xEC65, 0, 150}, {0xEC65, 1, 100}, {0xC001, ~0ull, INT64_MIN}};
+  EXPECT_EQ(received, expected);
+  EXPECT_FALSE(window.Receive(received, 0));
+}
+
+TEST_F(WindowTest, DestroyedWindowIsGone) {
+  WindowHandle handle;
+  {
+    MessageWindow window;
+    handle = window.Handle();
+  }
+  EXPECT_FALSE(fs::exists(WindowFifoPath(handle)));
+  EXPECT_FALSE(IsWindow(handle));
+  EXPECT_FALSE(PostMessage(handle, 0xEC65, 2, 0));
+}
+
+TEST_F(WindowTest, OnlyAFifoWithAReaderIsAWindow) {
+  EXPECT_FALSE(IsWindow(0));
+  EXPECT_FALSE(IsWindow(0x12345678));
+
+  const std::string noReader = WindowFifoPath(0x0000ABCD);
+  ASSERT_EQ(mkfifo(noReader.c_str(), 0600), 0);
+  EXPECT_FALSE(IsWindow(0x0000ABCD));
+  EXPECT_FALSE(PostMessage(0x0000ABCD, 0xEC65, 0, 1));
+
+  const std::string regular = WindowFifoPath(0x0000ABCE);
+  std::ofstream(regular) << "";
+  EXPECT_FALSE(IsWindow(0x0000ABCE));
+  EXPECT_FALSE(PostMessage(0x0000ABCE, 0xEC65, 0, 1));
+  EXPECT_EQ(fs::file_size(regular), 0u);
+}
+
+TEST_F(WindowTest, FullPipeDropsMessagesWithoutBlocking) {
+  MessageWindow window;
+  int posted = 0;
+  for (int i = 0; i < 10000; ++i) posted += PostMessage(window.Handle(), 0xEC65, 1, i) ? 1 : 0;
+  EXPECT_GT(posted, 0);
+  EXPECT_LT(posted, 10000);
+  std::vector<PostedMessage> received;
+  while (window.Receive(received, 0)) {
+  }
+  ASSERT_EQ(received.size(), static_cast<size_t>(posted));
+  for (int i = 0; i < posted; ++i) EXPECT_EQ(received[static_cast<size_t>(i)].lParam, i);
+}
+
+TEST_F(WindowTest, PosterQueuesWhatAFullPipeCannotTake) {
+  MessageWindow window;
+  MessagePoster poster;
+  ASSERT_TRUE(poster.Open(window.Handle()));
+  EXPECT_EQ(poster.Window(), window.Handle());
+  // Far more than the pipe holds, every one asked to go at once.
+  for (int i = 0; i < 10000; ++i) poster.Post(0xEC65, 1, i, true);
+  std::vector<PostedMessage> received;
+  std::thread reader([&] {
+    while (received.size() < 10000 && window.Receive(received, 5000)) {
+    }
+  });
+  poster.Close();  // returns once the reader has taken the rest
+  reader.join();
+  EXPECT_FALSE(poster.IsOpen());
+  ASSERT_EQ(received.size(), 10000u);
+  for (int i = 0; i < 10000; ++i) EXPECT_EQ(received[static_cast<size_t>(i)], (PostedMessage{0xEC65, 1, i}));
+}
+
+TEST_F(WindowTest, PosterWithoutAWindowPostsNothing) {
+  MessagePoster poster;
+  EXPECT_FALSE(poster.Open(0));
+  EXPECT_FALSE(poster.Open(0x12345678));
+  poster.Post(0xEC65, 0, 1, true);
+  poster.Close();
+  EXPECT_FALSE(poster.IsOpen());
+}
+
+// A close waits for the reader only while the window exists: it ends when the reader goes, and
+// when the name goes while a reader that never reads stays.
+TEST_F(WindowTest, PosterStopsWaitingForAWindowThatGoes) {
+  for (const bool onlyTheName : {false, true}) {
+    SCOPED_TRACE(onlyTheName);
+    const WindowHandle handle = 0x0000BEEF;
+    const std::string path = WindowFifoPath(handle);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const int reader = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    MessagePoster poster;
+    ASSERT_TRUE(poster.Open(handle));
+    for (int i = 0; i < 10000; ++i) poster.Post(0xEC65, 1, i, true);
+    std::thread away([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      unlink(path.c_str());
+      if (!onlyTheName) close(reader);
+    });
+    poster.Close();
+    away.join();
+    EXPECT_FALSE(poster.IsOpen());
+    // Later posts are dropped.
+    poster.Post(0xEC65, 2, 0, true);
+    if (onlyTheName) close(reader);
+  }
+}
+
+TEST_F(WindowTest, MissingFolderIsMadePrivate) {
+  const std::string nested = m_folder + "/windows";
+  ScopedEnv env("QX_WINDOWS_DIR", nested.c_str());
+  MessageWindow window;
+  struct stat st {};
+  ASSERT_EQ(stat(nested.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0700u);
+  EXPECT_TRUE(IsWindow(window.Handle()));
+}
+
+TEST_F(WindowTest, FolderOthersCanWriteIsRefused) {
+  ASSERT_EQ(chmod(m_folder.c_str(), 0777), 0);
+  EXPECT_THROW(MessageWindow(), std::system_error);
+}
+
+TEST(MessageBoxes, GoToStandardErrorWithoutADisplay) {
+  ScopedEnv noX("DISPLAY", nullptr);
+  ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
+  static int handled = 0;
+  SetMessageBoxHandler([](std::u16string_view, unsigned) { return ++handled; });
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(u"Error opening sqlite database.\n\nSee log in /x/a b.qx3.log"), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening sqlite database.\n\nSee log in /x/a b.qx3.log\n");
+  EXPECT_EQ(handled, 0);
+  SetMessageBoxHandler(nullptr);
+}
+
+TEST(CommandLines, RawLineIsArgumentsJoinedByBlanks) {
+  const char* argv[] = {"/opt/qx/ConvertQxwToQZ3", "-SRC=\"/data/a b.qxw\"", "", "-SEC=1"};
+  const CommandLine line(4, argv);
+  EXPECT_EQ(line.Raw(), u"/opt/qx/ConvertQxwToQZ3 -SRC=\"/data/a b.qxw\"  -SEC=1");
+  EXPECT_EQ(line.ArgumentStart(0), 0u);
+  EXPECT_EQ(line.ArgumentStart(1), 24u);
+  EXPECT_EQ(line.ArgumentStart(2), 45u);
+  EXPECT_EQ(line.ArgumentStart(3), 46u);
+}
+
+}  // namespace
+}  // namespace platform
