@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "archive/ValueHelpers.h"
+#include "ConverterSandbox.h"
 #include "lib/CfbWriter.h"
 #include "lib/MeasureForms.h"
 #include "lib/QxwSample.h"
@@ -499,19 +500,9 @@ int main(int argc, char** argv) {
   const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   if (smaller < kMeasurements * kBlocks || larger < smaller || larger > 0x7FFFFFFFull) Fail("sizes out of range");
 
-  std::string folder = (fs::temp_directory_path() / "convert_big-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) Fail("no temporary folder");
+  const std::string folder = bench::MakeConverterSandbox("convert_big");
+  if (folder.empty()) Fail("no temporary folder");
   g_folder = folder;
-  // The converter's folders all lie in the bench's own folder.
-  for (const char* sub : {"programdata/Korrin-Tal Software/QXWin3", "config", "windows", "tmp"}) {
-    fs::create_directories(folder + "/" + sub);
-  }
-  ::setenv("QX_PROGRAMDATA", (folder + "/programdata").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-  ::setenv("QX_WINDOWS_DIR", (folder + "/windows").c_str(), 1);
-  ::setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
 
   std::vector<Result> results;
   {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "ConverterSandbox.h"
 #include "lib/StressDocuments.h"
 #include "system/Window.h"
 
@@ -96,18 +97,9 @@ Run Measure(const Case& c, int rounds, const platform::MessageWindow& window) {
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
 
-  std::string folder = (fs::temp_directory_path() / "convert_scale-XXXXXX").string();
-  if (::mkdtemp(folder.data()) == nullptr) Fail("no temporary folder");
+  const std::string folder = bench::MakeConverterSandbox("convert_scale");
+  if (folder.empty()) Fail("no temporary folder");
   g_folder = folder;
-  for (const char* sub : {"programdata/Korrin-Tal Software/QXWin3", "config", "windows", "tmp"}) {
-    fs::create_directories(folder + "/" + sub);
-  }
-  ::setenv("QX_PROGRAMDATA", (folder + "/programdata").c_str(), 1);
-  ::setenv("XDG_CONFIG_HOME", (folder + "/config").c_str(), 1);
-  ::setenv("QX_WINDOWS_DIR", (folder + "/windows").c_str(), 1);
-  ::setenv("TMPDIR", (folder + "/tmp").c_str(), 1);
-  ::unsetenv("DISPLAY");
-  ::unsetenv("WAYLAND_DISPLAY");
 
   const auto pictures = [](uint32_t n) {
     return Case{std::to_string(n) + " pictures", [n](const fs::path& p) { qxtools::WriteManyPicturesDocument(p, n); }};

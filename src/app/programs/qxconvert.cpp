@@ -235,25 +235,37 @@ std::string AddedSince(const std::string& path, const FileMark& mark) {
   return bytes;
 }
 
-// The logs' 8-bit lines, indented on standard error, in UTF-8; control characters are shown as
-// blanks, and blank lines (the SQL error log's sections begin with one) are left out.
-void ShowLogLines(const std::string& heading, const std::string& bytes) {
-  bool headed = false;
+// Each line of a log's bytes, without its line feed.
+template <typename Visit>
+void ForEachLine(const std::string& bytes, Visit visit) {
   size_t begin = 0;
   while (begin < bytes.size()) {
     size_t end = bytes.find('\n', begin);
     if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(begin, end - begin);
+    visit(bytes.substr(begin, end - begin));
     begin = end + 1;
-    for (char& c : line)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  }
+}
+
+// Control characters of logged text are shown as blanks.
+void BlankControls(std::string& line) {
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+}
+
+// The logs' 8-bit lines, indented on standard error, in UTF-8; control characters are shown as
+// blanks, and blank lines (the SQL error log's sections begin with one) are left out.
+void ShowLogLines(const std::string& heading, const std::string& bytes) {
+  bool headed = false;
+  ForEachLine(bytes, [&](std::string line) {
+    BlankControls(line);
     const size_t last = line.find_last_not_of(' ');
-    if (last == std::string::npos) continue;
+    if (last == std::string::npos) return;
     line.resize(last + 1);
     if (!headed) std::fprintf(stderr, "qxconvert: %s\n", heading.c_str());
     headed = true;
     std::fprintf(stderr, "  %s\n", platform::Utf16ToUtf8(platform::AnsiToUtf16(line)).c_str());
-  }
+  });
 }
 
 // The conversion log's lines "<date> <time> Not converted: <what>: <reason>" that the run added,
@@ -261,22 +273,16 @@ void ShowLogLines(const std::string& heading, const std::string& bytes) {
 // to hold "Not converted: " is never taken for one.
 void ShowNotConverted(const std::string& bytes) {
   constexpr std::string_view kMark = "Not converted: ";
-  size_t begin = 0;
-  while (begin < bytes.size()) {
-    size_t end = bytes.find('\n', begin);
-    if (end == std::string::npos) end = bytes.size();
-    std::string line = bytes.substr(begin, end - begin);
-    begin = end + 1;
+  ForEachLine(bytes, [&](std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
     const size_t mark = line.find(kMark);
     if (mark == std::string::npos || mark == 0 || line[mark - 1] != ' ' || line.find(": ") != mark + kMark.size() - 2 ||
         line.find(": ", mark + kMark.size()) == std::string::npos)
-      continue;
+      return;
     line.erase(0, mark);
-    for (char& c : line)
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    BlankControls(line);
     std::fprintf(stderr, "qxconvert: warning: %s\n", platform::Utf16ToUtf8(platform::AnsiToUtf16(line)).c_str());
-  }
+  });
 }
 
 // What the run's logs hold about a failed conversion, after the converter's own message.
@@ -389,16 +395,19 @@ int main(int argc, char** argv) {
       return !messages.empty();
     };
     const auto relayErrors = [&] {
-      bool any = false;
+      std::string text;
       char buffer[4096];
       for (;;) {
         const ssize_t n = read(errPipe[0], buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        view.Relay(buffer, static_cast<size_t>(n));
-        any = true;
+        text.append(buffer, static_cast<size_t>(n));
       }
-      return any;
+      if (text.empty()) return false;
+      // What the converter posted before it wrote this is in the window by now: shown first.
+      showReceived();
+      view.Relay(text.data(), text.size());
+      return true;
     };
 
     int status = 0;
