@@ -41,8 +41,6 @@ class CMainFrameWindow : public QMainWindow {
   QMenu* StyleMenu() const { return m_pStyleMenu; }
   QTabWidget* Ribbon() const { return m_pRibbon; }
   CConvertView* View() const { return m_pView; }
-  // A conversion command (or one of its dialogs) is running.
-  bool IsBusy() const { return m_bBusy; }
 
  private:
   void OnCreate();
