@@ -11,6 +11,7 @@
 #include "lib/CfbWriter.h"
 #include "lib/GraphDocumentForms.h"
 #include "support/GraphTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(GraphConversion, HostConvertsOldestAndNewestGraphsWithTheirCurves) {
   const std::string oldest = graphtest::OldestDocumentGraphRow(ids);
   const std::string newest = graphtest::NewestDocumentGraphRow(ids);
   const std::string middle = graphtest::MiddleDocumentGraphRow(ids);
-  const std::string group = graphtest::Document(graphtest::CommonLines(1) + graphtest::Line(1, "group", "1"));
+  const std::string group = testsupport::DocumentText(graphtest::CommonLines(1) + graphtest::Line(1, "group", "1"));
   // The oldest graph from the global layer (page row 1) and again from list B of page 1 (page row
   // 3, after the turned page 0); the newest graph once; the graph that its group holds twice is
   // written twice, before the group.

@@ -13,6 +13,7 @@
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
 #include "support/ObjectRowTexts.h"
+#include "support/XMLTexts.h"
 
 namespace {
 
@@ -25,6 +26,7 @@ using tabletest::Ints;
 using tabletest::Line;
 using tabletest::Pen;
 using tabletest::Point;
+using testsupport::DocumentText;
 using Rows = std::vector<std::vector<std::string>>;
 
 // Writes a document of one page per list; the global layer and page list B are empty.
@@ -232,10 +234,6 @@ void WriteNewestTables(ArchiveWriter& w) {
   qxtools::WriteCompareTable(w, compare);
 }
 
-std::string Row(const std::string& keys) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n" + keys + "</qxwxml>\n\n";
-}
-
 // The pens and the fill of a table whose old form holds them as stored by default: unnamed
 // records load as "NoName", pen widths are doubled, the fill is black on white.
 std::string StoredPens(bool colors = true) {
@@ -276,88 +274,93 @@ Rows ExpectedObjectRows() {
       // Mask table, version 1: no table type or maximum stored; three widths filled up to eight
       // with copies of the first, all eight doubled.
       {"1", firstPage, "13",
-       Row(Common(20, 20, 200, 100) + Point("tableorigin", 6, 8) + Line("graphid", "1") + Line("sourceid", "2") +
-           Line("columnflags", "31") + Ints("columnwidth", "600,400,200,600,600,600,600,600") +
-           Line("rowheight", "40") + Line("maxdisplay", "0") + Line("tablestype", "0") + Line("tablestart", "1") +
-           Line("titlemode", "0") + Line("titleheight", "500") + Line("titlealign", "2") +
-           Line("titleuser", "Mask _TRSP#@") +
-           // A fixed-width name keeps its trailing blank without the mark.
-           Pen("borderpen", "Solid ", 6, "bordercolor", "255,0,0") + Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") +
-           Fill("fill", "Grey", 0xC0C0C0, 0xFFFFFF) + Line("fillforecolor", "192,192,192") +
-           Line("fillbackcolor", "255,255,255") + Font("mainfont") + Font("headerfont", 100, "Arial ") +
-           Font("titlefont", 100, "Courier New", 0x00FF00))},
+       DocumentText(Common(20, 20, 200, 100) + Point("tableorigin", 6, 8) + Line("graphid", "1") +
+                    Line("sourceid", "2") + Line("columnflags", "31") +
+                    Ints("columnwidth", "600,400,200,600,600,600,600,600") + Line("rowheight", "40") +
+                    Line("maxdisplay", "0") + Line("tablestype", "0") + Line("tablestart", "1") +
+                    Line("titlemode", "0") + Line("titleheight", "500") + Line("titlealign", "2") +
+                    Line("titleuser", "Mask _TRSP#@") +
+                    // A fixed-width name keeps its trailing blank without the mark.
+                    Pen("borderpen", "Solid ", 6, "bordercolor", "255,0,0") +
+                    Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") + Fill("fill", "Grey", 0xC0C0C0, 0xFFFFFF) +
+                    Line("fillforecolor", "192,192,192") + Line("fillbackcolor", "255,255,255") + Font("mainfont") +
+                    Font("headerfont", 100, "Arial ") + Font("titlefont", 100, "Courier New", 0x00FF00))},
       // UNI 9614 table, version 1: nothing of its own doubled; the fourth stored width is
       // dropped, and the slots beyond the list write 0.
       {"2", firstPage, "25",
-       Row(Common(20, 120, 200, 200) + Line("measureid", "1") + Line("selectmode", "0") + Line("enablemask", "1") +
-           Line("npeak", "3") + Line("threshold", "0x000000000000D03F") + Line("timemask", "0x0000000000003E40") +
-           Line("displayorder", "1") + Line("decimal", "2") + Line("displaymms2", "0") +
-           Line("excludemasked", "0") + Point("tableorigin", 7, 9) + Line("columnflags", "7") +
-           WidthSlots({600, 300, 300, 0, 0, 0, 0, 0}) + Line("rowheight", "30") + Line("maxdisplay", "0") +
-           Line("tablestart", "0") + Line("titlemode", "1") + Line("titleheight", "250") +
-           Line("titlealign", "1") + Line("titleuser", "UNI v1") + StoredPens() + StoredFill() +
-           Fonts({"mainfont", "headerfont", "titlefont"}))},
+       DocumentText(Common(20, 120, 200, 200) + Line("measureid", "1") + Line("selectmode", "0") +
+                    Line("enablemask", "1") + Line("npeak", "3") + Line("threshold", "0x000000000000D03F") +
+                    Line("timemask", "0x0000000000003E40") + Line("displayorder", "1") + Line("decimal", "2") +
+                    Line("displaymms2", "0") + Line("excludemasked", "0") + Point("tableorigin", 7, 9) +
+                    Line("columnflags", "7") + WidthSlots({600, 300, 300, 0, 0, 0, 0, 0}) + Line("rowheight", "30") +
+                    Line("maxdisplay", "0") + Line("tablestart", "0") + Line("titlemode", "1") +
+                    Line("titleheight", "250") + Line("titlealign", "1") + Line("titleuser", "UNI v1") + StoredPens() +
+                    StoredFill() + Fonts({"mainfont", "headerfont", "titlefont"}))},
       // Numeric table, version 1: threshold 70, no list, 16-bit flags, no user headers and no
       // extra columns.
       {"3", firstPage, "12",
-       Row(Common(20, 220, 200, 300) + Point("tableorigin", 20, 40) + Line("graphid", "1") + Line("sourceid", "2") +
-           Line("tablestart", "0") + Line("columncount", "4") + Line("rowcount", "6") + Line("rowcolorder", "1") +
-           Line("sorttype", "2") + Line("filtertype", "1") + Line("filtercount", "10") +
-           Line("filterthreshold", "0x0000000000805140") + Line("lnlist", "") + Line("mainwidth", "600") +
-           Line("subwidth", "400") + Line("flags", "65534") + Line("userxheader", "") + Line("useryheader", "") +
-           Line("titlemode", "1") + Line("titleheight", "80") + Line("titlealign", "1") +
-           Line("titleuser", "Numeric v1") + Line("mainformat", "%.1f") + Line("subformat", "%.2f") +
-           StoredPens() + StoredFill() + Fonts({"xfont", "yfont", "headerfont", "titlefont"}) + Ints("extraid", "") +
-           Ints("extraname", ""))},
+       DocumentText(Common(20, 220, 200, 300) + Point("tableorigin", 20, 40) + Line("graphid", "1") +
+                    Line("sourceid", "2") + Line("tablestart", "0") + Line("columncount", "4") + Line("rowcount", "6") +
+                    Line("rowcolorder", "1") + Line("sorttype", "2") + Line("filtertype", "1") +
+                    Line("filtercount", "10") + Line("filterthreshold", "0x0000000000805140") + Line("lnlist", "") +
+                    Line("mainwidth", "600") + Line("subwidth", "400") + Line("flags", "65534") +
+                    Line("userxheader", "") + Line("useryheader", "") + Line("titlemode", "1") +
+                    Line("titleheight", "80") + Line("titlealign", "1") + Line("titleuser", "Numeric v1") +
+                    Line("mainformat", "%.1f") + Line("subformat", "%.2f") + StoredPens() + StoredFill() +
+                    Fonts({"xfont", "yfont", "headerfont", "titlefont"}) + Ints("extraid", "") +
+                    Ints("extraname", ""))},
       // Spectrum table, version 0: no extra columns; the eight sizes and the title height doubled.
       {"4", firstPage, "15",
-       Row(Common(20, 320, 200, 400) + Line("id", "1") + Line("channel", "2") + Line("value", "3") +
-           Line("spectrum", "4") + Ints("extraid", "") + Ints("extraname", "") + Line("headerwidth", "1000") +
-           Line("cellwidth", "400") + Line("rowheight1", "500") + Line("rowheight2", "520") +
-           Line("headerheight", "600") + Line("cellheight", "420") + Line("colwidth1", "1000") +
-           Line("colwidth2", "1020") + Line("flags", "3") + Line("userxheader", "Hz") + Line("useryheader", "dB") +
-           Line("titlemode", "2") + Line("titleheight", "500") + Line("titlealign", "0") +
-           Line("titleuser", "Spectrum v0") + Line("mainformat", "%g") + Line("subformat", "%.1f") + StoredPens() +
-           StoredFill("foreground", "background") + Fonts({"mainfont", "headerfont", "titlefont"}))},
+       DocumentText(Common(20, 320, 200, 400) + Line("id", "1") + Line("channel", "2") + Line("value", "3") +
+                    Line("spectrum", "4") + Ints("extraid", "") + Ints("extraname", "") + Line("headerwidth", "1000") +
+                    Line("cellwidth", "400") + Line("rowheight1", "500") + Line("rowheight2", "520") +
+                    Line("headerheight", "600") + Line("cellheight", "420") + Line("colwidth1", "1000") +
+                    Line("colwidth2", "1020") + Line("flags", "3") + Line("userxheader", "Hz") +
+                    Line("useryheader", "dB") + Line("titlemode", "2") + Line("titleheight", "500") +
+                    Line("titlealign", "0") + Line("titleuser", "Spectrum v0") + Line("mainformat", "%g") +
+                    Line("subformat", "%.1f") + StoredPens() + StoredFill("foreground", "background") +
+                    Fonts({"mainfont", "headerfont", "titlefont"}))},
       // Exposure table, version 1: four stored widths, the other five keep their defaults, all
       // doubled; no job description.
       {"5", firstPage, "14",
-       Row(Common(20, 420, 200, 500) + Point("tableorigin", 2, 4) + Line("id", "1") + Line("flags", "2") +
-           Line("columnflags", "31") + WidthSlots({2000, 600, 600, 600, 1400, 1400, 1400, 1400, 2800}) +
-           Line("rowheight", "50") + StoredPens() + StoredFill() + Fonts({"mainfont", "headerfont"}) +
-           Line("jobdescription", ""))},
+       DocumentText(Common(20, 420, 200, 500) + Point("tableorigin", 2, 4) + Line("id", "1") + Line("flags", "2") +
+                    Line("columnflags", "31") + WidthSlots({2000, 600, 600, 600, 1400, 1400, 1400, 1400, 2800}) +
+                    Line("rowheight", "50") + StoredPens() + StoredFill() + Fonts({"mainfont", "headerfont"}) +
+                    Line("jobdescription", ""))},
       // Compare table, version 1: one item (of version 0: its flags read as 0) and one width; no
       // other measurements; no colour keys.
       {"6", firstPage, "24",
-       Row(Common(20, 520, 200, 600) + Point("origin", 10, 12) + Line("measureid", "1") + Line("allother", "1") +
-           "\t<itemarray>\n" + ItemNode("1", "1", "3", "", "Leq", "7", "0") + "\t</itemarray>\n" +
-           Ints("colwidth", "800") + Ints("othermis", "") + Line("numformat", "1") + Line("decimal", "2") +
-           Line("rowheight", "80") + Line("tablestart", "0") + Line("titlemode", "1") +
-           Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "Compare v1") +
-           StoredPens(false) + StoredFill("") + Fonts({"mainfont", "headerfont", "titlefont"}))},
+       DocumentText(Common(20, 520, 200, 600) + Point("origin", 10, 12) + Line("measureid", "1") +
+                    Line("allother", "1") + "\t<itemarray>\n" + ItemNode("1", "1", "3", "", "Leq", "7", "0") +
+                    "\t</itemarray>\n" + Ints("colwidth", "800") + Ints("othermis", "") + Line("numformat", "1") +
+                    Line("decimal", "2") + Line("rowheight", "80") + Line("tablestart", "0") + Line("titlemode", "1") +
+                    Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "Compare v1") +
+                    StoredPens(false) + StoredFill("") + Fonts({"mainfont", "headerfont", "titlefont"}))},
       // Mask table, version 4, of a type with seven columns: ten stored widths, the first seven
       // doubled and the other three 0.
       {"7", secondPage, "13",
-       Row(Common(220, 20, 400, 100, 1) + Point("tableorigin", 0, 0) + Line("graphid", "3") +
-           Line("sourceid", "4294967295") + Line("columnflags", "9") +
-           Ints("columnwidth", "200,220,240,260,280,300,320,0,0,0") + Line("rowheight", "30") +
-           Line("maxdisplay", "12") + Line("tablestype", "2") + Line("tablestart", "2") + Line("titlemode", "1") +
-           Line("titleheight", "1000") + Line("titlealign", "1") + Line("titleuser", "Mask v4") + StoredPens() +
-           StoredFill() + Fonts({"mainfont", "headerfont", "titlefont"}))},
+       DocumentText(Common(220, 20, 400, 100, 1) + Point("tableorigin", 0, 0) + Line("graphid", "3") +
+                    Line("sourceid", "4294967295") + Line("columnflags", "9") +
+                    Ints("columnwidth", "200,220,240,260,280,300,320,0,0,0") + Line("rowheight", "30") +
+                    Line("maxdisplay", "12") + Line("tablestype", "2") + Line("tablestart", "2") +
+                    Line("titlemode", "1") + Line("titleheight", "1000") + Line("titlealign", "1") +
+                    Line("titleuser", "Mask v4") + StoredPens() + StoredFill() +
+                    Fonts({"mainfont", "headerfont", "titlefont"}))},
       // UNI 9614 table, version 4: both display switches and the maximum stored.
       {"8", secondPage, "25",
-       Row(Common(220, 120, 400, 200) + Line("measureid", "2") + Line("selectmode", "-1") +
-           Line("enablemask", "0") + Line("npeak", "5") + Line("threshold", "0x000000000000E03F") +
-           Line("timemask", "0x0000000000004E40") + Line("displayorder", "0") + Line("decimal", "3") +
-           Line("displaymms2", "1") + Line("excludemasked", "1") + Point("tableorigin", 0, 0) +
-           Line("columnflags", "9") + WidthSlots({1000, 800, 800, 0, 0, 0, 0, 0}) + Line("rowheight", "30") +
-           Line("maxdisplay", "8") + Line("tablestart", "0") + Line("titlemode", "1") +
-           Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") + StoredPens() +
-           StoredFill() + Fonts({"mainfont", "headerfont", "titlefont"}))},
+       DocumentText(Common(220, 120, 400, 200) + Line("measureid", "2") + Line("selectmode", "-1") +
+                    Line("enablemask", "0") + Line("npeak", "5") + Line("threshold", "0x000000000000E03F") +
+                    Line("timemask", "0x0000000000004E40") + Line("displayorder", "0") + Line("decimal", "3") +
+                    Line("displaymms2", "1") + Line("excludemasked", "1") + Point("tableorigin", 0, 0) +
+                    Line("columnflags", "9") + WidthSlots({1000, 800, 800, 0, 0, 0, 0, 0}) + Line("rowheight", "30") +
+                    Line("maxdisplay", "8") + Line("tablestart", "0") + Line("titlemode", "1") +
+                    Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") + StoredPens() +
+                    StoredFill() + Fonts({"mainfont", "headerfont", "titlefont"}))},
       // Numeric table, version 6: the extra column ids in the new encoding; the invalid ones
       // unchanged.
       {"9", secondPage, "12",
-       Row(Common(220, 220, 400, 300) + Point("tableorigin", 0, 0) + Line("graphid", "1") + Line("sourceid", "2") +
+       DocumentText(
+           Common(220, 220, 400, 300) + Point("tableorigin", 0, 0) + Line("graphid", "1") + Line("sourceid", "2") +
            Line("tablestart", "0") + Line("columncount", "3") + Line("rowcount", "5") + Line("rowcolorder", "0") +
            Line("sorttype", "0") + Line("filtertype", "0") + Line("filtercount", "20") +
            Line("filterthreshold", "0x0000000000605040") + Line("lnlist", "1,5,10") + Line("mainwidth", "1000") +
@@ -368,31 +371,32 @@ Rows ExpectedObjectRows() {
            Ints("extraid", "3,65541,9,4294901765,4294967295,0,4294967295") + Ints("extraname", "a,b,c,d,e,f,g"))},
       // Spectrum table, version 3: the extra columns as stored, the invalid id without a message.
       {"10", secondPage, "15",
-       Row(Common(220, 320, 400, 400) + Line("id", "0") + Line("channel", "0") + Line("value", "0") +
-           Line("spectrum", "0") + Ints("extraid", "9,4294967295") + Ints("extraname", "Lceq,Peak _TRSP#@") +
-           Line("headerwidth", "1000") + Line("cellwidth", "400") + Line("rowheight1", "500") +
-           Line("rowheight2", "500") + Line("headerheight", "600") + Line("cellheight", "400") +
-           Line("colwidth1", "1000") + Line("colwidth2", "1000") + Line("flags", "1") + Line("userxheader", "") +
-           Line("useryheader", "") + Line("titlemode", "0") + Line("titleheight", "500") + Line("titlealign", "1") +
-           Line("titleuser", "") + Line("mainformat", "%g") + Line("subformat", "%.1f") + StoredPens() +
-           StoredFill("foreground", "background") + Fonts({"mainfont", "headerfont", "titlefont"}))},
+       DocumentText(Common(220, 320, 400, 400) + Line("id", "0") + Line("channel", "0") + Line("value", "0") +
+                    Line("spectrum", "0") + Ints("extraid", "9,4294967295") + Ints("extraname", "Lceq,Peak _TRSP#@") +
+                    Line("headerwidth", "1000") + Line("cellwidth", "400") + Line("rowheight1", "500") +
+                    Line("rowheight2", "500") + Line("headerheight", "600") + Line("cellheight", "400") +
+                    Line("colwidth1", "1000") + Line("colwidth2", "1000") + Line("flags", "1") +
+                    Line("userxheader", "") + Line("useryheader", "") + Line("titlemode", "0") +
+                    Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") +
+                    Line("mainformat", "%g") + Line("subformat", "%.1f") + StoredPens() +
+                    StoredFill("foreground", "background") + Fonts({"mainfont", "headerfont", "titlefont"}))},
       // Exposure table, version 3: twelve stored widths, nine kept and doubled; the row height
       // after the dropped ones.
       {"11", secondPage, "14",
-       Row(Common(220, 420, 400, 500) + Point("tableorigin", 0, 0) + Line("id", "2") + Line("flags", "0") +
-           Line("columnflags", "255") + WidthSlots({2, 4, 6, 8, 10, 12, 14, 16, 18}) + Line("rowheight", "14") +
-           StoredPens() + StoredFill() + Fonts({"mainfont", "headerfont"}) +
-           Line("jobdescription", "Press operator"))},
+       DocumentText(Common(220, 420, 400, 500) + Point("tableorigin", 0, 0) + Line("id", "2") + Line("flags", "0") +
+                    Line("columnflags", "255") + WidthSlots({2, 4, 6, 8, 10, 12, 14, 16, 18}) +
+                    Line("rowheight", "14") + StoredPens() + StoredFill() + Fonts({"mainfont", "headerfont"}) +
+                    Line("jobdescription", "Press operator"))},
       // Compare table, version 2: two items and two widths under one count, then the list of other
       // measurements.
       {"12", secondPage, "24",
-       Row(Common(220, 520, 400, 600) + Point("origin", 10, 12) + Line("measureid", "1") + Line("allother", "0") +
-           "\t<itemarray>\n" + ItemNode("1", "1", "3", "", "Leq", "7", "0") +
-           ItemNode("2", "1", "4", "Peak _TRSP#@", "Lpk", "8", "1") + "\t</itemarray>\n" +
-           Ints("colwidth", "800,600") + Ints("othermis", "2,3") + Line("numformat", "0") + Line("decimal", "1") +
-           Line("rowheight", "80") + Line("tablestart", "0") + Line("titlemode", "0") +
-           Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "Compare v2") +
-           StoredPens(false) + StoredFill("") + Fonts({"mainfont", "headerfont", "titlefont"}))},
+       DocumentText(Common(220, 520, 400, 600) + Point("origin", 10, 12) + Line("measureid", "1") +
+                    Line("allother", "0") + "\t<itemarray>\n" + ItemNode("1", "1", "3", "", "Leq", "7", "0") +
+                    ItemNode("2", "1", "4", "Peak _TRSP#@", "Lpk", "8", "1") + "\t</itemarray>\n" +
+                    Ints("colwidth", "800,600") + Ints("othermis", "2,3") + Line("numformat", "0") +
+                    Line("decimal", "1") + Line("rowheight", "80") + Line("tablestart", "0") + Line("titlemode", "0") +
+                    Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "Compare v2") +
+                    StoredPens(false) + StoredFill("") + Fonts({"mainfont", "headerfont", "titlefont"}))},
   };
 }
 

@@ -27,10 +27,6 @@ struct KindCase {
   std::function<::testing::AssertionResult(const std::string&)> readBack;
 };
 
-std::string Document(const std::string& element) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n" + element + "</qxwxml>\n\n";
-}
-
 template <class Member, class Exchange>
 KindCase Case(std::string label, Member written, std::string element, Member expectedRead,
               Exchange exchange) {
@@ -116,7 +112,7 @@ TEST(XMLKinds, EachKindWritesItsOwnTextAndReadsItBack) {
   for (const KindCase& c : Cases()) {
     SCOPED_TRACE(c.label);
     const std::string text = c.write();
-    EXPECT_EQ(text, Document(c.element));
+    EXPECT_EQ(text, testsupport::DocumentText(c.element));
     EXPECT_TRUE(c.readBack(text));
   }
 }

@@ -135,7 +135,7 @@ TEST(CompareTable, XmlHoldsEveryKeyInOrderWithoutPenColours) {
   ASSERT_NE(table, nullptr);
   const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(text,
-            drawtest::Row(
+            testsupport::DocumentText(
                 tabletest::Common(4, 4, 8, 8) + tabletest::Point("origin", 10, 12) + Line("measureid", "3") +
                 Line("allother", "0") + "\t<itemarray>\n" + ItemNode("1", "2", "3", "", "Leq", "7", "0") +
                 ItemNode("4", "5", "6", "Peak _TRSP#@", "Lpk", "4294967295", "9") + "\t</itemarray>\n" +
@@ -152,15 +152,15 @@ TEST(CompareTable, XmlHoldsEveryKeyInOrderWithoutPenColours) {
 TEST(CompareTable, NewTableWritesItsDefaults) {
   CKTCompareTable table;
   const std::string text = testsupport::XMLText(table);
-  EXPECT_EQ(text, drawtest::Row(tabletest::Common(0, 0, 0, 0) + tabletest::Point("origin", 0, 0) +
-                                Line("measureid", "0") + Line("allother", "1") + "\t<itemarray/>\n" +
-                                tabletest::Ints("colwidth", "") + tabletest::Ints("othermis", "") +
-                                Line("numformat", "0") + Line("decimal", "1") + Line("rowheight", "0") +
-                                Line("tablestart", "0") + Line("titlemode", "0") + Line("titleheight", "500") +
-                                Line("titlealign", "1") + Line("titleuser", "") + tabletest::Pen("borderpen", "", 1) +
-                                tabletest::Pen("gridpen", "", 1) + tabletest::Fill("fill", "", 16777215, 16777215) +
-                                tabletest::Font("mainfont") + tabletest::Font("headerfont") +
-                                tabletest::Font("titlefont")));
+  EXPECT_EQ(text,
+            testsupport::DocumentText(
+                tabletest::Common(0, 0, 0, 0) + tabletest::Point("origin", 0, 0) + Line("measureid", "0") +
+                Line("allother", "1") + "\t<itemarray/>\n" + tabletest::Ints("colwidth", "") +
+                tabletest::Ints("othermis", "") + Line("numformat", "0") + Line("decimal", "1") +
+                Line("rowheight", "0") + Line("tablestart", "0") + Line("titlemode", "0") + Line("titleheight", "500") +
+                Line("titlealign", "1") + Line("titleuser", "") + tabletest::Pen("borderpen", "", 1) +
+                tabletest::Pen("gridpen", "", 1) + tabletest::Fill("fill", "", 16777215, 16777215) +
+                tabletest::Font("mainfont") + tabletest::Font("headerfont") + tabletest::Font("titlefont")));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, CKTCompareTable()), text);
 }
 

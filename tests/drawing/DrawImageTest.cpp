@@ -51,7 +51,7 @@ TEST(DrawImage, XmlWritesFlagsAndIdAsDWords) {
   image.m_nFlags = -1;
   image.m_nImageId = 12;
   const std::string text = testsupport::XMLText(image);
-  EXPECT_EQ(text, drawtest::Row(std::string(kPosition) + "\t<flags>4294967295</flags>\n\t<id>12</id>\n"));
+  EXPECT_EQ(text, testsupport::DocumentText(std::string(kPosition) + "\t<flags>4294967295</flags>\n\t<id>12</id>\n"));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kImage)), text);
 }
@@ -59,7 +59,7 @@ TEST(DrawImage, XmlWritesFlagsAndIdAsDWords) {
 TEST(DrawImage, XmlWithoutFlagsLoadsFlagsZero) {
   CDrawImage image;
   image.m_nFlags = 5;
-  testsupport::ReadXML(drawtest::Row(std::string(kPosition) + "\t<id>3</id>\n"),
+  testsupport::ReadXML(testsupport::DocumentText(std::string(kPosition) + "\t<id>3</id>\n"),
                        [&image](CKTAXMLArchive& ar) { image.SerializeXML(ar); });
   EXPECT_EQ(image.m_nFlags, 0);
   EXPECT_EQ(image.m_nImageId, 3);
@@ -70,7 +70,7 @@ TEST(DrawImage, LegacyPicturesWriteOnlyTheCommonKeys) {
   CDrawMetaFile metaFile;
   metaFile.m_position = {2, 4, 6, 8};
   metaFile.m_nImageId = 3;
-  EXPECT_EQ(testsupport::XMLText(metaFile), drawtest::Row(kPosition));
+  EXPECT_EQ(testsupport::XMLText(metaFile), testsupport::DocumentText(kPosition));
   EXPECT_EQ(metaFile.GetObjectType(), -1);
   CDrawDIB dib;
   EXPECT_EQ(dib.GetObjectType(), -1);

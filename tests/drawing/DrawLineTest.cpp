@@ -93,20 +93,20 @@ TEST(DrawLine, XmlWritesTheDerivedFieldsNotTheFlags) {
   CDrawLine* line = LoadLine(store, w);
   ASSERT_NE(line, nullptr);
   const std::string text = testsupport::XMLText(*line);
-  EXPECT_EQ(text, drawtest::Row(drawtest::CommonKeys({}) +
-                                "\t<from>\n\t\t<x>2</x>\n\t\t<y>4</y>\n\t</from>\n"
-                                "\t<to>\n\t\t<x>-6</x>\n\t\t<y>8</y>\n\t</to>\n"
-                                "\t<fromterminatortype>1</fromterminatortype>\n"
-                                "\t<fromwhitearrow>0</fromwhitearrow>\n"
-                                "\t<fromlength>10</fromlength>\n"
-                                "\t<fromsymindex>8</fromsymindex>\n"
-                                "\t<fromsymset/>\n"
-                                "\t<toterminatortype>3</toterminatortype>\n"
-                                "\t<towhitearrow>0</towhitearrow>\n"
-                                "\t<tolength>12</tolength>\n"
-                                "\t<tosymindex>8</tosymindex>\n"
-                                "\t<tosymset/>\n" +
-                                drawtest::PenKeys("pen", "color", "NoName", 2, "0,0,0")));
+  EXPECT_EQ(text, testsupport::DocumentText(drawtest::CommonKeys({}) +
+                                            "\t<from>\n\t\t<x>2</x>\n\t\t<y>4</y>\n\t</from>\n"
+                                            "\t<to>\n\t\t<x>-6</x>\n\t\t<y>8</y>\n\t</to>\n"
+                                            "\t<fromterminatortype>1</fromterminatortype>\n"
+                                            "\t<fromwhitearrow>0</fromwhitearrow>\n"
+                                            "\t<fromlength>10</fromlength>\n"
+                                            "\t<fromsymindex>8</fromsymindex>\n"
+                                            "\t<fromsymset/>\n"
+                                            "\t<toterminatortype>3</toterminatortype>\n"
+                                            "\t<towhitearrow>0</towhitearrow>\n"
+                                            "\t<tolength>12</tolength>\n"
+                                            "\t<tosymindex>8</tosymindex>\n"
+                                            "\t<tosymset/>\n" +
+                                            drawtest::PenKeys("pen", "color", "NoName", 2, "0,0,0")));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kLine)), text);
 }
 

@@ -94,8 +94,9 @@ TEST(DrawObj, BareCommonPartWritesPositionThenLocked) {
   obj.m_position = {1, -2, 3, 4};
   obj.m_bLocked = 1;
   const std::string text = testsupport::XMLText(obj);
-  EXPECT_EQ(text, drawtest::Row("\t<position>\n\t\t<left>1</left>\n\t\t<top>-2</top>\n\t\t<right>3</right>\n"
-                                "\t\t<bottom>4</bottom>\n\t</position>\n\t<locked>1</locked>\n"));
+  EXPECT_EQ(text,
+            testsupport::DocumentText("\t<position>\n\t\t<left>1</left>\n\t\t<top>-2</top>\n\t\t<right>3</right>\n"
+                                      "\t\t<bottom>4</bottom>\n\t</position>\n\t<locked>1</locked>\n"));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   CDrawObj read;
   EXPECT_EQ(testsupport::XMLRoundTrip(text, read), text);
@@ -229,10 +230,10 @@ TEST(DrawObjList, XmlHoldsOneNodePerObjectWithItsTypeId) {
   const std::string text = ExchangeToXMLText(nullptr, [&](CKTAXMLArchive& ar) { list.SerializeXML(ar, "objects", store); });
   const std::string rect = "\t\t\t<position>\n\t\t\t\t<left>0</left>\n\t\t\t\t<top>0</top>\n\t\t\t\t<right>0</right>\n"
                            "\t\t\t\t<bottom>0</bottom>\n\t\t\t</position>\n\t\t\t<locked>0</locked>\n";
-  EXPECT_EQ(text, drawtest::Row("\t<objects>\n\t\t<objnode>\n\t\t\t<objid>3</objid>\n" + rect +
-                                "\t\t\t<flags>0</flags>\n\t\t\t<id>12</id>\n\t\t</objnode>\n"
-                                "\t\t<objnode>\n\t\t\t<objid>8</objid>\n" + rect +
-                                "\t\t\t<group>3</group>\n\t\t</objnode>\n\t</objects>\n"));
+  EXPECT_EQ(text, testsupport::DocumentText("\t<objects>\n\t\t<objnode>\n\t\t\t<objid>3</objid>\n" + rect +
+                                            "\t\t\t<flags>0</flags>\n\t\t\t<id>12</id>\n\t\t</objnode>\n"
+                                            "\t\t<objnode>\n\t\t\t<objid>8</objid>\n" +
+                                            rect + "\t\t\t<group>3</group>\n\t\t</objnode>\n\t</objects>\n"));
 
   // Read back; a node whose type id makes no object is skipped.
   std::string withUnknown = text;

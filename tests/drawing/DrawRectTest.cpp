@@ -48,9 +48,10 @@ TEST(DrawRect, LoadsDoubledRoundnessAndItsStyles) {
   EXPECT_EQ(rect->m_fill.m_crForeColor, RGB(0, 255, 0));
 
   const std::string text = testsupport::XMLText(*rect);
-  EXPECT_EQ(text, drawtest::Row(drawtest::CommonKeys({2, 4, 6, 8}) +
-                                "\t<roundness>\n\t\t<x>400</x>\n\t\t<y>-400</y>\n\t</roundness>\n"
-                                "\t<shape>65535</shape>\n" + kStyleKeys));
+  EXPECT_EQ(text, testsupport::DocumentText(drawtest::CommonKeys({2, 4, 6, 8}) +
+                                            "\t<roundness>\n\t\t<x>400</x>\n\t\t<y>-400</y>\n\t</roundness>\n"
+                                            "\t<shape>65535</shape>\n" +
+                                            kStyleKeys));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kRect)), text);
 }
@@ -91,11 +92,12 @@ TEST(DrawPoly, LoadsItsPointsAsStored) {
   EXPECT_EQ(poly->m_points[1].y, 40);
 
   const std::string text = testsupport::XMLText(*poly);
-  EXPECT_EQ(text, drawtest::Row(drawtest::CommonKeys({}) +
-                                "\t<points>\n"
-                                "\t\t<p>\n\t\t\t<x>10</x>\n\t\t\t<y>20</y>\n\t\t</p>\n"
-                                "\t\t<p>\n\t\t\t<x>30</x>\n\t\t\t<y>40</y>\n\t\t</p>\n"
-                                "\t</points>\n" + kStyleKeys));
+  EXPECT_EQ(text, testsupport::DocumentText(drawtest::CommonKeys({}) +
+                                            "\t<points>\n"
+                                            "\t\t<p>\n\t\t\t<x>10</x>\n\t\t\t<y>20</y>\n\t\t</p>\n"
+                                            "\t\t<p>\n\t\t\t<x>30</x>\n\t\t\t<y>40</y>\n\t\t</p>\n"
+                                            "\t</points>\n" +
+                                            kStyleKeys));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kPoly)), text);
 }
 

@@ -59,10 +59,12 @@ TEST(DrawText, XmlHoldsTheHalvedRightAsAngleWithoutChangingTheText) {
     text.m_strText = u"A & B ";
     text.m_nAlign = 0xFFFFFFFF;
     const std::string xml = testsupport::XMLText(text);
-    EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({10, 20, angle, 40}) + drawtest::FontKeys("textfont", 100, "Arial") +
-                                 "\t<angle>" + std::to_string(angle) + "</angle>\n"
-                                 "\t<align>4294967295</align>\n"
-                                 "\t<text>A &amp; B _TRSP#@</text>\n"));
+    EXPECT_EQ(xml, testsupport::DocumentText(drawtest::CommonKeys({10, 20, angle, 40}) +
+                                             drawtest::FontKeys("textfont", 100, "Arial") + "\t<angle>" +
+                                             std::to_string(angle) +
+                                             "</angle>\n"
+                                             "\t<align>4294967295</align>\n"
+                                             "\t<text>A &amp; B _TRSP#@</text>\n"));
     EXPECT_TRUE(testsupport::IsWellFormed(xml));
     EXPECT_EQ(text.m_position.right, right);
     EXPECT_EQ(testsupport::XMLText(text), xml);
@@ -102,11 +104,12 @@ TEST(KTHyperLink, XmlFollowsTheTextKeys) {
   link.m_position = {0, 0, 3, 0};
   link.m_strLinkText = u"Report";
   const std::string xml = testsupport::XMLText(link);
-  EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({0, 0, 1, 0}) + drawtest::FontKeys("textfont", 100, "Arial") +
-                               "\t<angle>1</angle>\n\t<align>0</align>\n\t<text/>\n"
-                               "\t<linkmode>0</linkmode>\n\t<linktext>Report</linktext>\n\t<linkstring/>\n"
-                               "\t<value>0</value>\n\t<unvisited>0,0,255</unvisited>\n"
-                               "\t<visited>128,0,128</visited>\n\t<linkpostfix/>\n"));
+  EXPECT_EQ(
+      xml, testsupport::DocumentText(drawtest::CommonKeys({0, 0, 1, 0}) + drawtest::FontKeys("textfont", 100, "Arial") +
+                                     "\t<angle>1</angle>\n\t<align>0</align>\n\t<text/>\n"
+                                     "\t<linkmode>0</linkmode>\n\t<linktext>Report</linktext>\n\t<linkstring/>\n"
+                                     "\t<value>0</value>\n\t<unvisited>0,0,255</unvisited>\n"
+                                     "\t<visited>128,0,128</visited>\n\t<linkpostfix/>\n"));
   EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kHyperLink)), xml);
 }
 

@@ -12,10 +12,6 @@ qxtools::ArchiveWriter& Common(qxtools::ArchiveWriter& w, int32_t version, RECT 
   return w;
 }
 
-std::string Row(const std::string& keys) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n" + keys + "</qxwxml>\n\n";
-}
-
 CDrawObj& New(int32_t type) {
   testsupport::ModelClasses();  // fills the object factory
   static CObjectStore store;

@@ -18,8 +18,6 @@ namespace drawtest {
 // The common part of every drawing object: version, the position at half resolution, locked.
 qxtools::ArchiveWriter& Common(qxtools::ArchiveWriter& w, int32_t version, RECT half = {}, uint16_t locked = 0);
 
-// The text of an object row with these keys inside the root element, one per line with one tab.
-std::string Row(const std::string& keys);
 // A new object of the type the factory makes, which lives as long as the test program.
 CDrawObj& New(int32_t type);
 

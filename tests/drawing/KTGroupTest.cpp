@@ -43,7 +43,7 @@ TEST(KTGroup, XmlHoldsTheGroupNumberOnly) {
   group.m_members.push_back(store.Make<CKTGroup>());
   group.m_nGroupNumber = -3;
   const std::string text = testsupport::XMLText(group);
-  EXPECT_EQ(text, drawtest::Row(std::string(kPosition) + "\t<group>-3</group>\n"));
+  EXPECT_EQ(text, testsupport::DocumentText(std::string(kPosition) + "\t<group>-3</group>\n"));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kGroup)), text);
 }
 
@@ -74,7 +74,8 @@ TEST(DrawOleObj, XmlWithoutItemEndsWithTheExtent) {
   CDrawOleObj ole;
   ole.m_extent = {5, 6};
   const std::string text = testsupport::XMLText(ole);
-  EXPECT_EQ(text, drawtest::Row(std::string(kPosition) + "\t<extent>\n\t\t<x>5</x>\n\t\t<y>6</y>\n\t</extent>\n"));
+  EXPECT_EQ(text, testsupport::DocumentText(std::string(kPosition) +
+                                            "\t<extent>\n\t\t<x>5</x>\n\t\t<y>6</y>\n\t</extent>\n"));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kOleObj)), text);
 }
 

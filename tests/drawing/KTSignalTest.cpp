@@ -142,22 +142,23 @@ TEST(KTSignal, Xml) {
   signal->m_dwSourceId = 0xFFFFFFFF;
   signal->m_wFreeSignal = 0xFFFF;
   const std::string xml = testsupport::XMLText(*signal);
-  EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({}) +
-                               "\t<offset>\n\t\t<x>20</x>\n\t\t<y>40</y>\n\t</offset>\n"
-                               "\t<graphid>3</graphid>\n\t<sourceid>4294967295</sourceid>\n"
-                               "\t<axispos1>5</axispos1>\n\t<axispos2>6</axispos2>\n"
-                               "\t<deltaselect>7</deltaselect>\n\t<deltaln>0x0000000000000440</deltaln>\n"
-                               "\t<handle>9</handle>\n\t<freesignal>65535</freesignal>\n"
-                               "\t<connection>1</connection>\n\t<arrowlength>150</arrowlength>\n"
-                               "\t<fillwhite>1</fillwhite>\n\t<signaltype>2</signaltype>\n"
-                               "\t<includeaxis>0</includeaxis>\n\t<align>33</align>\n\t<text>Peak</text>\n"
-                               "\t<pictureid>8</pictureid>\n"
-                               "\t<picturesize>\n\t\t<x>300</x>\n\t\t<y>200</y>\n\t</picturesize>\n"
-                               "\t<frameover>8</frameover>\n" +
-                               drawtest::PenKeys("borderpen", "bordercolor", "NoName", 2, "255,0,0") +
-                               drawtest::PenKeys("connectionpen", "connectioncolor", "NoName", 2, "0,0,0") +
-                               drawtest::FillKeys("fill", "fillforecolor", "fillbackcolor", "NoName", 0, 0xFFFFFF) +
-                               drawtest::FontKeys("mainfont", 100, "Arial")));
+  EXPECT_EQ(xml, testsupport::DocumentText(
+                     drawtest::CommonKeys({}) +
+                     "\t<offset>\n\t\t<x>20</x>\n\t\t<y>40</y>\n\t</offset>\n"
+                     "\t<graphid>3</graphid>\n\t<sourceid>4294967295</sourceid>\n"
+                     "\t<axispos1>5</axispos1>\n\t<axispos2>6</axispos2>\n"
+                     "\t<deltaselect>7</deltaselect>\n\t<deltaln>0x0000000000000440</deltaln>\n"
+                     "\t<handle>9</handle>\n\t<freesignal>65535</freesignal>\n"
+                     "\t<connection>1</connection>\n\t<arrowlength>150</arrowlength>\n"
+                     "\t<fillwhite>1</fillwhite>\n\t<signaltype>2</signaltype>\n"
+                     "\t<includeaxis>0</includeaxis>\n\t<align>33</align>\n\t<text>Peak</text>\n"
+                     "\t<pictureid>8</pictureid>\n"
+                     "\t<picturesize>\n\t\t<x>300</x>\n\t\t<y>200</y>\n\t</picturesize>\n"
+                     "\t<frameover>8</frameover>\n" +
+                     drawtest::PenKeys("borderpen", "bordercolor", "NoName", 2, "255,0,0") +
+                     drawtest::PenKeys("connectionpen", "connectioncolor", "NoName", 2, "0,0,0") +
+                     drawtest::FillKeys("fill", "fillforecolor", "fillbackcolor", "NoName", 0, 0xFFFFFF) +
+                     drawtest::FontKeys("mainfont", 100, "Arial")));
   EXPECT_TRUE(testsupport::IsWellFormed(xml));
   EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kSignal)), xml);
 }

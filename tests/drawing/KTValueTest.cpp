@@ -156,20 +156,21 @@ TEST(KTValue, XmlOfTheDefaults) {
   CKTValue value;
   value.m_position = {0, 0, 8, 0};
   const std::string xml = testsupport::XMLText(value);
-  EXPECT_EQ(xml, drawtest::Row(drawtest::CommonKeys({0, 0, 4, 0}) + drawtest::FontKeys("textfont", 100, "Arial") +
-                               "\t<angle>4</angle>\n\t<align>0</align>\n\t<text>$</text>\n"
-                               "\t<group>0</group>\n\t<calcvalue>0</calcvalue>\n\t<reference>0</reference>\n"
-                               "\t<measureid>0</measureid>\n\t<graphid>0</graphid>\n\t<sourceid>0</sourceid>\n"
-                               "\t<channel>0</channel>\n\t<value>0</value>\n\t<spectrum>1</spectrum>\n"
-                               "\t<miscname/>\n\t<miscid>0</miscid>\n\t<valuepostfix/>\n"
-                               "\t<numformat>0</numformat>\n\t<decimal>1</decimal>\n\t<layoutmode>0</layoutmode>\n"
-                               "\t<tabpos0>0</tabpos0>\n\t<tabpos1>0</tabpos1>\n\t<tabpos2>0</tabpos2>\n"
-                               "\t<tabalign0>0</tabalign0>\n\t<tabalign1>0</tabalign1>\n\t<tabalign2>0</tabalign2>\n"
-                               "\t<sourceunit>8</sourceunit>\n\t<destunit>-1</destunit>\n"
-                               "\t<refvalue>0x000000000000F03F</refvalue>\n"
-                               "\t<multfactor>0x000000000000F03F</multfactor>\n"
-                               "\t<divfactor>0x000000000000F03F</divfactor>\n"
-                               "\t<flags>0</flags>\n"));
+  EXPECT_EQ(xml, testsupport::DocumentText(
+                     drawtest::CommonKeys({0, 0, 4, 0}) + drawtest::FontKeys("textfont", 100, "Arial") +
+                     "\t<angle>4</angle>\n\t<align>0</align>\n\t<text>$</text>\n"
+                     "\t<group>0</group>\n\t<calcvalue>0</calcvalue>\n\t<reference>0</reference>\n"
+                     "\t<measureid>0</measureid>\n\t<graphid>0</graphid>\n\t<sourceid>0</sourceid>\n"
+                     "\t<channel>0</channel>\n\t<value>0</value>\n\t<spectrum>1</spectrum>\n"
+                     "\t<miscname/>\n\t<miscid>0</miscid>\n\t<valuepostfix/>\n"
+                     "\t<numformat>0</numformat>\n\t<decimal>1</decimal>\n\t<layoutmode>0</layoutmode>\n"
+                     "\t<tabpos0>0</tabpos0>\n\t<tabpos1>0</tabpos1>\n\t<tabpos2>0</tabpos2>\n"
+                     "\t<tabalign0>0</tabalign0>\n\t<tabalign1>0</tabalign1>\n\t<tabalign2>0</tabalign2>\n"
+                     "\t<sourceunit>8</sourceunit>\n\t<destunit>-1</destunit>\n"
+                     "\t<refvalue>0x000000000000F03F</refvalue>\n"
+                     "\t<multfactor>0x000000000000F03F</multfactor>\n"
+                     "\t<divfactor>0x000000000000F03F</divfactor>\n"
+                     "\t<flags>0</flags>\n"));
   EXPECT_TRUE(testsupport::IsWellFormed(xml));
   EXPECT_EQ(testsupport::XMLRoundTrip(xml, drawtest::New(DrawObjType::kValue)), xml);
 }

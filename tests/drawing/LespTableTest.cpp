@@ -111,18 +111,17 @@ TEST(LespTable, XmlHoldsEveryKeyInOrder) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->GetObjectType(), DrawObjType::kLespTable);
   const std::string text = testsupport::XMLText(*table);
-  EXPECT_EQ(text,
-            drawtest::Row(
-                tabletest::Common(6, 8, 10, 12) + tabletest::Point("tableorigin", 14, 16) + Line("id", "42") +
-                Line("flags", "4294967295") + Line("columnflags", "511") + Line("columnwidth0", "200") +
-                Line("columnwidth1", "400") + Line("columnwidth2", "600") + Line("columnwidth3", "800") +
-                Line("columnwidth4", "1000") + Line("columnwidth5", "1200") + Line("columnwidth6", "1400") +
-                Line("columnwidth7", "1600") + Line("columnwidth8", "1800") + Line("rowheight", "50") +
-                tabletest::Pen("borderpen", "Thin", 2, "bordercolor", "255,0,0") +
-                tabletest::Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") +
-                tabletest::Fill("fill", "NoName", 0, 16777215) + Line("fillforecolor", "0,0,0") +
-                Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont", 80) +
-                tabletest::Font("headerfont") + Line("jobdescription", "Welder &amp; fitter")));
+  EXPECT_EQ(text, testsupport::DocumentText(
+                      tabletest::Common(6, 8, 10, 12) + tabletest::Point("tableorigin", 14, 16) + Line("id", "42") +
+                      Line("flags", "4294967295") + Line("columnflags", "511") + Line("columnwidth0", "200") +
+                      Line("columnwidth1", "400") + Line("columnwidth2", "600") + Line("columnwidth3", "800") +
+                      Line("columnwidth4", "1000") + Line("columnwidth5", "1200") + Line("columnwidth6", "1400") +
+                      Line("columnwidth7", "1600") + Line("columnwidth8", "1800") + Line("rowheight", "50") +
+                      tabletest::Pen("borderpen", "Thin", 2, "bordercolor", "255,0,0") +
+                      tabletest::Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") +
+                      tabletest::Fill("fill", "NoName", 0, 16777215) + Line("fillforecolor", "0,0,0") +
+                      Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont", 80) +
+                      tabletest::Font("headerfont") + Line("jobdescription", "Welder &amp; fitter")));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kLespTable)), text);
 }
@@ -130,17 +129,17 @@ TEST(LespTable, XmlHoldsEveryKeyInOrder) {
 TEST(LespTable, NewTableWritesItsDefaults) {
   CKTLespTable table;
   const std::string text = testsupport::XMLText(table);
-  EXPECT_EQ(text,
-            drawtest::Row(tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) + Line("id", "0") +
-                          Line("flags", "0") + Line("columnflags", "255") + Line("columnwidth0", "2500") +
-                          Line("columnwidth1", "700") + Line("columnwidth2", "700") + Line("columnwidth3", "700") +
-                          Line("columnwidth4", "700") + Line("columnwidth5", "700") + Line("columnwidth6", "700") +
-                          Line("columnwidth7", "700") + Line("columnwidth8", "1400") + Line("rowheight", "0") +
-                          tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
-                          tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") +
-                          tabletest::Fill("fill", "", 16777215, 16777215) + Line("fillforecolor", "255,255,255") +
-                          Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") +
-                          tabletest::Font("headerfont") + Line("jobdescription", "")));
+  EXPECT_EQ(text, testsupport::DocumentText(
+                      tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) + Line("id", "0") +
+                      Line("flags", "0") + Line("columnflags", "255") + Line("columnwidth0", "2500") +
+                      Line("columnwidth1", "700") + Line("columnwidth2", "700") + Line("columnwidth3", "700") +
+                      Line("columnwidth4", "700") + Line("columnwidth5", "700") + Line("columnwidth6", "700") +
+                      Line("columnwidth7", "700") + Line("columnwidth8", "1400") + Line("rowheight", "0") +
+                      tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
+                      tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") +
+                      tabletest::Fill("fill", "", 16777215, 16777215) + Line("fillforecolor", "255,255,255") +
+                      Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") +
+                      tabletest::Font("headerfont") + Line("jobdescription", "")));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kLespTable)), text);
 }
 

@@ -177,7 +177,7 @@ TEST(MaskTable, XmlHoldsEveryKeyInOrder) {
   CObjectStore store;
   CKTMaskTable* table = LoadMask(store, NewestForm());
   ASSERT_NE(table, nullptr);
-  const std::string expected = drawtest::Row(
+  const std::string expected = testsupport::DocumentText(
       tabletest::Common(20, 40, 60, 80, 1) + tabletest::Point("tableorigin", 10, 12) + Line("graphid", "3") +
       Line("sourceid", "4294967295") + Line("columnflags", "31") +
       tabletest::Ints("columnwidth", "200,400,600,200,200,200,200,200") + Line("rowheight", "60") +
@@ -198,17 +198,17 @@ TEST(MaskTable, XmlHoldsEveryKeyInOrder) {
 TEST(MaskTable, NewTableWritesItsDefaults) {
   CKTMaskTable table;
   const std::string text = testsupport::XMLText(table);
-  EXPECT_EQ(text, drawtest::Row(tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) +
-                                Line("graphid", "0") + Line("sourceid", "0") + Line("columnflags", "9") +
-                                tabletest::Ints("columnwidth", "") + Line("rowheight", "0") +
-                                Line("maxdisplay", "0") + Line("tablestype", "0") + Line("tablestart", "0") +
-                                Line("titlemode", "1") + Line("titleheight", "500") + Line("titlealign", "1") +
-                                Line("titleuser", "") + tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
-                                tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") +
-                                tabletest::Fill("fill", "", 16777215, 16777215) +
-                                Line("fillforecolor", "255,255,255") + Line("fillbackcolor", "255,255,255") +
-                                tabletest::Font("mainfont") + tabletest::Font("headerfont") +
-                                tabletest::Font("titlefont")));
+  EXPECT_EQ(
+      text,
+      testsupport::DocumentText(
+          tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) + Line("graphid", "0") +
+          Line("sourceid", "0") + Line("columnflags", "9") + tabletest::Ints("columnwidth", "") +
+          Line("rowheight", "0") + Line("maxdisplay", "0") + Line("tablestype", "0") + Line("tablestart", "0") +
+          Line("titlemode", "1") + Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") +
+          tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
+          tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") + tabletest::Fill("fill", "", 16777215, 16777215) +
+          Line("fillforecolor", "255,255,255") + Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") +
+          tabletest::Font("headerfont") + tabletest::Font("titlefont")));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kMaskTable)), text);
 }
 

@@ -94,7 +94,7 @@ TEST(NumericTable, XmlHoldsEveryKeyInOrderWithTheIdsReencoded) {
   CObjectStore store;
   CKTNumericTable* table = LoadNumeric(store, NewestForm());
   ASSERT_NE(table, nullptr);
-  const std::string expected = drawtest::Row(
+  const std::string expected = testsupport::DocumentText(
       tabletest::Common(2, 2, 4, 4) + tabletest::Point("tableorigin", 20, 40) + Line("graphid", "7") +
       Line("sourceid", "2") + Line("tablestart", "1") + Line("columncount", "4") + Line("rowcount", "9") +
       Line("rowcolorder", "1") + Line("sorttype", "2") + Line("filtertype", "1") + Line("filtercount", "15") +
@@ -224,22 +224,20 @@ TEST(NumericTable, NewTableWritesItsDefaults) {
   CKTNumericTable table;
   EXPECT_EQ(table.m_nVersion, 6);
   const std::string text = testsupport::XMLText(table);
-  EXPECT_EQ(text,
-            drawtest::Row(
-                tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) + Line("graphid", "0") +
-                Line("sourceid", "0") + Line("tablestart", "0") + Line("columncount", "3") + Line("rowcount", "5") +
-                Line("rowcolorder", "0") + Line("sorttype", "0") + Line("filtertype", "0") +
-                Line("filtercount", "20") + Line("filterthreshold", "0x0000000000805140") + Line("lnlist", "") +
-                Line("mainwidth", "1000") + Line("subwidth", "1000") + Line("flags", "1") +
-                Line("userxheader", "") + Line("useryheader", "") + Line("titlemode", "1") +
-                Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") +
-                Line("mainformat", "") + Line("subformat", "") +
-                tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
-                tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") +
-                tabletest::Fill("fill", "", 16777215, 16777215) + Line("fillforecolor", "255,255,255") +
-                Line("fillbackcolor", "255,255,255") + tabletest::Font("xfont") + tabletest::Font("yfont") +
-                tabletest::Font("headerfont") + tabletest::Font("titlefont") + tabletest::Ints("extraid", "") +
-                tabletest::Ints("extraname", "")));
+  EXPECT_EQ(
+      text,
+      testsupport::DocumentText(
+          tabletest::Common(0, 0, 0, 0) + tabletest::Point("tableorigin", 0, 0) + Line("graphid", "0") +
+          Line("sourceid", "0") + Line("tablestart", "0") + Line("columncount", "3") + Line("rowcount", "5") +
+          Line("rowcolorder", "0") + Line("sorttype", "0") + Line("filtertype", "0") + Line("filtercount", "20") +
+          Line("filterthreshold", "0x0000000000805140") + Line("lnlist", "") + Line("mainwidth", "1000") +
+          Line("subwidth", "1000") + Line("flags", "1") + Line("userxheader", "") + Line("useryheader", "") +
+          Line("titlemode", "1") + Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") +
+          Line("mainformat", "") + Line("subformat", "") + tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
+          tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") + tabletest::Fill("fill", "", 16777215, 16777215) +
+          Line("fillforecolor", "255,255,255") + Line("fillbackcolor", "255,255,255") + tabletest::Font("xfont") +
+          tabletest::Font("yfont") + tabletest::Font("headerfont") + tabletest::Font("titlefont") +
+          tabletest::Ints("extraid", "") + tabletest::Ints("extraname", "")));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kNumericTable)), text);
 }
 

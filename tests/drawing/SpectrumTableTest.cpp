@@ -72,21 +72,20 @@ TEST(SpectrumTable, XmlOfTheNewestVersionHoldsEveryKeyInOrder) {
   testing::internal::CaptureStderr();
   const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  EXPECT_EQ(text,
-            drawtest::Row(
-                tabletest::Common(0, 0, 10, 10) + Line("id", "4") + Line("channel", "2") + Line("value", "1") +
-                Line("spectrum", "3") + tabletest::Ints("extraid", "7,4294967295") +
-                tabletest::Ints("extraname", "L,Peak _TRSP#@") + Line("headerwidth", "1000") +
-                Line("cellwidth", "400") + Line("rowheight1", "500") + Line("rowheight2", "200") +
-                Line("headerheight", "600") + Line("cellheight", "300") + Line("colwidth1", "900") +
-                Line("colwidth2", "100") + Line("flags", "3") + Line("userxheader", "Hz") +
-                Line("useryheader", "dB") + Line("titlemode", "1") + Line("titleheight", "80") +
-                Line("titlealign", "0") + Line("titleuser", "Spectrum") + Line("mainformat", "%.3g") +
-                Line("subformat", "%.2f") + tabletest::Pen("borderpen", "NoName", 10, "bordercolor", "86,52,18") +
-                tabletest::Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") +
-                tabletest::Fill("fill", "Blue", 16711680, 65280) + Line("foreground", "0,0,255") +
-                Line("background", "0,255,0") + tabletest::Font("mainfont", 120) + tabletest::Font("headerfont") +
-                tabletest::Font("titlefont", 100, "Times")));
+  EXPECT_EQ(text, testsupport::DocumentText(
+                      tabletest::Common(0, 0, 10, 10) + Line("id", "4") + Line("channel", "2") + Line("value", "1") +
+                      Line("spectrum", "3") + tabletest::Ints("extraid", "7,4294967295") +
+                      tabletest::Ints("extraname", "L,Peak _TRSP#@") + Line("headerwidth", "1000") +
+                      Line("cellwidth", "400") + Line("rowheight1", "500") + Line("rowheight2", "200") +
+                      Line("headerheight", "600") + Line("cellheight", "300") + Line("colwidth1", "900") +
+                      Line("colwidth2", "100") + Line("flags", "3") + Line("userxheader", "Hz") +
+                      Line("useryheader", "dB") + Line("titlemode", "1") + Line("titleheight", "80") +
+                      Line("titlealign", "0") + Line("titleuser", "Spectrum") + Line("mainformat", "%.3g") +
+                      Line("subformat", "%.2f") + tabletest::Pen("borderpen", "NoName", 10, "bordercolor", "86,52,18") +
+                      tabletest::Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") +
+                      tabletest::Fill("fill", "Blue", 16711680, 65280) + Line("foreground", "0,0,255") +
+                      Line("background", "0,255,0") + tabletest::Font("mainfont", 120) + tabletest::Font("headerfont") +
+                      tabletest::Font("titlefont", 100, "Times")));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kSpectrumTable)), text);
 }
@@ -130,20 +129,20 @@ TEST(SpectrumTable, NewTableWritesItsDefaults) {
   CKTSpectrumTable table;
   EXPECT_EQ(table.m_nVersion, 3);
   const std::string text = testsupport::XMLText(table);
-  EXPECT_EQ(text,
-            drawtest::Row(tabletest::Common(0, 0, 0, 0) + Line("id", "0") + Line("channel", "0") + Line("value", "0") +
-                          Line("spectrum", "0") + tabletest::Ints("extraid", "") + tabletest::Ints("extraname", "") +
-                          Line("headerwidth", "1000") + Line("cellwidth", "400") + Line("rowheight1", "500") +
-                          Line("rowheight2", "500") + Line("headerheight", "600") + Line("cellheight", "400") +
-                          Line("colwidth1", "1000") + Line("colwidth2", "1000") + Line("flags", "1") +
-                          Line("userxheader", "") + Line("useryheader", "") + Line("titlemode", "0") +
-                          Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") +
-                          Line("mainformat", "%g") + Line("subformat", "%.1f") +
-                          tabletest::Pen("borderpen", "", 10, "bordercolor", "0,0,0") +
-                          tabletest::Pen("gridpen", "", 10, "gridcolor", "0,0,0") +
-                          tabletest::Fill("fill", "", 16777215, 16777215) + Line("foreground", "255,255,255") +
-                          Line("background", "255,255,255") + tabletest::Font("mainfont") +
-                          tabletest::Font("headerfont") + tabletest::Font("titlefont")));
+  EXPECT_EQ(
+      text,
+      testsupport::DocumentText(
+          tabletest::Common(0, 0, 0, 0) + Line("id", "0") + Line("channel", "0") + Line("value", "0") +
+          Line("spectrum", "0") + tabletest::Ints("extraid", "") + tabletest::Ints("extraname", "") +
+          Line("headerwidth", "1000") + Line("cellwidth", "400") + Line("rowheight1", "500") +
+          Line("rowheight2", "500") + Line("headerheight", "600") + Line("cellheight", "400") +
+          Line("colwidth1", "1000") + Line("colwidth2", "1000") + Line("flags", "1") + Line("userxheader", "") +
+          Line("useryheader", "") + Line("titlemode", "0") + Line("titleheight", "500") + Line("titlealign", "1") +
+          Line("titleuser", "") + Line("mainformat", "%g") + Line("subformat", "%.1f") +
+          tabletest::Pen("borderpen", "", 10, "bordercolor", "0,0,0") +
+          tabletest::Pen("gridpen", "", 10, "gridcolor", "0,0,0") + tabletest::Fill("fill", "", 16777215, 16777215) +
+          Line("foreground", "255,255,255") + Line("background", "255,255,255") + tabletest::Font("mainfont") +
+          tabletest::Font("headerfont") + tabletest::Font("titlefont")));
   EXPECT_EQ(testsupport::XMLRoundTrip(text, drawtest::New(DrawObjType::kSpectrumTable)), text);
 }
 

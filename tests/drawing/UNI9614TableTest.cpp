@@ -144,13 +144,12 @@ TEST(UNI9614Table, XmlHoldsEveryKeyInOrder) {
   CObjectStore store;
   CKTUNI9614Table* table = LoadUNI(store, NewestForm());
   ASSERT_NE(table, nullptr);
-  const std::string expected = drawtest::Row(
+  const std::string expected = testsupport::DocumentText(
       tabletest::Common(2, 4, 6, 8) + NewestKeys() + Line("titleuser", "UNI") +
       tabletest::Pen("borderpen", "NoName", 2, "bordercolor", "0,0,0") +
-      tabletest::Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") +
-      tabletest::Fill("fill", "NoName", 0, 16777215) + Line("fillforecolor", "0,0,0") +
-      Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") + tabletest::Font("headerfont") +
-      tabletest::Font("titlefont"));
+      tabletest::Pen("gridpen", "NoName", 2, "gridcolor", "0,0,0") + tabletest::Fill("fill", "NoName", 0, 16777215) +
+      Line("fillforecolor", "0,0,0") + Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") +
+      tabletest::Font("headerfont") + tabletest::Font("titlefont"));
   const std::string text = testsupport::XMLText(*table);
   EXPECT_EQ(text, expected);
   EXPECT_TRUE(testsupport::IsWellFormed(text));
@@ -163,20 +162,18 @@ TEST(UNI9614Table, NewTableWritesItsDefaultsWithMaxDisplayZero) {
   const std::string text = testsupport::XMLText(table);
   std::string slots;
   for (int slot = 0; slot < 8; ++slot) slots += Line("columnwidth" + std::to_string(slot), "0");
-  EXPECT_EQ(text, drawtest::Row(tabletest::Common(0, 0, 0, 0) + Line("measureid", "-1") +
-                                Line("selectmode", "-1") + Line("enablemask", "0") + Line("npeak", "5") +
-                                Line("threshold", "0x0000000000000000") + Line("timemask", "0x0000000000004E40") +
-                                Line("displayorder", "0") + Line("decimal", "3") + Line("displaymms2", "0") +
-                                Line("excludemasked", "0") + tabletest::Point("tableorigin", 0, 0) +
-                                Line("columnflags", "9") + slots + Line("rowheight", "0") +
-                                Line("maxdisplay", "0") + Line("tablestart", "0") + Line("titlemode", "1") +
-                                Line("titleheight", "500") + Line("titlealign", "1") + Line("titleuser", "") +
-                                tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
-                                tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") +
-                                tabletest::Fill("fill", "", 16777215, 16777215) +
-                                Line("fillforecolor", "255,255,255") + Line("fillbackcolor", "255,255,255") +
-                                tabletest::Font("mainfont") + tabletest::Font("headerfont") +
-                                tabletest::Font("titlefont")));
+  EXPECT_EQ(
+      text,
+      testsupport::DocumentText(
+          tabletest::Common(0, 0, 0, 0) + Line("measureid", "-1") + Line("selectmode", "-1") + Line("enablemask", "0") +
+          Line("npeak", "5") + Line("threshold", "0x0000000000000000") + Line("timemask", "0x0000000000004E40") +
+          Line("displayorder", "0") + Line("decimal", "3") + Line("displaymms2", "0") + Line("excludemasked", "0") +
+          tabletest::Point("tableorigin", 0, 0) + Line("columnflags", "9") + slots + Line("rowheight", "0") +
+          Line("maxdisplay", "0") + Line("tablestart", "0") + Line("titlemode", "1") + Line("titleheight", "500") +
+          Line("titlealign", "1") + Line("titleuser", "") + tabletest::Pen("borderpen", "", 1, "bordercolor", "0,0,0") +
+          tabletest::Pen("gridpen", "", 1, "gridcolor", "0,0,0") + tabletest::Fill("fill", "", 16777215, 16777215) +
+          Line("fillforecolor", "255,255,255") + Line("fillbackcolor", "255,255,255") + tabletest::Font("mainfont") +
+          tabletest::Font("headerfont") + tabletest::Font("titlefont")));
   // Writing gives the list no entries; reading gives it one per slot.
   EXPECT_TRUE(table.m_layout.m_columnwidths.empty());
   EXPECT_EQ(testsupport::XMLRoundTrip(text, CKTUNI9614Table()), text);

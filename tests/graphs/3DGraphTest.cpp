@@ -35,9 +35,10 @@ TEST(Vector3D, OldFormWidensAndXmlWritesThreeDoubles) {
   vector = {0.5, 1.0, 0.0};
   const std::string text =
       testsupport::XMLText([&vector](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(vector, ar, "lightpos"); });
-  EXPECT_EQ(text, graphtest::Document(Element(1, "lightpos", Line(2, "x", "0x000000000000E03F") +
-                                                                 Line(2, "y", "0x000000000000F03F") +
-                                                                 Line(2, "z", "0x0000000000000000"))));
+  EXPECT_EQ(text,
+            testsupport::DocumentText(Element(1, "lightpos",
+                                              Line(2, "x", "0x000000000000E03F") + Line(2, "y", "0x000000000000F03F") +
+                                                  Line(2, "z", "0x0000000000000000"))));
   KT_VECTOR3D read;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { SerializeVector3DXMLNode(read, ar, "lightpos"); });
   EXPECT_EQ(read.x, 0.5);
@@ -71,10 +72,10 @@ TEST(ThreeDDataSource, NewOneWritesTheGridAfterTheDataSource) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });
-  EXPECT_EQ(text, graphtest::Document(Element(1, "datasource",
-                                              graphtest::DataSourceLines(2) +
-                                                  GridLines("0x0000000000000000", "0x000000000000F03F", "3",
-                                                            "0x0000000000000000"))));
+  EXPECT_EQ(text, testsupport::DocumentText(
+                      Element(1, "datasource",
+                              graphtest::DataSourceLines(2) +
+                                  GridLines("0x0000000000000000", "0x000000000000F03F", "3", "0x0000000000000000"))));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
 

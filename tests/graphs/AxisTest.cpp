@@ -37,7 +37,7 @@ std::string MainAxisXml(CKTAxis& axis) {
 TEST(Axis, NewAxisXmlAndRoundTrip) {
   CKTAxis axis;
   const std::string text = MainAxisXml(axis);
-  EXPECT_EQ(text, graphtest::Document(Element(1, "mainaxis", graphtest::AxisLines(2))));
+  EXPECT_EQ(text, testsupport::DocumentText(Element(1, "mainaxis", graphtest::AxisLines(2))));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
 
   CKTAxis changed;
@@ -47,12 +47,12 @@ TEST(Axis, NewAxisXmlAndRoundTrip) {
   changed.m_thStart = 86400;
   changed.m_crTitleColor = RGB(255, 0, 0);
   const std::string changedText = MainAxisXml(changed);
-  EXPECT_EQ(changedText, graphtest::Document(Element(1, "mainaxis",
-                                                     graphtest::AxisLines(2, {{"id", "4294967294"},
-                                                                              {"labelformat", "%.3e dB"},
-                                                                              {"scale", "0x0000000000000040"},
-                                                                              {"thstart", "1970/01/02 01:00:00"},
-                                                                              {"titlecolor", "255,0,0"}}))));
+  EXPECT_EQ(changedText, testsupport::DocumentText(Element(1, "mainaxis",
+                                                           graphtest::AxisLines(2, {{"id", "4294967294"},
+                                                                                    {"labelformat", "%.3e dB"},
+                                                                                    {"scale", "0x0000000000000040"},
+                                                                                    {"thstart", "1970/01/02 01:00:00"},
+                                                                                    {"titlecolor", "255,0,0"}}))));
   CKTAxis read;
   testsupport::ReadXML(changedText, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "mainaxis"); });
   EXPECT_EQ(read.m_nId, -2);

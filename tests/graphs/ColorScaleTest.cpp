@@ -37,7 +37,7 @@ std::string ScaleXml(CKTColorScale& scale) {
 TEST(ColorScale, DefaultScaleWritesBlackToWhite) {
   CKTColorScale scale;
   const std::string text = ScaleXml(scale);
-  EXPECT_EQ(text, graphtest::Document(ScaleElement(
+  EXPECT_EQ(text, testsupport::DocumentText(ScaleElement(
                       "0x0000000000000000", "0x0000000000005940", 100, 2, 200, 200, 2,
                       Item(2, 0, "0x0000000000000000", "0,0,0") + Item(2, 1, "0x000000000000F03F", "255,255,255"))));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
@@ -66,8 +66,8 @@ TEST(ColorScale, OwnOldFormWithNoItemsWritesSizeZero) {
   CKTColorScale scale;
   graphtest::LoadInPlace(scale, ArchiveWriter().Long(1).Float(0.0f).Float(1.0f).Long(0), store);
   EXPECT_TRUE(scale.m_items.empty());
-  EXPECT_EQ(ScaleXml(scale),
-            graphtest::Document(ScaleElement("0x0000000000000000", "0x000000000000F03F", 100, 2, 200, 200, 0, "")));
+  EXPECT_EQ(ScaleXml(scale), testsupport::DocumentText(
+                                 ScaleElement("0x0000000000000000", "0x000000000000F03F", 100, 2, 200, 200, 0, "")));
 }
 
 TEST(ColorScale, OwnOldFormFailures) {
@@ -119,10 +119,10 @@ TEST(ColorScale, XmlRoundTripOfItems) {
   scale.m_dStart = 20.0;
   scale.m_nOffset = 0;
   const std::string text = ScaleXml(scale);
-  EXPECT_EQ(text, graphtest::Document(ScaleElement("0x0000000000003440", "0x0000000000005940", 100, 2, 200, 0, 3,
-                                                   Item(2, 0, "0x000000000000D03F", "64,128,255") +
-                                                       Item(2, 1, "0x000000000000F8BF", "1,2,3") +
-                                                       Item(2, 2, "0x000000000000F03F", "0,0,0"))));
+  EXPECT_EQ(text, testsupport::DocumentText(ScaleElement("0x0000000000003440", "0x0000000000005940", 100, 2, 200, 0, 3,
+                                                         Item(2, 0, "0x000000000000D03F", "64,128,255") +
+                                                             Item(2, 1, "0x000000000000F8BF", "1,2,3") +
+                                                             Item(2, 2, "0x000000000000F03F", "0,0,0"))));
   CKTColorScale read;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
   ASSERT_EQ(read.m_items.size(), 3u);

@@ -320,13 +320,13 @@ TEST(CMapDataSource, XmlAppendsTheGridToTheDataSource) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });
-  EXPECT_EQ(text, graphtest::Document(Element(
-                      1, "datasource",
-                      graphtest::DataSourceLines(2) + Line(2, "xgrid", "11") + Line(2, "ygrid", "50") +
-                          Line(2, "gridmode", "0") + Line(2, "invdistpower", "0x000000A09999C93F") +
-                          Line(2, "left", graphtest::kZero) + Line(2, "right", graphtest::kOne) +
-                          Line(2, "top", graphtest::kOne) + Line(2, "bottom", graphtest::kZero) +
-                          Line(2, "cmapflags", "4294967295"))));
+  EXPECT_EQ(text, testsupport::DocumentText(
+                      Element(1, "datasource",
+                              graphtest::DataSourceLines(2) + Line(2, "xgrid", "11") + Line(2, "ygrid", "50") +
+                                  Line(2, "gridmode", "0") + Line(2, "invdistpower", "0x000000A09999C93F") +
+                                  Line(2, "left", graphtest::kZero) + Line(2, "right", graphtest::kOne) +
+                                  Line(2, "top", graphtest::kOne) + Line(2, "bottom", graphtest::kZero) +
+                                  Line(2, "cmapflags", "4294967295"))));
 }
 
 }  // namespace

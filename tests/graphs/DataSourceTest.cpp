@@ -139,7 +139,7 @@ TEST(DataSource, Version5WritesTheDefaultsOfWhatItDoesNotStore) {
   EXPECT_EQ(source.m_extraPen.m_nWidth, 6);
   EXPECT_EQ(source.m_linkChannel.m_nGraphId, 0);
   EXPECT_EQ(SourceXml(source),
-            graphtest::Document(Element(
+            testsupport::DocumentText(Element(
                 1, "datasource",
                 graphtest::DataSourceLines(2, {{"id", "3"},
                                                {"refaxisid", "2"},
@@ -233,41 +233,41 @@ TEST(DataSource, Version13ReadsItsOwnOrderAndWritesThe35Keys) {
   CKTDataSource source;
   LoadSource(source, NewestForm());
   const std::string text = SourceXml(source);
-  EXPECT_EQ(text, graphtest::Document(Element(
-                      1, "datasource",
-                      graphtest::DataSourceLines(
-                          2, {{"id", "4294967295"},
-                              {"measid", "4"},
-                              {"channel", "2"},
-                              {"value", "7"},
-                              {"spectrum", "3"},
-                              {"weight", "-2"},
-                              {"integration", "1285"},
-                              {"flags", "2147483649"},
-                              {"reference", "1"},
-                              {"refvalue", "0xF168E388B5F8F43E"},
-                              {"curvemode", "65536"},
-                              {"valueontop", "1"},
-                              {"topfont", graphtest::FontLines(2, "topfont", 90, 0)},
-                              {"textrot", "0"},
-                              {"symline", "3"},
-                              {"symsize", "150"},
-                              {"symindex", "2"},
-                              {"symset", "ab"},
-                              {"displayband", "131072"},
-                              {"valueformat", "%.1f dB"},
-                              {"shiftcurve", "1"},
-                              {"shiftlevel", "0x9A9999999999B93F"},
-                              {"shiftname", "up"},
-                              {"refaxisid", "6"},
-                              {"slidesize", "5"},
-                              {"curvepen", graphtest::PenLines(2, "curvepen", "Solid", 2)},
-                              {"color", "255,0,0"},
-                              {"barfill", graphtest::FillLines(2, "barfill", "Bar", 0, 0xFFFFFF)},
-                              {"link", graphtest::LinkLines(2, "link", "1", "2", "0")},
-                              {"linkchannel", graphtest::LinkLines(2, "linkchannel", "3", "4", "1")},
-                              {"cursor", graphtest::CurveCursorLines(2, "cursor", "NoName", 2, "2")},
-                              {"extrapen", graphtest::PenLines(2, "extrapen", "NoName", 8)}}))));
+  EXPECT_EQ(text,
+            testsupport::DocumentText(Element(
+                1, "datasource",
+                graphtest::DataSourceLines(2, {{"id", "4294967295"},
+                                               {"measid", "4"},
+                                               {"channel", "2"},
+                                               {"value", "7"},
+                                               {"spectrum", "3"},
+                                               {"weight", "-2"},
+                                               {"integration", "1285"},
+                                               {"flags", "2147483649"},
+                                               {"reference", "1"},
+                                               {"refvalue", "0xF168E388B5F8F43E"},
+                                               {"curvemode", "65536"},
+                                               {"valueontop", "1"},
+                                               {"topfont", graphtest::FontLines(2, "topfont", 90, 0)},
+                                               {"textrot", "0"},
+                                               {"symline", "3"},
+                                               {"symsize", "150"},
+                                               {"symindex", "2"},
+                                               {"symset", "ab"},
+                                               {"displayband", "131072"},
+                                               {"valueformat", "%.1f dB"},
+                                               {"shiftcurve", "1"},
+                                               {"shiftlevel", "0x9A9999999999B93F"},
+                                               {"shiftname", "up"},
+                                               {"refaxisid", "6"},
+                                               {"slidesize", "5"},
+                                               {"curvepen", graphtest::PenLines(2, "curvepen", "Solid", 2)},
+                                               {"color", "255,0,0"},
+                                               {"barfill", graphtest::FillLines(2, "barfill", "Bar", 0, 0xFFFFFF)},
+                                               {"link", graphtest::LinkLines(2, "link", "1", "2", "0")},
+                                               {"linkchannel", graphtest::LinkLines(2, "linkchannel", "3", "4", "1")},
+                                               {"cursor", graphtest::CurveCursorLines(2, "cursor", "NoName", 2, "2")},
+                                               {"extrapen", graphtest::PenLines(2, "extrapen", "NoName", 8)}}))));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDataSource read;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) {
@@ -280,7 +280,7 @@ TEST(DataSource, Version13ReadsItsOwnOrderAndWritesThe35Keys) {
 
 TEST(DataSource, NewDataSourceXml) {
   CKTDataSource source;
-  EXPECT_EQ(SourceXml(source), graphtest::Document(Element(1, "datasource", graphtest::DataSourceLines(2))));
+  EXPECT_EQ(SourceXml(source), testsupport::DocumentText(Element(1, "datasource", graphtest::DataSourceLines(2))));
 }
 
 TEST(DataSource, VersionOutOfRangeAndShortStreamFail) {

@@ -44,7 +44,7 @@ std::string NewColorScaleLines(const std::string& key) {
 }
 
 std::string NewKindDocument(const Replaced& graphReplaced, const std::string& kindLines) {
-  return Document(CommonLines(1) + GraphLines(1, graphReplaced) + kindLines);
+  return testsupport::DocumentText(CommonLines(1) + GraphLines(1, graphReplaced) + kindLines);
 }
 
 }  // namespace graphtest

@@ -66,7 +66,7 @@ TEST(Graph, NewGraphDefaultsAndXml) {
   EXPECT_EQ(graph.m_caption.m_pOwner, &graph);
   EXPECT_EQ(graph.m_caption.m_dwFlags, 0x8000001Fu);
   const std::string text = GraphXml(graph);
-  EXPECT_EQ(text, graphtest::Document(graphtest::CommonLines(1) + graphtest::GraphLines(1)));
+  EXPECT_EQ(text, testsupport::DocumentText(graphtest::CommonLines(1) + graphtest::GraphLines(1)));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
 
@@ -197,9 +197,9 @@ TEST(Graph, Version7ReadsEveryFieldAndWritesItsXml) {
 
   const std::string text = GraphXml(*graph);
   const std::string stored = "NoName";
-  const std::string expected = graphtest::Document(
-      Element(1, "position", Line(2, "left", "20") + Line(2, "top", "40") + Line(2, "right", "60") +
-                                 Line(2, "bottom", "80")) +
+  const std::string expected = testsupport::DocumentText(
+      Element(1, "position",
+              Line(2, "left", "20") + Line(2, "top", "40") + Line(2, "right", "60") + Line(2, "bottom", "80")) +
       Line(1, "locked", "1") +
       graphtest::GraphLines(
           1,
@@ -207,34 +207,36 @@ TEST(Graph, Version7ReadsEveryFieldAndWritesItsXml) {
            {"bordercolor", "255,0,0"},
            {"fill", graphtest::FillLines(1, "fill", stored, 0x00FF00, 0xFFFFFF)},
            {"fillforecolor", "0,255,0"},
-           {"mainaxis", Element(1, "mainaxis", graphtest::AxisLines(2, {{"id", "1"},
-                                                                          {"unitid", "3"},
-                                                                          {"scale", "0x000000000000F03F"},
-                                                                          {"timeflag", "2147483648"},
-                                                                          {"tmajorwidth", "100"},
-                                                                          {"tminorwidth", "50"},
-                                                                          {"overallbarwidth", "250"},
-                                                                          {"axispen", graphtest::PenLines(2, "axispen", stored, 2)},
-                                                                          {"gmajorpen", graphtest::PenLines(2, "gmajorpen", stored, 2)},
-                                                                          {"gminorpen", graphtest::PenLines(2, "gminorpen", stored, 2)},
-                                                                          {"majorcolor", "0,0,0"},
-                                                                          {"minorcolor", "0,0,0"}}))},
-           {"axisarray", Element(1, "axisarray", Element(2, "axisnode",
-                                                         graphtest::AxisLines(3, {{"id", "2"},
-                                                                                  {"scale", "0x000000000000F03F"},
-                                                                                  {"timeflag", "2147483648"},
-                                                                                  {"axispen", graphtest::PenLines(3, "axispen", stored, 2)},
-                                                                                  {"gmajorpen", graphtest::PenLines(3, "gmajorpen", stored, 2)},
-                                                                                  {"gminorpen", graphtest::PenLines(3, "gminorpen", stored, 2)},
-                                                                                  {"majorcolor", "0,0,0"},
-                                                                                  {"minorcolor", "0,0,0"}})))},
+           {"mainaxis", Element(1, "mainaxis",
+                                graphtest::AxisLines(2, {{"id", "1"},
+                                                         {"unitid", "3"},
+                                                         {"scale", "0x000000000000F03F"},
+                                                         {"timeflag", "2147483648"},
+                                                         {"tmajorwidth", "100"},
+                                                         {"tminorwidth", "50"},
+                                                         {"overallbarwidth", "250"},
+                                                         {"axispen", graphtest::PenLines(2, "axispen", stored, 2)},
+                                                         {"gmajorpen", graphtest::PenLines(2, "gmajorpen", stored, 2)},
+                                                         {"gminorpen", graphtest::PenLines(2, "gminorpen", stored, 2)},
+                                                         {"majorcolor", "0,0,0"},
+                                                         {"minorcolor", "0,0,0"}}))},
+           {"axisarray",
+            Element(1, "axisarray",
+                    Element(2, "axisnode",
+                            graphtest::AxisLines(3, {{"id", "2"},
+                                                     {"scale", "0x000000000000F03F"},
+                                                     {"timeflag", "2147483648"},
+                                                     {"axispen", graphtest::PenLines(3, "axispen", stored, 2)},
+                                                     {"gmajorpen", graphtest::PenLines(3, "gmajorpen", stored, 2)},
+                                                     {"gminorpen", graphtest::PenLines(3, "gminorpen", stored, 2)},
+                                                     {"majorcolor", "0,0,0"},
+                                                     {"minorcolor", "0,0,0"}})))},
            {"legend", Element(1, "legend",
                               Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
                                   Line(2, "width", "1000") + Line(2, "height", "600") + Line(2, "layout", "0") +
                                   Line(2, "flags", "31") + Line(2, "separator", " - _TRSP#@") +
                                   graphtest::FontLines(2, "font", 100, 0) + graphtest::PenLines(2, "pen", stored, 2) +
-                                  Line(2, "color", "0,0,0") +
-                                  graphtest::FillLines(2, "fill", stored, 0, 0xFFFFFF) +
+                                  Line(2, "color", "0,0,0") + graphtest::FillLines(2, "fill", stored, 0, 0xFFFFFF) +
                                   Line(2, "foreground", "0,0,0") + Line(2, "background", "255,255,255"))},
            {"highlight", "1"},
            {"highlightpen", graphtest::PenLines(1, "highlightpen", stored, 12)},
@@ -247,8 +249,9 @@ TEST(Graph, Version7ReadsEveryFieldAndWritesItsXml) {
            {"id", "12"},
            {"mainhoriz", "0"},
            {"timehistory", "1"},
-           {"boundrect", Element(1, "boundrect", Line(2, "left", "1") + Line(2, "top", "2") + Line(2, "right", "3") +
-                                                     Line(2, "bottom", "4"))},
+           {"boundrect",
+            Element(1, "boundrect",
+                    Line(2, "left", "1") + Line(2, "top", "2") + Line(2, "right", "3") + Line(2, "bottom", "4"))},
            {"curswndmode", "2"},
            {"offsetx", "10"},
            {"offsety", "-12"},

@@ -72,7 +72,7 @@ TEST(Link, XmlWritesIdsUnsigned) {
   link.m_bLinkIs2D = 1;
   const auto exchange = [&link](CKTAXMLArchive& ar) { link.SerializeXMLNode(ar, "link"); };
   const std::string text = testsupport::XMLText(exchange);
-  EXPECT_EQ(text, graphtest::Document(LinkLines(1, "link", "4294967295", "12", "1")));
+  EXPECT_EQ(text, testsupport::DocumentText(LinkLines(1, "link", "4294967295", "12", "1")));
   CKTLink read;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "link"); });
   EXPECT_EQ(read.m_nGraphId, -1);
@@ -153,12 +153,12 @@ TEST(CurveCursor, XmlHoldsBothCursorsAndLinks) {
   cursor.m_cursor2.m_pen.m_crColor = RGB(1, 2, 3);
   const auto exchange = [&cursor](CKTAXMLArchive& ar) { cursor.SerializeXMLNode(ar, "cursor"); };
   const std::string text = testsupport::XMLText(exchange);
-  EXPECT_EQ(text, graphtest::Document(Element(
-                      1, "cursor",
-                      Line(2, "both", "0") + Line(2, "scroll", "3") +
-                          CursorLines(2, "cursor1", "0x000000000000F03F", "", 1, "0,0,0") +
-                          CursorLines(2, "cursor2", "0x0000000000000000", "", 1, "1,2,3") +
-                          LinkLines(2, "curslink1") + LinkLines(2, "curslink2"))));
+  EXPECT_EQ(text,
+            testsupport::DocumentText(Element(1, "cursor",
+                                              Line(2, "both", "0") + Line(2, "scroll", "3") +
+                                                  CursorLines(2, "cursor1", "0x000000000000F03F", "", 1, "0,0,0") +
+                                                  CursorLines(2, "cursor2", "0x0000000000000000", "", 1, "1,2,3") +
+                                                  LinkLines(2, "curslink1") + LinkLines(2, "curslink2"))));
   CKTCurveCursor read;
   testsupport::ReadXML(text, [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); });
   EXPECT_EQ(testsupport::XMLText([&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "cursor"); }), text);
@@ -223,14 +223,14 @@ TEST(Caption, XmlOfANewCaption) {
   CKTDidascalia caption;
   const auto exchange = [&caption](CKTAXMLArchive& ar) { caption.SerializeXMLNode(ar, "legend"); };
   const std::string text = testsupport::XMLText(exchange);
-  EXPECT_EQ(text, graphtest::Document(Element(
-                      1, "legend",
-                      Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
-                          Line(2, "width", "2000") + Line(2, "height", "600") + Line(2, "layout", "0") +
-                          Line(2, "flags", "31") + Line(2, "separator", " - _TRSP#@") +
-                          FontLines(2, "font", 100, 0) + PenLines(2, "pen", "", 1) + Line(2, "color", "0,0,0") +
-                          FillLines(2, "fill", "", 0, 0xFFFFFF) + Line(2, "foreground", "0,0,0") +
-                          Line(2, "background", "255,255,255"))));
+  EXPECT_EQ(text,
+            testsupport::DocumentText(Element(
+                1, "legend",
+                Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
+                    Line(2, "width", "2000") + Line(2, "height", "600") + Line(2, "layout", "0") +
+                    Line(2, "flags", "31") + Line(2, "separator", " - _TRSP#@") + FontLines(2, "font", 100, 0) +
+                    PenLines(2, "pen", "", 1) + Line(2, "color", "0,0,0") + FillLines(2, "fill", "", 0, 0xFFFFFF) +
+                    Line(2, "foreground", "0,0,0") + Line(2, "background", "255,255,255"))));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDidascalia read;
   read.m_strSeparator.clear();

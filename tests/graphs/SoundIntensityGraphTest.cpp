@@ -114,12 +114,13 @@ TEST(IntensityDataSource, StartsWithItsOwnColours) {
     CKTAXMLNodeScope node(ar, "datasource");
     source.SerializeXML(ar);
   });
-  EXPECT_EQ(text, graphtest::Document(Element(
-                      1, "datasource",
-                      graphtest::DataSourceLines(2, {{"barfill", graphtest::FillLines(2, "barfill", "", 0x004000, 0x008080)},
-                                                     {"foreground", "0,64,0"},
-                                                     {"background", "128,128,0"},
-                                                     {"extracolor", "192,192,192"}}))));
+  EXPECT_EQ(text,
+            testsupport::DocumentText(Element(
+                1, "datasource",
+                graphtest::DataSourceLines(2, {{"barfill", graphtest::FillLines(2, "barfill", "", 0x004000, 0x008080)},
+                                               {"foreground", "0,64,0"},
+                                               {"background", "128,128,0"},
+                                               {"extracolor", "192,192,192"}}))));
   EXPECT_EQ(testsupport::ModelClasses().Find("CKTIntensityDataSource")->schema, VERSIONABLE_SCHEMA);
 }
 

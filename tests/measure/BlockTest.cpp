@@ -106,9 +106,10 @@ TEST(ValueUnit, XML) {
   unit.realvalue = 1.0;
   unit.intvalue = 5;
   unit.valueid = {9, 1, 2, 255};
-  EXPECT_EQ(XMLText(unit), Wrap("\t<valuename>Time</valuename>\n\t<unitname>s</unitname>\n\t<storage>3</storage>\n"
-                                "\t<offset>4294967295</offset>\n\t<flags>34</flags>\n"
-                                "\t<realvalue>0x000000000000F03F</realvalue>\n\t<valueid>0x090102FF</valueid>\n"));
+  EXPECT_EQ(XMLText(unit),
+            DocumentText("\t<valuename>Time</valuename>\n\t<unitname>s</unitname>\n\t<storage>3</storage>\n"
+                         "\t<offset>4294967295</offset>\n\t<flags>34</flags>\n"
+                         "\t<realvalue>0x000000000000F03F</realvalue>\n\t<valueid>0x090102FF</valueid>\n"));
   CKTDoc doc;
   const std::string first = XMLText(unit, &doc);
   const std::string second = XMLRoundTrip(first, CValueUnit(), &doc);
@@ -459,12 +460,13 @@ TEST(Block, XMLWritesRangeValuesAsStatusValues) {
   CMeasureBlock block;
   ASSERT_EQ(Read(block, form, &WriteBlock), CArchiveException::none);
   block.blockid = 1;
-  EXPECT_EQ(XMLText(block),
-            Wrap("\t<blockid>1</blockid>\n\t<nspectra>3</nspectra>\n\t<deltatime>0x000000000000E03F</deltatime>\n"
-                 "\t<rt60exid>-1</rt60exid>\n\t<valuearray>\n\t\t<valuenode>\n\t\t\t<valuename>Overload</valuename>\n"
-                 "\t\t\t<unitname/>\n\t\t\t<storage>2</storage>\n\t\t\t<offset>0</offset>\n\t\t\t<flags>0</flags>\n"
-                 "\t\t\t<realvalue>0x0000000000000000</realvalue>\n\t\t\t<valueid>0x08020304</valueid>\n"
-                 "\t\t</valuenode>\n\t</valuearray>\n\t<channelarray/>\n"));
+  EXPECT_EQ(
+      XMLText(block),
+      DocumentText("\t<blockid>1</blockid>\n\t<nspectra>3</nspectra>\n\t<deltatime>0x000000000000E03F</deltatime>\n"
+                   "\t<rt60exid>-1</rt60exid>\n\t<valuearray>\n\t\t<valuenode>\n\t\t\t<valuename>Overload</valuename>\n"
+                   "\t\t\t<unitname/>\n\t\t\t<storage>2</storage>\n\t\t\t<offset>0</offset>\n\t\t\t<flags>0</flags>\n"
+                   "\t\t\t<realvalue>0x0000000000000000</realvalue>\n\t\t\t<valueid>0x08020304</valueid>\n"
+                   "\t\t</valuenode>\n\t</valuearray>\n\t<channelarray/>\n"));
   // Writing leaves the block's unit as it was.
   EXPECT_EQ(block.m_arrValues[0]->storage, 3);
   EXPECT_EQ(block.m_arrValues[0]->GetKind(), 1);

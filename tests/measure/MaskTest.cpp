@@ -78,18 +78,22 @@ TEST(Mask, XML) {
   mask.startarray = {1, 5};
   mask.stoparray = {3, 12};
   const std::string pen = "0x02000000040000000600000008000000" "0A0000000C0000000E00000010000000" "1200000014000000";
-  EXPECT_EQ(XMLText(mask),
-            Wrap("\t<name>Traffic</name>\n\t<mode>2</mode>\n\t<offset>0x000000000000E03F</offset>\n"
-                 "\t<startarray>\n\t\t<int>1</int>\n\t\t<int>5</int>\n\t</startarray>\n"
-                 "\t<stoparray>\n\t\t<int>3</int>\n\t\t<int>12</int>\n\t</stoparray>\n"
-                 "\t<enable>0</enable>\n\t<display>1</display>\n\t<displaymode>3</displaymode>\n"
-                 "\t<pen>\n\t\t<stylename>NoName</stylename>\n\t\t<style>" + pen + "</style>\n\t\t<width>6</width>\n\t</pen>\n"
-                 "\t<color>255,0,0</color>\n"
-                 "\t<fill>\n\t\t<fillname>Dots</fillname>\n\t\t<pattern>0x01000200030004000500060007000800</pattern>\n"
-                 "\t\t<pattype>5</pattype>\n\t\t<forecolor>65280</forecolor>\n\t\t<backcolor>16777215</backcolor>\n"
-                 "\t\t<backmode>1</backmode>\n\t</fill>\n"
-                 "\t<foreground>0,255,0</foreground>\n\t<background>255,255,255</background>\n"
-                 "\t<flagcount>2</flagcount>\n\t<maskflag>\n\t\t<int>7</int>\n\t\t<int>4294967295</int>\n\t</maskflag>\n"));
+  EXPECT_EQ(
+      XMLText(mask),
+      DocumentText(
+          "\t<name>Traffic</name>\n\t<mode>2</mode>\n\t<offset>0x000000000000E03F</offset>\n"
+          "\t<startarray>\n\t\t<int>1</int>\n\t\t<int>5</int>\n\t</startarray>\n"
+          "\t<stoparray>\n\t\t<int>3</int>\n\t\t<int>12</int>\n\t</stoparray>\n"
+          "\t<enable>0</enable>\n\t<display>1</display>\n\t<displaymode>3</displaymode>\n"
+          "\t<pen>\n\t\t<stylename>NoName</stylename>\n\t\t<style>" +
+          pen +
+          "</style>\n\t\t<width>6</width>\n\t</pen>\n"
+          "\t<color>255,0,0</color>\n"
+          "\t<fill>\n\t\t<fillname>Dots</fillname>\n\t\t<pattern>0x01000200030004000500060007000800</pattern>\n"
+          "\t\t<pattype>5</pattype>\n\t\t<forecolor>65280</forecolor>\n\t\t<backcolor>16777215</backcolor>\n"
+          "\t\t<backmode>1</backmode>\n\t</fill>\n"
+          "\t<foreground>0,255,0</foreground>\n\t<background>255,255,255</background>\n"
+          "\t<flagcount>2</flagcount>\n\t<maskflag>\n\t\t<int>7</int>\n\t\t<int>4294967295</int>\n\t</maskflag>\n"));
   CKTDoc doc;
   const std::string first = XMLText(mask, &doc);
   const std::string second = XMLRoundTrip(first, CKTMask(), &doc);

@@ -32,8 +32,4 @@ std::string HexOf(const void* bytes, size_t count) {
 std::string HexDouble(double value) { return HexOf(&value, sizeof value); }
 std::string HexFloat(float value) { return HexOf(&value, sizeof value); }
 
-std::string Wrap(const std::string& content) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n" + content + "</qxwxml>\n\n";
-}
-
 }  // namespace measuretest

@@ -36,6 +36,7 @@ CArchiveException::Cause ReadForm(Object& object, const Form& form, void (*write
 }
 
 // XML texts, read back and round trips, with a document as the context.
+using testsupport::DocumentText;
 using testsupport::ReadXML;
 using testsupport::XMLRoundTrip;
 using testsupport::XMLText;
@@ -44,8 +45,5 @@ using testsupport::XMLText;
 std::string HexOf(const void* bytes, size_t count);
 std::string HexDouble(double value);
 std::string HexFloat(float value);
-
-// The XML document around the root's content: declaration, "qxwxml", the lines at depth 1.
-std::string Wrap(const std::string& content);
 
 }  // namespace measuretest

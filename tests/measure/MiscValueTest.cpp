@@ -84,26 +84,28 @@ TEST(MiscValue, XMLByKind) {
   text.nm = u"Room";
   text.s = u"A & B";
   text.m = -1;
-  EXPECT_EQ(XMLText(text), Wrap("\t<t>0</t>\n\t<id>0</id>\n\t<m>-1</m>\n\t<nm>Room</nm>\n\t<s>A &amp; B</s>\n"));
+  EXPECT_EQ(XMLText(text),
+            DocumentText("\t<t>0</t>\n\t<id>0</id>\n\t<m>-1</m>\n\t<nm>Room</nm>\n\t<s>A &amp; B</s>\n"));
 
   CMiscValue real;
   real.t = 1;
   real.id = 2;
   real.r = 1.0;
-  EXPECT_EQ(XMLText(real), Wrap("\t<t>1</t>\n\t<id>2</id>\n\t<m>0</m>\n\t<nm/>\n\t<r>0x000000000000F03F</r>\n"));
+  EXPECT_EQ(XMLText(real),
+            DocumentText("\t<t>1</t>\n\t<id>2</id>\n\t<m>0</m>\n\t<nm/>\n\t<r>0x000000000000F03F</r>\n"));
 
   CMiscValue dword;
   dword.t = 3;
   dword.id = 4;
   dword.dw = 4294967295u;
-  EXPECT_EQ(XMLText(dword), Wrap("\t<t>3</t>\n\t<id>4</id>\n\t<m>0</m>\n\t<nm/>\n\t<dw>4294967295</dw>\n"));
+  EXPECT_EQ(XMLText(dword), DocumentText("\t<t>3</t>\n\t<id>4</id>\n\t<m>0</m>\n\t<nm/>\n\t<dw>4294967295</dw>\n"));
 
   CMiscValue marker;
   marker.t = 4;
   marker.id = -1;
   marker.s = u"not written";
   marker.dw = 5;
-  EXPECT_EQ(XMLText(marker), Wrap("\t<t>4</t>\n\t<id>-1</id>\n\t<m>0</m>\n\t<nm/>\n"));
+  EXPECT_EQ(XMLText(marker), DocumentText("\t<t>4</t>\n\t<id>-1</id>\n\t<m>0</m>\n\t<nm/>\n"));
 }
 
 TEST(MiscValue, RoundTripOfAnArray) {
@@ -119,9 +121,10 @@ TEST(MiscValue, RoundTripOfAnArray) {
   values.push_back(&a);
   values.push_back(&b);
   const std::string first = XMLText(values, &doc);
-  EXPECT_EQ(first, Wrap("\t<miscarray>\n\t\t<nd>\n\t\t\t<t>0</t>\n\t\t\t<id>12</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n"
-                        "\t\t\t<s>Text _TRSP#@</s>\n\t\t</nd>\n\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>13</id>\n"
-                        "\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<dw>77</dw>\n\t\t</nd>\n\t</miscarray>\n"));
+  EXPECT_EQ(first,
+            DocumentText("\t<miscarray>\n\t\t<nd>\n\t\t\t<t>0</t>\n\t\t\t<id>12</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n"
+                         "\t\t\t<s>Text _TRSP#@</s>\n\t\t</nd>\n\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>13</id>\n"
+                         "\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<dw>77</dw>\n\t\t</nd>\n\t</miscarray>\n"));
   CMiscArray copy;
   ReadXML(first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &doc);
   ASSERT_EQ(copy.size(), 2u);
@@ -133,8 +136,8 @@ TEST(MiscValue, RoundTripOfAnArray) {
 TEST(Marker, XMLAndRoundTrip) {
   CKTMarkerArray markers;
   markers.emplace_back(31, u"Last", RGB(64, 128, 255));
-  EXPECT_EQ(XMLText(markers), Wrap("\t<markerarray>\n\t\t<n>\n\t\t\t<bit>31</bit>\n\t\t\t<name>Last</name>\n"
-                                   "\t\t\t<color>64,128,255</color>\n\t\t</n>\n\t</markerarray>\n"));
+  EXPECT_EQ(XMLText(markers), DocumentText("\t<markerarray>\n\t\t<n>\n\t\t\t<bit>31</bit>\n\t\t\t<name>Last</name>\n"
+                                           "\t\t\t<color>64,128,255</color>\n\t\t</n>\n\t</markerarray>\n"));
   CKTDoc doc;
   const std::string first = XMLText(markers, &doc);
   const std::string second = XMLRoundTrip(first, CKTMarkerArray(), &doc);
@@ -219,10 +222,10 @@ TEST(WaveHeader, XML) {
   CKTWAVE_Header header = ReadHeader(WaveHeaderBytes(form));
   header.starttime = 10.0;
   EXPECT_EQ(XMLText(header),
-            Wrap("\t<samplecount>48000</samplecount>\n\t<starttime>0x0000000000002440</starttime>\n"
-                 "\t<chnumber>0</chnumber>\n\t<scale>0x0000003F</scale>\n\t<ovrlpeak>0x0000803E</ovrlpeak>\n"
-                 "\t<wfxformattag>1</wfxformattag>\n\t<wfxnch>1</wfxnch>\n\t<wfxsr>48000</wfxsr>\n"
-                 "\t<wfxbps>96000</wfxbps>\n\t<wfxalign>2</wfxalign>\n\t<wfxbits>16</wfxbits>\n"));
+            DocumentText("\t<samplecount>48000</samplecount>\n\t<starttime>0x0000000000002440</starttime>\n"
+                         "\t<chnumber>0</chnumber>\n\t<scale>0x0000003F</scale>\n\t<ovrlpeak>0x0000803E</ovrlpeak>\n"
+                         "\t<wfxformattag>1</wfxformattag>\n\t<wfxnch>1</wfxnch>\n\t<wfxsr>48000</wfxsr>\n"
+                         "\t<wfxbps>96000</wfxbps>\n\t<wfxalign>2</wfxalign>\n\t<wfxbits>16</wfxbits>\n"));
   CKTWAVE_Header version0 = ReadHeader(WaveHeaderBytes(WaveForm{.version = 0}));
   const std::string text = XMLText(version0);
   EXPECT_NE(text.find("<scale>0x0000803F</scale>"), std::string::npos);

@@ -638,19 +638,20 @@ TEST_F(MisureTest, XMLOfAMeasurement) {
   form.blocks = {block};
   CMisure* m = LoadOne(MeasurementArchive(form));
   ASSERT_NE(m, nullptr);
-  EXPECT_EQ(XMLText(*m, &m_doc),
-            Wrap("\t<guid>0x1032547698BADCFE0001020304050607</guid>\n"
-                 "\t<timestamp>2001/09/09 03:46:40</timestamp>\n"
-                 "\t<name>Run</name>\n\t<site/>\n\t<operator/>\n\t<instrument/>\n\t<calibration/>\n\t<notes/>\n"
-                 "\t<type>1</type>\n\t<runtime>0x0000000000000000</runtime>\n"
-                 "\t<anlzid>4294967295</anlzid>\n\t<sktableid>0</sktableid>\n"
-                 "\t<miscarray>\n\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>9</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n"
-                 "\t\t\t<dw>3</dw>\n\t\t</nd>\n\t</miscarray>\n"
-                 "\t<markerarray>\n\t\t<n>\n\t\t\t<bit>1</bit>\n\t\t\t<name>Ev</name>\n\t\t\t<color>0,0,0</color>\n"
-                 "\t\t</n>\n\t</markerarray>\n"
-                 "\t<mblockarray>\n\t\t<mblocknode>\n\t\t\t<blockid>1</blockid>\n\t\t\t<nspectra>2</nspectra>\n"
-                 "\t\t\t<deltatime>0x000000000000F03F</deltatime>\n\t\t\t<rt60exid>-1</rt60exid>\n"
-                 "\t\t\t<valuearray/>\n\t\t\t<channelarray/>\n\t\t</mblocknode>\n\t</mblockarray>\n"));
+  EXPECT_EQ(
+      XMLText(*m, &m_doc),
+      DocumentText("\t<guid>0x1032547698BADCFE0001020304050607</guid>\n"
+                   "\t<timestamp>2001/09/09 03:46:40</timestamp>\n"
+                   "\t<name>Run</name>\n\t<site/>\n\t<operator/>\n\t<instrument/>\n\t<calibration/>\n\t<notes/>\n"
+                   "\t<type>1</type>\n\t<runtime>0x0000000000000000</runtime>\n"
+                   "\t<anlzid>4294967295</anlzid>\n\t<sktableid>0</sktableid>\n"
+                   "\t<miscarray>\n\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>9</id>\n\t\t\t<m>0</m>\n\t\t\t<nm/>\n"
+                   "\t\t\t<dw>3</dw>\n\t\t</nd>\n\t</miscarray>\n"
+                   "\t<markerarray>\n\t\t<n>\n\t\t\t<bit>1</bit>\n\t\t\t<name>Ev</name>\n\t\t\t<color>0,0,0</color>\n"
+                   "\t\t</n>\n\t</markerarray>\n"
+                   "\t<mblockarray>\n\t\t<mblocknode>\n\t\t\t<blockid>1</blockid>\n\t\t\t<nspectra>2</nspectra>\n"
+                   "\t\t\t<deltatime>0x000000000000F03F</deltatime>\n\t\t\t<rt60exid>-1</rt60exid>\n"
+                   "\t\t\t<valuearray/>\n\t\t\t<channelarray/>\n\t\t</mblocknode>\n\t</mblockarray>\n"));
   const std::string first = XMLText(*m, &m_doc);
   const std::string second = XMLRoundTrip(first, CMisure(), &m_doc);
   EXPECT_EQ(first, second);

@@ -17,7 +17,7 @@
 namespace {
 
 using qxtools::FillForm;
-using stylestest::Document;
+using testsupport::DocumentText;
 
 std::vector<uint8_t> FillBytes(const FillForm& form) {
   qxtools::ArchiveWriter w;
@@ -138,26 +138,28 @@ TEST(Fill, XMLText) {
   CKTFill fill;
   stylestest::Load(fill, FillBytes(PatternedForm()));
   fill.m_nBackMode = -1;
-  EXPECT_EQ(FillXML(fill), Document("\t<fill>\n"
-                                    "\t\t<fillname>Hatch</fillname>\n"
-                                    "\t\t<pattern>0x01000200030004000500060007000800</pattern>\n"
-                                    "\t\t<pattype>5</pattype>\n"
-                                    "\t\t<forecolor>33023</forecolor>\n"
-                                    "\t\t<backcolor>16711680</backcolor>\n"
-                                    "\t\t<backmode>65535</backmode>\n"
-                                    "\t</fill>\n"
-                                    "\t<foreground>255,128,0</foreground>\n"
-                                    "\t<background>0,0,255</background>\n"));
+  EXPECT_EQ(FillXML(fill), DocumentText("\t<fill>\n"
+                                        "\t\t<fillname>Hatch</fillname>\n"
+                                        "\t\t<pattern>0x01000200030004000500060007000800</pattern>\n"
+                                        "\t\t<pattype>5</pattype>\n"
+                                        "\t\t<forecolor>33023</forecolor>\n"
+                                        "\t\t<backcolor>16711680</backcolor>\n"
+                                        "\t\t<backmode>65535</backmode>\n"
+                                        "\t</fill>\n"
+                                        "\t<foreground>255,128,0</foreground>\n"
+                                        "\t<background>0,0,255</background>\n"));
   CKTFill plain;
   EXPECT_EQ(testsupport::XMLText([&](CKTAXMLArchive& ar) { plain.SerializeXML(ar, "barfill"); }),
-            Document("\t<barfill>\n"
-                     "\t\t<fillname/>\n"
-                     "\t\t<pattern>0x" + std::string(32, '0') + "</pattern>\n"
-                     "\t\t<pattype>0</pattype>\n"
-                     "\t\t<forecolor>0</forecolor>\n"
-                     "\t\t<backcolor>16777215</backcolor>\n"
-                     "\t\t<backmode>0</backmode>\n"
-                     "\t</barfill>\n"));
+            DocumentText("\t<barfill>\n"
+                         "\t\t<fillname/>\n"
+                         "\t\t<pattern>0x" +
+                         std::string(32, '0') +
+                         "</pattern>\n"
+                         "\t\t<pattype>0</pattype>\n"
+                         "\t\t<forecolor>0</forecolor>\n"
+                         "\t\t<backcolor>16777215</backcolor>\n"
+                         "\t\t<backmode>0</backmode>\n"
+                         "\t</barfill>\n"));
 }
 
 TEST(Fill, XMLRoundTrip) {

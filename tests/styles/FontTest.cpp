@@ -15,7 +15,7 @@
 namespace {
 
 using qxtools::FontForm;
-using stylestest::Document;
+using testsupport::DocumentText;
 
 std::vector<uint8_t> FontBytes(const FontForm& form) {
   qxtools::ArchiveWriter w;
@@ -142,15 +142,15 @@ TEST(Font, XMLText) {
   font.m_nPitch = 34;
   SetFixedText(font.m_szFaceName, u"Times & Roman");
   font.m_crColor = COLORREF{0x800000FFu};
-  EXPECT_EQ(FontXML(font), Document("\t<textfont>\n"
-                                    "\t\t<pointsize>65528</pointsize>\n"
-                                    "\t\t<weight>700</weight>\n"
-                                    "\t\t<flags>3</flags>\n"
-                                    "\t\t<charset>238</charset>\n"
-                                    "\t\t<pitch>34</pitch>\n"
-                                    "\t\t<facename>Times &amp; Roman</facename>\n"
-                                    "\t\t<color>2147483903</color>\n"
-                                    "\t</textfont>\n"));
+  EXPECT_EQ(FontXML(font), DocumentText("\t<textfont>\n"
+                                        "\t\t<pointsize>65528</pointsize>\n"
+                                        "\t\t<weight>700</weight>\n"
+                                        "\t\t<flags>3</flags>\n"
+                                        "\t\t<charset>238</charset>\n"
+                                        "\t\t<pitch>34</pitch>\n"
+                                        "\t\t<facename>Times &amp; Roman</facename>\n"
+                                        "\t\t<color>2147483903</color>\n"
+                                        "\t</textfont>\n"));
   EXPECT_EQ(font.m_nVersion, 1);
 }
 

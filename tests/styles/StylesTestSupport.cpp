@@ -17,8 +17,4 @@ size_t Load(CObject& record, const std::vector<uint8_t>& bytes, unsigned codePag
   return left;
 }
 
-std::string Document(const std::string& lines) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n" + lines + "</qxwxml>\n\n";
-}
-
 }  // namespace stylestest

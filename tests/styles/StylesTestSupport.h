@@ -18,7 +18,4 @@ namespace stylestest {
 // bytes were left unread.
 size_t Load(CObject& record, const std::vector<uint8_t>& bytes, unsigned codePage = 1252);
 
-// The XML declaration and root element around the lines, each of which ends with a line feed.
-std::string Document(const std::string& lines);
-
 }  // namespace stylestest

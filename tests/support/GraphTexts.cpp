@@ -5,11 +5,9 @@
 #include <algorithm>
 #include <utility>
 
-namespace graphtest {
+#include "support/XMLTexts.h"
 
-std::string Document(const std::string& lines) {
-  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n" + lines + "</qxwxml>\n\n";
-}
+namespace graphtest {
 
 std::string Line(int depth, const std::string& key, const std::string& value) {
   const std::string indent(static_cast<size_t>(depth), '\t');
@@ -289,15 +287,15 @@ std::string OldestDocumentGraphRow(const GraphDocumentIds& ids) {
       StoredDataSourceElement(2, 3, {{"id", "2"}, {"weight", "3"}, {"refaxisid", "2"}});
   const std::string mainAxis = OldAxis(1, "mainaxis", ids, {{"id", "1"}, {"unitid", "22"}});
   const std::string axes = OldAxis(2, "axisnode", ids, {{"id", "2"}});
-  return Document(CommonLines(1) +
-                  GraphLines(1, Merged(StoredGraphParts(),
-                                       {{"mainaxis", mainAxis},
-                                        {"axisarray", Element(1, "axisarray", axes)},
-                                        {"legend", legend},
-                                        {"name", "Oldest"},
-                                        {"id", "1"},
-                                        {"markerheight", "100"},
-                                        {"datasourcearray", Element(1, "datasourcearray", curves)}})));
+  return testsupport::DocumentText(
+      CommonLines(1) +
+      GraphLines(1, Merged(StoredGraphParts(), {{"mainaxis", mainAxis},
+                                                {"axisarray", Element(1, "axisarray", axes)},
+                                                {"legend", legend},
+                                                {"name", "Oldest"},
+                                                {"id", "1"},
+                                                {"markerheight", "100"},
+                                                {"datasourcearray", Element(1, "datasourcearray", curves)}})));
 }
 
 std::string NewestDocumentGraphRow(const GraphDocumentIds& ids) {
@@ -308,20 +306,20 @@ std::string NewestDocumentGraphRow(const GraphDocumentIds& ids) {
   const std::string axes =
       StoredAxisElement(2, "axisnode", 8, {{"id", "2"}}) + StoredAxisElement(2, "axisnode", 3, {{"id", "3"}});
   const std::string mainAxis = StoredAxisElement(1, "mainaxis", 8, {{"id", "1"}, {"unitid", "18"}});
-  return Document(CommonLines(1) +
-                  GraphLines(1, Merged(StoredGraphParts(),
-                                       {{"mainaxis", mainAxis},
-                                        {"axisarray", Element(1, "axisarray", axes)},
-                                        {"highlightpen", StoredPenLines(1, "highlightpen")},
-                                        {"name", "Newest"},
-                                        {"id", "2"},
-                                        {"refcurveid", std::to_string(ids.refCurve2)},
-                                        {"refpen", StoredPenLines(1, "refpen")},
-                                        {"markerheight", "50"},
-                                        {"markerborder", StoredPenLines(1, "markerborder")},
-                                        {"markerseparator", StoredPenLines(1, "markerseparator")},
-                                        {"markerfill", StoredFillLines(1, "markerfill")},
-                                        {"datasourcearray", Element(1, "datasourcearray", curves)}})));
+  return testsupport::DocumentText(
+      CommonLines(1) +
+      GraphLines(1, Merged(StoredGraphParts(), {{"mainaxis", mainAxis},
+                                                {"axisarray", Element(1, "axisarray", axes)},
+                                                {"highlightpen", StoredPenLines(1, "highlightpen")},
+                                                {"name", "Newest"},
+                                                {"id", "2"},
+                                                {"refcurveid", std::to_string(ids.refCurve2)},
+                                                {"refpen", StoredPenLines(1, "refpen")},
+                                                {"markerheight", "50"},
+                                                {"markerborder", StoredPenLines(1, "markerborder")},
+                                                {"markerseparator", StoredPenLines(1, "markerseparator")},
+                                                {"markerfill", StoredFillLines(1, "markerfill")},
+                                                {"datasourcearray", Element(1, "datasourcearray", curves)}})));
 }
 
 std::string MiddleDocumentGraphRow(const GraphDocumentIds& ids) {
@@ -331,14 +329,15 @@ std::string MiddleDocumentGraphRow(const GraphDocumentIds& ids) {
       StoredDataSourceElement(2, 5, {{"id", "5"}, {"weight", std::to_string(-ids.weight2)}});
   // Unit index 7 maps to unit 22, whose graphs keep their reference curve.
   const std::string mainAxis = StoredAxisElement(1, "mainaxis", 4, {{"id", "1"}, {"unitid", "22"}});
-  return Document(CommonLines(1) + GraphLines(1, Merged(StoredGraphParts(),
-                                                        {{"mainaxis", mainAxis},
-                                                         {"name", "Middle"},
-                                                         {"id", "3"},
-                                                         {"refcurveid", std::to_string(ids.refCurve1)},
-                                                         {"refpen", StoredPenLines(1, "refpen")},
-                                                         {"markerheight", "100"},
-                                                         {"datasourcearray", Element(1, "datasourcearray", curves)}})));
+  return testsupport::DocumentText(
+      CommonLines(1) +
+      GraphLines(1, Merged(StoredGraphParts(), {{"mainaxis", mainAxis},
+                                                {"name", "Middle"},
+                                                {"id", "3"},
+                                                {"refcurveid", std::to_string(ids.refCurve1)},
+                                                {"refpen", StoredPenLines(1, "refpen")},
+                                                {"markerheight", "100"},
+                                                {"datasourcearray", Element(1, "datasourcearray", curves)}})));
 }
 
 }  // namespace graphtest

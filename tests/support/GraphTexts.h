@@ -13,9 +13,6 @@
 
 namespace graphtest {
 
-// The XML declaration and root element around the lines.
-std::string Document(const std::string& lines);
-
 // Expected texts. Each gives lines at the given depth of tabs, each ending with a line feed.
 std::string Line(int depth, const std::string& key, const std::string& value);
 // A pen structure: the name (empty for none), no dashes, the width.

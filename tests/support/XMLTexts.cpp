@@ -9,6 +9,10 @@
 
 namespace testsupport {
 
+std::string DocumentText(const std::string& lines) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n" + lines + "</qxwxml>\n\n";
+}
+
 bool IsWellFormed(const std::string& text) {
   TempFolder folder;
   const std::string path = folder.Join("text.xml");

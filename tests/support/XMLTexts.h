@@ -1,6 +1,7 @@
 #pragma once
-// XML texts in tests: xmllint as an outside judge of well-formedness, reading archives over a
-// parsed text, and an object's text written, read back and written again.
+// XML texts in tests: the document around expected lines, xmllint as an outside judge of
+// well-formedness, reading archives over a parsed text, and an object's text written, read back
+// and written again.
 
 #include <memory>
 #include <string>
@@ -12,6 +13,10 @@
 #include "support/ValuePrinters.h"
 
 namespace testsupport {
+
+// The XML declaration and the "qxwxml" root element around the lines, each of which ends with a
+// line feed: the text a document writer gives.
+std::string DocumentText(const std::string& lines);
 
 // Whether xmllint --noout accepts the text.
 bool IsWellFormed(const std::string& text);
