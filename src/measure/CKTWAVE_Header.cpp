@@ -148,22 +148,19 @@ int32_t TrackChannelNumber(const CMisure& measurement) {
                                platform::ErrorText(error) + u" (temporary folder " + platform::TempFolder() + u")");
 }
 
-bool CreateTrackFile(platform::TemporaryFile& file) {
+void CreateTrackFile(platform::TemporaryFile& file) {
   if (!file.Create(GetTempFolder(), u".tmp", u"~", platform::TickCount())) TemporaryFileFailed(file.GetFile().Error());
-  return true;
 }
 
-bool WriteFloats(platform::TemporaryFile& file, const std::vector<float>& values, size_t count) {
+void WriteFloats(platform::TemporaryFile& file, const std::vector<float>& values, size_t count) {
   static_assert(std::endian::native == std::endian::little, "floats are stored little-endian");
   if (!file.GetFile().Write(values.data(), count * sizeof(float))) TemporaryFileFailed(file.GetFile().Error());
-  return true;
 }
 
 // Converts the track's samples from the stream's cursor on into the files (the second only for
 // a track of two channels): frames until the header's count or the end of the stream. The
-// headers get the frames converted and each channel's peak. False when a file could not be
-// written.
-bool ConvertTrack(platform::Stream& stream, const SampleReader& reader, const WAVEFORMATEX& stored,
+// headers get the frames converted and each channel's peak.
+void ConvertTrack(platform::Stream& stream, const SampleReader& reader, const WAVEFORMATEX& stored,
                   platform::TemporaryFile* files[2], CKTWAVE_Header* headers[2]) {
   const size_t channels = stored.nChannels == 2 ? 2 : 1;
   const size_t align = stored.nBlockAlign;
@@ -186,7 +183,7 @@ bool ConvertTrack(platform::Stream& stream, const SampleReader& reader, const WA
     for (size_t channel = 0; channel < channels; ++channel) {
       reader.ReadChannel(bytes.data() + channel * reader.width, align, frames, values.data());
       for (size_t j = 0; j < frames; ++j) peaks[channel] = std::max(peaks[channel], std::fabs(values[j]));
-      if (!WriteFloats(*files[channel], values, frames)) return false;
+      WriteFloats(*files[channel], values, frames);
     }
     done += frames;
     if (frames < n) break;
@@ -195,16 +192,14 @@ bool ConvertTrack(platform::Stream& stream, const SampleReader& reader, const WA
     headers[channel]->samplecount = done;
     headers[channel]->ovrlpeak = peaks[channel];
   }
-  return true;
 }
 
 // Copies the rest of the stream into the file.
-bool CopyTrack(platform::Stream& stream, platform::TemporaryFile& file) {
+void CopyTrack(platform::Stream& stream, platform::TemporaryFile& file) {
   std::vector<uint8_t> piece(kCopyPiece);
   for (size_t got; (got = stream.Read(piece.data(), piece.size())) > 0;) {
     if (!file.GetFile().Write(piece.data(), got)) TemporaryFileFailed(file.GetFile().Error());
   }
-  return true;
 }
 
 }  // namespace
@@ -309,12 +304,15 @@ void CWaveArray::ExtractAudioTrack(const CMisure& measurement, size_t k, platfor
       }
       platform::TemporaryFile* files[2] = {&file1, &file2};
       CKTWAVE_Header* headers[2] = {&header1, &header2};
-      written = CreateTrackFile(file1) && (!stereo || CreateTrackFile(file2)) &&
-                ConvertTrack(*stream, *reader, stored.format, files, headers);
+      CreateTrackFile(file1);
+      if (stereo) CreateTrackFile(file2);
+      ConvertTrack(*stream, *reader, stored.format, files, headers);
     } else {
       if (channel != 0) header1.chnumber = channel;
-      written = CreateTrackFile(file1) && CopyTrack(*stream, file1);
+      CreateTrackFile(file1);
+      CopyTrack(*stream, file1);
     }
+    written = true;
   } catch (const CArchiveException&) {
     // A header of an unknown version: the track is left out.
   } catch (const platform::CompoundFileError&) {

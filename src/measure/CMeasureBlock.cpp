@@ -218,9 +218,8 @@ void CMeasureBlock::ConvertRecordLayout() {
 void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, int32_t block) {
   const int64_t oldSize = m_nOldRecordSize;
   const int64_t newSize = m_nRecordSize;
-  const auto tooLarge = [&] {
-    db.NoteRefusal(u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement), u"its records are too large");
-  };
+  const std::u16string blockName = u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement);
+  const auto tooLarge = [&] { db.NoteRefusal(blockName, u"its records are too large"); };
   if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return tooLarge();
   // A large record that the whole stream cannot hold is not there: rather than a buffer sized by
   // the stored layout alone, the table gets no rows.
@@ -231,8 +230,7 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
   }
   if (oldSize > 0 && static_cast<uint64_t>(oldSize) > std::max(streamBytes, kSmallRecordBytes)) {
     db.CreateSampleTable(measurement, block);
-    db.NoteRefusal(u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement),
-                   u"its records are larger than its stream");
+    db.NoteRefusal(blockName, u"its records are larger than its stream");
     return;
   }
   const RecordConversion conversion(*this, static_cast<size_t>(std::max<int64_t>(oldSize, 0)),
@@ -274,8 +272,7 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
     }
   } catch (const platform::CompoundFileError& error) {
     // A damaged stream ends the block's rows where it breaks.
-    db.NoteRefusal(u"records of block " + DecimalText(block) + u" of measurement " + DecimalText(measurement),
-                   u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
+    db.NoteRefusal(u"records of " + blockName, u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
   }
 }
 
