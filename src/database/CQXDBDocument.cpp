@@ -186,6 +186,12 @@ int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<cons
 
 int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
                               platform::File& data) {
+  FileBlobSource source(data);
+  return WriteAudio(id, measurementId, header, source);
+}
+
+int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
+                              BlobSource& data) {
   return WriteAudioRow(id, measurementId, header, {nullptr, 0, &data});
 }
 

@@ -57,6 +57,8 @@ class CQXDBDocument : public CQXDBDocumentBase {
   // that a long track costs no more memory than a short one (see WriteImage).
   int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
                  platform::File& data);
+  // The same row with the source's bytes as its data, streamed into the row in chunks.
+  int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, BlobSource& data);
   // The GUID's 16 bytes in memory order; stored as braced upper-case text. The name is kept to
   // 64 characters.
   int WriteMeasure(int32_t& id, std::u16string_view name, int64_t time,

@@ -56,8 +56,8 @@ int CQXDBDocumentBase::RunUpsert(CQXDBTable& table, const int32_t& id, bool exis
   statement.AddValue(0, &id, sizeof id);
   int column = 1;
   for (const Field& field : columns) {
-    if (field.file != nullptr) {
-      statement.AddFileValue(column++, *field.file);
+    if (field.source != nullptr) {
+      statement.AddSourceValue(column++, *field.source);
     } else {
       statement.AddValue(column++, field.data, field.size);
     }
@@ -86,7 +86,8 @@ int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurement
 
 int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurementId,
                                   std::u16string_view name, platform::File& data) {
-  return WriteImageRow(id, type, measurementId, name, {nullptr, 0, &data});
+  FileBlobSource source(data);
+  return WriteImageRow(id, type, measurementId, name, {nullptr, 0, &source});
 }
 
 int CQXDBDocumentBase::WriteImageRow(int32_t& id, int32_t type, int32_t measurementId,

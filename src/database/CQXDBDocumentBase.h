@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/BlobSource.h"
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBTable.h"
 #include "system/File.h"
@@ -42,11 +43,11 @@ class CQXDBDocumentBase : public CQXDBDatabase {
   bool ReadGenericStream(int32_t number, std::vector<uint8_t>& bytes);
 
  protected:
-  // A column value of a writer: its bytes and their size, or a file that holds a blob's bytes.
+  // A column value of a writer: its bytes and their size, or the source of a blob's bytes.
   struct Field {
     const void* data;
     std::size_t size;
-    platform::File* file = nullptr;
+    BlobSource* source = nullptr;
   };
   enum class ReadOutcome { kFound, kMissing, kFailed };
 

@@ -7,12 +7,12 @@
 #include <limits>
 
 #include "archive/ValueHelpers.h"
+#include "database/BlobSource.h"
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBTable.h"
 #include "database/CQXDBUndoJournal.h"
 #include "database/SqlBlob.h"
 #include "database/SqlCommand.h"
-#include "system/File.h"
 #include "system/Guid.h"
 #include "system/Text.h"
 
@@ -67,28 +67,13 @@ void AppendBytes(std::vector<uint8_t>& out, const CQXDBValue& value) {
   if (bytes != nullptr) out.insert(out.end(), bytes, bytes + value.size);
 }
 
-constexpr const char* kUnreadableBlobFile = "The file of a blob cannot be read.";
-
-uint64_t FileBlobSize(platform::File& file) {
-  const int64_t size = file.Size();
-  if (size < 0) throw SqlException(SQLITE_IOERR, kUnreadableBlobFile);
-  return static_cast<uint64_t>(size);
-}
-
-// Exactly size bytes from offset, else the blob's file cannot be read.
-void ReadFileAt(platform::File& file, uint64_t offset, uint8_t* buffer, size_t size) {
-  if (file.ReadAt(offset, buffer, size) != static_cast<int64_t>(size)) {
-    throw SqlException(SQLITE_IOERR, kUnreadableBlobFile);
-  }
-}
-
-std::vector<uint8_t> ReadWholeFile(platform::File& file, uint64_t size) {
+std::vector<uint8_t> ReadWholeSource(BlobSource& source, uint64_t size) {
   // SQLite takes no blob beyond this, and it keeps the buffer within reason.
   if (size > static_cast<uint64_t>(std::numeric_limits<int>::max())) {
     throw SqlException(SQLITE_TOOBIG, sqlite3_errstr(SQLITE_TOOBIG));
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  ReadFileAt(file, 0, bytes.data(), bytes.size());
+  source.ReadAt(0, bytes.data(), bytes.size());
   return bytes;
 }
 
@@ -101,7 +86,7 @@ void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXD
                    values[0].size >= sizeof(int32_t) &&
                    IsStoredAsGiven(ReadScalar<int32_t>(values[0]));
   const bool compress = IsCompressed(kind);
-  // Room for two buffers a value (a coded file blob needs both), so none of them moves.
+  // Room for two buffers a value (a coded streamed blob needs both), so none of them moves.
   blobs.storage.reserve(blobs.storage.size() + 2 * values.size());
   for (const CQXDBValue& value : values) {
     if (value.column < 0 || value.column >= table.ColumnCount()) {
@@ -134,15 +119,15 @@ void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXD
       case kColumnBlob: {
         std::span<const uint8_t> bytes{static_cast<const uint8_t*>(value.data),
                                        value.data != nullptr ? value.size : 0};
-        if (value.file != nullptr) {
-          const uint64_t size = FileBlobSize(*value.file);
+        if (value.source != nullptr) {
+          const uint64_t size = value.source->Size();
           if (!statement.Database()->CodesBlobs(raw)) {
             command.BindZeroBlob(size);
             blobs.streamed.push_back(&value);
             break;
           }
           // A coding works on the whole bytes.
-          blobs.storage.push_back(ReadWholeFile(*value.file, size));
+          blobs.storage.push_back(ReadWholeSource(*value.source, size));
           bytes = blobs.storage.back();
         }
         blobs.storage.emplace_back();
@@ -168,8 +153,8 @@ void CQXDBStatement::AddValue(int column, const void* value, size_t size) {
   m_values.push_back({column, value, size});
 }
 
-void CQXDBStatement::AddFileValue(int column, platform::File& file) {
-  m_values.push_back({column, nullptr, 0, &file});
+void CQXDBStatement::AddSourceValue(int column, BlobSource& source) {
+  m_values.push_back({column, nullptr, 0, &source});
 }
 
 void CQXDBStatement::AddWhere(int column, const void* value, size_t size) {
@@ -261,12 +246,12 @@ void CQXDBStatement::WriteStreamedBlobs(SqlConnection& connection, const CQXDBTa
     const uint64_t size = blob.Size();
     for (uint64_t offset = 0; offset < size;) {
       const size_t piece = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - offset));
-      ReadFileAt(*value->file, offset, chunk.data(), piece);
+      value->source->ReadAt(offset, chunk.data(), piece);
       blob.Write(chunk.data(), piece, offset);
       offset += piece;
     }
-    // A file that grew meanwhile would lose its end.
-    if (FileBlobSize(*value->file) != size) throw SqlException(SQLITE_IOERR, kUnreadableBlobFile);
+    // A source that grew meanwhile (a file written to) would lose its end.
+    if (value->source->Size() != size) throw SqlException(SQLITE_IOERR, kUnreadableBlobFile);
   }
 }
 

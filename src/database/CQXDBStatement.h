@@ -15,7 +15,7 @@
 // For an UPDATE add AddWhereId(&id). Values are pointers to the writer's data, read by the
 // column's type code: 4-byte ints (codes 0, 8), 8-byte doubles (6) and integers (7, 9), UTF-16
 // texts of size/2 characters without terminator (1 to 5), bytes (10). They must stay alive
-// until the statement has run. A blob can come from a file instead (AddFileValue): it is
+// until the statement has run. A blob can come from a source instead (AddSourceValue): it is
 // streamed into the row in chunks and never held whole.
 
 #include <array>
@@ -28,25 +28,23 @@
 #include <string>
 #include <vector>
 
+class BlobSource;
 class CQXDBDatabase;
 class CQXDBTable;
 class CQXDBUndoJournal;
 class SqlCommand;
 class SqlConnection;
-namespace platform {
-class File;
-}
 
-// A column's value: a pointer to the writer's bytes and their size, or, for a blob, a file whose
-// whole content is the value (data null, size 0).
+// A column's value: a pointer to the writer's bytes and their size, or, for a blob, a source of
+// the value's bytes (data null, size 0).
 struct CQXDBValue {
   int column;
   const void* data;
   size_t size;
-  platform::File* file = nullptr;
+  BlobSource* source = nullptr;
 };
 
-// The piece in which a file's blob is read and written into its row.
+// The piece in which a streamed blob is read and written into its row.
 inline constexpr size_t kBlobChunkSize = 64 * 1024;
 
 class CQXDBStatement {
@@ -69,10 +67,10 @@ class CQXDBStatement {
   void SetOperation(int operation) { m_operation = operation; }
   void SetTable(int kind, std::string name);
   void AddValue(int column, const void* value, size_t size);
-  // A blob column whose value is the file's content from its start to its end, read when the
-  // statement runs (the file's position is left alone). The row must carry its first column
-  // (the id) among the values, by which the blob is found again to be filled.
-  void AddFileValue(int column, platform::File& file);
+  // A blob column whose value is the source's bytes, read when the statement runs. The row must
+  // carry its first column (the id) among the values, by which the blob is found again to be
+  // filled.
+  void AddSourceValue(int column, BlobSource& source);
   void AddWhere(int column, const void* value, size_t size);
   // The row selection of an UPDATE: the first column equals the id.
   void AddWhereId(const int32_t* id) { AddWhere(0, id, sizeof(int32_t)); }

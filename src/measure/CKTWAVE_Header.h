@@ -9,13 +9,13 @@
 #include <memory>
 #include <vector>
 
+class AudioTrackRows;
 class CKTAXMLArchive;
 class CMisure;
 
 namespace platform {
 class ByteSource;
 class Storage;
-class TemporaryFile;
 }
 
 // The sample format of a track: 18 bytes in the old forms.
@@ -67,11 +67,10 @@ class CWaveArray : public std::vector<CKTWAVE_Header> {
 
   // The measurement's storage "W" of the track streams "W1", "W2", ..., or null.
   static std::unique_ptr<platform::Storage> OpenAudioStorage(const CMisure& measurement);
-  // Track k (from 0) of the measurement into temporary files of the new form, with the headers
-  // that describe them. PCM tracks and tracks of two channels become one file of 32-bit floats
-  // per channel (file2 for the second of two); any other track is copied unchanged into file1.
-  // A track that cannot be read or written leaves both files removed.
-  static void ExtractAudioTrack(const CMisure& measurement, size_t k, platform::TemporaryFile& file1,
-                                CKTWAVE_Header& header1, platform::TemporaryFile& file2,
-                                CKTWAVE_Header& header2);
+  // Track k (from 0) of the measurement in the new form: its rows, with the headers that
+  // describe them. PCM tracks and tracks of two channels become one row of 32-bit floats per
+  // channel (header2 describes the second of two); any other track is one row of its bytes as
+  // stored. Null for a track that cannot be read.
+  static std::unique_ptr<AudioTrackRows> ExtractAudioTrack(const CMisure& measurement, size_t k,
+                                                           CKTWAVE_Header& header1, CKTWAVE_Header& header2);
 };

@@ -11,9 +11,9 @@
 #include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
 #include "document/SerializeObjectXML.h"
+#include "measure/AudioTrackRows.h"
 #include "measure/SearchTags.h"
 #include "system/Progress.h"
-#include "system/TempFiles.h"
 #include "system/Text.h"
 
 namespace {
@@ -85,26 +85,19 @@ void CMisure::AddExportKeywords(KeywordList& keywords) {
 
 void CMisure::ExportAudioTracks(CQXDBDocument& db) {
   for (size_t k = 0; k < m_arrWaves.size(); ++k) {
-    CKTWAVE_Header header1;
-    CKTWAVE_Header header2;
-    platform::TemporaryFile file1;
-    platform::TemporaryFile file2;
-    CWaveArray::ExtractAudioTrack(*this, k, file1, header1, file2, header2);
-    if (!file1.IsOpen()) {
+    CKTWAVE_Header headers[2];
+    const std::unique_ptr<AudioTrackRows> rows = CWaveArray::ExtractAudioTrack(*this, k, headers[0], headers[1]);
+    if (!rows) {
       db.NoteRefusal(u"audio track " + DecimalText(k + 1) + u" of measurement " + DecimalText(m_nNumber),
                      u"its stream is missing or damaged");
     }
-    // The start comes from the measurement's own list of tracks.
-    for (CKTWAVE_Header* header : {&header1, &header2}) {
-      header->m_nAbsoluteStart = m_arrWaves[k].m_nAbsoluteStart;
-      header->starttime = m_arrWaves[k].starttime;
-    }
-    for (auto [file, header] : {std::pair{&file1, &header1}, std::pair{&file2, &header2}}) {
-      if (!file->IsOpen()) continue;
-      const std::string xml = ObjectToXMLFileText(m_pDoc, *header);
+    for (size_t i = 0; rows && i < rows->Count(); ++i) {
+      // The start comes from the measurement's own list of tracks.
+      headers[i].m_nAbsoluteStart = m_arrWaves[k].m_nAbsoluteStart;
+      headers[i].starttime = m_arrWaves[k].starttime;
+      const std::string xml = ObjectToXMLFileText(m_pDoc, headers[i]);
       int32_t id = -1;
-      db.WriteAudio(id, static_cast<int32_t>(m_nNumber), Bytes(xml), file->GetFile());
-      file->Remove();
+      db.WriteAudio(id, static_cast<int32_t>(m_nNumber), Bytes(xml), rows->Row(i));
     }
     ReportStep();
   }

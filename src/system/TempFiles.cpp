@@ -63,17 +63,4 @@ std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view su
   return {};
 }
 
-bool TemporaryFile::Create(std::u16string_view folder, std::u16string_view suffix,
-                           std::u16string_view prefix, uint32_t firstTick) {
-  Remove();
-  m_path = CreateTempFile(folder, suffix, prefix, firstTick, m_file);
-  return !m_path.empty();
-}
-
-void TemporaryFile::Remove() {
-  m_file.Close();
-  if (!m_path.empty()) RemoveFile(m_path);
-  m_path.clear();
-}
-
 }  // namespace platform

@@ -29,29 +29,4 @@ std::u16string FreeTempFileName(std::u16string_view folder, std::u16string_view 
 std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view suffix,
                               std::u16string_view prefix, uint32_t firstTick, File& file);
 
-// A file made by CreateTempFile, open for reading and writing while the object holds it, and
-// removed when the object lets it go (Remove or the destructor), also when its user fails
-// half-way.
-class TemporaryFile {
- public:
-  TemporaryFile() = default;
-  ~TemporaryFile() { Remove(); }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  // Removes the file held so far, then makes a new one; false when none could be made.
-  bool Create(std::u16string_view folder, std::u16string_view suffix, std::u16string_view prefix,
-              uint32_t firstTick);
-  // Closes and removes the file; the object holds none afterwards.
-  void Remove();
-  bool IsOpen() const { return m_file.IsOpen(); }
-  File& GetFile() { return m_file; }
-  // Empty while the object holds no file.
-  const std::u16string& Path() const { return m_path; }
-
- private:
-  std::u16string m_path;
-  File m_file;
-};
-
 }  // namespace platform

@@ -93,25 +93,22 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
 }
 
-TEST(ConversionFailure, ATemporaryFolderThatTakesNoFileFailsADocumentWithAudio) {
+// Audio tracks go straight from the old document into their rows: a temporary folder that takes
+// no file costs them nothing.
+TEST(ConversionFailure, ATemporaryFolderThatTakesNoFileLosesNoAudio) {
   Converted converted;
+  const std::string audio = "SELECT QX_ID, QX_MeasID, QX_Header, hex(QX_Data) FROM QX_Audio ORDER BY QX_ID";
+  const Rows tracks = Query(converted.destination, audio);
+  ASSERT_FALSE(tracks.empty());
   const std::string notAFolder = converted.sandbox.Root() + "/tmp-file";
   testsupport::WriteFile(notAFolder, "");
-  struct Case {
-    std::string folder;
-    std::string reason;
-  };
-  const Case cases[] = {{converted.sandbox.Root() + "/missing", "No such file or directory"},
-                        {notAFolder, "Not a directory"}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folder);
-    apptest::ScopedEnv tmp("TMPDIR", c.folder.c_str());
+  for (const std::string& folder : {converted.sandbox.Root() + "/missing", notAFolder}) {
+    SCOPED_TRACE(folder);
+    apptest::ScopedEnv tmp("TMPDIR", folder.c_str());
     const auto result = RunProgram({apptest::HostPath(), converted.source, converted.destination});
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(apptest::WithoutHostLines(result.err),
-              "Conversion failed: an audio track's temporary file could not be written: " + c.reason +
-                  " (temporary folder " + c.folder + ")\n");
-    converted.ExpectUnchanged();
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), "");
+    EXPECT_EQ(Query(converted.destination, audio), tracks);
   }
 }
 
