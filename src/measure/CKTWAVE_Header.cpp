@@ -1,10 +1,6 @@
 #include "measure/CKTWAVE_Header.h"
 
-#include <algorithm>
-#include <bit>
-#include <cmath>
 #include <cstring>
-#include <optional>
 #include <string>
 
 #include "archive/CKTAXMLArchive.h"
@@ -16,9 +12,7 @@
 #include "classlib/ByteSource.h"
 #include "classlib/CArchiveException.h"
 #include "compoundfile/CompoundFile.h"
-#include "system/LittleEndian.h"
 #include "classlib/StreamByteSource.h"
-#include "system/Time.h"
 
 namespace {
 
