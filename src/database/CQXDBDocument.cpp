@@ -237,17 +237,8 @@ int CQXDBDocument::WriteSaveHistory(int32_t& id, int32_t saveNumber, int64_t tim
 }
 
 CQXDBDocument::SampleTable* CQXDBDocument::FindSampleTable(int measurement, int block) {
-  auto matches = [&](std::size_t i) {
-    return m_sampleTables[i].table->Measurement() == measurement &&
-           m_sampleTables[i].table->Block() == block;
-  };
-  if (m_lastSampleTable < m_sampleTables.size() && matches(m_lastSampleTable))
-    return &m_sampleTables[m_lastSampleTable];
-  for (std::size_t i = 0; i < m_sampleTables.size(); ++i) {
-    if (matches(i)) {
-      m_lastSampleTable = i;
-      return &m_sampleTables[i];
-    }
+  for (SampleTable& entry : m_sampleTables) {
+    if (entry.table->Measurement() == measurement && entry.table->Block() == block) return &entry;
   }
   return nullptr;
 }

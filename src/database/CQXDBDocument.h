@@ -125,8 +125,6 @@ class CQXDBDocument : public CQXDBDocumentBase {
   CQXDBTable m_audio;
   CQXDBTable m_saveHistory;
   std::vector<SampleTable> m_sampleTables;
-  // Index of the last table a row went to: blocks are written one after the other.
-  std::size_t m_lastSampleTable = 0;
   // The insert of one table's rows, kept for the block's rows until they are committed, and that
   // table (set whenever the insert is).
   std::unique_ptr<SqlCommand> m_sampleInsert;

@@ -34,8 +34,8 @@ size_t SameMaskHash(const CKTMask& mask) {
   return hash;
 }
 
-// The intervals of a mask while many masks merge into it: AddInterval's insertion and walk on a
-// tree, so that intervals arriving in any order cost log n each instead of moving the arrays.
+// The intervals of a mask while masks merge into it, on a tree, so that intervals arriving in any
+// order cost log n each instead of moving the arrays.
 class IntervalSet {
  public:
   explicit IntervalSet(const CKTMask& mask) {
@@ -45,7 +45,8 @@ class IntervalSet {
   }
 
   void Add(int32_t start, int32_t stop) {
-    // After every equal start, as AddInterval inserts it.
+    // After every equal start; then the intervals that overlap or touch merge, from the one before
+    // the new one to the first gap after it.
     const auto added = m_intervals.emplace(start, stop);
     auto j = added == m_intervals.begin() ? added : std::prev(added);
     bool past = j == added;
@@ -123,29 +124,9 @@ bool CKTMask::IsSameMask(const CKTMask& other) const {
 }
 
 void CKTMask::AddInterval(const CKTMask& other) {
-  const int32_t start = other.m_nStart;
-  // The starts stay sorted: the first start greater than the new one (strictly), so that an
-  // equal start goes after.
-  const auto first = std::upper_bound(startarray.begin(), startarray.end(), start);
-  const auto position = static_cast<size_t>(first - startarray.begin());
-  startarray.insert(startarray.begin() + static_cast<std::ptrdiff_t>(position), start);
-  stoparray.insert(stoparray.begin() + static_cast<std::ptrdiff_t>(std::min(position, stoparray.size())), other.m_nStop);
-
-  // Neighbours apart before stay apart: the walk over all intervals changes nothing before the
-  // new one and stops changing things at the first gap after it, so it begins just before it
-  // and ends there.
-  size_t j = position > 0 ? position - 1 : 0;
-  while (j + 1 < startarray.size() && j + 1 < stoparray.size()) {
-    if (int64_t{stoparray[j]} + 1 < int64_t{startarray[j + 1]}) {
-      if (j >= position) break;
-      ++j;
-      continue;
-    }
-    startarray[j] = std::min(startarray[j], startarray[j + 1]);
-    stoparray[j] = std::max(stoparray[j], stoparray[j + 1]);
-    startarray.erase(startarray.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-    stoparray.erase(stoparray.begin() + static_cast<std::ptrdiff_t>(j) + 1);
-  }
+  IntervalSet intervals(*this);
+  intervals.Add(other.m_nStart, other.m_nStop);
+  intervals.CopyTo(*this);
 }
 
 void CKTMaskList::SerializeXML(CKTAXMLArchive& ar) { SerializeObjectArray(ar, *this, "masklist", "masknode"); }
