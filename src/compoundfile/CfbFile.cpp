@@ -158,24 +158,14 @@ void File::LoadAllocationTable() {
     m_fatSectors.push_back(LoadLE32(&m_header[hdr::kDifat + 4 * i]));
   uint32_t next = LoadLE32(&m_header[hdr::kFirstDifatSector]);
   std::vector<bool> seen;
-  // The index's sectors usually follow one another: a run of as many as are still needed is read
-  // at once, and its sectors are taken from it while the chain stays inside.
-  std::vector<uint8_t> run;
-  uint32_t runFirst = 0;
-  size_t runCount = 0;
+  // The index is small (a few hundred sectors in a 2 GB file): one read each.
   while (m_fatSectors.size() < fatCount) {
     if (next >= m_fileSectors) Fail("allocation index ends early or leaves the file");
     seen.resize(m_fileSectors);
     if (seen[next]) Fail("allocation index: sector chain loops");
     seen[next] = true;
     m_difatSectors.push_back(next);
-    if (next < runFirst || next - runFirst >= runCount) {
-      const uint64_t needed = CeilDiv(fatCount - m_fatSectors.size(), perSector - 1);
-      runCount = static_cast<size_t>(std::min<uint64_t>({needed, m_fileSectors - next, kRunBytes / m_sectorSize}));
-      runFirst = next;
-      run = ReadRun(runFirst, runCount, 0xFF);
-    }
-    const uint8_t* bytes = &run[size_t{next - runFirst} * m_sectorSize];
+    const std::vector<uint8_t> bytes = ReadSector(next, 0xFF, "allocation index");
     for (uint32_t i = 0; i + 1 < perSector && m_fatSectors.size() < fatCount; ++i)
       m_fatSectors.push_back(LoadLE32(&bytes[4 * i]));
     next = LoadLE32(&bytes[4 * (perSector - 1)]);
@@ -512,16 +502,13 @@ uint32_t File::AddElement(uint32_t storage, std::u16string_view name, EntryType 
 }
 
 // A copy of the directory with the new entry in its first unused slot, or in a new directory
-// sector when every slot is taken.
+// sector when every slot is taken. The structure check has made sure that no storage holds an
+// unused entry and that every other entry is held.
 void File::PlaceNewEntry(Addition& add) const {
   add.directory = m_directory;
   const uint32_t count = static_cast<uint32_t>(add.directory.size() / kEntrySize);
-  std::vector<bool> reached(count);
-  reached[0] = true;
-  for (const auto& [parent, children] : m_children)
-    for (uint32_t child : children) reached[child] = true;
   uint32_t id = 0;
-  while (id < count && (reached[id] || add.directory[size_t{id} * kEntrySize + ent::kType] != kTypeUnused)) ++id;
+  while (id < count && add.directory[size_t{id} * kEntrySize + ent::kType] != kTypeUnused) ++id;
   if (id == count) {
     add.directory.resize(add.directory.size() + m_sectorSize);
     for (uint32_t i = 0; i < m_sectorSize / kEntrySize; ++i)
@@ -672,23 +659,23 @@ void File::Adopt(Addition& add) {
   m_children[add.storage] = std::move(add.children);
   if (const auto index = m_childIndex.find(add.storage); index != m_childIndex.end())
     index->second.try_emplace(NameKey(add.name), add.id);
-  if (add.type == kTypeStorage) {
-    m_children.try_emplace(add.id);
-    m_childIndex.erase(add.id);
-  }
+  if (add.type == kTypeStorage) m_children.try_emplace(add.id);
 }
 
 // 4. Sectors no chain uses any more are marked free; until this is written they are merely unused.
 void File::FreeSectors(const std::vector<uint32_t>& sectors) {
   const uint32_t perSector = m_sectorSize / 4;
-  const std::vector<uint32_t> before = m_fat;
-  for (uint32_t sector : sectors) m_fat[sector] = kFreeSect;
-  for (size_t i = 0; i < m_fatSectors.size(); ++i) {
-    const auto from = static_cast<std::ptrdiff_t>(i * perSector);
-    if (!std::equal(m_fat.begin() + from, m_fat.begin() + from + perSector, before.begin() + from)) {
-      const std::vector<uint8_t> bytes = FatSectorBytes(m_fat, i);
-      WriteAt(SectorOffset(m_fatSectors[i]), bytes.data(), bytes.size());
-    }
+  std::vector<size_t> changed;
+  for (uint32_t sector : sectors) {
+    if (m_fat[sector] == kFreeSect) continue;
+    m_fat[sector] = kFreeSect;
+    changed.push_back(sector / perSector);
+  }
+  std::sort(changed.begin(), changed.end());
+  changed.erase(std::unique(changed.begin(), changed.end()), changed.end());
+  for (const size_t i : changed) {
+    const std::vector<uint8_t> bytes = FatSectorBytes(m_fat, i);
+    WriteAt(SectorOffset(m_fatSectors[i]), bytes.data(), bytes.size());
   }
 }
 

@@ -30,7 +30,7 @@ struct ToleratedDamageCase {
 // Every kind above, with a name for test traces.
 const std::vector<ToleratedDamageCase>& ToleratedDamages();
 
-// Adds the streams the damage works on ("Left" and "Right", 5000 bytes each, and "Over"; for the
-// last two kinds also "Attic/Lost", whose storage then reads as empty) to the writer, builds the
+// Adds the streams the damage works on ("Left" and "Right", 5000 bytes each, and "Over"; for
+// kStreamHasChild and kUnreachableEntry also "Attic/Lost", whose storage then reads as empty) to the writer, builds the
 // file and damages it. The writer's own elements read as written.
 std::string BuildWithDamage(CfbWriter& writer, ToleratedDamage damage);

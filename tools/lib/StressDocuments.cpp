@@ -5,17 +5,9 @@
 #include "lib/CfbWriter.h"
 #include "lib/MeasureForms.h"
 #include "lib/QxwSample.h"
+#include "system/Text.h"
 
 namespace qxtools {
-
-namespace {
-
-std::u16string Decimal(uint32_t value) {
-  const std::string text = std::to_string(value);
-  return std::u16string(text.begin(), text.end());
-}
-
-}  // namespace
 
 void WriteManyPicturesDocument(const std::filesystem::path& path, uint32_t count) {
   CfbWriter cfb;
@@ -36,7 +28,7 @@ void WriteManyPicturesDocument(const std::filesystem::path& path, uint32_t count
   for (uint32_t id = 1; id <= count; ++id) {
     std::string bytes(kStressPictureBytes, static_cast<char>(id & 0xFF));
     bytes.replace(0, 4, "JFIF");
-    cfb.AddStream(u"JPEG/JPEG " + Decimal(id), std::move(bytes));
+    cfb.AddStream(u"JPEG/JPEG " + platform::Widen(std::to_string(id)), std::move(bytes));
   }
   cfb.Write(path);
 }
@@ -48,7 +40,7 @@ void WriteWideChannelDocument(const std::filesystem::path& path, uint32_t channe
   block.nspectra = records;
   for (uint32_t c = 0; c < channels; ++c) {
     ChannelForm channel;
-    channel.chname = u"Ch" + Decimal(c + 1);
+    channel.chname = u"Ch" + platform::Widen(std::to_string(c + 1));
     channel.bincount = kWideChannelBins;
     channel.unit.storage = 6;
     block.channels.push_back(channel);
