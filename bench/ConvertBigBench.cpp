@@ -200,7 +200,7 @@ class ProgressReader {
  public:
   explicit ProgressReader(platform::MessageWindow& window)
       : m_window(window),
-        m_message(platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74")),
+        m_message(platform::RegisterWindowMessage(platform::kProgressMessageName)),
         m_out(std::fopen("/dev/null", "w")) {
     if (m_out == nullptr) Fail("cannot open /dev/null");
   }
@@ -208,12 +208,6 @@ class ProgressReader {
   ProgressReader(const ProgressReader&) = delete;
   ProgressReader& operator=(const ProgressReader&) = delete;
 
-  void Start() {
-    m_lines = 0;
-    m_total = 0;
-    m_done = 0;
-    m_ended = false;
-  }
   // What has arrived; false when nothing had.
   bool Read(int timeoutMs) {
     std::vector<platform::PostedMessage> messages;
@@ -264,7 +258,6 @@ Run RunConverter(const std::string& converter, const std::string& source, const 
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   ProgressReader reader(window);
-  reader.Start();
   const auto start = Clock::now();
   pid_t child = 0;
   if (posix_spawn(&child, converter.c_str(), nullptr, nullptr, argv.data(), environ) != 0) Fail("cannot start " + converter);

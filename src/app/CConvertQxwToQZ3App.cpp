@@ -15,6 +15,7 @@
 #include "system/KnownFolders.h"
 #include "system/MessageBox.h"
 #include "system/Paths.h"
+#include "system/Progress.h"
 #include "system/RegionalSettings.h"
 #include "system/Settings.h"
 #include "system/Text.h"
@@ -33,7 +34,7 @@ const bool g_classesRegistered = RegisterPersistentClasses();
 }  // namespace
 
 // Registered before the application object is built: the progress protocol's message.
-const uint32_t g_nProgressMessage = platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74");
+const uint32_t g_nProgressMessage = platform::RegisterWindowMessage(platform::kProgressMessageName);
 
 CConvertQxwToQZ3App theApp;
 
@@ -69,6 +70,13 @@ int CatalogueWaitMs() {
   const long seconds = text != nullptr ? std::strtol(text, &end, 10) : 0;
   if (text == nullptr || end == text || *end != '\0' || seconds < 1 || seconds > 3600) return kDefaultSeconds * 1000;
   return static_cast<int>(seconds) * 1000;
+}
+
+// A line of the one-shot run for the user who started it.
+void WriteStandardError(std::u16string_view message) {
+  const std::string line = platform::Utf16ToUtf8(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -163,8 +171,8 @@ void CConvertQxwToQZ3App::ReadMainAppSettings() {
   DecodeSettingsBlock(block, ReadSettingsBlockLayout(), m_HiddenPassword);
 }
 
-void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
-  if (message.empty()) return;
+bool CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
+  if (message.empty()) return true;
   // A path or message that holds a line break must not end its line or forge another.
   const std::u16string line = FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " +
                               platform::BlankControlCharacters(message) + u"\r\n";
@@ -172,19 +180,20 @@ void CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
 
   // Another writer holds the log only for a moment; a link is never written through.
   platform::File log;
-  if (!log.OpenLog(LogFilePath())) return;
+  if (!log.OpenLog(LogFilePath())) return false;
   const std::string bytes = platform::Utf16ToAnsi(line);
-  log.Write(bytes.data(), bytes.size());
+  return log.Write(bytes.data(), bytes.size());
+}
+
+void CConvertQxwToQZ3App::AppendNoticeLine(std::u16string_view message) {
+  if (!AppendLogLine(message) && m_bOneShot) WriteStandardError(platform::BlankControlCharacters(message));
 }
 
 void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   m_nExitCode = 1;
   const std::u16string message = u"Conversion failed: " + platform::BlankControlCharacters(reason);
   AppendLogLine(message);
-  if (!m_bOneShot) return;
-  const std::string line = platform::Utf16ToUtf8(message) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+  if (m_bOneShot) WriteStandardError(message);
 }
 
 // The main application's old binary curve files in the weight folder become XML curve files.

@@ -36,8 +36,12 @@ class CConvertQxwToQZ3App {
   int ExitInstance();
 
   void ReadMainAppSettings();
-  // Adds one dated line to the conversion log, in memory and in the log file.
-  void AppendLogLine(std::u16string_view message);
+  // Adds one dated line to the conversion log, in memory and in the log file; false when the file
+  // did not take it.
+  bool AppendLogLine(std::u16string_view message);
+  // A line the user must see (what a conversion left out): logged, and in the one-shot run also
+  // on standard error when the log file cannot take it.
+  void AppendNoticeLine(std::u16string_view message);
   // A conversion failed: the exit code becomes 1 and the reason goes to the log as
   // "Conversion failed: <reason>", and in the one-shot run to standard error as well.
   void ReportFailure(std::u16string_view reason);

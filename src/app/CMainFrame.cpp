@@ -1,7 +1,6 @@
 #include "app/CMainFrame.h"
 
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <new>
 #include <filesystem>
@@ -119,7 +118,7 @@ std::u16string ClaimRefusal(platform::ClaimResult result, int error) {
     case platform::ClaimResult::NotRegular: return u"the destination is not a regular file";
     case platform::ClaimResult::Failed: break;
   }
-  return u"cannot create the destination: " + platform::Widen(std::strerror(error));
+  return u"cannot create the destination: " + platform::ErrorText(error);
 }
 
 // The box of a new database that cannot be opened: which file, and why.
@@ -224,7 +223,7 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     const platform::ClaimResult claimed = claim.Claim(destination);
     // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
     if (claimed == platform::ClaimResult::Failed)
-      ShowOpenError(destination, platform::Widen(std::strerror(claim.Error())), false);
+      ShowOpenError(destination, platform::ErrorText(claim.Error()), false);
     if (claimed != platform::ClaimResult::Claimed) {
       m_app.ReportFailure(ClaimRefusal(claimed, claim.Error()));
       return;
@@ -279,7 +278,7 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
 void CMainFrame::NoteNotConverted(const std::u16string& what, const std::u16string& reason, int64_t count) {
   std::u16string line = u"Not converted: " + what;
   if (count > 1) line += u" (" + platform::Widen(std::to_string(count)) + u" times)";
-  m_app.AppendLogLine(line + u": " + reason);
+  m_app.AppendNoticeLine(line + u": " + reason);
 }
 
 void CMainFrame::WriteDocument(CQXDBDocument& db, KeywordList& keywords) {
@@ -327,8 +326,7 @@ void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList&
     Commit(catalogue.MainConnection());
   } catch (const platform::WriteFailure& failure) {
     catalogue.SetEnvironmentFailureWhat({});
-    m_app.ReportFailure(failure.What() + u" could not be written: " + failure.Reason() +
-                        u"; the new document was written but not catalogued");
+    m_app.ReportFailure(platform::Utf8ToUtf16(failure.what()) + u"; the new document was written but not catalogued");
     return;
   }
   catalogue.SetEnvironmentFailureWhat({});
@@ -355,8 +353,8 @@ void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
 }
 
 void CMainFrame::PostProgress(uint64_t wParam, uint64_t lParam, bool now) {
-  if (!m_progressPoster.IsOpen() || m_progressPoster.Window() != m_app.m_hParentWnd)
-    m_progressPoster.Open(m_app.m_hParentWnd);
+  // The parent's window is opened as a conversion starts; a parent gone meanwhile gets no more.
+  if (wParam == platform::kProgressMessageStart) m_progressPoster.Open(m_app.m_hParentWnd);
   m_progressPoster.Post(g_nProgressMessage, wParam, static_cast<int64_t>(lParam), now);
 }
 

@@ -302,11 +302,14 @@ int FileClaim::Commit() {
   // The new name itself is made to last.
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  // A folder that cannot be opened for reading (write and search rights only) or synced (a file
+  // system without it) is left to the system; a failing sync of one that can is an error.
+  int synced = 0;
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
+    if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) synced = errno;
     ::close(dir);
   }
-  return 0;
+  return synced;
 }
 
 }  // namespace platform

@@ -42,7 +42,8 @@ class FileClaim {
   // Where the new file is written while the claim is held and not committed.
   const std::u16string& WorkPath() const { return m_work; }
   // Syncs the work file and renames it over the destination: 0, or errno (the work file and the
-  // destination are then as they were). The destination, now the new file, stays held.
+  // destination are then as they were, unless only the folder's sync after the rename failed: the
+  // new file then stands at the destination). The destination, now the new file, stays held.
   int Commit();
   // Lets everything go; a work file not committed is removed.
   void Release();

@@ -4,6 +4,7 @@
 // one the reports go nowhere.
 
 #include <cstdint>
+#include <string_view>
 
 namespace platform {
 
@@ -12,6 +13,10 @@ namespace platform {
 constexpr uint32_t kProgressStep = 1;
 constexpr uint32_t kProgressEnd = 2;
 constexpr uint32_t kProgressStart = 32752;
+
+// The name the progress message is registered under (RegisterWindowMessage), by the converter and
+// by the program that started it.
+constexpr std::u16string_view kProgressMessageName = u"648A3537-2C6A-4236-9833-BCA84D7A5E74";
 
 // The wParam of the progress message posted to the parent window; lParam is the number of steps
 // (start), the steps done (step) or 0 (end).

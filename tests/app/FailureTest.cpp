@@ -205,11 +205,9 @@ std::string Records(const std::vector<float>& times) {
   return qxtools::Bytes(w);
 }
 
-TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSucceeds) {
-  apptest::Sandbox sandbox;
-  const std::string folder = sandbox.Folder("docs");
-  const std::string source = folder + "/Times.qxw";
-  const std::string destination = folder + "/Times.qx3";
+// A document of five records whose times are 0.5, NaN, infinity, -infinity and NaN, and a second
+// measurement whose header is no archive at all.
+void WriteTimesDocument(const std::string& source) {
   qxtools::MeasurementForm form;
   qxtools::BlockForm block;
   block.nspectra = 5;
@@ -223,6 +221,14 @@ TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSuccee
                                          {u"M1/B0/S", Records({0.5f, nan, inf, -inf, nan})},
                                          // A header that is no archive at all.
                                          {u"M2/H", std::string(3, '\x7F')}});
+}
+
+TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSucceeds) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/Times.qxw";
+  const std::string destination = folder + "/Times.qx3";
+  WriteTimesDocument(source);
 
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
@@ -235,6 +241,28 @@ TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSuccee
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Time = 0.5, QX_Time > 1e308, QX_Time < -1e308 FROM __M1_S1 ORDER BY QX_ID"),
             (Rows{{"1", "1", "0", "0"}, {"3", "0", "1", "0"}, {"4", "0", "0", "1"}}));
   EXPECT_EQ(Query(destination, "SELECT count(*) FROM QX_Measure"), (Rows{{"1"}}));
+}
+
+// The conversion log is where those lines go; a log that cannot take them (here a link, which is
+// never written through) leaves them on standard error rather than nowhere.
+TEST(PartialConversion, WhatTheLogCannotTakeIsShownOnStandardError) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/Times.qxw";
+  WriteTimesDocument(source);
+  testsupport::WriteFile(sandbox.Root() + "/elsewhere.log", "");
+  fs::create_symlink(sandbox.Root() + "/elsewhere.log", sandbox.LogPath());
+
+  const auto result = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(apptest::ReadFile(sandbox.Root() + "/elsewhere.log"), "");
+  EXPECT_NE(result.err.find("Not converted: measurement 2: damaged header: archive: unexpected end of file\n"),
+            std::string::npos)
+      << result.err;
+  EXPECT_NE(result.err.find("Not converted: sample records of measurement 1, block 1 (2 times): NOT NULL constraint "
+                            "failed: __M1_S1.QX_Time\n"),
+            std::string::npos)
+      << result.err;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <list>
 #include <vector>
 
+#include "ArchiveFixture.h"
 #include "lib/ArchiveWriter.h"
 #include "classlib/CArchive.h"
 #include "classlib/CDocItem.h"
@@ -84,7 +85,7 @@ QX_IMPLEMENT_DYNAMIC(TDynamic, CObject)
 std::unique_ptr<CObject> MakeNothing() { return nullptr; }
 constinit const CRuntimeClass kBroken{"TBroken", 0, &CObject::kClass, &MakeNothing};
 
-class Archive : public testing::Test {
+class Archive : public ArchiveFixture {
  protected:
   Archive() {
     RegisterClassLibClasses(classes);
@@ -99,16 +100,6 @@ class Archive : public testing::Test {
     EXPECT_EQ(g_alive, 0);
   }
 
-  CArchive& Open(const ArchiveWriter& w) {
-    source = std::make_unique<platform::MemoryByteSource>(std::vector<uint8_t>(w.Data()));
-    ar = std::make_unique<CArchive>(*source, store, nullptr, classes);
-    return *ar;
-  }
-
-  CClassRegistry classes;
-  CObjectStore store;
-  std::unique_ptr<platform::MemoryByteSource> source;
-  std::unique_ptr<CArchive> ar;
 };
 
 TEST_F(Archive, NullNewSharedAndBigTagObjects) {

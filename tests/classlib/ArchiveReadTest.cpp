@@ -18,9 +18,11 @@
 #include "classlib/CFileArchive.h"
 #include "system/File.h"
 #include "system/Text.h"
+#include "support/LoadFailure.h"
 #include "support/TestEnvironment.h"
 
 using qxtools::ArchiveWriter;
+using testsupport::LoadFailure;
 
 namespace {
 
@@ -49,16 +51,6 @@ struct Reader {
   CArchive ar;
 };
 
-template <class F>
-CArchiveException::Cause CauseOf(F&& f) {
-  try {
-    f();
-  } catch (const CArchiveException& e) {
-    return e.m_cause;
-  }
-  return CArchiveException::none;
-}
-
 TEST(ArchiveRead, ScalarsAreLittleEndianAndUnaligned) {
   ArchiveWriter w;
   w.Hex("7F 34 12 78 56 34 12 FE FF FF FF 01 00 00 00 00 00 00 80")
@@ -86,7 +78,7 @@ TEST(ArchiveRead, ScalarCutByTheEndOfTheStream) {
   ArchiveWriter w;
   w.Hex("01 02 03");
   Reader r(w);
-  EXPECT_EQ(CauseOf([&] { r.ar.ReadDWord(); }), CArchiveException::endOfFile);
+  EXPECT_EQ(LoadFailure([&] { r.ar.ReadDWord(); }), CArchiveException::endOfFile);
 }
 
 TEST(ArchiveRead, Counts) {
@@ -110,7 +102,7 @@ TEST(ArchiveRead, Counts) {
   ArchiveWriter cut;
   cut.Hex("FF FF 10 00");
   Reader r(cut);
-  EXPECT_EQ(CauseOf([&] { r.ar.ReadCount(); }), CArchiveException::endOfFile);
+  EXPECT_EQ(LoadFailure([&] { r.ar.ReadCount(); }), CArchiveException::endOfFile);
 }
 
 TEST(ArchiveRead, WriterCountsMatchTheReader) {
@@ -200,7 +192,7 @@ TEST(ArchiveRead, ShortAndHostileStringLengthsEndTheFile) {
   };
   for (ArchiveWriter& w : cases) {
     Reader r(w);
-    EXPECT_EQ(CauseOf([&] { r.ar.ReadString(); }), CArchiveException::endOfFile) << w.Size();
+    EXPECT_EQ(LoadFailure([&] { r.ar.ReadString(); }), CArchiveException::endOfFile) << w.Size();
   }
 }
 
@@ -213,7 +205,7 @@ TEST(ArchiveRead, Times) {
   EXPECT_EQ(r.ar.ReadTime(), std::numeric_limits<int32_t>::min());
   EXPECT_EQ(r.ar.ReadTime(), 1700000000);
   EXPECT_EQ(r.ar.ReadTime(), -5);
-  EXPECT_EQ(CauseOf([&] { r.ar.ReadTime(); }), CArchiveException::endOfFile);
+  EXPECT_EQ(LoadFailure([&] { r.ar.ReadTime(); }), CArchiveException::endOfFile);
 }
 
 TEST(ArchiveRead, RawReadsAcrossTheBufferAndAtTheEnd) {
@@ -231,7 +223,7 @@ TEST(ArchiveRead, RawReadsAcrossTheBufferAndAtTheEnd) {
   EXPECT_EQ(ar.Read(rest.data(), rest.size()), left);
   EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(left), bytes.end() - static_cast<ptrdiff_t>(left)));
   EXPECT_EQ(ar.Read(rest.data(), 1), 0u);
-  EXPECT_EQ(CauseOf([&] { ar.ReadBytes(rest.data(), 1); }), CArchiveException::endOfFile);
+  EXPECT_EQ(LoadFailure([&] { ar.ReadBytes(rest.data(), 1); }), CArchiveException::endOfFile);
 }
 
 TEST(ArchiveRead, FlushHandsTheStreamBackAtTheArchivePosition) {
@@ -257,8 +249,8 @@ TEST(ArchiveRead, CheckedCounts) {
   Reader r(w);
   EXPECT_EQ(r.ar.CheckedCount(10, 4), 10u);
   EXPECT_THROW(r.ar.CheckedCount(-1, 4), CInvalidArgException);
-  EXPECT_EQ(CauseOf([&] { r.ar.CheckedCount(11, 4); }), CArchiveException::endOfFile);
-  EXPECT_EQ(CauseOf([&] { r.ar.EnsureAvailable(std::numeric_limits<uint64_t>::max(), 2); }),
+  EXPECT_EQ(LoadFailure([&] { r.ar.CheckedCount(11, 4); }), CArchiveException::endOfFile);
+  EXPECT_EQ(LoadFailure([&] { r.ar.EnsureAvailable(std::numeric_limits<uint64_t>::max(), 2); }),
             CArchiveException::endOfFile);
 }
 
@@ -299,7 +291,7 @@ TEST(ArchiveRead, PlainRecords) {
   for (const uint64_t count : {uint64_t{2}, uint64_t{0x2000000000000000}}) {
     Reader hostile(ArchiveWriter().Count(count).Long(1).Float(1.0f).Long(2));
     std::vector<Sample> none;
-    EXPECT_EQ(CauseOf([&] { hostile.ar.ReadRecords(none); }), CArchiveException::endOfFile);
+    EXPECT_EQ(LoadFailure([&] { hostile.ar.ReadRecords(none); }), CArchiveException::endOfFile);
     EXPECT_TRUE(none.empty());
   }
 }
@@ -313,11 +305,11 @@ TEST(ArchiveRead, ShortOrHostileArraysEndTheFileBeforeAllocating) {
   for (ArchiveWriter& w : cases) {
     Reader r(w);
     std::vector<uint32_t> out;
-    EXPECT_EQ(CauseOf([&] { r.ar.ReadArray(out); }), CArchiveException::endOfFile);
+    EXPECT_EQ(LoadFailure([&] { r.ar.ReadArray(out); }), CArchiveException::endOfFile);
   }
   Reader strings(ArchiveWriter().Count(1000000).AnsiString("a"));
   std::vector<std::u16string> out;
-  EXPECT_EQ(CauseOf([&] { strings.ar.ReadStrings(out); }), CArchiveException::endOfFile);
+  EXPECT_EQ(LoadFailure([&] { strings.ar.ReadStrings(out); }), CArchiveException::endOfFile);
   EXPECT_TRUE(out.empty());
 }
 
@@ -335,7 +327,7 @@ TEST(ArchiveRead, UnsizedSourceReadsAheadOnlyWhatExists) {
   UnsizedSource hostile(ArchiveWriter().StringLength(0xFFFFFFF0, false).Fill(5000, 'a').Data());
   CObjectStore store;
   CArchive bad(hostile, store);
-  EXPECT_EQ(CauseOf([&] { bad.ReadString(); }), CArchiveException::endOfFile);
+  EXPECT_EQ(LoadFailure([&] { bad.ReadString(); }), CArchiveException::endOfFile);
 
   const std::u16string text(1536 * 1024, u'w');
   UnsizedSource good(ArchiveWriter().String(text).Long(42).Long(43).Data());
@@ -359,7 +351,7 @@ TEST(ArchiveRead, FileSource) {
     EXPECT_EQ(ar.ReadLong(), 5);
     EXPECT_EQ(ar.ReadString(), u"file");
     ar.EnsureAvailable(10000, 1);
-    EXPECT_EQ(CauseOf([&] { ar.EnsureAvailable(10001, 1); }), CArchiveException::endOfFile);
+    EXPECT_EQ(LoadFailure([&] { ar.EnsureAvailable(10001, 1); }), CArchiveException::endOfFile);
     ar.Flush();
     EXPECT_EQ(source.Remaining(), 10000u);
   }
@@ -391,7 +383,7 @@ TEST(ArchiveRead, FileArchiveOwnsItsSourceAndStore) {
     ASSERT_NE(word, nullptr);
     EXPECT_EQ(word->value, 7);
     EXPECT_EQ(ar.GetStore().Size(), 1u);
-    EXPECT_EQ(CauseOf([&] { ar.ReadByte(); }), CArchiveException::endOfFile);
+    EXPECT_EQ(LoadFailure([&] { ar.ReadByte(); }), CArchiveException::endOfFile);
     // Share-exclusive while the archive lives.
     platform::File other;
     EXPECT_FALSE(other.Open(platform::Utf8ToUtf16(path), platform::OpenMode::Read, platform::Share::Shared));

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <vector>
 
+#include "ArchiveFixture.h"
 #include "lib/ArchiveWriter.h"
+#include "support/LoadFailure.h"
 #include "classlib/CArchive.h"
 
 using qxtools::ArchiveWriter;
@@ -68,7 +70,7 @@ QX_IMPLEMENT_SERIAL(TGroup, TShape, 0)
 
 namespace {
 
-class ObjectOwnership : public testing::Test {
+class ObjectOwnership : public ArchiveFixture {
  protected:
   ObjectOwnership() {
     classes.Register(TShape::kClass);
@@ -81,16 +83,6 @@ class ObjectOwnership : public testing::Test {
     EXPECT_EQ(g_alive, 0);
   }
 
-  CArchive& Open(const ArchiveWriter& w) {
-    source = std::make_unique<platform::MemoryByteSource>(std::vector<uint8_t>(w.Data()));
-    ar = std::make_unique<CArchive>(*source, store, nullptr, classes);
-    return *ar;
-  }
-
-  CClassRegistry classes;
-  CObjectStore store;
-  std::unique_ptr<platform::MemoryByteSource> source;
-  std::unique_ptr<CArchive> ar;
 };
 
 TEST_F(ObjectOwnership, AnObjectInTwoListsIsFreedOnce) {
@@ -122,12 +114,7 @@ TEST_F(ObjectOwnership, AGroupHoldingItselfIsRefusedAndFreedOnce) {
   nested.NewObject("TGroup").Long(2).Count(1).ObjectRef(outer);
 
   for (const ArchiveWriter* w : {&direct, &nested}) {
-    try {
-      Open(*w).ReadObject(nullptr);
-      ADD_FAILURE() << "a group inside itself was read";
-    } catch (const CArchiveException& e) {
-      EXPECT_EQ(e.m_cause, CArchiveException::badIndex);
-    }
+    EXPECT_EQ(testsupport::LoadFailure([&] { Open(*w).ReadObject(nullptr); }), CArchiveException::badIndex);
   }
   const int made = g_alive;
   EXPECT_EQ(static_cast<size_t>(made), store.Size());

@@ -18,7 +18,6 @@ using dbtest::TestDocument;
 
 class StatementFailureTest : public DatabaseTest {};
 
-std::string Utf8(const std::u16string& text) { return platform::Utf16ToUtf8(text); }
 
 TEST_F(StatementFailureTest, TheEnvironmentsFailuresRaiseOnceAskedFor) {
   Written("doc.qx3");
@@ -47,8 +46,8 @@ TEST_F(StatementFailureTest, TheEnvironmentsFailuresRaiseOnceAskedFor) {
       main.ReportError(c.error, "", false, true);
       ADD_FAILURE() << "no failure raised";
     } catch (const platform::WriteFailure& failure) {
-      EXPECT_EQ(Utf8(failure.What()), "the new document");
-      EXPECT_EQ(Utf8(failure.Reason()), c.reason);
+      EXPECT_EQ(platform::Utf16ToUtf8(failure.What()), "the new document");
+      EXPECT_EQ(platform::Utf16ToUtf8(failure.Reason()), c.reason);
     }
   }
   EXPECT_TRUE(document.Refusals().empty());
@@ -75,14 +74,14 @@ TEST_F(StatementFailureTest, RefusalsOfTheContentAreCountedByKindAndReason) {
 
   const auto& refusals = document.Refusals();
   ASSERT_EQ(refusals.size(), 4u);
-  EXPECT_EQ(Utf8(refusals[0].what), "sample records of measurement 1, block 2");
-  EXPECT_EQ(Utf8(refusals[0].reason), "NOT NULL constraint failed: __M1_S2.QX_Time");
+  EXPECT_EQ(platform::Utf16ToUtf8(refusals[0].what), "sample records of measurement 1, block 2");
+  EXPECT_EQ(platform::Utf16ToUtf8(refusals[0].reason), "NOT NULL constraint failed: __M1_S2.QX_Time");
   EXPECT_EQ(refusals[0].count, 2);
-  EXPECT_EQ(Utf8(refusals[1].what), "a drawing object");
-  EXPECT_EQ(Utf8(refusals[1].reason), "string or blob too big");
-  EXPECT_EQ(Utf8(refusals[2].what), "a row");
-  EXPECT_EQ(Utf8(refusals[2].reason), "No id left in QX_Page.");
-  EXPECT_EQ(Utf8(refusals[3].what), "a row");
+  EXPECT_EQ(platform::Utf16ToUtf8(refusals[1].what), "a drawing object");
+  EXPECT_EQ(platform::Utf16ToUtf8(refusals[1].reason), "string or blob too big");
+  EXPECT_EQ(platform::Utf16ToUtf8(refusals[2].what), "a row");
+  EXPECT_EQ(platform::Utf16ToUtf8(refusals[2].reason), "No id left in QX_Page.");
+  EXPECT_EQ(platform::Utf16ToUtf8(refusals[3].what), "a row");
   EXPECT_EQ(refusals[3].count, 1);
   document.Pool().Close();
 }

@@ -41,9 +41,5 @@ using testsupport::ReadXML;
 using testsupport::XMLRoundTrip;
 using testsupport::XMLText;
 
-// The hexadecimal text of a value's bytes.
-std::string HexOf(const void* bytes, size_t count);
-std::string HexDouble(double value);
-std::string HexFloat(float value);
 
 }  // namespace measuretest

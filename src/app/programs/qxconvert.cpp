@@ -346,17 +346,22 @@ int main(int argc, char** argv) {
   const FileMark logMark = MarkOf(logPath);
   const FileMark sqlLogMark = MarkOf(sqlLogPath);
 
-  // Stop on a signal only once the converter has ended, so that the window is removed.
+  // Stop on a signal only once the converter has ended, so that the window is removed. A signal
+  // we were told to ignore (nohup) stays ignored, here and in the converter.
   struct sigaction action {};
   action.sa_handler = RememberSignal;
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaction(number, &action, nullptr);
+  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction current {};
+    if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaction(number, &action, nullptr);
+  }
   // A reader of our output that went away must not end us before the converter (its standard
   // error is our pipe, and it inherits this): a write then just fails.
   std::signal(SIGPIPE, SIG_IGN);
 
   try {
     platform::MessageWindow window;
-    const uint32_t progressMessage = platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74");
+    const uint32_t progressMessage = platform::RegisterWindowMessage(platform::kProgressMessageName);
 
     char handle[16];
     std::snprintf(handle, sizeof handle, "%08X", window.Handle());

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "system/Progress.h"
 #include "system/Window.h"
 
 int main(int argc, char** argv) {
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
   }
   const char* list = std::getenv("QX_STANDIN_PROGRESS");
   if (window == 0 || list == nullptr) return 2;
-  const uint32_t message = platform::RegisterWindowMessage(u"648A3537-2C6A-4236-9833-BCA84D7A5E74");
+  const uint32_t message = platform::RegisterWindowMessage(platform::kProgressMessageName);
   std::istringstream pairs(list);
   uint64_t wParam = 0;
   int64_t lParam = 0;
