@@ -10,6 +10,7 @@
 
 #include "system/Window.h"
 #include "support/SealedBlock.h"
+#include "support/Process.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
 
@@ -37,14 +38,8 @@ class Sandbox {
   std::vector<std::unique_ptr<ScopedEnv>> m_env;
 };
 
-struct RunResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program to its end with the given arguments (the first is the program's path).
-RunResult RunProgram(const std::vector<std::string>& arguments);
+using testsupport::RunProgram;
+using testsupport::RunResult;
 // The same with a pseudo-terminal in raw mode (bytes pass unchanged) as its standard input and
 // outputs; `out` gets everything written to it.
 RunResult RunOnTerminal(const std::vector<std::string>& arguments);

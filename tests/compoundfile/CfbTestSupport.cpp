@@ -3,31 +3,15 @@
 #include "compoundfile/CompoundFile.h"
 #include "system/Text.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdlib>
 #include <sstream>
-#include <stdexcept>
-
-extern char** environ;
 
 namespace cfbtest {
 
 namespace {
-
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[65536];
-  ssize_t n;
-  while ((n = ::read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-  return text;
-}
 
 const char* const kOlefileScript = R"(
 import sys, zlib, olefile
@@ -62,39 +46,6 @@ void Walk(const platform::Storage& storage, const std::string& prefix, Listing& 
 
 }  // namespace
 
-ProcessResult Run(const std::vector<std::string>& args) {
-  int outPipe[2];
-  int errPipe[2];
-  if (::pipe2(outPipe, O_CLOEXEC) != 0 || ::pipe2(errPipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  std::vector<char*> argv;
-  for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(outPipe[1]);
-  ::close(errPipe[1]);
-  ProcessResult result;
-  if (spawned == 0) {
-    // Standard error is drained after standard output: the programs run here write little to it.
-    result.out = ReadAll(outPipe[0]);
-    result.err = ReadAll(errPipe[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  } else {
-    result.err = "cannot start " + args[0];
-  }
-  ::close(outPipe[0]);
-  ::close(errPipe[0]);
-  return result;
-}
-
 uint32_t Crc32(std::string_view bytes, uint32_t crc) {
   static const std::array<uint32_t, 256> table = [] {
     std::array<uint32_t, 256> t{};
@@ -120,7 +71,7 @@ Listing ListWithReader(const std::string& file) {
 }
 
 Listing ListWithOlefile(const std::string& file) {
-  const ProcessResult result = Run({"/usr/bin/python3", "-c", kOlefileScript, file});
+  const testsupport::RunResult result = RunProgram({"/usr/bin/python3", "-c", kOlefileScript, file});
   EXPECT_EQ(result.exitCode, 0) << "olefile failed on " << file << ": " << result.err;
   Listing listing;
   std::istringstream lines(result.out);
@@ -136,7 +87,7 @@ std::string CfbtoolPath() {
 }
 
 Listing ListWithCfbtool(const std::string& file) {
-  const ProcessResult list = Run({CfbtoolPath(), "list", file});
+  const testsupport::RunResult list = RunProgram({CfbtoolPath(), "list", file});
   EXPECT_EQ(list.exitCode, 0) << "cfbtool list failed on " << file << ": " << list.err;
   Listing listing;
   std::istringstream lines(list.out);
@@ -148,7 +99,7 @@ Listing ListWithCfbtool(const std::string& file) {
       continue;
     }
     const std::string path = line.substr(0, tab);
-    const ProcessResult cat = Run({CfbtoolPath(), "cat", file, path});
+    const testsupport::RunResult cat = RunProgram({CfbtoolPath(), "cat", file, path});
     EXPECT_EQ(cat.exitCode, 0) << "cfbtool cat failed on " << file << " " << path << ": " << cat.err;
     listing[path] = {std::stoull(line.substr(tab + 1)), Crc32(cat.out)};
     EXPECT_EQ(listing[path].size, cat.out.size()) << path;

@@ -8,16 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/Process.h"
+
 namespace cfbtest {
 
-struct ProcessResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs a program (looked up in PATH) with arguments; stdin is /dev/null.
-ProcessResult Run(const std::vector<std::string>& args);
+using testsupport::RunProgram;
 
 uint32_t Crc32(std::string_view bytes, uint32_t crc = 0);
 

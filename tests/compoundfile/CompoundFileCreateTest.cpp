@@ -66,7 +66,7 @@ if checked:
 std::set<std::string> Directory(const std::string& file, const std::set<std::string>& checked = {}) {
   std::vector<std::string> args = {"/usr/bin/python3", "-c", kDirectoryScript, file};
   args.insert(args.end(), checked.begin(), checked.end());
-  const auto result = cfbtest::Run(args);
+  const auto result = cfbtest::RunProgram(args);
   EXPECT_EQ(result.exitCode, 0) << file << ": " << result.err;
   std::set<std::string> lines;
   std::istringstream in(result.out);
@@ -90,10 +90,10 @@ std::string NewEntryLine(const std::string& path, bool storage) {
 }
 
 void ExpectGsfReads(const std::string& file, const cfbtest::Listing& listing) {
-  const auto list = cfbtest::Run({"gsf", "list", file});
+  const auto list = cfbtest::RunProgram({"gsf", "list", file});
   ASSERT_EQ(list.exitCode, 0) << list.err;
   for (const auto& [path, info] : listing) {
-    const auto cat = cfbtest::Run({"gsf", "cat", file, path});
+    const auto cat = cfbtest::RunProgram({"gsf", "cat", file, path});
     EXPECT_EQ(cat.exitCode, 0) << path << ": " << cat.err;
     EXPECT_EQ((cfbtest::StreamInfo{cat.out.size(), cfbtest::Crc32(cat.out)}), info) << path;
   }
@@ -191,7 +191,7 @@ my $dir = OLE::Storage_Lite::PPS::Dir->new(Name('Dir'), \@t, \@t, [@files[0 .. 2
 my $root = OLE::Storage_Lite::PPS::Root->new(\@t, \@t, [@files[3 .. 8], $dir]);
 $root->save($ARGV[0]) or die "cannot save";
 )");
-  ASSERT_EQ(cfbtest::Run({"perl", script, lite}).exitCode, 0);
+  ASSERT_EQ(cfbtest::RunProgram({"perl", script, lite}).exitCode, 0);
   // Storage_Lite runs every stream's chain on into the next one's: readers stop at each size,
   // but such a file is never changed.
   const std::string written = testsupport::ReadFile(lite);
@@ -206,7 +206,7 @@ $root->save($ARGV[0]) or die "cannot save";
   testsupport::WriteFile(m_folder.Join("top/One"), Pattern(100, 4));
   testsupport::WriteFile(m_folder.Join("top/Sub/Two"), Pattern(9000, 5));
   const std::string gsf = m_folder.Join("gsf.ole");
-  ASSERT_EQ(cfbtest::Run({"gsf", "createole", gsf, m_folder.Join("top")}).exitCode, 0);
+  ASSERT_EQ(cfbtest::RunProgram({"gsf", "createole", gsf, m_folder.Join("top")}).exitCode, 0);
   AddAndCheck(gsf, {{u"Contents", false}, {u"top/Sub/Three", false}, {u"top/Zed", true}});
 
   const std::string doc = m_folder.CopyIn("/usr/share/clamav-testfiles/clam.ole.doc", "clam.doc");

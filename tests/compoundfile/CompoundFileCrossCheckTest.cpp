@@ -78,7 +78,7 @@ my $root = OLE::Storage_Lite::PPS::Root->new(\@t, \@t, [$small, $dir]);
 $root->save($ARGV[0]) or die "cannot save";
 )");
   const std::string file = folder.Join("lite.ole");
-  const auto made = cfbtest::Run({"perl", script, file});
+  const auto made = cfbtest::RunProgram({"perl", script, file});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   std::string digits;
   for (int i = 0; i < 1000; ++i) digits += "0123456789";
@@ -97,7 +97,7 @@ TEST(CompoundFileCrossCheck, GsfCreateoleWithAllocationIndex) {
   testsupport::WriteFile(folder.Join("top/Sub/Medium"), medium);
   testsupport::WriteFile(folder.Join("top/Huge"), huge);
   const std::string file = folder.Join("gsf.ole");
-  const auto made = cfbtest::Run({"gsf", "createole", file, folder.Join("top")});
+  const auto made = cfbtest::RunProgram({"gsf", "createole", file, folder.Join("top")});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   EXPECT_GT(HeaderWord(file, platform::cfb::hdr::kDifatSectorCount), 0u);
   CrossCheck(file, {{"top/Small", Info(small)}, {"top/Sub/Medium", Info(medium)}, {"top/Huge", Info(huge)}});
@@ -131,7 +131,7 @@ ole.close()
     for (int c = 0; c < 256; ++c) big.push_back(static_cast<char>(c));
   for (const int sectorSize : {512, 4096}) {
     const std::string file = folder.Join("gi" + std::to_string(sectorSize) + ".ole");
-    const auto made = cfbtest::Run({"/usr/bin/python3", script, file, std::to_string(sectorSize)});
+    const auto made = cfbtest::RunProgram({"/usr/bin/python3", script, file, std::to_string(sectorSize)});
     ASSERT_EQ(made.exitCode, 0) << made.err;
     EXPECT_EQ(HeaderWord(file, platform::cfb::hdr::kMajorVersion) & 0xFFFF, sectorSize == 512 ? 3u : 4u);
     CrossCheck(file, {{"Small", Info(abc)}, {"Folder/Big", Info(big)}, {"Folder/Inner/Tiny", Info("x")}});
@@ -159,7 +159,7 @@ TEST(CompoundFileCrossCheck, OwnWriterBothVersions) {
     const std::string file = folder.Join("own" + std::to_string(version) + ".ole");
     writer.Write(file);
     CrossCheck(file, expected);
-    const auto gsf = cfbtest::Run({"gsf", "list", file});
+    const auto gsf = cfbtest::RunProgram({"gsf", "list", file});
     EXPECT_EQ(gsf.exitCode, 0) << gsf.err;
     EXPECT_NE(gsf.out.find("RefCurve"), std::string::npos);
   }

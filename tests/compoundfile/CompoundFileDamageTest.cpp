@@ -263,7 +263,7 @@ TEST(CompoundFileDamage, CfbtoolReportsDamageOnOneLine) {
     testsupport::WriteFile(path, fixture.bytes);
     for (const auto& args : std::vector<std::vector<std::string>>{{cfbtest::CfbtoolPath(), "list", path},
                                                                    {cfbtest::CfbtoolPath(), "cat", path, "Big"}}) {
-      const auto result = cfbtest::Run(args);
+      const auto result = cfbtest::RunProgram(args);
       EXPECT_EQ(result.exitCode, 1);
       ASSERT_FALSE(result.err.empty());
       EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << result.err;

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +16,9 @@
 #include "compoundfile/CompoundFile.h"
 #include "database/CQXDBStatement.h"
 #include "database/SqlException.h"
+#include "lib/ArchiveWriter.h"
 #include "lib/CfbWriter.h"
+#include "lib/MeasureForms.h"
 #include "support/TestEnvironment.h"
 
 namespace {
@@ -62,15 +63,6 @@ std::string FloatBytes(const std::vector<float>& values) {
   return bytes;
 }
 
-void PutLE16(std::string& out, int16_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void PutLE32(std::string& out, uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 TEST(AudioTrackRows, LongTracksComeOutWholeAcrossChunksAndPieces) {
   // At 100 frames a second a chunk is 6000 frames: the rows cross three chunk bounds, none of
   // them where a piece of the writer ends.
@@ -80,19 +72,19 @@ TEST(AudioTrackRows, LongTracksComeOutWholeAcrossChunksAndPieces) {
   };
   for (const uint16_t channels : {1, 2}) {
     SCOPED_TRACE(channels);
-    std::string samples;
+    qxtools::ArchiveWriter samples;
     std::vector<std::vector<float>> expected(channels);
     std::vector<float> peaks(channels, 0.0f);
     for (size_t j = 0; j < kFrames; ++j) {
       for (size_t c = 0; c < channels; ++c) {
-        PutLE16(samples, sample(j, c));
+        samples.Short(sample(j, c));
         // A 16-bit sample times 2^-15.
         expected[c].push_back(static_cast<float>(sample(j, c)) / 32768.0f);
         peaks[c] = std::max(peaks[c], std::fabs(expected[c].back()));
       }
     }
     // The header asks for more frames than there are: the rows hold those there are.
-    TrackFile file(samples + "x");
+    TrackFile file(qxtools::Bytes(samples) + "x");
     AudioTrackRows rows(file.Take(), Format(1, channels, 16, static_cast<uint16_t>(2 * channels), 100), kFrames + 10);
     ASSERT_TRUE(rows.Converted());
     EXPECT_EQ(rows.Frames(), kFrames);
@@ -118,14 +110,14 @@ TEST(AudioTrackRows, PeaksOfEverySampleForm) {
     std::vector<float> peaks;
   };
   const auto floats = [](std::vector<float> values) {
-    std::string out;
-    for (const float value : values) PutLE32(out, std::bit_cast<uint32_t>(value));
-    return out;
+    qxtools::ArchiveWriter w;
+    for (const float value : values) w.Float(value);
+    return qxtools::Bytes(w);
   };
   const auto integers = [](std::vector<uint32_t> values) {
-    std::string out;
-    for (const uint32_t value : values) PutLE32(out, value);
-    return out;
+    qxtools::ArchiveWriter w;
+    for (const uint32_t value : values) w.DWord(value);
+    return qxtools::Bytes(w);
   };
   const Case cases[] = {
       {"8-bit: 0 is -1", Format(1, 1, 8, 1, 8000), std::string("\x80\x7F\x00\xFF", 4), {1.0f}},

@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "archive/CQXWXMLArchive.h"
+#include "support/Process.h"
 #include "support/TestEnvironment.h"
 
 namespace testsupport {
@@ -17,8 +16,7 @@ bool IsWellFormed(const std::string& text) {
   TempFolder folder;
   const std::string path = folder.Join("text.xml");
   WriteFile(path, text);
-  const std::string command = "xmllint --noout '" + path + "' 2>&1";
-  return std::system(command.c_str()) == 0;
+  return RunProgram({"xmllint", "--noout", path}).exitCode == 0;
 }
 
 ReadingArchive::ReadingArchive(const std::string& text, void* context)
