@@ -5,17 +5,12 @@
 //
 // It writes documents of 1,000 and 16,000 pictures and of 10 and 400 wide channels (65,535 bins
 // of 16 bytes each, the block's stream 64 bytes) with the test-side writers, converts each with
-// the converter program (a child process, so that its peak resident memory can be taken) and
+// the converter program (a child process, so that its peak resident memory can be taken, under a
+// parent that reads its progress) and
 // prints, per document, the best time of the rounds and the peak resident memory. The last line
 // is "ratio R" = (time at 16,000 pictures / time at 1,000) / 16: 1 for linear cost.
 
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -23,64 +18,32 @@
 #include <string>
 #include <vector>
 
+#include "ConverterRun.h"
 #include "ConverterSandbox.h"
 #include "lib/StressDocuments.h"
 #include "system/Window.h"
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 std::string g_folder;
 
-[[noreturn]] void Fail(const std::string& what) {
-  std::fprintf(stderr, "convert_scale: %s\n", what.c_str());
-  if (!g_folder.empty()) fs::remove_all(g_folder);
-  std::exit(1);
-}
-
-struct Run {
-  double seconds = 0;
-  long peakKb = 0;
-};
-
-Run RunConverter(const std::string& source, const std::string& destination, const platform::MessageWindow& window) {
-  fs::remove(destination);
-  char handle[32];
-  std::snprintf(handle, sizeof handle, "-HWND=%08X", window.Handle());
-  std::vector<std::string> arguments = {QX_CONVERTER, "-SRC=\"" + source + "\"", "-DST=\"" + destination + "\"", handle,
-                                        "-SEC=0"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const auto start = Clock::now();
-  pid_t child = 0;
-  if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0) Fail("cannot start the converter");
-  int status = 0;
-  rusage usage{};
-  if (wait4(child, &status, 0, &usage) != child) Fail("lost the converter");
-  const Run run{Seconds(start), usage.ru_maxrss};
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) Fail("the conversion of " + source + " failed");
-  return run;
-}
+using bench::Fail;
+using bench::Run;
 
 struct Case {
   std::string label;
   std::function<void(const fs::path&)> write;
 };
 
-Run Measure(const Case& c, int rounds, const platform::MessageWindow& window) {
+Run Measure(const Case& c, int rounds, platform::MessageWindow& window) {
   const std::string source = g_folder + "/doc.qxw";
   const std::string destination = g_folder + "/doc.qx3";
   c.write(source);
   Run best;
   for (int round = 0; round < rounds; ++round) {
-    const Run run = RunConverter(source, destination, window);
+    const Run run = bench::RunConverter(QX_CONVERTER, source, destination, window);
     best.seconds = round == 0 ? run.seconds : std::min(best.seconds, run.seconds);
     best.peakKb = std::max(best.peakKb, run.peakKb);
   }
@@ -93,6 +56,12 @@ Run Measure(const Case& c, int rounds, const platform::MessageWindow& window) {
 }
 
 }  // namespace
+
+void bench::Fail(const std::string& what) {
+  std::fprintf(stderr, "convert_scale: %s\n", what.c_str());
+  if (!g_folder.empty()) fs::remove_all(g_folder);
+  std::exit(1);
+}
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
@@ -109,7 +78,7 @@ int main(int argc, char** argv) {
   };
   std::vector<Run> runs;
   {
-    const platform::MessageWindow window;
+    platform::MessageWindow window;
     for (const Case& c : {pictures(1000), pictures(16000), channels(10), channels(400)}) runs.push_back(Measure(c, rounds, window));
   }
   fs::remove_all(folder);
