@@ -1,8 +1,9 @@
 // The conversion commands run from the main window with their dialogs answered: the documents they
-// write, the log lines they add, the commands disabled while one runs, and
+// write, the log lines they add, the boxes they show, the commands disabled while one runs, and
 // the window repainting and taking no input meanwhile.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 #include <thread>
 
 #include "WindowTestSupport.h"
@@ -415,6 +417,49 @@ TEST_F(Commands, TheWindowRepaintsAndTimersRunDuringAConversion) {
   EXPECT_GE(state.stepsWhenTimerRan, 1);
   EXPECT_LT(state.stepsWhenTimerRan, state.steps);
   EXPECT_TRUE(fs::is_regular_file(m_documents + "/Noise Survey.qx3"));
+}
+
+// Every commit on a new document's work file after the first (which makes its tables) is refused.
+int g_workFileCommits = 0;
+
+int RefuseLaterCommits(void*) { return ++g_workFileCommits > 1 ? 1 : 0; }
+
+int RefuseLaterCommitsOnWorkFiles(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (file != nullptr && std::string_view(file).ends_with(".~partial")) sqlite3_commit_hook(db, RefuseLaterCommits, nullptr);
+  return SQLITE_OK;
+}
+
+TEST_F(Commands, TheBoxOfADocumentThatCannotBeWrittenNamesTheDestination) {
+  const testsupport::ScopedEnv display("DISPLAY", ":99");
+  g_workFileCommits = 0;
+  const auto entry = reinterpret_cast<void (*)()>(RefuseLaterCommitsOnWorkFiles);
+  ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
+  CMainFrameWindow window(m_app);
+  window.show();
+  QStringList boxes;
+  const auto answer = [&](QWidget* box) {
+    auto* message = qobject_cast<QMessageBox*>(box);
+    ASSERT_NE(message, nullptr);
+    boxes.push_back(message->text());
+    message->button(QMessageBox::Ok)->click();
+  };
+  AnswerNextDialog([&](QWidget* dialog) {
+    AnswerNextDialog([&](QWidget* box) {
+      AnswerNextDialog(answer);
+      answer(box);
+    });
+    Pick(dialog, m_source);
+  });
+  window.Command(ID_CONVERT_DOC)->trigger();
+  sqlite3_cancel_auto_extension(entry);
+
+  const std::string destination = m_documents + "/Noise Survey.qx3";
+  EXPECT_EQ(boxes, (QStringList{Q("The database " + destination + " could not be written."),
+                                Q("Error opening sqlite database.\n\n" + destination +
+                                  ": it cannot be written\n\nSee log in " + destination + ".log")}));
+  EXPECT_EQ(m_app.m_nExitCode, 1);
+  EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {
