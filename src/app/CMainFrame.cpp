@@ -230,6 +230,7 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     }
     db.SetJournalling(false);
     db.SetLogPath(destination + u".log");
+    db.SetDisplayName(destination);
     // The disk, memory or file system failing ends the conversion instead of leaving rows out.
     db.SetEnvironmentFailureWhat(u"the new document");
     const int64_t openTime = platform::CurrentTime();

@@ -164,7 +164,7 @@ int CQXDBDatabase::OpenOrCreate(const std::u16string& path) {
     MainConnection()->ErrorText() +=
         FormatLogTimeStamp() + u"Protection block missing or invalid (code 7).";
   } else if (result == kDbCommitFailed) {
-    platform::MessageBox(u"The database " + path + u" could not be written.");
+    platform::MessageBox(u"The database " + (m_displayName.empty() ? path : m_displayName) + u" could not be written.");
   }
   m_pool.Close();
   m_path.clear();

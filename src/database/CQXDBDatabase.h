@@ -95,6 +95,9 @@ class CQXDBDatabase {
   // name logs beside the name it will have).
   std::u16string LogPath() const { return m_logPath.empty() ? m_path + u".log" : m_logPath; }
   void SetLogPath(std::u16string path) { m_logPath = std::move(path); }
+  // The file as the boxes name it: the path unless set (a file written under a work name is named
+  // by the one it will have).
+  void SetDisplayName(std::u16string name) { m_displayName = std::move(name); }
 
   // A writer that must not go on past the environment's failures names what it writes: from then
   // on a statement that fails for the disk, the file system, memory or a lock (IsEnvironmentFailure)
@@ -136,6 +139,7 @@ class CQXDBDatabase {
   CQXDBConnectionPool m_pool;
   std::u16string m_path;
   std::u16string m_logPath;
+  std::u16string m_displayName;
   std::u16string m_failureWhat;
   std::vector<Refusal> m_refusals;
   SqlConnectOptions m_connectOptions;

@@ -13,6 +13,11 @@ void SetProgressReceiver(ProgressReceiver receiver, void* context) {
   g_context = context;
 }
 
+ProgressReceiver CurrentProgressReceiver(void** context) {
+  *context = g_context;
+  return g_receiver;
+}
+
 void ReportProgress(uint32_t type, uint64_t value) {
   if (g_receiver != nullptr) g_receiver(g_context, type, value);
 }

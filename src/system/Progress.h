@@ -26,6 +26,8 @@ constexpr uint64_t kProgressMessageEnd = 2;
 
 using ProgressReceiver = void (*)(void* context, uint32_t type, uint64_t value);
 void SetProgressReceiver(ProgressReceiver receiver, void* context);
+// The receiver installed now and its context, for one that passes the reports on to it.
+ProgressReceiver CurrentProgressReceiver(void** context);
 
 void ReportProgress(uint32_t type, uint64_t value);
 // One step done.

@@ -41,18 +41,30 @@ const Look* FindLook(int id) {
   return nullptr;
 }
 
+// Half-way from the text to the ground it stands on: greyed.
+QColor Greyed(const QColor& text, const QColor& ground) {
+  return QColor((text.red() + ground.red()) / 2, (text.green() + ground.green()) / 2,
+                (text.blue() + ground.blue()) / 2);
+}
+
 QPalette PaletteOf(const Look& look, QStyle& style) {
   QPalette palette = style.standardPalette();
   if (look.window == 0) return palette;
   const QColor window(look.window), button(look.button), text(look.text);
+  const QColor baseText = text.lightness() > 128 ? QColor(Qt::white) : QColor(Qt::black);
+  const QColor base = text.lightness() > 128 ? QColor(0x2B2B2B) : QColor(Qt::white);
   palette.setColor(QPalette::Window, window);
   palette.setColor(QPalette::Button, button);
   palette.setColor(QPalette::Highlight, QColor(look.highlight));
   palette.setColor(QPalette::WindowText, text);
   palette.setColor(QPalette::ButtonText, text);
-  palette.setColor(QPalette::Text, text.lightness() > 128 ? QColor(Qt::white) : QColor(Qt::black));
-  palette.setColor(QPalette::Base, text.lightness() > 128 ? QColor(0x2B2B2B) : QColor(Qt::white));
+  palette.setColor(QPalette::Text, baseText);
+  palette.setColor(QPalette::Base, base);
   palette.setColor(QPalette::HighlightedText, Qt::white);
+  // Each colour above was set for every state: disabled commands would look live.
+  palette.setColor(QPalette::Disabled, QPalette::WindowText, Greyed(text, window));
+  palette.setColor(QPalette::Disabled, QPalette::ButtonText, Greyed(text, button));
+  palette.setColor(QPalette::Disabled, QPalette::Text, Greyed(baseText, base));
   return palette;
 }
 

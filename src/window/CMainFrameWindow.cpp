@@ -28,6 +28,7 @@
 #include "window/CConvertView.h"
 #include "window/CKTBrowseForFolder.h"
 #include "window/CKTFileDialog.h"
+#include "window/ConversionEvents.h"
 #include "window/QtText.h"
 #include "window/Resources.h"
 
@@ -106,8 +107,12 @@ CMainFrameWindow::~CMainFrameWindow() {
 }
 
 int CMainFrameWindow::ShowMessageBox(std::u16string_view text, unsigned type) {
-  // The log behind the box shows the conversion it is about.
-  if (g_window != nullptr) g_window->repaint();
+  // The log behind the box shows the conversion it is about; a key pressed before the box came
+  // up does not answer it.
+  if (g_window != nullptr) {
+    if (g_window->m_pConversion) g_window->m_pConversion->DropQueuedInput();
+    g_window->repaint();
+  }
   // The box is answered with the normal cursor, even within a conversion's wait cursor.
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   const QMessageBox::Icon icon =
@@ -232,12 +237,17 @@ void CMainFrameWindow::RunCommand(const std::function<void()>& command) {
   {
     const DisabledCommands disabled(m_commands, m_bBusy);
     command();
+    // What the user did meanwhile is dropped before the commands take input again.
+    m_pConversion.reset();
   }
   // The lines the conversion added show at once, the newest at the bottom.
   m_pView->viewport()->update();
 }
 
-void CMainFrameWindow::BeforeConversion() { repaint(); }
+void CMainFrameWindow::BeforeConversion() {
+  repaint();
+  m_pConversion = std::make_unique<ConversionEvents>();
+}
 
 void CMainFrameWindow::OnConvertFile() {
   CKTFileDialog dialog(m_app.m_strDataFolder, this);

@@ -8,11 +8,13 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string_view>
 
 class CConvertQxwToQZ3App;
 class CConvertView;
 class CMainFrame;
+class ConversionEvents;
 class QAction;
 class QActionGroup;
 class QMenu;
@@ -51,8 +53,9 @@ class CMainFrameWindow : public QMainWindow {
   // The radio mark on the current look.
   void OnUpdateApplicationLook();
   void RunCommand(const std::function<void()>& command);
-  // A conversion runs on this thread and the window does not repaint during it: the dialog that
-  // started it is gone by now, so the window is drawn whole before it starts.
+  // A conversion runs on this thread: the dialog that started it is gone by now, so the window is
+  // drawn whole before it starts; from here to the command's end the window repaints from the
+  // conversion's progress and takes no input.
   void BeforeConversion();
   static int ShowMessageBox(std::u16string_view text, unsigned type);
   static void ShowWaitCursor(bool show);
@@ -66,4 +69,5 @@ class CMainFrameWindow : public QMainWindow {
   QTabWidget* m_pRibbon = nullptr;
   CConvertView* m_pView = nullptr;
   bool m_bBusy = false;
+  std::unique_ptr<ConversionEvents> m_pConversion;  // while a conversion runs
 };

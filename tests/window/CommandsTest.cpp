@@ -1,7 +1,9 @@
 // The conversion commands run from the main window with their dialogs answered: the documents they
-// write, the log lines they add, and the commands disabled while one runs.
+// write, the log lines they add, the boxes they show, the commands disabled while one runs, and
+// the window repainting and taking no input meanwhile.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QAction>
 #include <QApplication>
@@ -9,14 +11,21 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <thread>
 
 #include "WindowTestSupport.h"
 #include "app/CMainFrame.h"
@@ -43,6 +52,45 @@ constexpr int ID_CONVERT_FOLDERS = 32772;
 constexpr int ID_CONVERT_DOC2 = 32773;
 constexpr int ID_CONVERT_TEMPLATE = 32774;
 
+// Counts the paints of a widget and the log lines there were at the last one.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* widget, const CConvertQxwToQZ3App& app) : m_app(app) { widget->installEventFilter(this); }
+  int paints = 0;
+  size_t linesAtLastPaint = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      ++paints;
+      linesAtLastPaint = m_app.m_arrLogLines.size();
+    }
+    return false;
+  }
+
+ private:
+  const CConvertQxwToQZ3App& m_app;
+};
+
+// What a test sees of a conversion: each progress report comes to Step() on its way to the main
+// frame, while the conversion runs.
+struct ConversionObserver {
+  virtual ~ConversionObserver() = default;
+  // number: 1 for the first report.
+  virtual void Step(int number) = 0;
+
+  CMainFrame* frame = nullptr;
+  CMainFrameWindow* window = nullptr;
+  PaintWatch* watch = nullptr;
+  int steps = 0;
+};
+
+void PassOnReport(void* context, uint32_t type, uint64_t value) {
+  auto& observer = *static_cast<ConversionObserver*>(context);
+  observer.Step(++observer.steps);
+  observer.frame->ReportProgress(type, value);
+}
+
 class Commands : public AppFixture {
  protected:
   void SetUp() override {
@@ -58,6 +106,24 @@ class Commands : public AppFixture {
     for (const int id : {ID_CONVERT_DOC, ID_CONVERT_DOC2, ID_CONVERT_FOLDERS, ID_CONVERT_TEMPLATE})
       enabled.push_back(window.Command(id)->isEnabled());
     return enabled;
+  }
+
+  // "Convert Document" on the source in the window shown, with `observer` seeing the conversion
+  // and the paints of the log view; `picked` runs once the file dialog has been answered.
+  void ConvertObserved(CMainFrameWindow& window, ConversionObserver& observer,
+                       const std::function<void()>& picked = {}) {
+    window.show();
+    PaintWatch watch(window.View()->viewport(), m_app);
+    observer.frame = m_app.GetMainFrame();
+    observer.window = &window;
+    observer.watch = &watch;
+    platform::SetProgressReceiver(PassOnReport, &observer);
+    AnswerNextDialog([&](QWidget* dialog) {
+      Pick(dialog, m_source);
+      if (picked) picked();
+    });
+    window.Command(ID_CONVERT_DOC)->trigger();
+    observer.watch = nullptr;
   }
 
   std::string m_documents;
@@ -174,33 +240,11 @@ TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
   EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
 }
 
-// Counts the paints of a widget and the log lines there were at the last one.
-class PaintWatch : public QObject {
- public:
-  PaintWatch(QWidget* widget, const CConvertQxwToQZ3App& app) : m_app(app) { widget->installEventFilter(this); }
-  int paints = 0;
-  size_t linesAtLastPaint = 0;
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Paint) {
-      ++paints;
-      linesAtLastPaint = m_app.m_arrLogLines.size();
-    }
-    return false;
-  }
-
- private:
-  const CConvertQxwToQZ3App& m_app;
-};
-
 // What the window was like at the first step a conversion reported: the steps come in while the
-// conversion runs, with no event handled in between.
-struct DuringConversion {
-  CMainFrame* frame = nullptr;
-  CMainFrameWindow* window = nullptr;
-  PaintWatch* watch = nullptr;
-  bool seen = false;
+// conversion runs.
+struct DuringConversion : ConversionObserver {
+  void Step(int number) override;
+
   int cursor = -1;  // the override cursor's shape, -1 without one
   int paints = 0;
   std::vector<QWidget*> visibleWindows;
@@ -208,37 +252,23 @@ struct DuringConversion {
   QImage rendered;  // the window drawn afresh
 };
 
-void ObserveFirstStep(void* context, uint32_t type, uint64_t value) {
-  auto& state = *static_cast<DuringConversion*>(context);
-  if (!state.seen) {
-    state.seen = true;
-    state.cursor = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : -1;
-    state.paints = state.watch->paints;
-    for (QWidget* top : QApplication::topLevelWidgets())
-      if (top->isVisible()) state.visibleWindows.push_back(top);
-    state.shown = state.window->screen()->grabWindow(state.window->winId()).toImage();
-    state.rendered = state.window->grab().toImage();
-  }
-  state.frame->ReportProgress(type, value);
+void DuringConversion::Step(int number) {
+  if (number != 1) return;
+  cursor = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : -1;
+  paints = watch->paints;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) visibleWindows.push_back(top);
+  shown = window->screen()->grabWindow(window->winId()).toImage();
+  rendered = window->grab().toImage();
 }
 
 TEST_F(Commands, AConversionRunsUnderTheWaitCursorInAWindowDrawnWhole) {
   CMainFrameWindow window(m_app);
-  window.show();
-  PaintWatch watch(window.View()->viewport(), m_app);
   DuringConversion state;
-  state.frame = m_app.GetMainFrame();
-  state.window = &window;
-  state.watch = &watch;
-  platform::SetProgressReceiver(ObserveFirstStep, &state);
   int paintsWhenDialogClosed = -1;
-  AnswerNextDialog([&](QWidget* dialog) {
-    Pick(dialog, m_source);
-    paintsWhenDialogClosed = watch.paints;
-  });
-  window.Command(ID_CONVERT_DOC)->trigger();
+  ConvertObserved(window, state, [&] { paintsWhenDialogClosed = state.watch->paints; });
 
-  ASSERT_TRUE(state.seen);
+  ASSERT_GT(state.steps, 0);
   EXPECT_EQ(state.cursor, Qt::WaitCursor);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   // The file dialog is gone and the window was drawn after it went.
@@ -290,6 +320,146 @@ TEST_F(Commands, TheBoxOfADatabaseThatCannotBeOpenedNamesTheFileAndTheReason) {
   EXPECT_TRUE(linesShown.back().ends_with(" Start conversion: " + m_source)) << linesShown.back();
   EXPECT_EQ(m_app.m_nExitCode, 1);
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A click of the left button in the middle of a widget, and a key pressed on it: posted, they wait
+// until the window's thread handles events, as the window system's input does.
+void PostClick(QWidget* widget) {
+  const QPointF at = QRectF(widget->rect()).center();
+  for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    QCoreApplication::postEvent(
+        widget, new QMouseEvent(type, at, widget->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier));
+  }
+}
+
+void PostKey(QWidget* widget, Qt::Key key) {
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+    QCoreApplication::postEvent(widget, new QKeyEvent(type, key, Qt::NoModifier));
+}
+
+// Notes the title of every dialog that comes up and closes it.
+class DialogWatch : public QObject {
+ public:
+  DialogWatch() { qApp->installEventFilter(this); }
+  ~DialogWatch() override { qApp->removeEventFilter(this); }
+  QStringList shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    auto* dialog = qobject_cast<QDialog*>(watched);
+    if (event->type() == QEvent::Show && dialog != nullptr) {
+      shown.push_back(dialog->windowTitle());
+      QMetaObject::invokeMethod(dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+};
+
+// At the first step: clicks on two greyed commands and the space key on a third.
+struct InputDuringConversion : ConversionObserver {
+  void Step(int number) override {
+    if (number != 1) return;
+    PostClick(windowtest::CommandButton(*window, ID_CONVERT_DOC));
+    PostClick(windowtest::CommandButton(*window, ID_CONVERT_FOLDERS));
+    PostKey(windowtest::CommandButton(*window, ID_CONVERT_DOC2), Qt::Key_Space);
+  }
+};
+
+TEST_F(Commands, InputDuringAConversionIsDroppedNotReplayed) {
+  CMainFrameWindow window(m_app);
+  InputDuringConversion state;
+  ConvertObserved(window, state);
+  ASSERT_GT(state.steps, 0);
+  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+
+  // Back in the event loop, nothing of it opens a dialog.
+  DialogWatch watch;
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(", ").toStdString();
+  EXPECT_EQ(LogLines(m_app).size(), 2u);
+  // The same input now is taken, each opening its command's dialog.
+  PostClick(windowtest::CommandButton(window, ID_CONVERT_DOC));
+  QCoreApplication::processEvents();
+  PostClick(windowtest::CommandButton(window, ID_CONVERT_FOLDERS));
+  QCoreApplication::processEvents();
+  PostKey(windowtest::CommandButton(window, ID_CONVERT_DOC2), Qt::Key_Space);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(watch.shown.size(), 3) << watch.shown.join(", ").toStdString();
+}
+
+// The first step asks for the log to be drawn again (as when a window laid over it moves away)
+// and sets a timer, then takes its time; the conversion goes on after it.
+struct RepaintDuringConversion : ConversionObserver {
+  void Step(int number) override {
+    if (number == 1) {
+      paintsAtRequest = watch->paints;
+      window->View()->viewport()->update();
+      QTimer::singleShot(0, [this] { stepsWhenTimerRan = steps; });
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } else {
+      paintsAtLastStep = watch->paints;
+    }
+  }
+
+  int paintsAtRequest = -1;
+  int paintsAtLastStep = -1;
+  int stepsWhenTimerRan = -1;
+};
+
+TEST_F(Commands, TheWindowRepaintsAndTimersRunDuringAConversion) {
+  CMainFrameWindow window(m_app);
+  RepaintDuringConversion state;
+  ConvertObserved(window, state);
+  // Both came while the conversion still reported steps.
+  ASSERT_GT(state.steps, 2);
+  EXPECT_GT(state.paintsAtLastStep, state.paintsAtRequest);
+  EXPECT_GE(state.stepsWhenTimerRan, 1);
+  EXPECT_LT(state.stepsWhenTimerRan, state.steps);
+  EXPECT_TRUE(fs::is_regular_file(m_documents + "/Noise Survey.qx3"));
+}
+
+// Every commit on a new document's work file after the first (which makes its tables) is refused.
+int g_workFileCommits = 0;
+
+int RefuseLaterCommits(void*) { return ++g_workFileCommits > 1 ? 1 : 0; }
+
+int RefuseLaterCommitsOnWorkFiles(sqlite3* db, const char**, const sqlite3_api_routines*) {
+  const char* file = sqlite3_db_filename(db, "main");
+  if (file != nullptr && std::string_view(file).ends_with(".~partial")) sqlite3_commit_hook(db, RefuseLaterCommits, nullptr);
+  return SQLITE_OK;
+}
+
+TEST_F(Commands, TheBoxOfADocumentThatCannotBeWrittenNamesTheDestination) {
+  const testsupport::ScopedEnv display("DISPLAY", ":99");
+  g_workFileCommits = 0;
+  const auto entry = reinterpret_cast<void (*)()>(RefuseLaterCommitsOnWorkFiles);
+  ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
+  CMainFrameWindow window(m_app);
+  window.show();
+  QStringList boxes;
+  const auto answer = [&](QWidget* box) {
+    auto* message = qobject_cast<QMessageBox*>(box);
+    ASSERT_NE(message, nullptr);
+    boxes.push_back(message->text());
+    message->button(QMessageBox::Ok)->click();
+  };
+  AnswerNextDialog([&](QWidget* dialog) {
+    AnswerNextDialog([&](QWidget* box) {
+      AnswerNextDialog(answer);
+      answer(box);
+    });
+    Pick(dialog, m_source);
+  });
+  window.Command(ID_CONVERT_DOC)->trigger();
+  sqlite3_cancel_auto_extension(entry);
+
+  const std::string destination = m_documents + "/Noise Survey.qx3";
+  EXPECT_EQ(boxes, (QStringList{Q("The database " + destination + " could not be written."),
+                                Q("Error opening sqlite database.\n\n" + destination +
+                                  ": it cannot be written\n\nSee log in " + destination + ".log")}));
+  EXPECT_EQ(m_app.m_nExitCode, 1);
+  EXPECT_FALSE(fs::exists(destination));
 }
 
 TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {

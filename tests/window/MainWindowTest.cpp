@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "WindowTestSupport.h"
 #include "system/Settings.h"
@@ -92,6 +95,37 @@ TEST_F(MainWindow, TheLookIsWrittenAndNeverReadBack) {
   window.OnApplicationLook(212);
   EXPECT_EQ(profile.GetInt(u"Workspace", u"ApplicationLook", 0), 212);
   for (int id = 215; id <= 219; ++id) EXPECT_FALSE(window.Command(id)->isChecked()) << id;
+}
+
+// In every look a greyed command looks greyed: the palette's disabled text colours differ from the
+// live ones, and the command's button is drawn otherwise when it is disabled.
+TEST_F(MainWindow, DisabledCommandsAreDrawnGreyedInEveryLook) {
+  CMainFrameWindow window(m_app);
+  window.show();
+  QAction* convert = window.Command(32771);
+  QToolButton* button = windowtest::CommandButton(window, 32771);
+  ASSERT_NE(button, nullptr);
+  for (int id = 205; id <= 219; ++id) {
+    SCOPED_TRACE(id);
+    window.OnApplicationLook(id);
+    QCoreApplication::processEvents();  // the widgets take the new palette from the event loop
+    const QPalette palette = QApplication::palette();
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text}) {
+      for (const QPalette::ColorGroup live : {QPalette::Active, QPalette::Inactive})
+        EXPECT_NE(palette.color(QPalette::Disabled, role).name().toStdString(),
+                  palette.color(live, role).name().toStdString())
+            << "role " << role << ", group " << live;
+    }
+    const QImage enabled = button->grab().toImage();
+    convert->setEnabled(false);
+    const QImage disabled = button->grab().toImage();
+    EXPECT_NE(disabled, enabled);
+    // The picture of one of the Office 2007 looks is kept for people to look at.
+    if (id == 216) {
+      EXPECT_TRUE(window.grab().save(Q(windowtest::ScreenshotPath("DisabledCommand.png"))));
+    }
+    convert->setEnabled(true);
+  }
 }
 
 TEST_F(MainWindow, AboutShowsTheAboutBox) {

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QTimer>
+#include <QToolButton>
 #include <QWidget>
 
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "system/KnownFolders.h"
 #include "system/Text.h"
+#include "window/CMainFrameWindow.h"
 
 namespace windowtest {
 namespace {
@@ -67,8 +69,14 @@ void AppFixture::SetUp() {
 void AppFixture::TearDown() { m_app.ExitInstance(); }
 
 void AnswerNextDialog(std::function<void(QWidget*)> answer) {
-  QTimer::singleShot(0, [answer = std::move(answer)] {
+  QTimer::singleShot(0, [answer = std::move(answer)]() mutable {
     QWidget* dialog = QApplication::activeModalWidget();
+    // A conversion (under the wait cursor) runs timers while it works, before its box comes up.
+    const QCursor* cursor = QApplication::overrideCursor();
+    if (dialog == nullptr && cursor != nullptr && cursor->shape() == Qt::WaitCursor) {
+      AnswerNextDialog(std::move(answer));
+      return;
+    }
     ASSERT_NE(dialog, nullptr) << "no modal dialog runs";
     answer(dialog);
     if (dialog->isVisible()) {
@@ -104,6 +112,12 @@ std::string ScreenshotPath(const std::string& name) {
   const std::string folder = std::string(build != nullptr ? build : ".") + "/screenshots";
   fs::create_directories(folder);
   return folder + "/" + name;
+}
+
+QToolButton* CommandButton(const CMainFrameWindow& window, int id) {
+  for (QToolButton* button : window.findChildren<QToolButton*>())
+    if (button->defaultAction() != nullptr && button->defaultAction() == window.Command(id)) return button;
+  return nullptr;
 }
 
 }  // namespace windowtest

@@ -16,6 +16,8 @@
 #include "system/Window.h"
 #include "support/TestEnvironment.h"
 
+class CMainFrameWindow;
+class QToolButton;
 class QWidget;
 
 namespace windowtest {
@@ -48,8 +50,9 @@ class AppFixture : public ::testing::Test {
   CConvertQxwToQZ3App m_app;
 };
 
-// Answers the next modal dialog: once it runs, `answer` gets it. A dialog the answer leaves open is
-// cancelled (and the test fails), so that no test waits for ever.
+// Answers the next modal dialog: once it runs, `answer` gets it (during a conversion, once its box
+// comes up). A dialog the answer leaves open is cancelled (and the test fails), so that no test
+// waits for ever.
 void AnswerNextDialog(std::function<void(QWidget*)> answer);
 
 // Answers a file or folder dialog with a path, as if typed and confirmed.
@@ -64,5 +67,8 @@ std::vector<std::string> LogLines(const CConvertQxwToQZ3App& app);
 
 // Where a test keeps an image for people to look at: <build>/screenshots/<name>.
 std::string ScreenshotPath(const std::string& name);
+
+// The button of a command on the window's tab row; null when it has none.
+QToolButton* CommandButton(const CMainFrameWindow& window, int id);
 
 }  // namespace windowtest
