@@ -3,7 +3,7 @@
 #         [-DTARGETS=<file>] -P CheckLayers.cmake
 # Both include forms are read, "folder/header.h" and <folder/header.h>: every target has src/ on its
 # include path, so either reaches a library. An include whose first folder is a library of src/ uses
-# that library; an angle include of any other folder is a system header (<vector>, <sqlite3.h>,
+# that library; any other angle include is a system header (<vector>, <sqlite3.h>,
 # <QtWidgets/QWidget>) and passes.
 # LAYERS lists the library folders from the bottom up. A header or source of one folder (its
 # subfolders too) may use its own folder and folders listed before it only, and may not include
@@ -11,7 +11,7 @@
 # USES, when given, names for each library the folders it declares it uses (a library missing from
 # USES declares none). A library declares exactly the libraries its own headers and sources include:
 # an include of an undeclared one is a fault, and so is a declared use that none of them includes,
-# even when the library is reached through another declared one (that one brings it along).
+# even when that library is reached through another declared one (which links it along anyway).
 # TARGETS, when given, is a file of qx_layer_target(NAME SOURCES files... LIBRARIES folders...
 # INCLUDES folders...) calls, paths relative to the folder above SOURCE_DIR: the programs and
 # libraries outside src/, each with the libraries of src/ it links (directly or through what it
