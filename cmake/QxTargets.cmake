@@ -50,19 +50,119 @@ function(qx_library name dir)
   target_link_libraries(${name} PUBLIC qx_options ${ARG_DEPENDS})
 endfunction()
 
-# qx_check_layers(): after the last qx_library. Every build checks that no source of src/ includes
-# a header of a library above its own or of one its library does not declare, and that every
-# folder of src/ is a declared library.
+# qx_check_layers(): after every target of the project is declared. Every build checks that no
+# source of src/ includes a header of a library above its own or of one its library does not
+# declare, that each library includes every library it declares, that every folder of src/ is a
+# declared library, and that the programs and libraries of the other folders (tests, tools,
+# benchmarks, fuzz targets) include only the libraries they link. What those link is read from
+# their own declarations here, once they are all made.
 function(qx_check_layers)
   get_property(dirs GLOBAL PROPERTY QX_LIBRARY_DIRS)
   get_property(uses GLOBAL PROPERTY QX_LIBRARY_USES)
   string(REPLACE ";" "," layers "${dirs}")
   string(REPLACE ";" "|" uses "${uses}")
+  get_property(folders DIRECTORY ${PROJECT_SOURCE_DIR} PROPERTY SUBDIRECTORIES)
+  list(REMOVE_ITEM folders ${PROJECT_SOURCE_DIR}/src)
+  set(declarations "")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${subfolders})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      _qx_layer_target(${target} declaration)
+      string(APPEND declarations "${declaration}")
+    endforeach()
+  endwhile()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LayerTargets.cmake CONTENT "${declarations}" @ONLY)
   add_custom_target(qx_check_layers ALL
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLAYERS=${layers} -DUSES=${uses}
-            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
-    COMMENT "Checking the library layers of src/"
+            -DTARGETS=${PROJECT_BINARY_DIR}/LayerTargets.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "Checking the library layers"
     VERBATIM)
+endfunction()
+
+# _qx_in_sources(PATH OUT): whether PATH is in the project's sources (not in a build folder inside them).
+function(_qx_in_sources path out)
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE in_project)
+  cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${path}" NORMALIZE in_build)
+  if(in_project AND NOT in_build)
+    set(${out} TRUE PARENT_SCOPE)
+  else()
+    set(${out} FALSE PARENT_SCOPE)
+  endif()
+endfunction()
+
+# _qx_layer_target(TARGET OUT): the qx_layer_target call that CheckLayers.cmake reads for a target
+# with sources: its sources, the libraries of src/ it links directly or through what it links, and
+# the project folders outside src/ that these put on its include path. Empty for other targets.
+function(_qx_layer_target target out)
+  set(${out} "" PARENT_SCOPE)
+  get_target_property(type ${target} TYPE)
+  get_target_property(sources ${target} SOURCES)
+  if(type STREQUAL "UTILITY" OR NOT sources)
+    return()
+  endif()
+  get_target_property(base ${target} SOURCE_DIR)
+  set(src_dir ${PROJECT_SOURCE_DIR}/src)
+  set(files "")
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${base} NORMALIZE)
+    _qx_in_sources("${source}" in_project)
+    if(in_project)
+      file(RELATIVE_PATH source ${PROJECT_SOURCE_DIR} ${source})
+      list(APPEND files ${source})
+    endif()
+  endforeach()
+  if(type STREQUAL "INTERFACE_LIBRARY")
+    get_target_property(pending ${target} INTERFACE_LINK_LIBRARIES)
+    get_target_property(includes ${target} INTERFACE_INCLUDE_DIRECTORIES)
+  else()
+    get_target_property(pending ${target} LINK_LIBRARIES)
+    get_target_property(includes ${target} INCLUDE_DIRECTORIES)
+  endif()
+  set(linked "")
+  set(libraries "")
+  while(pending)
+    list(POP_FRONT pending item)
+    string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
+    if(NOT TARGET "${item}")
+      continue()
+    endif()
+    get_target_property(aliased ${item} ALIASED_TARGET)
+    if(aliased)
+      set(item ${aliased})
+    endif()
+    if(item IN_LIST linked)
+      continue()
+    endif()
+    list(APPEND linked ${item})
+    get_property(library GLOBAL PROPERTY QX_LIBRARY_DIR_${item})
+    list(APPEND libraries ${library})
+    get_target_property(more ${item} INTERFACE_LINK_LIBRARIES)
+    if(more)
+      list(APPEND pending ${more})
+    endif()
+    get_target_property(more ${item} INTERFACE_INCLUDE_DIRECTORIES)
+    if(more)
+      list(APPEND includes ${more})
+    endif()
+  endwhile()
+  set(folders "")
+  foreach(folder IN LISTS includes)
+    _qx_in_sources("${folder}" in_project)
+    cmake_path(IS_PREFIX src_dir "${folder}" NORMALIZE in_src)
+    if(in_project AND NOT in_src)
+      file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${folder})
+      list(APPEND folders ${folder})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES folders)
+  list(JOIN files " " files)
+  list(JOIN libraries " " libraries)
+  list(JOIN folders " " folders)
+  set(${out} "qx_layer_target(${target}\n  SOURCES ${files}\n  LIBRARIES ${libraries}\n  INCLUDES ${folders})\n"
+      PARENT_SCOPE)
 endfunction()
 
 # qx_test_suite(NAME DIR DEPENDS ... [ENV NAME=VALUE ...]): one GoogleTest program of every source

@@ -1,2 +1,4 @@
 #pragma once
+#include <sqlite3.h>
+#include <QtWidgets/QWidget>
 #include "lib/Writer.h"

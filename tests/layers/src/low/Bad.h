@@ -2,3 +2,5 @@
 #include <vector>
 #include "low/Low.h"
   #  include "high/High.h"
+
+#include <high/Tools.h>

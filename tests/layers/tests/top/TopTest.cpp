@@ -1,0 +1,3 @@
+#include <sqlite3.h>
+#include <support/Shared.h>
+#include "top/Top.h"
