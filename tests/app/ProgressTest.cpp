@@ -187,12 +187,13 @@ TEST_F(HostProgress, PrintsOneLinePerMessage) {
 TEST_F(HostProgress, DrawsABarOnATerminal) {
   const auto result = apptest::RunOnTerminal(CommandLine());
   EXPECT_EQ(result.exitCode, 0);
-  // Forty cells, one per 2.5 %; steps beyond the total leave the bar full, and a full bar is not
-  // drawn again.
+  // Forty cells, one per 2.5 %; steps beyond the total stop short of full, which comes once the
+  // conversion has succeeded.
   const auto bar = [](size_t filled, const char* percent) {
     return "\r[" + std::string(filled, '#') + std::string(40 - filled, ' ') + "] " + percent;
   };
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), bar(0, "  0%") + bar(16, " 40%") + bar(32, " 80%") + bar(40, "100%") + "\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out),
+            bar(0, "  0%") + bar(16, " 40%") + bar(32, " 80%") + bar(39, " 99%") + bar(40, "100%") + "\n");
 }
 
 }  // namespace
