@@ -191,6 +191,8 @@ void CConvertQxwToQZ3App::AppendNoticeLine(std::u16string_view message) {
 
 void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   m_nExitCode = 1;
+  // The parent sees all the progress that came before the failure, before its line.
+  if (m_pMainFrame) m_pMainFrame->SendQueuedProgress();
   const std::u16string message = u"Conversion failed: " + platform::BlankControlCharacters(reason);
   AppendLogLine(message);
   if (m_bOneShot) WriteStandardError(message);

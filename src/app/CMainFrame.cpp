@@ -353,6 +353,8 @@ void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
   }
 }
 
+void CMainFrame::SendQueuedProgress() { m_progressPoster.Flush(); }
+
 void CMainFrame::PostProgress(uint64_t wParam, uint64_t lParam, bool now) {
   // The parent's window is opened as a conversion starts; a parent gone meanwhile gets no more.
   if (wParam == platform::kProgressMessageStart) m_progressPoster.Open(m_app.m_hParentWnd);

@@ -28,6 +28,8 @@ class CMainFrame {
   int ConvertFolderTree(const std::u16string& relativePath, bool scanSubfolders);
   // Type 1: one step done; 2: the end; any other type: the start of `value` steps.
   void ReportProgress(uint32_t type, uint64_t value);
+  // Writes the progress messages still queued for the parent's window, waiting for it to read.
+  void SendQueuedProgress();
 
   std::u16string m_strSourceRoot;
   std::u16string m_strDestRoot;

@@ -207,8 +207,11 @@ void MessagePoster::Post(uint32_t message, uint64_t wParam, int64_t lParam, bool
   if (!WriteQueued()) Abandon();
 }
 
-void MessagePoster::Close() {
-  while (m_fd >= 0 && WriteQueued() && m_sent < m_queue.size()) {
+void MessagePoster::Flush() {
+  for (;;) {
+    if (m_fd < 0) return;
+    if (!WriteQueued()) break;
+    if (m_sent == m_queue.size()) return;
     pollfd pfd{m_fd, POLLOUT, 0};
     const int ready = poll(&pfd, 1, kWindowCheckMs);
     if (ready < 0 && errno != EINTR) break;
@@ -216,6 +219,11 @@ void MessagePoster::Close() {
     if (ready > 0 && (pfd.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) break;
     if (ready == 0 && !StillTheWindow()) break;
   }
+  Abandon();
+}
+
+void MessagePoster::Close() {
+  Flush();
   Abandon();
 }
 

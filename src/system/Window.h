@@ -60,8 +60,10 @@ class MessagePoster {
   // Queues the message and, when `now` is set or the last write is kSendInterval past, writes
   // the queue as far as the pipe takes it. Never blocks.
   void Post(uint32_t message, uint64_t wParam, int64_t lParam, bool now = false);
-  // Writes the whole queue, waiting for the reader for as long as the window exists, then
-  // closes the FIFO.
+  // Writes the whole queue, waiting for the reader for as long as the window exists; the FIFO
+  // stays open.
+  void Flush();
+  // Flushes, then closes the FIFO.
   void Close();
 
  private:

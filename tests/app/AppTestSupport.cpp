@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -52,7 +53,7 @@ std::string Sandbox::Folder(const std::string& relative) const {
   return path;
 }
 
-RunResult RunOnTerminal(const std::vector<std::string>& arguments) {
+RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned short columns) {
   RunResult result;
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
@@ -60,16 +61,23 @@ RunResult RunOnTerminal(const std::vector<std::string>& arguments) {
   argv.push_back(nullptr);
   termios raw{};
   cfmakeraw(&raw);
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
   int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, &raw, nullptr);
+  const pid_t child = forkpty(&terminal, nullptr, &raw, &size);
   if (child < 0) return result;
   if (child == 0) {
     execve(argv[0], argv.data(), environ);
     _exit(127);
   }
-  // Reading ends with an error once the last process holding the terminal has gone.
+  // Reading ends with an error once the last process holding the terminal has gone; a program
+  // silent for a minute is taken for hung.
   pollfd fd = {terminal, POLLIN, 0};
-  while (poll(&fd, 1, 60000) > 0) {
+  for (;;) {
+    const int ready = poll(&fd, 1, 60000);
+    if (ready == 0) kill(child, SIGKILL);
+    if (ready <= 0) break;
     char buffer[4096];
     const ssize_t n = read(terminal, buffer, sizeof buffer);
     if (n <= 0) break;

@@ -41,8 +41,8 @@ class Sandbox {
 using testsupport::RunProgram;
 using testsupport::RunResult;
 // The same with a pseudo-terminal in raw mode (bytes pass unchanged) as its standard input and
-// outputs; `out` gets everything written to it.
-RunResult RunOnTerminal(const std::vector<std::string>& arguments);
+// outputs, `columns` wide (0: a size that tells nothing); `out` gets everything written to it.
+RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned short columns = 80);
 
 // The text of a host program's run without the host's own lines: those beginning with
 // "qxconvert: " and the indented lines that follow them. What remains is the converter's.

@@ -82,6 +82,14 @@ class SteppingClock {
 
 int64_t Number(const std::string& text) { return std::stoll(text); }
 
+// The converter started as the main application starts it, for a destination that the host
+// refuses before it would start the converter.
+apptest::RunResult RunConverter(const platform::MessageWindow& parent, const std::string& source,
+                                const std::string& destination) {
+  return RunProgram({apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + destination + "\"",
+                     HandleOption(parent.Handle())});
+}
+
 // The clock the converter reads (time() may lag it by a few milliseconds).
 int64_t WallClockSeconds() {
   timespec now{};
@@ -251,7 +259,9 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
   const std::string source = folder + "/bad.qxw";
   const std::string destination = folder + "/bad.qx3";
   std::ofstream(source) << "not a compound file";
-  std::ofstream(destination) << "an older conversion";
+  // An earlier new document, as far as the host can tell.
+  const std::string older = std::string("SQLite format 3\0", 16) + "an older conversion";
+  testsupport::WriteFile(destination, older);
   // A compound file without the version record is refused as well.
   const std::string unversioned = folder + "/noversion.qxw";
   CfbWriter cfb;
@@ -289,7 +299,7 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
     EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
     expectedLog += LogLinesPattern(c.source, {"Conversion failed: " + c.reason});
   }
-  EXPECT_EQ(apptest::ReadFile(destination), "an older conversion");
+  EXPECT_EQ(apptest::ReadFile(destination), older);
   EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(expectedLog)))
       << apptest::ReadFile(sandbox.LogPath());
   EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
@@ -374,9 +384,10 @@ TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
   ASSERT_EQ(link(source.c_str(), hardLink.c_str()), 0);
 
   const std::string reason = "Conversion failed: the destination is the source document";
+  const platform::MessageWindow parent;
   for (const std::string& destination : {source, folder + "/./a.qxw", hardLink}) {
     SCOPED_TRACE(destination);
-    const auto result = RunProgram({apptest::HostPath(), source, destination});
+    const auto result = RunConverter(parent, source, destination);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(apptest::WithoutHostLines(result.err), reason + "\n");
@@ -437,7 +448,10 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     ASSERT_EQ(::lstat(destination.c_str(), &before), 0);
     const std::string log = apptest::ReadFile(sandbox.LogPath());
 
-    const auto result = RunProgram({apptest::HostPath(), source, destination});
+    // The log, a text file, is one the host itself refuses.
+    const platform::MessageWindow parent;
+    const auto result =
+        c.name == "log" ? RunConverter(parent, source, destination) : RunProgram({apptest::HostPath(), source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
     EXPECT_EQ(result.out, "");
@@ -458,14 +472,16 @@ TEST(Conversion, ALinkDestinationIsReplacedAsALink) {
   const std::string folder = sandbox.Folder("docs");
   const std::string source = folder + "/a.qxw";
   qxtools::WriteSampleDocument(source);
-  testsupport::WriteFile(folder + "/target", "the link's target");
+  // A new document, as far as the host can tell.
+  const std::string target = std::string("SQLite format 3\0", 16) + "the link's target";
+  testsupport::WriteFile(folder + "/target", target);
   ASSERT_EQ(::symlink((folder + "/target").c_str(), (folder + "/a.qx3").c_str()), 0);
 
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_FALSE(fs::is_symlink(folder + "/a.qx3"));
   EXPECT_EQ(Query(folder + "/a.qx3", "PRAGMA integrity_check"), (Rows{{"ok"}}));
-  EXPECT_EQ(apptest::ReadFile(folder + "/target"), "the link's target");
+  EXPECT_EQ(apptest::ReadFile(folder + "/target"), target);
 }
 
 TEST(Conversion, ADestinationInUseFailsAtOnceAndKeepsTheFirstResult) {

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -119,6 +120,119 @@ TEST(Host, DoubleDashEndsTheOptions) {
   const auto missing = RunProgram({apptest::HostPath(), "--", "--secured"});
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(missing.err, "qxconvert: " + fs::absolute("--secured").string() + ": no such file\n");
+}
+
+// Only a new document or an empty file is written over: any other file there (an old document
+// given twice by a shell pattern, the user's notes) is refused before anything is prepared or
+// started. What is no regular file is the converter's to refuse; the host never opens it.
+TEST(Host, WritesOverNothingButANewDocumentOrAnEmptyFile) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& destination)> make;  // none: there is no destination
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2},
+      {"a text file", [](const std::string& d) { testsupport::WriteFile(d, "notes\n"); }, 2},
+      {"a link to a text file",
+       [](const std::string& d) {
+         testsupport::WriteFile(d + ".txt", "notes\n");
+         fs::create_symlink(d + ".txt", d);
+       },
+       2},
+      {"an empty file", [](const std::string& d) { testsupport::WriteFile(d, ""); }, 0},
+      {"a new document",
+       [](const std::string& d) {
+         ASSERT_EQ(RunProgram({apptest::HostPath(), fs::path(d).parent_path().string() + "/feb.qxw", d}).exitCode, 0);
+       },
+       0},
+      {"none", nullptr, 0},
+      {"a FIFO", [](const std::string& d) { ASSERT_EQ(mkfifo(d.c_str(), 0600), 0); }, 1},
+      {"a folder", [](const std::string& d) { fs::create_directory(d); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    apptest::Sandbox sandbox;
+    const std::string folder = sandbox.Folder("docs");
+    const std::string destination = folder + "/jan.qxw";
+    qxtools::WriteSampleDocument(folder + "/feb.qxw");
+    if (c.make) c.make(destination);
+    const std::string bytes = c.exitCode == 2 ? apptest::ReadFile(destination) : "";
+    fs::remove_all(fs::path(sandbox.DataFolder()).parent_path().parent_path());
+    // The converter, as far as the host can tell; it notes that it ran.
+    const std::string started = sandbox.Root() + "/started";
+    const apptest::ScopedEnv converter(
+        "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/noting-converter",
+                                           "touch '" + started + "'\nexec '" + apptest::ConverterPath() + "' \"$@\"\n")
+                            .c_str());
+
+    const auto result = RunProgram({apptest::HostPath(), folder + "/feb.qxw", destination}, std::chrono::seconds(60));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(fs::exists(started), c.exitCode != 2);
+    if (c.exitCode == 2) {
+      EXPECT_EQ(result.err, "qxconvert: " + destination + ": not a QX3 document; it is left as it is\n");
+      EXPECT_EQ(result.out, "");
+      EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
+      EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
+    } else if (c.exitCode == 0) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    } else {
+      EXPECT_TRUE(apptest::WithoutHostLines(result.err).starts_with("Conversion failed: the destination is ")) << result.err;
+      EXPECT_EQ(fs::symlink_status(destination).type(),
+                c.name == "a FIFO" ? fs::file_type::fifo : fs::file_type::directory);
+    }
+    EXPECT_EQ(fs::is_symlink(destination), c.name == "a link to a text file");
+  }
+}
+
+// However a path is spelt, the converter gets it absolute and without "." or "..": one catalogue
+// entry for one document, and messages that name it plainly. The default destination replaces
+// the old extension in any case.
+TEST(Host, PassesEachPathAbsoluteAndPlain) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  fs::create_directory(folder + "/sub");
+  qxtools::WriteSampleDocument(folder + "/x.qxw");
+  qxtools::WriteSampleDocument(folder + "/S.QXW");
+  const fs::path previous = fs::current_path();
+  fs::current_path(folder);
+  // As the host sees it, whatever links lie on the way.
+  const std::string here = fs::current_path().string();
+
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string source;  // in the folder
+    std::string destination;
+  };
+  const Case cases[] = {
+      {{"x.qxw"}, "x.qxw", "x.qx3"},
+      {{"./x.qxw"}, "x.qxw", "x.qx3"},
+      {{"sub/../x.qxw"}, "x.qxw", "x.qx3"},
+      {{"./sub/.././x.qxw", "sub//../x.qx3"}, "x.qxw", "x.qx3"},
+      {{here + "/sub/../x.qxw", here + "/./x.qx3"}, "x.qxw", "x.qx3"},
+      {{"S.QXW"}, "S.QXW", "S.qx3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    const std::string log = apptest::ReadFile(sandbox.LogPath());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(here + "/" + c.destination))))
+        << result.out;
+    const std::string added = apptest::ReadFile(sandbox.LogPath()).substr(log.size());
+    EXPECT_TRUE(added.find("Start conversion: " + here + "/" + c.source + "\r\n") != std::string::npos) << added;
+  }
+  fs::current_path(previous);
+  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(),
+                           "SELECT f.QX_Name, a.QX_Name FROM QXD_Archive a JOIN QXD_Folders f ON f.QX_ID = "
+                           "a.QX_FolderID ORDER BY a.QX_Name"),
+            (Rows{{here, "S.qx3"}, {here, "x.qx3"}}));
+  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Folders"), (Rows{{"1"}}));
+  EXPECT_FALSE(fs::exists(folder + "/S.QXW.qx3"));
 }
 
 TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
@@ -331,6 +445,61 @@ TEST_F(HostWithStandIn, ASuccessOnATerminalFillsTheBarOnce) {
   };
   EXPECT_TRUE(result.out.starts_with(bar(0, "  0%") + bar(39, " 99%") + bar(40, "100%") + "\nqxconvert: new document "))
       << result.out;
+}
+
+// The bar fits the terminal's width (none on too narrow a one), is full only once the conversion
+// succeeded, and is not drawn again after the converter's failure line, not even for progress
+// that reaches the host later.
+TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
+  const std::string failure =
+      "Conversion failed: the new document could not be written: disk I/O error (File too large)\n";
+  struct Case {
+    std::string name;
+    unsigned short columns;  // 0: the terminal does not tell
+    const char* columnsVariable;
+    const char* messages;
+    bool fails;
+    const char* later;  // posted after the failure line
+    size_t cells;
+    std::vector<std::pair<size_t, const char*>> drawn;  // filled cells and the percentage, per drawing
+  };
+  const Case cases[] = {
+      {"failure mid-way, 30 columns", 30, nullptr, "0 1000 1 100 1 400", true, "1 410 1 500 2 0", 22,
+       {{0, "  0%"}, {2, " 10%"}, {8, " 40%"}}},
+      {"failure after the last step, 200 columns", 200, nullptr, "0 1000 1 500 1 1000", true, "2 0", 40,
+       {{0, "  0%"}, {20, " 50%"}, {39, " 99%"}}},
+      {"success, 30 columns", 30, nullptr, "0 1000 1 500 1 1000 2 0", false, nullptr, 22,
+       {{0, "  0%"}, {11, " 50%"}, {21, " 99%"}, {22, "100%"}}},
+      {"success, 200 columns", 200, nullptr, "0 1000 1 500 1 1000 2 0", false, nullptr, 40,
+       {{0, "  0%"}, {20, " 50%"}, {39, " 99%"}, {40, "100%"}}},
+      {"too narrow", 17, nullptr, "0 1000 1 500 1 1000 2 0", false, nullptr, 0, {}},
+      {"width from $COLUMNS", 0, "30", "0 1000 1 500 2 0", false, nullptr, 22, {{0, "  0%"}, {11, " 50%"}, {22, "100%"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const apptest::ScopedEnv columns("COLUMNS", c.columnsVariable);
+    const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", c.messages);
+    const apptest::ScopedEnv text("QX_STANDIN_STDERR", c.fails ? failure.c_str() : nullptr);
+    const apptest::ScopedEnv later("QX_STANDIN_AFTER", c.later);
+    const apptest::ScopedEnv code("QX_STANDIN_EXIT", c.fails ? "1" : "0");
+    const auto result = apptest::RunOnTerminal({apptest::HostPath(), Source()}, c.columns);
+    EXPECT_EQ(result.exitCode, c.fails ? 1 : 0);
+    std::string bars;
+    for (const auto& [filled, percent] : c.drawn)
+      bars += "\r[" + std::string(filled, '#') + std::string(c.cells - filled, ' ') + "] " + percent;
+    if (!c.fails) {
+      EXPECT_TRUE(result.out.starts_with(bars + (bars.empty() ? "" : "\n") + "qxconvert: new document "))
+          << result.out;
+      continue;
+    }
+    const size_t line = result.out.find(failure);
+    ASSERT_NE(line, std::string::npos) << result.out;
+    // Progress that came before the line is drawn before it, the bar then ends its line.
+    EXPECT_TRUE(result.out.starts_with(bars)) << result.out;
+    EXPECT_EQ(result.out[line - 1], '\n') << result.out;
+    EXPECT_EQ(result.out.find('\r', line), std::string::npos) << result.out;
+    EXPECT_EQ(result.out.find("100%"), std::string::npos) << result.out;
+  }
 }
 
 TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {

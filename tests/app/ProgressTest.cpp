@@ -10,6 +10,7 @@
 #include "AppTestSupport.h"
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
+#include "system/KnownFolders.h"
 #include "system/Progress.h"
 
 namespace {
@@ -74,6 +75,24 @@ TEST(Progress, HugeTotalDoesNotBreakTheDivisor) {
   }
   const std::vector<PostedMessage> expected = {{0xEC65, 0, 1023}, {0xEC65, 1, 0}};
   EXPECT_EQ(apptest::Drain(window), expected);
+}
+
+// Before a failure is written, the progress still queued goes out: the parent has drawn all that
+// came before the failure by the time it reads why the conversion failed.
+TEST(Progress, AFailureSendsTheQueuedMessagesFirst) {
+  apptest::Sandbox sandbox;
+  platform::MessageWindow window;
+  CConvertQxwToQZ3App app;
+  app.m_hParentWnd = window.Handle();
+  app.m_strDataFolder = platform::DataFolder();
+  ASSERT_TRUE(app.CreateDocumentAndFrame());
+  CMainFrame& frame = *app.GetMainFrame();
+  frame.ReportProgress(32752, 1000);
+  // Steps right after the start wait for the next batch.
+  for (int i = 0; i < 200; ++i) frame.ReportProgress(1, 0);
+  app.ReportFailure(u"the new document could not be written: disk I/O error (File too large)");
+  EXPECT_EQ(apptest::Drain(window), (std::vector<PostedMessage>{{0xEC65, 0, 1000}, {0xEC65, 1, 100}, {0xEC65, 1, 200}}));
+  EXPECT_EQ(app.m_nExitCode, 1);
 }
 
 // A parent that takes a while over each read, through a pipe of one page: the frame's queue
@@ -168,12 +187,13 @@ TEST_F(HostProgress, PrintsOneLinePerMessage) {
 TEST_F(HostProgress, DrawsABarOnATerminal) {
   const auto result = apptest::RunOnTerminal(CommandLine());
   EXPECT_EQ(result.exitCode, 0);
-  // Forty cells, one per 2.5 %; steps beyond the total leave the bar full, and a full bar is not
-  // drawn again.
+  // Forty cells, one per 2.5 %; steps beyond the total stop short of full, which comes once the
+  // conversion has succeeded.
   const auto bar = [](size_t filled, const char* percent) {
     return "\r[" + std::string(filled, '#') + std::string(40 - filled, ' ') + "] " + percent;
   };
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), bar(0, "  0%") + bar(16, " 40%") + bar(32, " 80%") + bar(40, "100%") + "\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out),
+            bar(0, "  0%") + bar(16, " 40%") + bar(32, " 80%") + bar(39, " 99%") + bar(40, "100%") + "\n");
 }
 
 }  // namespace

@@ -6,11 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+
 extern char** environ;
 
 namespace testsupport {
 
-RunResult RunProgram(const std::vector<std::string>& arguments) {
+RunResult RunProgram(const std::vector<std::string>& arguments, std::chrono::seconds limit) {
   RunResult result;
   int outPipe[2];
   int errPipe[2];
@@ -37,7 +41,19 @@ RunResult RunProgram(const std::vector<std::string>& arguments) {
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
-    while (open > 0 && poll(fds, 2, 60000) > 0) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int waitMs = 60000;
+    while (open > 0) {
+      if (limit.count() > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        waitMs = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60000));
+      }
+      const int ready = poll(fds, 2, waitMs);
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready <= 0) {
+        if (limit.count() > 0) kill(child, SIGKILL);
+        break;
+      }
       for (int i = 0; i < 2; ++i) {
         if (fds[i].fd < 0 || fds[i].revents == 0) continue;
         char buffer[4096];

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -64,11 +65,56 @@ int Usage(const std::string& complaint) {
   return kUsageError;
 }
 
-// The destination beside the source: the old extension replaced by ".qx3".
+// The absolute path without "." and ".." parts, so that the converter, its catalogue and its
+// messages see one spelling of each file. Symbolic links are left as they are.
+std::string CleanPath(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+
+// The destination beside the source: the old extension, in any case, replaced by ".qx3".
 std::string DefaultDestination(const std::string& source) {
   const size_t n = source.size();
   if (n > 4 && strcasecmp(source.c_str() + n - 4, ".qxw") == 0) return source.substr(0, n - 4) + ".qx3";
   return source + ".qx3";
+}
+
+// Why the destination must be left as it is, or empty. Only a new document (an SQLite database)
+// or an empty file is written over: any other regular file, or a link to one, may be an old
+// document or the user's work. What is no regular file is left to the converter, which refuses
+// it; such a file is never opened here (a FIFO would block).
+std::string DestinationRefusal(const std::string& path) {
+  // An SQLite database's first 16 bytes, the terminating zero included.
+  constexpr char kHeader[] = "SQLite format 3";
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  // It may have been replaced since: the open does not block, and what it opened is checked.
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return std::strerror(errno);
+  char head[sizeof kHeader];
+  size_t got = 0;
+  int error = 0;
+  bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  while (regular && got < sizeof head) {
+    const ssize_t n = read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  close(fd);
+  if (!regular) return {};
+  if (error != 0) return std::strerror(error);
+  if (got == 0 || (got == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0)) return {};
+  return "not a QX3 document";
+}
+
+// The columns of the terminal on standard output: its window size, else $COLUMNS, else 80.
+int TerminalColumns() {
+  winsize size {};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  const char* text = std::getenv("COLUMNS");
+  char* end = nullptr;
+  const long columns = text != nullptr ? std::strtol(text, &end, 10) : 0;
+  if (text != nullptr && end != text && *end == '\0' && columns > 0 && columns <= 100000) return static_cast<int>(columns);
+  return 80;
 }
 
 // The converter beside this program, unless QX_CONVERTER names another.
@@ -81,7 +127,8 @@ std::string ConverterPath() {
 
 // Draws the progress: a bar on a terminal, one line per message otherwise. A line is printed, or
 // the bar redrawn, only when what it shows changes: the converter posts the same value many times
-// when it halved a large total.
+// when it halved a large total. The bar is full only for a conversion that succeeded, and is not
+// drawn again once the converter said that the conversion failed.
 class ProgressView {
  public:
   // deferEnd: the bar is filled only once the conversion is known to have succeeded (Finish), so
@@ -96,6 +143,7 @@ class ProgressView {
         m_done = 0;
         m_shown = -1;
         m_barActive = m_terminal;
+        m_cells = m_terminal ? BarCells(TerminalColumns()) : 0;
         if (m_terminal) DrawBar(0);
         else std::printf("progress start %lld\n", static_cast<long long>(message.lParam));
         break;
@@ -135,27 +183,45 @@ class ProgressView {
     if (m_barDrawn && m_sharesTerminal) EndLine();
     std::fwrite(bytes, 1, size, stderr);
     std::fflush(stderr);
-    m_errLineOpen = bytes[size - 1] != '\n';
+    // The converter sends its progress before its failure line: what comes after it is the end.
+    constexpr std::string_view kFailed = "Conversion failed: ";
+    for (size_t i = 0; i < size; ++i) {
+      if (bytes[i] == '\n') {
+        m_errLine.clear();
+      } else if (m_errLine.size() < kFailed.size()) {
+        m_errLine.push_back(bytes[i]);
+        if (m_errLine == kFailed) m_failed = true;
+      }
+    }
   }
 
  private:
-  // Steps may run past the total; the bar stops full. Any window can post any value: nothing
-  // outside 0 to 100 may reach the drawing.
+  // The bar's cells on a terminal of the given width: "[", the cells, "] 100%" and the last
+  // column left free, as a terminal may wrap on it. 0, no bar, when too few cells would fit.
+  static int BarCells(int columns) {
+    constexpr int kMostCells = 40;
+    constexpr int kFewestCells = 10;
+    const int cells = std::min(kMostCells, columns - 8);
+    return cells >= kFewestCells ? cells : 0;
+  }
+
+  // Steps may run past the total; until the conversion has succeeded the bar stops short of
+  // full. Any window can post any value: nothing outside 0 to 100 may reach the drawing.
   long long Percent() const {
     if (m_total <= 0 || m_done <= 0) return 0;
-    if (m_done >= m_total) return 100;
-    return static_cast<long long>(static_cast<long double>(m_done) * 100 / static_cast<long double>(m_total));
+    if (m_done >= m_total) return 99;
+    return std::min(99LL, static_cast<long long>(static_cast<long double>(m_done) * 100 /
+                                                 static_cast<long double>(m_total)));
   }
 
   void DrawBar(long long percent) {
-    if (percent == m_shown && m_barDrawn) return;
-    constexpr int kWidth = 40;
-    const int filled = static_cast<int>(percent * kWidth / 100);
+    if (m_failed || m_cells == 0 || (percent == m_shown && m_barDrawn)) return;
+    const int filled = static_cast<int>(percent * m_cells / 100);
     // A message of the converter that did not end its line must not be drawn over.
-    if (m_errLineOpen && m_sharesTerminal) std::putchar('\n');
-    m_errLineOpen = false;
+    if (!m_errLine.empty() && m_sharesTerminal) std::putchar('\n');
+    m_errLine.clear();
     std::printf("\r[%s%s] %3lld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                std::string(static_cast<size_t>(kWidth - filled), ' ').c_str(), percent);
+                std::string(static_cast<size_t>(m_cells - filled), ' ').c_str(), percent);
     m_barDrawn = true;
     m_shown = percent;
   }
@@ -166,7 +232,10 @@ class ProgressView {
   bool m_sharesTerminal = isatty(STDERR_FILENO) != 0;
   bool m_barActive = false;  // a conversion's bar began and has not been finished
   bool m_barDrawn = false;   // the bar is the last thing on the terminal's current line
-  bool m_errLineOpen = false;
+  bool m_failed = false;     // the converter wrote its failure line
+  int m_cells = 0;           // of the bar; 0 when the terminal is too narrow for one
+  // The start of the converter's last line on standard error, while that line is open.
+  std::string m_errLine;
   long long m_shown = -1;
   int64_t m_total = 0;
   int64_t m_done = 0;
@@ -322,9 +391,9 @@ int main(int argc, char** argv) {
   if (!interactive && paths.empty()) return Usage("no document given");
   if (paths.size() > 2) return Usage("more than a source and a destination given");
 
-  const std::string source = interactive ? "" : fs::absolute(paths[0]).string();
+  const std::string source = interactive ? "" : CleanPath(paths[0]);
   const std::string destination =
-      interactive ? "" : fs::absolute(paths.size() == 2 ? paths[1] : DefaultDestination(paths[0])).string();
+      interactive ? "" : CleanPath(paths.size() == 2 ? paths[1] : DefaultDestination(source));
   // The converter reads a path option up to the next double quote.
   if (source.find('"') != std::string::npos || destination.find('"') != std::string::npos) {
     std::fputs("qxconvert: paths holding a double quote cannot be passed to the converter\n", stderr);
@@ -336,6 +405,10 @@ int main(int argc, char** argv) {
   if (!interactive && !fs::exists(source, statError)) {
     std::fprintf(stderr, "qxconvert: %s: no such file\n", source.c_str());
     return kConversionFailed;
+  }
+  if (const std::string refusal = interactive ? "" : DestinationRefusal(destination); !refusal.empty()) {
+    std::fprintf(stderr, "qxconvert: %s: %s; it is left as it is\n", destination.c_str(), refusal.c_str());
+    return kUsageError;
   }
 
   PrepareDataFolder();

@@ -2,18 +2,21 @@
 // messages listed in QX_STANDIN_PROGRESS ("wParam lParam" pairs, blank-separated) to the window
 // named by its -HWND= option, in order, and exits with 0. The host cannot tell it from a
 // conversion whose document has that many steps.
-// Optional, after the messages: QX_STANDIN_STDERR is written to standard error and the exit code
-// becomes QX_STANDIN_EXIT; with QX_STANDIN_READY set it writes its process id into that file and
-// waits until a signal ends it (as a conversion that runs long).
+// Optional, after the messages: QX_STANDIN_STDERR is written to standard error, a moment later
+// the messages of QX_STANDIN_AFTER are posted (as by a converter that sent its queue late), and
+// the exit code becomes QX_STANDIN_EXIT; with QX_STANDIN_READY set it writes its process id into
+// that file and waits until a signal ends it (as a conversion that runs long).
 
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "system/Progress.h"
 #include "system/Window.h"
@@ -28,15 +31,23 @@ int main(int argc, char** argv) {
   const char* list = std::getenv("QX_STANDIN_PROGRESS");
   if (window == 0 || list == nullptr) return 2;
   const uint32_t message = platform::RegisterWindowMessage(platform::kProgressMessageName);
-  std::istringstream pairs(list);
-  uint64_t wParam = 0;
-  int64_t lParam = 0;
-  while (pairs >> wParam >> lParam) {
-    if (!platform::PostMessage(window, message, wParam, lParam)) return 1;
-  }
+  const auto post = [&](const char* messages) {
+    std::istringstream pairs(messages);
+    uint64_t wParam = 0;
+    int64_t lParam = 0;
+    while (pairs >> wParam >> lParam) {
+      if (!platform::PostMessage(window, message, wParam, lParam)) return false;
+    }
+    return true;
+  };
+  if (!post(list)) return 1;
   if (const char* text = std::getenv("QX_STANDIN_STDERR"); text != nullptr) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+  }
+  if (const char* after = std::getenv("QX_STANDIN_AFTER"); after != nullptr) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    if (!post(after)) return 1;
   }
   if (const char* ready = std::getenv("QX_STANDIN_READY"); ready != nullptr) {
     if (FILE* file = std::fopen(ready, "w"); file != nullptr) {
