@@ -166,9 +166,14 @@ class CompoundFileCreateTest : public ::testing::Test {
 };
 
 TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
-  for (const unsigned version : {3u, 4u}) {
-    SCOPED_TRACE(version);
+  // The directory after the data, or first in the file, where the sectors it leaves are the
+  // file's first ones.
+  struct Layout { unsigned version; bool directoryFirst; };
+  for (const Layout l : {Layout{3, false}, Layout{4, false}, Layout{3, true}}) {
+    const unsigned version = l.version;
+    SCOPED_TRACE(std::to_string(version) + (l.directoryFirst ? ", directory first" : ""));
     CfbWriter writer(version);
+    if (l.directoryFirst) writer.SetDirectoryFirst();
     writer.AddStream(u"Version", Pattern(16, 1));
     writer.AddStream(u"PrintOption", Pattern(5000, 2));
     writer.AddStream(u"M1/Data", Pattern(300, 3));
