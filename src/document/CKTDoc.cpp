@@ -134,7 +134,8 @@ std::optional<int32_t> CKTDoc::ReadVersion(const platform::Storage& root) {
 bool CKTDoc::OnOpenDocument(std::u16string_view path) {
   m_openNotes.clear();
   m_dropped.clear();
-  m_bSourceUnchanged = false;
+  m_added.clear();
+  m_notAdded.clear();
   m_openFailure.clear();
   if (!platform::PathExists(path)) return Refuse(u"no such file");
   {
@@ -152,13 +153,32 @@ bool CKTDoc::OnOpenDocument(std::u16string_view path) {
   return OpenStorage();
 }
 
-void CKTDoc::NoteSourceUnchanged(std::u16string_view element, const platform::CompoundFileError& error) {
-  // The file is left as it was (a damaged one is not touched at all) and is read as a read-only
-  // source would be; one note says so, naming the first element it could not gain.
-  if (m_bSourceUnchanged) return;
-  m_bSourceUnchanged = true;
-  m_openNotes.push_back(u"The source was left unchanged and its missing \"" + std::u16string(element) +
-                        u"\" reads as empty: " + platform::Utf8ToUtf16(error.what()));
+void CKTDoc::NoteNotAdded(std::u16string_view element, const platform::CompoundFileError& error) {
+  // The source is read as a read-only one would be where an addition failed.
+  if (m_notAdded.empty()) m_notAddedReason = platform::Utf8ToUtf16(error.what());
+  m_notAdded.emplace_back(element);
+}
+
+void CKTDoc::NoteAdditions() {
+  if (m_notAdded.empty()) return;
+  // An addition that fails leaves the file reading as it did; those made before it stay, so the
+  // note names both.
+  const auto quoted = [](const std::vector<std::u16string>& names) {
+    std::u16string text;
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i > 0) text += i + 1 < names.size() ? u", " : u" and ";
+      text += u"\"" + names[i] + u"\"";
+    }
+    return text;
+  };
+  const std::u16string reads = m_notAdded.size() == 1 ? u" reads as empty: " : u" read as empty: ";
+  if (m_added.empty()) {
+    m_openNotes.push_back(u"The source was left unchanged and its missing " + quoted(m_notAdded) + reads +
+                          m_notAddedReason);
+  } else {
+    m_openNotes.push_back(u"The source gained the empty " + quoted(m_added) + u" but not " + quoted(m_notAdded) +
+                          u", which" + reads + m_notAddedReason);
+  }
 }
 
 bool CKTDoc::Refuse(std::u16string_view reason) {
@@ -204,14 +224,18 @@ bool CKTDoc::LoadStorage() {
 
   // A curve storage that the source lacks and cannot gain reads as empty.
   const auto loadCurves = [this](auto& curves, std::u16string_view storageName) {
+    const platform::Storage& root = *m_pRootStg;
+    const bool missing = root.Access() == StorageAccess::ReadWrite && !root.OpenStorage(storageName);
     try {
       curves.LoadFromStorage(*m_pRootStg, m_objects);
+      if (missing && root.OpenStorage(storageName)) m_added.emplace_back(storageName);
     } catch (const platform::CompoundFileError& refused) {
-      NoteSourceUnchanged(storageName, refused);
+      NoteNotAdded(storageName, refused);
     }
   };
   loadCurves(m_arrRefCurves, CRefCurve::kStorageName);
   loadCurves(m_arrWeightCurves, CWeightCurve::kStorageName);
+  NoteAdditions();
   LoadMeasurements();
   return true;
 }
@@ -224,10 +248,11 @@ void CKTDoc::LoadContents() {
     try {
       stream = m_pRootStg->CreateStream(u"Contents");
     } catch (const platform::CompoundFileError& error) {
-      NoteSourceUnchanged(u"Contents", error);
+      NoteNotAdded(u"Contents", error);
       return;
     }
     if (!stream) throw CArchiveException(CArchiveException::badSchema);
+    m_added.emplace_back(u"Contents");
   }
   if (stream->Stat() == 0) return;
   ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { Serialize(ar); });
@@ -344,7 +369,8 @@ bool CKTDoc::OnNewDocument() {
   m_strPathName.clear();
   m_openNotes.clear();
   m_dropped.clear();
-  m_bSourceUnchanged = false;
+  m_added.clear();
+  m_notAdded.clear();
   m_pSummaryInfo = std::make_unique<CPropertySet>();
   m_nFirstPageNumber = 1;
   m_bModified = false;

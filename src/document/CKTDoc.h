@@ -193,8 +193,8 @@ class CKTDoc : public CObject {
   // Why the last open failed ("not a compound file", "unsupported version 5", "damaged: ..."
   // with the reader's message, ...); empty after an open that worked.
   const std::u16string& GetOpenFailure() const { return m_openFailure; }
-  // What the last open could not do but went on without (the source left unchanged when an
-  // element could not be added to it), one line each for the conversion log.
+  // What the last open could not do but went on without (the missing elements it could not add
+  // to the source, and those it did add before), one line each for the conversion log.
   const std::vector<std::u16string>& GetOpenNotes() const { return m_openNotes; }
   // What a reader of the last open dropped as damaged: what it was, and why.
   struct Dropped {
@@ -253,7 +253,10 @@ class CKTDoc : public CObject {
   void SerializeOleItems(CArchive& ar);
   void LoadMeasurements();
   void ReleaseRootStorage();
-  void NoteSourceUnchanged(std::u16string_view element, const platform::CompoundFileError& error);
+  // A missing element that could not be added to the source; it reads as empty.
+  void NoteNotAdded(std::u16string_view element, const platform::CompoundFileError& error);
+  // One open note for the elements added to the source in place and those that could not be.
+  void NoteAdditions();
 
   std::u16string m_strPathName;
   std::unique_ptr<platform::Storage> m_pRootStg;
@@ -263,8 +266,11 @@ class CKTDoc : public CObject {
   uint32_t m_dwNextItemNumber = 1;
   std::vector<std::u16string> m_openNotes;
   std::vector<Dropped> m_dropped;
-  // A note already says that the source is left unchanged.
-  bool m_bSourceUnchanged = false;
+  // The missing elements the last open added to the source in place, those it could not add,
+  // and why the first of those could not be added.
+  std::vector<std::u16string> m_added;
+  std::vector<std::u16string> m_notAdded;
+  std::u16string m_notAddedReason;
   std::u16string m_openFailure;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;

@@ -325,8 +325,9 @@ TEST(Conversion, DamagedSourceWithoutContentsIsConvertedAndLeftUnchanged) {
     EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
     const std::string log = apptest::ReadFile(sandbox.LogPath());
     EXPECT_TRUE(std::regex_match(
-        log, std::regex(LogLinesPattern(source, {"The source was left unchanged and its missing \"Contents\" reads as "
-                                                 "empty: damaged structure: .*"}))))
+        log, std::regex(LogLinesPattern(source, {"The source was left unchanged and its missing \"Contents\", "
+                                                 "\"RefCurve\" and \"Weight\" read as empty: damaged "
+                                                 "structure: .*"}))))
         << log;
   }
   EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"),

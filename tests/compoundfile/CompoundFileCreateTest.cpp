@@ -17,6 +17,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <sstream>
 
@@ -165,9 +166,14 @@ class CompoundFileCreateTest : public ::testing::Test {
 };
 
 TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
-  for (const unsigned version : {3u, 4u}) {
-    SCOPED_TRACE(version);
+  // The directory after the data, or first in the file, where the sectors it leaves are the
+  // file's first ones.
+  struct Layout { unsigned version; bool directoryFirst; };
+  for (const Layout l : {Layout{3, false}, Layout{4, false}, Layout{3, true}}) {
+    const unsigned version = l.version;
+    SCOPED_TRACE(std::to_string(version) + (l.directoryFirst ? ", directory first" : ""));
     CfbWriter writer(version);
+    if (l.directoryFirst) writer.SetDirectoryFirst();
     writer.AddStream(u"Version", Pattern(16, 1));
     writer.AddStream(u"PrintOption", Pattern(5000, 2));
     writer.AddStream(u"M1/Data", Pattern(300, 3));
@@ -231,13 +237,18 @@ TEST_F(CompoundFileCreateTest, GrowsTheDirectory) {
 // table sector. Besides Big's data the file holds one sector each of mini stream, mini table and
 // directory, the table sectors and the index sectors (127 table sectors each beyond the 109 of
 // the header).
-std::string FullTableFile(const std::string& path, uint32_t fatSectors) {
+uint64_t FullTableBigSize(uint32_t fatSectors) {
   const uint32_t difatSectors = fatSectors > 109 ? (fatSectors - 109 + 126) / 127 : 0;
-  const uint64_t dataSectors = uint64_t{fatSectors} * 128 - 3 - fatSectors - difatSectors;
+  return (uint64_t{fatSectors} * 128 - 3 - fatSectors - difatSectors) * 512;
+}
+
+void FullTableBigBytes(uint64_t offset, char* out, size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>((offset + i) % 251);
+}
+
+std::string FullTableFile(const std::string& path, uint32_t fatSectors) {
   CfbWriter writer;
-  writer.AddStream(u"Big", dataSectors * 512, [](uint64_t offset, char* out, size_t count) {
-    for (size_t i = 0; i < count; ++i) out[i] = static_cast<char>((offset + i) % 251);
-  });
+  writer.AddStream(u"Big", FullTableBigSize(fatSectors), FullTableBigBytes);
   writer.AddStream(u"Small", "small");
   const CfbLayout layout = writer.Layout();
   const uint32_t last = layout.difatSectors.empty() ? layout.fatSectors.back() : layout.difatSectors.back();
@@ -247,6 +258,27 @@ std::string FullTableFile(const std::string& path, uint32_t fatSectors) {
   return path;
 }
 
+// The streams of FullTableFile, made again as its writer made them.
+cfbtest::Listing FullTableListing(uint32_t fatSectors) {
+  const uint64_t size = FullTableBigSize(fatSectors);
+  uint32_t crc = 0;
+  std::string chunk(1 << 20, '\0');
+  for (uint64_t at = 0; at < size; at += chunk.size()) {
+    const size_t count = static_cast<size_t>(std::min<uint64_t>(chunk.size(), size - at));
+    FullTableBigBytes(at, chunk.data(), count);
+    crc = cfbtest::Crc32(std::string_view(chunk.data(), count), crc);
+  }
+  return {{"Big", {size, crc}}, {"Small", {5, cfbtest::Crc32("small")}}};
+}
+
+uint32_t HeaderField(const std::string& file, size_t offset) {
+  uint8_t bytes[4] = {};
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  return platform::LoadLE32(bytes);
+}
+
 TEST_F(CompoundFileCreateTest, GrowsTheAllocationTableAndItsIndex) {
   struct Case { uint32_t fatSectors; uint32_t difatBefore; uint32_t difatAfter; };
   // 10: room in the header; 109: the header is full, so the first index sector comes;
@@ -254,14 +286,35 @@ TEST_F(CompoundFileCreateTest, GrowsTheAllocationTableAndItsIndex) {
   for (const Case c : {Case{10, 0, 0}, Case{109, 0, 1}, Case{150, 1, 1}}) {
     SCOPED_TRACE(c.fatSectors);
     const std::string file = FullTableFile(m_folder.Join("full" + std::to_string(c.fatSectors) + ".ole"), c.fatSectors);
-    const auto header = [&file](size_t offset) {
-      const std::string bytes = testsupport::ReadFile(file);
-      return platform::LoadLE32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset);
-    };
-    ASSERT_EQ(header(cfb::hdr::kDifatSectorCount), c.difatBefore);
+    ASSERT_EQ(HeaderField(file, cfb::hdr::kDifatSectorCount), c.difatBefore);
     AddAndCheck(file, {{u"Contents", false}});
-    EXPECT_EQ(header(cfb::hdr::kFatSectorCount), c.fatSectors + 1);
-    EXPECT_EQ(header(cfb::hdr::kDifatSectorCount), c.difatAfter);
+    EXPECT_EQ(HeaderField(file, cfb::hdr::kFatSectorCount), c.fatSectors + 1);
+    EXPECT_EQ(HeaderField(file, cfb::hdr::kDifatSectorCount), c.difatAfter);
+  }
+}
+
+TEST_F(CompoundFileCreateTest, FilesOfTwoIndexSectorsReadAndGrow) {
+  // Files of 15 MB, written as they are made; checked lightly, as the reading of their streams
+  // is what they add. 236 table sectors fill the header and the first index sector, so the new
+  // table sector needs a second one, which the first one leads to; with 240 the file has two
+  // already, and the new table sector goes into the second.
+  struct Case { uint32_t fatSectors; uint32_t difatBefore; };
+  for (const Case c : {Case{236, 1}, Case{240, 2}}) {
+    SCOPED_TRACE(c.fatSectors);
+    const std::string file = FullTableFile(m_folder.Join("index.ole"), c.fatSectors);
+    ASSERT_EQ(HeaderField(file, cfb::hdr::kDifatSectorCount), c.difatBefore);
+    cfbtest::Listing listing = FullTableListing(c.fatSectors);
+    EXPECT_EQ(cfbtest::ListWithReader(file), listing);
+    {
+      const auto root = OpenWrite(file);
+      ASSERT_TRUE(root);
+      EXPECT_TRUE(root->CreateStream(u"Contents"));
+    }
+    EXPECT_EQ(HeaderField(file, cfb::hdr::kFatSectorCount), c.fatSectors + 1);
+    EXPECT_EQ(HeaderField(file, cfb::hdr::kDifatSectorCount), 2u);
+    listing["Contents"] = {};
+    EXPECT_EQ(cfbtest::ListWithReader(file), listing);
+    EXPECT_EQ(cfbtest::ListWithOlefile(file), listing);
   }
 }
 

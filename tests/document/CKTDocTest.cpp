@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -167,6 +170,60 @@ TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
   EXPECT_TRUE(m_doc.OnOpenDocument(path));
 }
 
+TEST_F(CKTDocTest, AdditionsCutShortByAFullDiskAreNamed) {
+  // The file may not grow (as on a full disk) beyond a limit. Each addition writes a new
+  // directory after the file's end: one sector for "Contents" and for "RefCurve", two for
+  // "Weight", the fifth entry.
+  struct Case {
+    uint64_t room;
+    const char* note;
+    const char* exists;  // "Contents", "RefCurve", "Weight" as another reader sees them
+  };
+  const Case cases[] = {
+      {0,
+       "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
+       "cannot write the file: File too large",
+       "False False False\n"},
+      {512,
+       "The source gained the empty \"Contents\" but not \"RefCurve\" and \"Weight\", which read as empty: "
+       "cannot write the file: File too large",
+       "True False False\n"},
+      {1024,
+       "The source gained the empty \"Contents\" and \"RefCurve\" but not \"Weight\", which reads as empty: "
+       "cannot write the file: File too large",
+       "True True False\n"},
+      {2048, nullptr, "True True True\n"},
+  };
+  const auto old = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.room);
+    const std::u16string path = Write("full.qxw", {{u"Version", VersionRecord(8)}});
+    const std::string native = m_folder.Join("full.qxw");
+    rlimit limited = saved;
+    limited.rlim_cur = std::filesystem::file_size(native) + c.room;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool opened = m_doc.OnOpenDocument(path);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(m_doc.GetOpenNotes(), c.note ? std::vector<std::u16string>{platform::Utf8ToUtf16(c.note)}
+                                           : std::vector<std::u16string>{});
+    ASSERT_TRUE(m_doc.OnNewDocument());
+
+    // The file reads as the note says, and takes the rest at the next open.
+    const std::string exists = doctest::RunCommand(
+        "/usr/bin/python3 -c \"import olefile,sys; o=olefile.OleFileIO(sys.argv[1]); "
+        "print(o.exists('Contents'), o.exists('RefCurve'), o.exists('Weight'))\" '" +
+        native + "'");
+    EXPECT_EQ(exists, c.exists);
+    ASSERT_TRUE(m_doc.OnOpenDocument(path));
+    EXPECT_TRUE(m_doc.GetOpenNotes().empty());
+    ASSERT_TRUE(m_doc.OnNewDocument());
+  }
+  std::signal(SIGXFSZ, old);
+}
+
 TEST_F(CKTDocTest, DamagedStructureIsReadAsItIsAndNotChanged) {
   for (const ToleratedDamageCase& c : ToleratedDamages()) {
     SCOPED_TRACE(c.name);
@@ -179,7 +236,9 @@ TEST_F(CKTDocTest, DamagedStructureIsReadAsItIsAndNotChanged) {
     EXPECT_EQ(m_doc.m_nPageCount, 1);
     ASSERT_EQ(m_doc.GetOpenNotes().size(), 1u);
     EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0]).rfind(
-                  "The source was left unchanged and its missing \"Contents\" reads as empty: damaged structure: ", 0),
+                  "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as "
+                  "empty: damaged structure: ",
+                  0),
               0u);
     ASSERT_TRUE(m_doc.OnNewDocument());
     EXPECT_TRUE(m_doc.GetOpenNotes().empty());

@@ -122,7 +122,7 @@ TEST_F(CurveStorageTest, DamagedSourceGainsNoStorages) {
     ASSERT_TRUE(m_doc.OnOpenDocument(platform::Utf8ToUtf16(native)));
     EXPECT_EQ(Names(m_doc.m_arrWeightCurves), (std::vector<std::u16string>{u"A@a"}));
     EXPECT_EQ(m_doc.m_arrRefCurves.GetSize(), 0u);
-    // One note, for the first element the source could not gain.
+    // One note, for the element the source could not gain.
     ASSERT_EQ(m_doc.GetOpenNotes().size(), 1u);
     EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0]).rfind(
                   "The source was left unchanged and its missing \"RefCurve\" reads as empty: damaged structure: ", 0),

@@ -155,6 +155,13 @@ CfbWriter::Plan CfbWriter::MakePlan() const {
   // Sectors in file order; the allocation table is filled as they are placed.
   uint32_t next = 0;
   std::vector<std::pair<uint32_t, uint32_t>> runs;  // first sector, count: chained runs
+  const auto placeDirectory = [&] {
+    layout.dirSectorCount = static_cast<uint32_t>(CeilDiv(uint64_t{plan.entries.size()} * kEntrySize, ss));
+    layout.firstDirSector = next;
+    runs.emplace_back(next, layout.dirSectorCount);
+    next += layout.dirSectorCount;
+  };
+  if (m_directoryFirst) placeDirectory();
   for (uint32_t id = 1; id < plan.entries.size(); ++id) {
     const Node* node = plan.entries[id].node;
     if (node->storage || node->size == 0) continue;
@@ -190,10 +197,7 @@ CfbWriter::Plan CfbWriter::MakePlan() const {
     next += layout.miniFatSectorCount;
   }
   plan.entries[0].start = layout.miniStreamStart;
-  layout.dirSectorCount = static_cast<uint32_t>(CeilDiv(uint64_t{plan.entries.size()} * kEntrySize, ss));
-  layout.firstDirSector = next;
-  runs.emplace_back(next, layout.dirSectorCount);
-  next += layout.dirSectorCount;
+  if (!m_directoryFirst) placeDirectory();
 
   uint32_t fatCount = 0;
   uint32_t difatCount = 0;
@@ -278,6 +282,32 @@ void CfbWriter::Emit(const std::function<void(const char*, size_t)>& sink) const
   put(header.data(), header.size());
   padTo(ss);
 
+  const auto putDirectory = [&] {
+    std::vector<uint8_t> directory(size_t{layout.dirSectorCount} * ss);
+    for (uint32_t id = 0; id < layout.dirSectorCount * (ss / kEntrySize); ++id) {
+      const std::span<uint8_t, kEntrySize> entry(&directory[size_t{id} * kEntrySize], kEntrySize);
+      if (id >= plan.entries.size()) {
+        PutUnusedEntry(entry);
+        continue;
+      }
+      const Plan::Entry& e = plan.entries[id];
+      PutEntry(entry, e.node->name, id == 0 ? kTypeRoot : e.node->storage ? kTypeStorage : kTypeStream);
+      StoreLE32(&entry[ent::kLeft], e.links.left);
+      StoreLE32(&entry[ent::kRight], e.links.right);
+      entry[ent::kColor] = e.links.color;
+      StoreLE32(&entry[ent::kChild], e.child);
+      if (id == 0) {
+        StoreLE32(&entry[ent::kStart], e.start);
+        StoreLE64(&entry[ent::kSize], plan.miniStreamSize);
+      } else if (!e.node->storage) {
+        StoreLE32(&entry[ent::kStart], e.start);
+        StoreLE64(&entry[ent::kSize], e.node->size);
+      }
+    }
+    put(directory.data(), directory.size());
+  };
+  if (m_directoryFirst) putDirectory();
+
   for (uint32_t id : plan.regular) {
     putStream(*plan.entries[id].node);
     padTo(ss);
@@ -289,28 +319,7 @@ void CfbWriter::Emit(const std::function<void(const char*, size_t)>& sink) const
   padTo(ss);
   putWords(plan.miniFat);
 
-  std::vector<uint8_t> directory(size_t{layout.dirSectorCount} * ss);
-  for (uint32_t id = 0; id < layout.dirSectorCount * (ss / kEntrySize); ++id) {
-    const std::span<uint8_t, kEntrySize> entry(&directory[size_t{id} * kEntrySize], kEntrySize);
-    if (id >= plan.entries.size()) {
-      PutUnusedEntry(entry);
-      continue;
-    }
-    const Plan::Entry& e = plan.entries[id];
-    PutEntry(entry, e.node->name, id == 0 ? kTypeRoot : e.node->storage ? kTypeStorage : kTypeStream);
-    StoreLE32(&entry[ent::kLeft], e.links.left);
-    StoreLE32(&entry[ent::kRight], e.links.right);
-    entry[ent::kColor] = e.links.color;
-    StoreLE32(&entry[ent::kChild], e.child);
-    if (id == 0) {
-      StoreLE32(&entry[ent::kStart], e.start);
-      StoreLE64(&entry[ent::kSize], plan.miniStreamSize);
-    } else if (!e.node->storage) {
-      StoreLE32(&entry[ent::kStart], e.start);
-      StoreLE64(&entry[ent::kSize], e.node->size);
-    }
-  }
-  put(directory.data(), directory.size());
+  if (!m_directoryFirst) putDirectory();
   putWords(plan.fat);
 
   for (size_t i = 0; i < layout.difatSectors.size(); ++i) {

@@ -5,7 +5,8 @@
 //
 // Layout, in sector order: the regular streams' data (streams in directory-entry order, each
 // contiguous), the mini stream, the mini allocation table, the directory, the allocation table,
-// the allocation index. Entry ids: the root is 0, then a depth-first walk, each storage's
+// the allocation index; SetDirectoryFirst moves the directory before the streams' data, as some
+// other writers place it. Entry ids: the root is 0, then a depth-first walk, each storage's
 // children in the format's name order. Streams under 4096 bytes live in the mini stream.
 
 #include <cstdint>
@@ -55,6 +56,9 @@ class CfbWriter {
   // A stream whose bytes are made while the file is written, so big files need little memory.
   void AddStream(std::u16string_view path, uint64_t size, Filler fill);
 
+  // The directory right after the header instead of after the mini allocation table.
+  void SetDirectoryFirst() { m_directoryFirst = true; }
+
   CfbLayout Layout() const;
   std::string Build() const;
   void Write(const std::filesystem::path& path) const;
@@ -67,5 +71,6 @@ class CfbWriter {
   void Emit(const std::function<void(const char*, size_t)>& sink) const;
 
   unsigned m_version;
+  bool m_directoryFirst = false;
   std::unique_ptr<Node> m_root;
 };
