@@ -512,9 +512,17 @@ void CMisure::CollectPictureStreams(CObjectStore& store) {
     std::vector<uint32_t> types;
     ListStorageElements(*storage, names, types);
     for (const std::u16string& element : names) {
-      const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element);
-      if (!stream) continue;
       const uint32_t id = PictureId(element, kPictureKinds[kind]);
+      // A picture that cannot be read is left out alone; the measurement still loads.
+      const auto leaveOut = [&](std::u16string_view why) {
+        m_dropped.push_back({u"picture " + DecimalText(id) + u" of measurement " + DecimalText(m_nNumber),
+                             std::u16string(why)});
+      };
+      const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element);
+      if (!stream) {
+        leaveOut(u"it is no stream");
+        continue;
+      }
       uint32_t size = 0;
       uint32_t crc = 0;
       try {
@@ -524,9 +532,7 @@ void CMisure::CollectPictureStreams(CObjectStore& store) {
           crc = Crc32Update(crc, chunk.data(), got);
         }
       } catch (const platform::CompoundFileError&) {
-        // The picture alone is left out; the measurement still loads.
-        m_dropped.push_back({u"picture " + DecimalText(id) + u" of measurement " + DecimalText(m_nNumber),
-                             u"its stream is damaged"});
+        leaveOut(u"its stream is damaged");
         continue;
       }
       m_Pictures.m_list.push_back(store.Make<CStreamObj>(static_cast<int32_t>(kind + 1), size, id, crc));
@@ -545,10 +551,15 @@ void CMisure::NameUnreadParts(bool loaded) {
       const std::optional<uint32_t> block = ElementNumber(element.name, u'B');
       if (element.type == platform::ElementType::Storage && block && (!loaded || *block >= m_arrBlocks.size())) {
         leftOut(u"records of block " + DecimalText(uint64_t{*block} + 1),
-             loaded ? u"its measurement's header lists no such block" : kHeaderUnread);
-      } else if (element.type == platform::ElementType::Stream && platform::EqualsNoCase(element.name, u"RT") &&
-                 (!loaded || type != kReverberation)) {
-        leftOut(u"reverberation data", loaded ? u"its measurement is not a reverberation measurement" : kHeaderUnread);
+                loaded ? u"its measurement's header lists no such block" : kHeaderUnread);
+      } else if (platform::EqualsNoCase(element.name, u"RT")) {
+        if (!loaded) {
+          leftOut(u"reverberation data", kHeaderUnread);
+        } else if (type != kReverberation) {
+          leftOut(u"reverberation data", u"its measurement is not a reverberation measurement");
+        } else if (element.type != platform::ElementType::Stream) {
+          leftOut(u"reverberation data", u"it is no stream");
+        }
       }
     }
     if (const std::unique_ptr<platform::Storage> audio = m_pStorage->OpenStorage(u"W")) {
@@ -557,7 +568,7 @@ void CMisure::NameUnreadParts(bool loaded) {
         if (element.type == platform::ElementType::Stream && track && *track >= 1 &&
             (!loaded || *track > m_arrWaves.size())) {
           leftOut(u"audio track " + DecimalText(*track),
-               loaded ? u"its measurement's header lists no such track" : kHeaderUnread);
+                  loaded ? u"its measurement's header lists no such track" : kHeaderUnread);
         }
       }
     }
@@ -566,9 +577,7 @@ void CMisure::NameUnreadParts(bool loaded) {
       const std::unique_ptr<platform::Storage> storage = m_pStorage->OpenStorage(kind);
       if (!storage) continue;
       for (const platform::StorageElement& element : storage->EnumElements()) {
-        if (element.type == platform::ElementType::Stream) {
-          leftOut(u"picture " + DecimalText(PictureId(element.name, kind)), kHeaderUnread);
-        }
+        leftOut(u"picture " + DecimalText(PictureId(element.name, kind)), kHeaderUnread);
       }
     }
   } catch (const platform::CompoundFileError&) {

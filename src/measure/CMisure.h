@@ -79,7 +79,7 @@ class CMisure : public CObject {
   int32_t FindChannelByNameId(int32_t nameId) const;
   CChannel* GetChannel(int64_t global) const { return m_arrBlocks.GetChannel(global); }
   // Lists the picture streams of the measurement storage; the records go to the store. A picture
-  // whose stream is damaged is left out and named in GetDropped.
+  // element that is no stream, or whose stream is damaged, is left out and named in GetDropped.
   void CollectPictureStreams(CObjectStore& store);
   const std::vector<CKTDoc::Dropped>& GetDropped() const { return m_dropped; }
   // Ends one use of every block's open record stream.
