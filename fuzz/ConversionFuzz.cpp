@@ -2,19 +2,23 @@
 // the one-document driver into a new database, both in a private folder, as the one-document run
 // does it (with a catalogue and a conversion log in a data folder of its own, and no parent
 // window). Every run must end with a result: exit code 1, or 0 with a new database that checks
-// out and a "Not converted" line for every error in its SQL error log; either way with the start
-// and end lines in the log.
+// out, a "Not converted" line for every error in its SQL error log and, for every block of every
+// measurement written, its sample table with all its records or a "Not converted" line that names
+// them; either way with the start and end lines in the log.
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -50,12 +54,14 @@ bool DatabaseChecksOut(const fs::path& path) {
 
 bool Contains(const std::u16string& line, std::u16string_view text) { return line.find(text) != std::u16string::npos; }
 
-// Every entry of the SQL error log ends with the reason of one of the conversion log's
-// "Not converted" lines and its code: nothing the database refused went unsaid.
-bool EveryErrorNamed(const fs::path& sqlLog, const std::vector<std::u16string>& logLines) {
-  std::ifstream in(sqlLog, std::ios::binary);
-  if (!in) return true;
-  std::vector<std::u16string> reasons;
+// One "Not converted: <what>: <reason>" line of the log, the what without its count.
+struct NotConverted {
+  std::u16string what;
+  std::u16string reason;
+};
+
+std::vector<NotConverted> NotConvertedLines(const std::vector<std::u16string>& logLines) {
+  std::vector<NotConverted> lines;
   for (const std::u16string& line : logLines) {
     constexpr std::u16string_view kMark = u" Not converted: ";
     const size_t mark = line.find(kMark);
@@ -64,8 +70,23 @@ bool EveryErrorNamed(const fs::path& sqlLog, const std::vector<std::u16string>& 
     while (!rest.empty() && (rest.back() == u'\n' || rest.back() == u'\r')) rest.pop_back();
     // "<what>: <reason>": the what holds no ": ".
     const size_t colon = rest.find(u": ");
-    if (colon != std::u16string::npos) reasons.push_back(rest.substr(colon + 2));
+    if (colon == std::u16string::npos) continue;
+    std::u16string what = rest.substr(0, colon);
+    if (const size_t times = what.rfind(u" ("); times != std::u16string::npos && what.ends_with(u" times)")) {
+      what.resize(times);
+    }
+    lines.push_back({std::move(what), rest.substr(colon + 2)});
   }
+  return lines;
+}
+
+// Every entry of the SQL error log ends with the reason of one of the conversion log's
+// "Not converted" lines and its code: nothing the database refused went unsaid.
+bool EveryErrorNamed(const fs::path& sqlLog, const std::vector<NotConverted>& notConverted) {
+  std::ifstream in(sqlLog, std::ios::binary);
+  if (!in) return true;
+  std::vector<std::u16string> reasons;
+  for (const NotConverted& line : notConverted) reasons.push_back(line.reason);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   size_t begin = 0;
   while (begin < text.size()) {
@@ -81,6 +102,70 @@ bool EveryErrorNamed(const fs::path& sqlLog, const std::vector<std::u16string>& 
     if (!named) return false;
   }
   return true;
+}
+
+// The number in the text of the first element `tag` of the XML text from `from` on; where that
+// element ends in *end. Texts are escaped, so a "<" is always the start of an element.
+std::optional<int64_t> ElementNumber(std::string_view xml, std::string_view tag, size_t from, size_t* end = nullptr) {
+  const std::string open = "<" + std::string(tag) + ">";
+  const size_t start = xml.find(open, from);
+  if (start == std::string_view::npos) return std::nullopt;
+  const size_t text = start + open.size();
+  const size_t stop = xml.find('<', text);
+  if (stop == std::string_view::npos) return std::nullopt;
+  if (end != nullptr) *end = stop;
+  const std::string digits(xml.substr(text, stop - text));
+  return std::strtoll(digits.c_str(), nullptr, 10);
+}
+
+// Rows of a table; none when there is no such table.
+std::optional<int64_t> RowCount(sqlite3* db, const std::string& table) {
+  sqlite3_stmt* statement = nullptr;
+  std::optional<int64_t> count;
+  const std::string query = "SELECT count(*) FROM \"" + table + "\"";
+  if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+      sqlite3_step(statement) == SQLITE_ROW) {
+    count = sqlite3_column_int64(statement, 0);
+  }
+  sqlite3_finalize(statement);
+  return count;
+}
+
+// Every block of every measurement the new database holds has its sample table with a row for
+// each of its records, or a "Not converted" line that names the block's records: nothing of a
+// loaded measurement's samples goes missing unsaid. A reverberation measurement (type 22) keeps
+// its data in its own row and has no sample tables.
+bool EveryBlockWhole(const fs::path& path, const std::vector<NotConverted>& notConverted) {
+  sqlite3* db = nullptr;
+  bool whole = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+  sqlite3_stmt* statement = nullptr;
+  whole = whole &&
+          sqlite3_prepare_v2(db, "SELECT QX_ID, QX_Data FROM QX_Measure", -1, &statement, nullptr) == SQLITE_OK;
+  while (whole && sqlite3_step(statement) == SQLITE_ROW) {
+    const int64_t measurement = sqlite3_column_int64(statement, 0);
+    const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, 1));
+    const std::string xml(data != nullptr ? data : "", static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
+    if (ElementNumber(xml, "type", 0) == 22) continue;
+    const std::u16string of = u" of measurement " + platform::Widen(std::to_string(measurement));
+    size_t at = 0;
+    for (std::optional<int64_t> block; (block = ElementNumber(xml, "blockid", at, &at));) {
+      const std::optional<int64_t> records = ElementNumber(xml, "nspectra", at, &at);
+      const std::string table = "__M" + std::to_string(measurement) + "_S" + std::to_string(*block);
+      if (RowCount(db, table) == std::max<int64_t>(records.value_or(0), 0)) continue;
+      const std::u16string blockName = u"block " + platform::Widen(std::to_string(*block)) + of;
+      const std::u16string names[] = {u"samples" + of, blockName, u"records of " + blockName,
+                                      u"sample records" + of + u", block " + platform::Widen(std::to_string(*block))};
+      bool named = false;
+      for (const NotConverted& line : notConverted) {
+        for (const std::u16string& name : names) named = named || line.what == name;
+      }
+      whole = named;
+      if (!whole) break;
+    }
+  }
+  sqlite3_finalize(statement);
+  sqlite3_close(db);
+  return whole;
 }
 
 // The converter of one process: a folder of its own (so parallel jobs never share a file; it
@@ -130,7 +215,9 @@ class Converter {
     Check(app.m_nExitCode == 0 || app.m_nExitCode == 1);
     if (app.m_nExitCode == 0) {
       Check(DatabaseChecksOut(destination));
-      Check(EveryErrorNamed(destination.string() + ".log", app.m_arrLogLines));
+      const std::vector<NotConverted> notConverted = NotConvertedLines(app.m_arrLogLines);
+      Check(EveryErrorNamed(destination.string() + ".log", notConverted));
+      Check(EveryBlockWhole(destination, notConverted));
     }
     Check(app.m_arrLogLines.size() >= 2);
     Check(Contains(app.m_arrLogLines.front(), u"Start conversion: "));

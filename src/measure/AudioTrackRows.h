@@ -36,8 +36,10 @@ class AudioTrackRows {
   // 1, or 2 for a converted track of two channels.
   size_t Count() const { return m_rows.size(); }
   BlobSource& Row(size_t i);
-  // Of a converted track: the frames its rows hold, and the largest absolute sample of a channel.
+  // Of a converted track: the frames its rows hold, the frames its header asks for, and the
+  // largest absolute sample of a channel.
   uint64_t Frames() const { return m_frames; }
+  uint64_t AskedFrames() const { return m_askedFrames; }
   float Peak(size_t channel) const { return m_peaks[channel]; }
 
  private:
@@ -74,6 +76,7 @@ class AudioTrackRows {
   std::optional<SampleReader> m_reader;
   size_t m_align = 0;
   uint64_t m_frames = 0;
+  uint64_t m_askedFrames = 0;
   uint64_t m_copyBytes = 0;
   float m_peaks[2] = {0.0f, 0.0f};
   std::vector<std::unique_ptr<RowSource>> m_rows;

@@ -211,7 +211,7 @@ void CMeasureBlock::ConvertRecordLayout() {
     ComputeRecordLayout(false);
   } catch (const CArchiveException&) {
     // The new records would not fit a 32-bit size: no row could hold one.
-    m_nOldRecordSize = 0;
+    m_nOldRecordSize = -1;
   }
 }
 
@@ -220,7 +220,7 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
   const int64_t newSize = m_nRecordSize;
   const std::u16string blockName = u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement);
   const auto tooLarge = [&] { db.NoteRefusal(blockName, u"its records are too large"); };
-  if (std::max(oldSize, newSize) > kMostRecordBytes || newSize < 0) return tooLarge();
+  if (std::max(oldSize, newSize) > kMostRecordBytes || oldSize < 0 || newSize < 0) return tooLarge();
   // A large record that the whole stream cannot hold is not there: rather than a buffer sized by
   // the stored layout alone, the table gets no rows.
   uint64_t streamBytes = 0;
@@ -247,8 +247,17 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
     return tooLarge();
   }
   db.CreateSampleTable(measurement, block);
+  // Fewer rows than records: how many of them the table holds, and why.
+  int64_t written = 0;
+  const auto shortOf = [&](std::u16string_view why) {
+    db.NoteRefusal(u"records of " + blockName,
+                   DecimalText(written) + u" of " + DecimalText(nspectra) + u" written; " + std::u16string(why));
+  };
   // Records without bytes hold nothing to write.
-  if (oldSize <= 0 || !m_pStream) return;
+  if (oldSize <= 0 || !m_pStream) {
+    if (nspectra > 0) shortOf(u"its records hold no bytes");
+    return;
+  }
 
   const auto recordSize = static_cast<size_t>(oldSize);
   uint8_t* const into = piece.empty() ? record.data() : piece.data();
@@ -265,14 +274,17 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
         std::memset(record.data() + n, 0, record.size() - n);
         const double time = conversion.Convert(record.data(), index);
         int32_t id = 0;
-        db.InsertSampleRow(id, time, measurement, block, {record.data(), static_cast<size_t>(newSize)});
+        if (db.InsertSampleRow(id, time, measurement, block, {record.data(), static_cast<size_t>(newSize)}) == kDbOk) {
+          ++written;
+        }
         platform::ReportStep();
       }
       if (got < pieceSize) break;
     }
+    if (index < nspectra) shortOf(u"its stream ends early");
   } catch (const platform::CompoundFileError& error) {
     // A damaged stream ends the block's rows where it breaks.
-    db.NoteRefusal(u"records of " + blockName, u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
+    shortOf(u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
   }
 }
 

@@ -42,7 +42,7 @@ class CMeasureBlock : public CObject {
   void ConvertRecordLayout();
   // Export, last step: the sample table "__M<measurement>_S<block>" with one row per record that
   // the open record stream holds, each record turned into its new form. Reports one progress
-  // step per row.
+  // step per row; records left without a row are named with how many of them were written.
   void ExportBlockRecords(CQXDBDocument& db, int32_t measurement, int32_t block);
   // The open record stream, or null.
   platform::Stream* GetRecordStream() const { return m_pStream.get(); }

@@ -31,6 +31,33 @@ constexpr uint32_t kFlagReceivingNoise = 0x4;
 constexpr uint32_t kFlagUncertainty = 0x200;
 constexpr int32_t kNameIdSource = 20;
 constexpr int32_t kNameIdBackground = 14;
+constexpr uint16_t kReverberation = 22;
+constexpr std::u16string_view kPictureKinds[] = {u"Metafile", u"Bitmap", u"TIFF", u"JPEG"};
+// Names of the parts a failed load leaves out.
+constexpr std::u16string_view kHeaderUnread = u"its measurement's header cannot be read";
+
+// The number of an element named by a letter and a decimal number without leading zeros, as block
+// storages ("B0") and track streams ("W1") are named; none for any other name. Letters match
+// without regard to case, as element names do.
+std::optional<uint32_t> ElementNumber(std::u16string_view name, char16_t letter) {
+  if (name.size() < 2 || name.size() > 11 || !platform::EqualsNoCase(name.substr(0, 1), {&letter, 1})) {
+    return std::nullopt;
+  }
+  const std::u16string_view digits = name.substr(1);
+  if (digits.size() > 1 && digits[0] == u'0') return std::nullopt;
+  uint64_t value = 0;
+  for (const char16_t c : digits) {
+    if (c < u'0' || c > u'9') return std::nullopt;
+    value = value * 10 + (c - u'0');
+  }
+  if (value > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  return static_cast<uint32_t>(value);
+}
+
+// The id of a picture stream "<kind> <id>": the number after the kind's name.
+uint32_t PictureId(std::u16string_view element, std::u16string_view kind) {
+  return static_cast<uint32_t>(platform::IntegerPrefix(element.substr(std::min(element.size(), kind.size()))));
+}
 platform::Guid ReadGuid(CArchive& ar) {
   platform::Guid value;
   ar.ReadBytes(value.bytes.data(), value.bytes.size());
@@ -194,6 +221,7 @@ int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number) {
 int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store,
                              std::u16string* failure) {
   m_nNumber = number;
+  m_dropped.clear();
   bool loaded = false;
   std::u16string why = u"its header stream is missing";
   try {
@@ -215,9 +243,13 @@ int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, COb
   }
   if (!loaded) {
     if (failure != nullptr) *failure = why;
+    // Everything the storage holds goes with the measurement.
+    m_dropped.clear();
+    NameUnreadParts(false);
     ReleaseStorage();
     return 0;
   }
+  NameUnreadParts(true);
   SetChannelUnits();
   if (m_pDoc) {
     for (size_t j = 0; j < m_arrBlocks.size(); ++j) m_arrBlocks[j]->SetOwner(this, static_cast<int32_t>(j));
@@ -471,28 +503,85 @@ void CMisure::RepairAfterLoad(CObjectStore& store) {
 }
 
 void CMisure::CollectPictureStreams(CObjectStore& store) {
-  static constexpr std::u16string_view kKinds[] = {u"Metafile", u"Bitmap", u"TIFF", u"JPEG"};
   m_Pictures.m_pStorage = m_pStorage.get();
   if (!m_pStorage) return;
-  for (size_t kind = 0; kind < std::size(kKinds); ++kind) {
-    const std::unique_ptr<platform::Storage> storage = m_pStorage->OpenStorage(kKinds[kind]);
+  for (size_t kind = 0; kind < std::size(kPictureKinds); ++kind) {
+    const std::unique_ptr<platform::Storage> storage = m_pStorage->OpenStorage(kPictureKinds[kind]);
     if (!storage) continue;
     std::vector<std::u16string> names;
     std::vector<uint32_t> types;
     ListStorageElements(*storage, names, types);
     for (const std::u16string& element : names) {
+      const uint32_t id = PictureId(element, kPictureKinds[kind]);
+      // A picture that cannot be read is left out alone; the measurement still loads.
+      const auto leaveOut = [&](std::u16string_view why) {
+        m_dropped.push_back({u"picture " + DecimalText(id) + u" of measurement " + DecimalText(m_nNumber),
+                             std::u16string(why)});
+      };
       const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element);
-      if (!stream) continue;
-      const std::u16string_view number =
-          std::u16string_view(element).substr(std::min(element.size(), kKinds[kind].size()));
-      const auto id = static_cast<uint32_t>(platform::IntegerPrefix(number));
-      const auto size = static_cast<uint32_t>(stream->Stat());
+      if (!stream) {
+        leaveOut(u"it is no stream");
+        continue;
+      }
+      uint32_t size = 0;
       uint32_t crc = 0;
-      std::vector<uint8_t> chunk(65536);
-      for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) crc = Crc32Update(crc, chunk.data(), got);
+      try {
+        size = static_cast<uint32_t>(stream->Stat());
+        std::vector<uint8_t> chunk(65536);
+        for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) {
+          crc = Crc32Update(crc, chunk.data(), got);
+        }
+      } catch (const platform::CompoundFileError&) {
+        leaveOut(u"its stream is damaged");
+        continue;
+      }
       m_Pictures.m_list.push_back(store.Make<CStreamObj>(static_cast<int32_t>(kind + 1), size, id, crc));
       if (id == static_cast<uint32_t>(m_Pictures.m_nNextID) + 1) m_Pictures.m_nNextID = static_cast<int32_t>(id);
     }
+  }
+}
+
+void CMisure::NameUnreadParts(bool loaded) {
+  if (!m_pStorage) return;
+  const auto leftOut = [this](const std::u16string& what, std::u16string_view why) {
+    m_dropped.push_back({what + u" of measurement " + DecimalText(m_nNumber), std::u16string(why)});
+  };
+  try {
+    for (const platform::StorageElement& element : m_pStorage->EnumElements()) {
+      const std::optional<uint32_t> block = ElementNumber(element.name, u'B');
+      if (element.type == platform::ElementType::Storage && block && (!loaded || *block >= m_arrBlocks.size())) {
+        leftOut(u"records of block " + DecimalText(uint64_t{*block} + 1),
+                loaded ? u"its measurement's header lists no such block" : kHeaderUnread);
+      } else if (platform::EqualsNoCase(element.name, u"RT")) {
+        if (!loaded) {
+          leftOut(u"reverberation data", kHeaderUnread);
+        } else if (type != kReverberation) {
+          leftOut(u"reverberation data", u"its measurement is not a reverberation measurement");
+        } else if (element.type != platform::ElementType::Stream) {
+          leftOut(u"reverberation data", u"it is no stream");
+        }
+      }
+    }
+    if (const std::unique_ptr<platform::Storage> audio = m_pStorage->OpenStorage(u"W")) {
+      for (const platform::StorageElement& element : audio->EnumElements()) {
+        const std::optional<uint32_t> track = ElementNumber(element.name, u'W');
+        if (element.type == platform::ElementType::Stream && track && *track >= 1 &&
+            (!loaded || *track > m_arrWaves.size())) {
+          leftOut(u"audio track " + DecimalText(*track),
+                  loaded ? u"its measurement's header lists no such track" : kHeaderUnread);
+        }
+      }
+    }
+    if (loaded) return;
+    for (const std::u16string_view kind : kPictureKinds) {
+      const std::unique_ptr<platform::Storage> storage = m_pStorage->OpenStorage(kind);
+      if (!storage) continue;
+      for (const platform::StorageElement& element : storage->EnumElements()) {
+        leftOut(u"picture " + DecimalText(PictureId(element.name, kind)), kHeaderUnread);
+      }
+    }
+  } catch (const platform::CompoundFileError&) {
+    // A storage that cannot be listed has no more parts to name.
   }
 }
 
@@ -580,17 +669,21 @@ void CMisureArray::Serialize(CKTDoc&, CArchive& ar) { m_nNextNumber = ar.ReadLon
 
 void CMisureArray::Load(CKTDoc& doc, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) {
   std::vector<CMisure*> loaded(storages.size(), nullptr);
+  // What each load left out, named in the order of the storages.
+  std::vector<std::vector<CKTDoc::Dropped>> dropped(storages.size());
   for (size_t i = storages.size(); i-- > 0;) {
     CMisure* measurement = doc.GetObjectStore().Make<CMisure>(&doc);
     std::u16string failure;
     if (measurement->LoadMeasurement(root, static_cast<uint32_t>(storages[i].number), doc.GetObjectStore(), &failure) != 0) {
       loaded[i] = measurement;
     } else {
-      doc.AddDropped(u"measurement " + DecimalText(static_cast<uint32_t>(storages[i].number)), failure);
+      dropped[i].push_back({u"measurement " + DecimalText(static_cast<uint32_t>(storages[i].number)), failure});
     }
+    dropped[i].insert(dropped[i].end(), measurement->GetDropped().begin(), measurement->GetDropped().end());
   }
-  for (CMisure* measurement : loaded) {
-    if (measurement) push_back(measurement);
+  for (size_t i = 0; i < storages.size(); ++i) {
+    if (loaded[i]) push_back(loaded[i]);
+    for (CKTDoc::Dropped& part : dropped[i]) doc.AddDropped(std::move(part.what), std::move(part.reason));
   }
 }
 

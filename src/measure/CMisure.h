@@ -57,7 +57,10 @@ class CMisure : public CObject {
   std::u16string GetStorageName() const;
   // Loads the measurement from its storage of the root storage: 1 when it was read, 0 otherwise
   // (the storage is then released; *failure, when given, says why). Objects made while reading go
-  // to the store, by default the document's.
+  // to the store, by default the document's. What the load leaves out of the storage is in
+  // GetDropped: after a failed load every block's records, audio track, picture and the
+  // reverberation data the storage holds; after a good one the pictures whose streams are damaged
+  // and what the header does not list.
   int LoadMeasurement(const platform::Storage& root, uint32_t number);
   int LoadMeasurement(const platform::Storage& root, uint32_t number, CObjectStore& store,
                       std::u16string* failure = nullptr);
@@ -75,8 +78,10 @@ class CMisure : public CObject {
   // Global index of the first channel with that name id; kNoChannel when there is none.
   int32_t FindChannelByNameId(int32_t nameId) const;
   CChannel* GetChannel(int64_t global) const { return m_arrBlocks.GetChannel(global); }
-  // Lists the picture streams of the measurement storage; the records go to the store.
+  // Lists the picture streams of the measurement storage; the records go to the store. A picture
+  // element that is no stream, or whose stream is damaged, is left out and named in GetDropped.
   void CollectPictureStreams(CObjectStore& store);
+  const std::vector<CKTDoc::Dropped>& GetDropped() const { return m_dropped; }
   // Ends one use of every block's open record stream.
   void ReleaseBlockStreams();
   // The open measurement storage, or null.
@@ -139,6 +144,9 @@ class CMisure : public CObject {
   void UpgradeBuildingAcoustics();
   void RepairBuildingAcoustics(CObjectStore& store);
   void RepairAfterLoad(CObjectStore& store);
+  // Names in GetDropped the parts of the open storage that the export passes over: all of them
+  // after a failed load, else those the header does not list.
+  void NameUnreadParts(bool loaded);
   void SetChannelUnits();
   // The first misc value with that id, else the first with id 0 and an empty name.
   const CMiscValue* FindMiscByIdAndName(int32_t id) const;
@@ -147,6 +155,7 @@ class CMisure : public CObject {
   CKTDoc* m_pDoc = nullptr;
   std::unique_ptr<platform::Storage> m_pStorage;
   bool m_bOldUnits = false;
+  std::vector<CKTDoc::Dropped> m_dropped;
 };
 
 // The measurements of a document, installed into it: the next measurement number of the main

@@ -87,9 +87,12 @@ void CMisure::ExportAudioTracks(CQXDBDocument& db) {
   for (size_t k = 0; k < m_arrWaves.size(); ++k) {
     CKTWAVE_Header headers[2];
     const std::unique_ptr<AudioTrackRows> rows = CWaveArray::ExtractAudioTrack(*this, k, headers[0], headers[1]);
+    const std::u16string track = u"audio track " + DecimalText(k + 1) + u" of measurement " + DecimalText(m_nNumber);
     if (!rows) {
-      db.NoteRefusal(u"audio track " + DecimalText(k + 1) + u" of measurement " + DecimalText(m_nNumber),
-                     u"its stream is missing or damaged");
+      db.NoteRefusal(track, u"its stream is missing or damaged");
+    } else if (rows->Converted() && rows->Frames() < rows->AskedFrames()) {
+      db.NoteRefusal(track, DecimalText(rows->Frames()) + u" of " + DecimalText(rows->AskedFrames()) +
+                                u" frames written; its stream ends early");
     }
     for (size_t i = 0; rows && i < rows->Count(); ++i) {
       // The start comes from the measurement's own list of tracks.

@@ -86,10 +86,11 @@ class ExportTest : public ::testing::Test {
   }
 
   // Opens an old document of these elements and exports its measurements into a new document;
-  // `prepare` may change the new document first.
-  void Convert(const Elements& elements, const std::function<void(CQXDBDocument&)>& prepare = {}) {
+  // `prepare` may change the new document first. The streams named in `broken` cannot be read.
+  void Convert(const Elements& elements, const std::function<void(CQXDBDocument&)>& prepare = {},
+               const std::vector<std::u16string>& broken = {}) {
     const std::string name = "doc" + std::to_string(++m_files);
-    WriteMeasureDocument(m_folder.Join(name + ".qxw"), elements);
+    WriteMeasureDocument(m_folder.Join(name + ".qxw"), elements, broken);
     m_doc.OnNewDocument();
     ASSERT_TRUE(m_doc.OnOpenDocument(m_folder.Join16(name + ".qxw")));
     m_path = m_folder.Join(name + ".qx3");
@@ -105,13 +106,19 @@ class ExportTest : public ::testing::Test {
       m_refusals.push_back(platform::Utf16ToUtf8(refusal.what) + " x" + std::to_string(refusal.count) + ": " +
                            platform::Utf16ToUtf8(refusal.reason));
     }
+    m_dropped.clear();
+    for (const CKTDoc::Dropped& dropped : m_doc.GetDropped()) {
+      m_dropped.push_back(platform::Utf16ToUtf8(dropped.what) + ": " + platform::Utf16ToUtf8(dropped.reason));
+    }
     db.DeleteSampleTables();
     db.Pool().Close();
   }
 
   Rows Query(const std::string& sql) const { return testsupport::Query(m_path, sql); }
-  // What the last export left out, as "<what> x<count>: <reason>".
+  // What the last export left out, as "<what> x<count>: <reason>", and what the load left out,
+  // as "<what>: <reason>".
   std::vector<std::string> m_refusals;
+  std::vector<std::string> m_dropped;
 
   // The loaded measurements: a test asserts their number before it looks into one, so that a
   // load that failed fails the test and nothing more.
@@ -359,6 +366,7 @@ TEST_F(ExportTest, SampleRateZeroStillEnds) {
 TEST_F(ExportTest, TracksThatCannotBeReadGiveNoRowsButTheirSteps) {
   MeasurementForm form;
   WaveForm wave;
+  wave.samplecount = 1;
   form.waveHeaders = {WaveHeaderBytes(wave), WaveHeaderBytes(wave), WaveHeaderBytes(wave)};
   WaveForm unknown = wave;
   unknown.version = 5;
@@ -497,8 +505,145 @@ TEST_F(ExportTest, AFailingRowIsLoggedAndTheExportGoesOn) {
   const std::string log = testsupport::ReadFile(m_path + ".log");
   EXPECT_NE(log.find("audio refused"), std::string::npos) << log;
   EXPECT_EQ(m_steps, 12);
-  // Both channels' rows of the stereo track, on one line.
-  EXPECT_EQ(m_refusals, (std::vector<std::string>{"an audio track x2: audio refused"}));
+  // Both channels' rows of the stereo track, on one line; the first block's stream ends inside
+  // its third record.
+  EXPECT_EQ(m_refusals, (std::vector<std::string>{
+                            "an audio track x2: audio refused",
+                            "records of block 1 of measurement 1 x1: 3 of 4 written; its stream ends early"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Parts left out
+
+// Every part of a measurement storage that the load or the export passes over is named once,
+// with how many of how many records or frames were written where some were.
+TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
+  // One block of 4 records of two float bins (8 bytes each).
+  MeasurementForm form;
+  form.blocks = {BlockForm{.nspectra = 4, .channels = {ChannelForm{.bincount = 2}}}};
+  const std::string records = Samples([](ArchiveWriter& w) {
+    for (int i = 0; i < 8; ++i) w.Float(static_cast<float>(i));
+  });
+  const std::string header = MeasurementArchive(form);
+  MeasurementForm tracked = form;
+  WaveForm wave{.version = 4, .samplecount = 10, .channels = 1, .rate = 8000, .bytesPerSecond = 16000, .align = 2,
+                .bits = 16, .extra = 0};
+  tracked.waveHeaders = {WaveHeaderBytes(wave)};
+  MeasurementForm empty = form;
+  empty.blocks = {BlockForm{.nspectra = 3, .channels = {ChannelForm{.bincount = 0}}}};
+  MeasurementForm reverberation = form;
+  reverberation.type = 22;
+
+  struct Case {
+    const char* what;
+    Elements elements;
+    std::vector<std::u16string> broken;
+    // Load lines, then export lines.
+    std::vector<std::string> dropped, refused;
+    // Whether the measurement is still written.
+    bool written = true;
+  };
+  const Case cases[] = {
+      {"a block stream shorter than its records",
+       {{u"M1/H", header}, {u"M1/B0/S", records.substr(0, 8)}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 1 of 4 written; its stream ends early"}},
+      {"an empty block stream",
+       {{u"M1/H", header}, {u"M1/B0/S", ""}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 0 of 4 written; its stream ends early"}},
+      {"a damaged block stream",
+       {{u"M1/H", header}, {u"M1/B0/S", records}},
+       {u"M1/B0/S"},
+       {},
+       {"records of block 1 of measurement 1 x1: 0 of 4 written; its stream is damaged: stream: mini sector beyond "
+        "the mini allocation table"}},
+      {"records without bytes",
+       {{u"M1/H", MeasurementArchive(empty)}, {u"M1/B0/S", ""}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 0 of 3 written; its records hold no bytes"}},
+      {"an audio track shorter than its header",
+       {{u"M1/H", MeasurementArchive(tracked)},
+        {u"M1/B0/S", records},
+        {u"M1/W/W1", Track(wave, Samples([](ArchiveWriter& w) { w.Short(1).Short(2).Hex("03"); }))}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: 2 of 10 frames written; its stream ends early"}},
+      {"a block storage the header does not list",
+       {{u"M1/H", header}, {u"M1/B0/S", records}, {u"M1/B1/S", records}},
+       {},
+       {"records of block 2 of measurement 1: its measurement's header lists no such block"},
+       {}},
+      {"a track the header does not list",
+       {{u"M1/H", MeasurementArchive(tracked)},
+        {u"M1/B0/S", records},
+        {u"M1/W/W1", Track(wave, std::string(20, '\0'))},
+        {u"M1/W/W2", Track(wave, std::string(20, '\0'))}},
+       {},
+       {"audio track 2 of measurement 1: its measurement's header lists no such track"},
+       {}},
+      {"reverberation data of a measurement of another kind",
+       {{u"M1/H", header}, {u"M1/B0/S", records}, {u"M1/RT", "rt"}},
+       {},
+       {"reverberation data of measurement 1: its measurement is not a reverberation measurement"},
+       {}},
+      {"a damaged picture stream leaves the measurement",
+       {{u"M1/H", header}, {u"M1/B0/S", records}, {u"M1/JPEG/JPEG 3", "JFIF"}, {u"M1/JPEG/JPEG 4", "JFIF"}},
+       {u"M1/JPEG/JPEG 3"},
+       {"picture 3 of measurement 1: its stream is damaged"},
+       {}},
+      {"a picture element that is no stream",
+       {{u"M1/H", header}, {u"M1/B0/S", records}, {u"M1/JPEG/JPEG 5/", ""}},
+       {},
+       {"picture 5 of measurement 1: it is no stream"},
+       {}},
+      {"reverberation data that is no stream",
+       {{u"M1/H", MeasurementArchive(reverberation)}, {u"M1/B0/S", records}, {u"M1/RT/", ""}},
+       {},
+       {"reverberation data of measurement 1: it is no stream"},
+       {}},
+      {"a measurement whose header cannot be read, with all it holds",
+       {{u"M1/H", std::string(3, '\x7F')},
+        {u"M1/B0/S", records},
+        {u"M1/B1/", ""},
+        {u"M1/RT", "rt"},
+        {u"M1/W/W1", "track"},
+        {u"M1/JPEG/JPEG 3", "JFIF"},
+        {u"M1/Metafile/Metafile 1", "WMF"}},
+       {},
+       {"measurement 1: damaged header: archive: unexpected end of file",
+        "records of block 1 of measurement 1: its measurement's header cannot be read",
+        "records of block 2 of measurement 1: its measurement's header cannot be read",
+        "reverberation data of measurement 1: its measurement's header cannot be read",
+        "audio track 1 of measurement 1: its measurement's header cannot be read",
+        "picture 1 of measurement 1: its measurement's header cannot be read",
+        "picture 3 of measurement 1: its measurement's header cannot be read"},
+       {},
+       false},
+      {"a measurement without its header, and two measurements named in their order",
+       {{u"M1/B0/S", records}, {u"M2/H", "\x7F"}},
+       {},
+       {"measurement 1: its header stream is missing",
+        "records of block 1 of measurement 1: its measurement's header cannot be read",
+        "measurement 2: damaged header: archive: unexpected end of file"},
+       {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Convert(c.elements, {}, c.broken);
+    EXPECT_EQ(m_dropped, c.dropped);
+    EXPECT_EQ(m_refusals, c.refused);
+    EXPECT_EQ(Query("SELECT count(*) FROM QX_Measure"), (Rows{{c.written ? "1" : "0"}}));
+  }
+  // A reverberation measurement has its data in its own row and no sample tables: nothing is
+  // named.
+  Convert({{u"M1/H", MeasurementArchive(reverberation)}, {u"M1/B0/S", records}, {u"M1/RT", "rt"}});
+  EXPECT_TRUE(m_dropped.empty());
+  EXPECT_TRUE(m_refusals.empty());
 }
 
 // ---------------------------------------------------------------------------------------------

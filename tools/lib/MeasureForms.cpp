@@ -1,7 +1,12 @@
 #include "lib/MeasureForms.h"
 
+#include <fstream>
+#include <stdexcept>
+
 #include "lib/CfbWriter.h"
 #include "lib/QxwSample.h"
+#include "compoundfile/CfbFormat.h"
+#include "system/LittleEndian.h"
 
 namespace qxtools {
 
@@ -139,6 +144,11 @@ std::string OldestWaveHeaderBytes(int32_t frames, int32_t start, const WaveForm&
 }
 
 void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements) {
+  WriteMeasureDocument(file, elements, {});
+}
+
+void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements,
+                          const std::vector<std::u16string>& broken) {
   CfbWriter cfb;
   cfb.AddStream(u"Version", qxtools::VersionRecord(8));
   cfb.AddStream(u"Contents", qxtools::ContentsArchive(qxtools::ContentsForm{}));
@@ -149,7 +159,17 @@ void WriteMeasureDocument(const std::string& file, const std::map<std::u16string
       cfb.AddStream(path, bytes);
     }
   }
-  cfb.Write(file);
+  if (broken.empty()) return cfb.Write(file);
+  const CfbLayout layout = cfb.Layout();
+  std::string bytes = cfb.Build();
+  for (const std::u16string& path : broken) {
+    // A marker as the first sector: the entry checks out, its chain does not.
+    uint8_t* const entry = reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(path);
+    platform::StoreLE32(entry + platform::cfb::ent::kStart, platform::cfb::kDifSect);
+  }
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out.flush()) throw std::runtime_error("cannot write " + file);
 }
 
 std::string Bytes(const ArchiveWriter& w) { return std::string(w.Data().begin(), w.Data().end()); }

@@ -146,5 +146,9 @@ std::string Bytes(const ArchiveWriter& w);
 // Writes an old document whose root holds, besides its version and an empty main archive, the
 // given elements: a path ending in "/" names an empty storage, any other a stream of those bytes.
 void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements);
+// The same, with the sector chain of each stream of `broken` (paths of streams among the
+// elements) damaged: the stream opens, but its length and its bytes cannot be read.
+void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements,
+                          const std::vector<std::u16string>& broken);
 
 }  // namespace qxtools
