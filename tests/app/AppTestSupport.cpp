@@ -76,9 +76,7 @@ RunResult RunOnTerminal(const std::vector<std::string>& arguments) {
     result.out.append(buffer, static_cast<size_t>(n));
   }
   close(terminal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.exitCode = ExitCodeOf(status);
+  result.exitCode = ExitCodeOf(testsupport::WaitForChild(child));
   return result;
 }
 

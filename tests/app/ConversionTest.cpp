@@ -537,8 +537,7 @@ TEST(Conversion, AfterAKilledFirstConversionTheNextIsCatalogued) {
     std::vector<PostedMessage> messages;
     EXPECT_TRUE(parent.Receive(messages, 60000));
     ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    testsupport::WaitForChild(child);
   }
   EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
   EXPECT_TRUE(catalogued());

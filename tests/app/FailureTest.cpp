@@ -13,7 +13,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -34,11 +36,17 @@ using Rows = std::vector<std::vector<std::string>>;
 // Where a conversion writes its new document until it is whole.
 std::string WorkFile(const std::string& folder, const std::string& name) { return folder + "/." + name + ".~partial"; }
 
-// The host run with a file-size limit (512-byte blocks) and SIGXFSZ ignored: every write past the
-// limit fails as on a full disk.
-apptest::RunResult RunWithFileSizeLimit(uint64_t blocks, const std::string& source, const std::string& destination) {
-  return RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
-                     apptest::HostPath(), source, destination});
+// The host run with a file-size limit (512-byte blocks), SIGXFSZ ignored or at its default (the
+// shell's normal state): either way every write past the limit must fail as on a full disk.
+apptest::RunResult RunWithFileSizeLimit(uint64_t blocks, bool ignored, const std::string& source,
+                                        const std::string& destination) {
+  // The shell cannot reset a signal ignored on entry: the test's own default is passed on.
+  const auto previous = std::signal(SIGXFSZ, SIG_DFL);
+  const std::string trap = ignored ? "trap '' XFSZ; " : "";
+  auto result = RunProgram({"/bin/sh", "-c", trap + "ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
+                            apptest::HostPath(), source, destination});
+  std::signal(SIGXFSZ, previous);
+  return result;
 }
 
 // The lines one run added to the conversion log, without their time stamps.
@@ -76,16 +84,19 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
   Converted converted;
   const uint64_t size = converted.previous.size();
   ASSERT_GT(size, 64u * 1024);
-  // While the tables are made, among the rows, and at the last commit.
-  for (const uint64_t limit : {uint64_t{8192}, size / 4, size / 2, size - 8192}) {
-    SCOPED_TRACE(limit);
-    fs::remove(converted.sandbox.LogPath());
-    const auto result = RunWithFileSizeLimit(limit / 512, converted.source, converted.destination);
-    EXPECT_EQ(result.exitCode, 1);
-    const std::string line = "Conversion failed: the new document could not be written: disk I/O error (File too large)";
-    EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
-    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
-    converted.ExpectUnchanged();
+  // While the tables are made, among the rows, and at the last commit; the signal of the limit
+  // ignored, or at its default.
+  for (const bool ignored : {true, false}) {
+    for (const uint64_t limit : {uint64_t{8192}, size / 4, size / 2, size - 8192}) {
+      SCOPED_TRACE(testing::Message() << limit << (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"));
+      fs::remove(converted.sandbox.LogPath());
+      const auto result = RunWithFileSizeLimit(limit / 512, ignored, converted.source, converted.destination);
+      EXPECT_EQ(result.exitCode, 1);
+      const std::string line = "Conversion failed: the new document could not be written: disk I/O error (File too large)";
+      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+      EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
+      converted.ExpectUnchanged();
+    }
   }
   // With room again the same conversion goes through.
   EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
@@ -122,7 +133,9 @@ TEST(ConversionFailure, ACatalogueHeldPastTheWaitLeavesTheDocumentUncatalogued) 
   fs::remove(converted.destination);
   const auto start = std::chrono::steady_clock::now();
   const auto result = RunProgram({apptest::HostPath(), converted.source, converted.destination});
+  // The wait asked for, not the default of 30 s.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_close(reader);
 
@@ -133,6 +146,101 @@ TEST(ConversionFailure, ACatalogueHeldPastTheWaitLeavesTheDocumentUncatalogued) 
   // The document is whole; the catalogue holds the first conversion only.
   EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
   EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
+}
+
+// The converter as the main application starts it, with a parent window of the test's.
+apptest::RunResult RunConverter(const Converted& converted) {
+  platform::MessageWindow parent;
+  return RunProgram({apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"", "-DST=\"" + converted.destination + "\"",
+                     apptest::HandleOption(parent.Handle())});
+}
+
+// Another program holds the catalogue's write lock from before the converter starts.
+class CatalogueLock {
+ public:
+  explicit CatalogueLock(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &m_db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~CatalogueLock() {
+    sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+  }
+  CatalogueLock(const CatalogueLock&) = delete;
+  CatalogueLock& operator=(const CatalogueLock&) = delete;
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+// Start-up could not open the catalogue: the conversion tries again when its entry is due, and
+// without a catalogue then it fails, the new document left at the destination.
+TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
+  apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "1");
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>(const Converted&)> spoil;  // what it returns is held for the run
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"random bytes",
+       [](const Converted& c) {
+         std::string bytes(8192, '\0');
+         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+         testsupport::WriteFile(c.sandbox.CataloguePath(), bytes);
+         return nullptr;
+       },
+       "file is not a database"},
+      {"locked past the wait",
+       [](const Converted& c) { return std::make_shared<CatalogueLock>(c.sandbox.CataloguePath()); },
+       "database is locked"},
+      {"no data folder",
+       [](const Converted& c) {
+         fs::remove_all(c.sandbox.DataFolder());
+         return nullptr;
+       },
+       "no data folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    std::shared_ptr<void> held = c.spoil(converted);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = RunConverter(converted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    held.reset();
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string line = std::string("Conversion failed: the catalogue entry could not be written: ") + c.reason +
+                             "; the new document was written but not catalogued";
+    EXPECT_EQ(result.err, line + "\n");
+    if (fs::exists(converted.sandbox.LogPath())) {
+      const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[lines.size() - 2], line);
+    }
+    EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
+    EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  }
+}
+
+// A row the catalogue refuses for what it holds (here a rule of another program's) is named.
+TEST(PartialConversion, ACatalogueRowThatIsRefusedIsNamed) {
+  Converted converted;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(converted.sandbox.CataloguePath().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON QXD_Chronology "
+                         "BEGIN SELECT RAISE(ABORT, 'no new conversions here'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  const auto result = RunConverter(converted);
+  EXPECT_EQ(result.exitCode, 0);
+  const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Not converted: the catalogue entry: no new conversions here");
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
 }
 
@@ -151,8 +259,7 @@ void ConvertUntilSignal(const Converted& converted, size_t messages, int signal)
   while (received.size() < messages && parent.Receive(received, 60000)) {
   }
   ::kill(child, signal);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = testsupport::WaitForChild(child);
   // A run that ended before the signal came would prove nothing.
   ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended first";
 }

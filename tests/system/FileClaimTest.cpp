@@ -20,6 +20,7 @@
 #include <string>
 
 #include "system/Text.h"
+#include "support/Process.h"
 #include "support/TestEnvironment.h"
 
 namespace platform {
@@ -163,8 +164,7 @@ TEST(FileClaim, SignalsRemoveTheWorkFileBeforeTheProcessEnds) {
     EXPECT_EQ(done, 'y');
     EXPECT_TRUE(Exists(WorkFile(temp, "a.qx3")));
     ::kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = testsupport::WaitForChild(child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
     EXPECT_FALSE(Exists(WorkFile(temp, "a.qx3")));
     EXPECT_FALSE(Exists(temp.Join("a.qx3")));
