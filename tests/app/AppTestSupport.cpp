@@ -101,6 +101,18 @@ std::string ConverterPath() { return BinaryDir() + "/bin/ConvertQxwToQZ3"; }
 std::string HostPath() { return BinaryDir() + "/bin/qxconvert"; }
 std::string StandInPath(const std::string& name) { return BinaryDir() + "/standins/" + name; }
 
+namespace {
+
+std::string AsanOptionsWithoutLinkOrder() {
+  const char* options = getenv("ASAN_OPTIONS");
+  return (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+}
+
+}  // namespace
+
+PreloadedStandIn::PreloadedStandIn(const std::string& name)
+    : m_preload("LD_PRELOAD", StandInPath(name).c_str()), m_asan("ASAN_OPTIONS", AsanOptionsWithoutLinkOrder().c_str()) {}
+
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window) {
   std::vector<platform::PostedMessage> messages;
   while (window.Receive(messages, 0)) {

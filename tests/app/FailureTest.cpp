@@ -18,6 +18,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -244,6 +245,42 @@ TEST(PartialConversion, ACatalogueRowThatIsRefusedIsNamed) {
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
 }
 
+// The new document is synced, then renamed, then its folder synced. A file that cannot be synced
+// is no new document; a folder that cannot be synced has the new document in it, which says so.
+TEST(ConversionFailure, AFailingSyncOfTheNewDocumentOrItsFolderIsSaidAsItIs) {
+  struct Case {
+    const char* failing;
+    const char* line;
+    bool written;
+  };
+  const Case cases[] = {
+      {"file", "Conversion failed: the new document could not be written: Input/output error", false},
+      {"folder", "Conversion failed: the new document was written but its folder could not be synced: Input/output error",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    Converted converted;
+    apptest::RunResult result;
+    {
+      const apptest::PreloadedStandIn failingSync("qx_failing_sync.so");
+      const apptest::ScopedEnv failing("QX_FAILING_SYNC", c.failing);
+      result = RunConverter(converted);
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, std::string(c.line) + "\n");
+    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(3), c.line);
+    if (!c.written) {
+      converted.ExpectUnchanged();
+      continue;
+    }
+    // Written, and catalogued as it stands.
+    EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
+    EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+  }
+}
+
 // The converter as the main application starts it, ended by a signal once it has posted that many
 // progress messages (0: at once).
 void ConvertUntilSignal(const Converted& converted, size_t messages, int signal) {
@@ -279,9 +316,11 @@ TEST(ConversionFailure, AKilledConversionLeavesThePreviousDocumentAndTheNextOneC
     SCOPED_TRACE(testing::Message() << c.messages << " messages, signal " << c.signal);
     ConvertUntilSignal(converted, c.messages, c.signal);
     EXPECT_TRUE(apptest::ReadFile(converted.destination) == converted.previous) << "the previous document changed";
-    // Only a kill leaves its work behind.
+    // Only a kill leaves its work behind; an interruption ends the log with its line.
     if (c.signal != SIGKILL) {
       EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+      EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(),
+                std::string("Conversion interrupted: SIG") + sigabbrev_np(c.signal));
     }
   }
   // The next conversion takes the destination, and no work file stays.
@@ -292,6 +331,112 @@ TEST(ConversionFailure, AKilledConversionLeavesThePreviousDocumentAndTheNextOneC
   EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M2_S2"), (Rows{{"4000"}}));
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"),
             (Rows{{std::to_string(conversions)}}));
+}
+
+// A child started with the signals the test gives it: SIGHUP ignored, as under nohup.
+pid_t SpawnWithHangupIgnored(std::vector<std::string> arguments, bool ownGroup) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  // An ignored signal stays ignored across exec.
+  const auto previous = std::signal(SIGHUP, SIG_IGN);
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ), 0);
+  std::signal(SIGHUP, previous);
+  posix_spawnattr_destroy(&attributes);
+  return child;
+}
+
+// Started with SIGHUP ignored, the converter and the host go on through a hangup.
+TEST(ConversionFailure, AHangupIgnoredAtTheStartLetsTheConversionFinish) {
+  Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
+  // The converter under a parent window, hung up once it has begun to post its progress.
+  {
+    platform::MessageWindow parent;
+    const pid_t child = SpawnWithHangupIgnored({apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"",
+                                                "-DST=\"" + converted.destination + "\"",
+                                                apptest::HandleOption(parent.Handle())},
+                                               false);
+    std::vector<platform::PostedMessage> received;
+    while (received.size() < 2 && parent.Receive(received, 60000)) {
+    }
+    ::kill(child, SIGHUP);
+    const int status = testsupport::WaitForChild(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // The host and its converter, the whole group hung up once the new document is begun.
+  {
+    const pid_t host = SpawnWithHangupIgnored({apptest::HostPath(), converted.source, converted.destination}, true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(WorkFile(converted.folder, "a.qx3")) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(fs::exists(WorkFile(converted.folder, "a.qx3"))) << "the conversion ended first";
+    ::kill(-host, SIGHUP);
+    const int status = testsupport::WaitForChild(host);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"3"}}));
+}
+
+// A signal once the new document has taken the destination's place waits until it is catalogued
+// and logged; a busy catalogue is then waited for no longer.
+TEST(ConversionFailure, ASignalAfterTheRenameEndsTheRunWithTheDocumentWrittenAndSaidSo) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    Converted converted;
+    apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "60");
+    // Another reader holds the catalogue: the entry waits for it.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(converted.sandbox.CataloguePath().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM QXD_Archive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct stat before {};
+    ASSERT_EQ(::stat(converted.destination.c_str(), &before), 0);
+
+    platform::MessageWindow parent;
+    std::vector<std::string> arguments = {apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"",
+                                          "-DST=\"" + converted.destination + "\"",
+                                          apptest::HandleOption(parent.Handle())};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    // The new document is in place once another file stands at the destination.
+    const auto renamed = [&] {
+      struct stat now {};
+      return ::stat(converted.destination.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!renamed() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(renamed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child, signal);
+    const int status = testsupport::WaitForChild(child);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
+    const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 3], "Conversion failed: the catalogue entry could not be written: database is locked; "
+                                       "the new document was written but not catalogued");
+    EXPECT_TRUE(lines[lines.size() - 2].starts_with("End conversion. Elapsed time: ")) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), std::string("Conversion interrupted: SIG") + sigabbrev_np(signal));
+  }
 }
 
 TEST(ConversionFailure, KilledRunsEachLeaveWorkThatTheNextConversionRemoves) {
