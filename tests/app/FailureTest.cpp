@@ -150,11 +150,37 @@ TEST(ConversionFailure, ACatalogueHeldPastTheWaitLeavesTheDocumentUncatalogued) 
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
 }
 
+// A child process, with SIGHUP ignored (as under nohup) when asked, in a process group of its own
+// when asked.
+pid_t Spawn(std::vector<std::string> arguments, bool hangupIgnored = false, bool ownGroup = false) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  // An ignored signal stays ignored across exec.
+  const auto previous = std::signal(SIGHUP, hangupIgnored ? SIG_IGN : SIG_DFL);
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ), 0);
+  std::signal(SIGHUP, previous);
+  posix_spawnattr_destroy(&attributes);
+  return child;
+}
+
+// The converter as the main application starts it, under the parent window given.
+std::vector<std::string> ConverterCommandLine(const Converted& converted, const platform::MessageWindow& parent) {
+  return {apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"", "-DST=\"" + converted.destination + "\"",
+          apptest::HandleOption(parent.Handle())};
+}
+
 // The converter as the main application starts it, with a parent window of the test's.
 apptest::RunResult RunConverter(const Converted& converted) {
   platform::MessageWindow parent;
-  return RunProgram({apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"", "-DST=\"" + converted.destination + "\"",
-                     apptest::HandleOption(parent.Handle())});
+  return RunProgram(ConverterCommandLine(converted, parent));
 }
 
 // Another program holds the catalogue's write lock from before the converter starts.
@@ -285,13 +311,8 @@ TEST(ConversionFailure, AFailingSyncOfTheNewDocumentOrItsFolderIsSaidAsItIs) {
 // progress messages (0: at once).
 void ConvertUntilSignal(const Converted& converted, size_t messages, int signal) {
   platform::MessageWindow parent;
-  std::vector<std::string> arguments = {apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"",
-                                        "-DST=\"" + converted.destination + "\"", apptest::HandleOption(parent.Handle())};
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  const pid_t child = Spawn(ConverterCommandLine(converted, parent));
+  ASSERT_GT(child, 0);
   std::vector<platform::PostedMessage> received;
   while (received.size() < messages && parent.Receive(received, 60000)) {
   }
@@ -333,36 +354,13 @@ TEST(ConversionFailure, AKilledConversionLeavesThePreviousDocumentAndTheNextOneC
             (Rows{{std::to_string(conversions)}}));
 }
 
-// A child started with the signals the test gives it: SIGHUP ignored, as under nohup.
-pid_t SpawnWithHangupIgnored(std::vector<std::string> arguments, bool ownGroup) {
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  if (ownGroup) {
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-  }
-  // An ignored signal stays ignored across exec.
-  const auto previous = std::signal(SIGHUP, SIG_IGN);
-  pid_t child = 0;
-  EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ), 0);
-  std::signal(SIGHUP, previous);
-  posix_spawnattr_destroy(&attributes);
-  return child;
-}
-
 // Started with SIGHUP ignored, the converter and the host go on through a hangup.
 TEST(ConversionFailure, AHangupIgnoredAtTheStartLetsTheConversionFinish) {
   Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
   // The converter under a parent window, hung up once it has begun to post its progress.
   {
     platform::MessageWindow parent;
-    const pid_t child = SpawnWithHangupIgnored({apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"",
-                                                "-DST=\"" + converted.destination + "\"",
-                                                apptest::HandleOption(parent.Handle())},
-                                               false);
+    const pid_t child = Spawn(ConverterCommandLine(converted, parent), true);
     std::vector<platform::PostedMessage> received;
     while (received.size() < 2 && parent.Receive(received, 60000)) {
     }
@@ -372,7 +370,7 @@ TEST(ConversionFailure, AHangupIgnoredAtTheStartLetsTheConversionFinish) {
   }
   // The host and its converter, the whole group hung up once the new document is begun.
   {
-    const pid_t host = SpawnWithHangupIgnored({apptest::HostPath(), converted.source, converted.destination}, true);
+    const pid_t host = Spawn({apptest::HostPath(), converted.source, converted.destination}, true, true);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!fs::exists(WorkFile(converted.folder, "a.qx3")) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -401,14 +399,7 @@ TEST(ConversionFailure, ASignalAfterTheRenameEndsTheRunWithTheDocumentWrittenAnd
     ASSERT_EQ(::stat(converted.destination.c_str(), &before), 0);
 
     platform::MessageWindow parent;
-    std::vector<std::string> arguments = {apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"",
-                                          "-DST=\"" + converted.destination + "\"",
-                                          apptest::HandleOption(parent.Handle())};
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+    const pid_t child = Spawn(ConverterCommandLine(converted, parent));
     // The new document is in place once another file stands at the destination.
     const auto renamed = [&] {
       struct stat now {};
