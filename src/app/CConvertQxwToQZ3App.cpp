@@ -90,8 +90,11 @@ void ReportTermination(int signal) {
 }  // namespace
 
 std::u16string InterruptedText(int signal) {
-  const char* name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : signal == SIGHUP ? "SIGHUP" : nullptr;
-  return u"Conversion interrupted: " + (name != nullptr ? platform::Widen(name) : platform::Widen(std::to_string(signal)));
+  const char* name = signal == SIGINT    ? "SIGINT"
+                     : signal == SIGTERM ? "SIGTERM"
+                     : signal == SIGHUP  ? "SIGHUP"
+                                         : nullptr;
+  return u"Conversion interrupted: " + platform::Widen(name != nullptr ? name : std::to_string(signal));
 }
 
 CConvertQxwToQZ3App::CConvertQxwToQZ3App() = default;

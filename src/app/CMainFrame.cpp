@@ -269,7 +269,8 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
       throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
     } else if (error != 0) {
       // The new document stands at the destination: it is catalogued as it is.
-      m_app.ReportFailure(u"the new document was written but its folder could not be synced: " + platform::ErrorText(error));
+      m_app.ReportFailure(u"the new document was written but its folder could not be synced: " +
+                          platform::ErrorText(error));
     }
     Catalogue(destination, keywords, openTime, closeTime);
   });
@@ -342,8 +343,8 @@ void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList&
   catalogue.ClearRefusals();
   catalogue.SetEnvironmentFailureWhat(u"the catalogue entry");
   try {
-    const int archive =
-        catalogue.AddArchiveEntry(destination, status.creation, status.modified, status.size, JoinKeywords(keywords), secured);
+    const int archive = catalogue.AddArchiveEntry(destination, status.creation, status.modified, status.size,
+                                                  JoinKeywords(keywords), secured);
     const int chronology = catalogue.AddChronologyEntry(destination, openTime, closeTime);
     const int protection = secured != 0 ? catalogue.AddProtectedArchiveEntry(destination) : kDbOk;
     Commit(catalogue.MainConnection());

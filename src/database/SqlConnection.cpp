@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "database/SqlCommand.h"
@@ -76,10 +77,12 @@ int SqlConnection::WaitWhileBusy(void* connection, int count) {
   SqlConnection& self = *static_cast<SqlConnection*>(connection);
   const auto now = std::chrono::steady_clock::now();
   if (count == 0) self.m_busySince = now;
-  const auto left = self.m_busySince + std::chrono::milliseconds(self.m_options.busyTimeoutMs) - now;
-  if (left <= std::chrono::milliseconds(0) || self.m_options.stopWaiting()) return 0;
-  constexpr std::chrono::milliseconds kStep(10);
-  sqlite3_sleep(static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(std::min<std::chrono::steady_clock::duration>(left, kStep)).count()));
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      self.m_busySince + std::chrono::milliseconds(self.m_options.busyTimeoutMs) - now);
+  if (left.count() <= 0 || self.m_options.stopWaiting()) return 0;
+  // Short steps, so that a request to stop is seen at once.
+  constexpr int kStepMs = 10;
+  sqlite3_sleep(static_cast<int>(std::min<int64_t>(left.count(), kStepMs)));
   return self.m_options.stopWaiting() ? 0 : 1;
 }
 

@@ -38,6 +38,7 @@ struct Slot {
 std::mutex g_mutex;
 Slot g_slots[kSlots];
 bool g_watching = false;
+sigset_t g_watched;      // the signals the watching thread takes
 bool g_holding = false;  // from the rename of a commit until the driver ends the hold
 int g_held = 0;          // the signal that came while held
 std::atomic<int> g_heldNow{0};
@@ -68,12 +69,15 @@ void StartWatching() {
     if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     sigaddset(&watched, signal);
   }
+  g_watched = watched;
   ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
-  // A child made by fork has no watching thread: its first claim starts one.
+  // A child made by fork has no watching thread: the signals reach it as before, until its first
+  // claim starts one.
   static const bool forkHandled = [] {
     ::pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
                      [] {
                        g_mutex.unlock();
+                       ::pthread_sigmask(SIG_UNBLOCK, &g_watched, nullptr);
                        g_watching = false;
                        g_holding = false;
                        g_held = 0;
@@ -323,7 +327,9 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
   // The new file takes the place of the old one with its permissions, and its group where this
   // user may give it (a group the user is not in is refused: the file keeps the user's).
   if (standing.present) {
-    if (::fchown(m_fd, static_cast<uid_t>(-1), held.st_gid) != 0 && errno != EPERM) return give_up(ClaimResult::Failed, errno);
+    if (::fchown(m_fd, static_cast<uid_t>(-1), held.st_gid) != 0 && errno != EPERM) {
+      return give_up(ClaimResult::Failed, errno);
+    }
     if (::fchmod(m_fd, held.st_mode & 0777) != 0) return give_up(ClaimResult::Failed, errno);
   }
   m_slot = TakeSlot(work);
