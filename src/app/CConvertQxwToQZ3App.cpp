@@ -1,5 +1,6 @@
 #include "app/CConvertQxwToQZ3App.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -12,6 +13,7 @@
 #include "classlib/CClassRegistry.h"
 #include "system/CommandLine.h"
 #include "system/File.h"
+#include "system/FileClaim.h"
 #include "system/KnownFolders.h"
 #include "system/MessageBox.h"
 #include "system/Paths.h"
@@ -79,7 +81,21 @@ void WriteStandardError(std::u16string_view message) {
   std::fflush(stderr);
 }
 
+// A signal ends the process on the thread that watches the signals, while the main thread may be
+// anywhere: only the log file gets the line, under its own lock.
+void ReportTermination(int signal) {
+  if (theApp.m_bConverting) theApp.WriteLogLine(InterruptedText(signal));
+}
+
 }  // namespace
+
+std::u16string InterruptedText(int signal) {
+  const char* name = signal == SIGINT    ? "SIGINT"
+                     : signal == SIGTERM ? "SIGTERM"
+                     : signal == SIGHUP  ? "SIGHUP"
+                                         : nullptr;
+  return u"Conversion interrupted: " + platform::Widen(name != nullptr ? name : std::to_string(signal));
+}
 
 CConvertQxwToQZ3App::CConvertQxwToQZ3App() = default;
 
@@ -91,6 +107,11 @@ CConvertQxwToQZ3App::~CConvertQxwToQZ3App() {
 }
 
 bool CConvertQxwToQZ3App::InitInstance() {
+  // Before any thread is made, so that every one leaves the signals to the watching thread.
+  platform::WatchTerminationSignals();
+  platform::SetTerminationReporter(ReportTermination);
+  // A write past the file-size limit fails with EFBIG and is reported as any failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
   platform::ApplyRegionalCodePage();
   m_strDataFolder = platform::DataFolder();
 
@@ -103,9 +124,8 @@ bool CConvertQxwToQZ3App::InitInstance() {
   }
 
   ReadMainAppSettings();
-  // Without a catalogue the conversions still run; its entries are then left out.
-  m_Catalogue.SetBusyTimeoutMs(CatalogueWaitMs());
-  m_Catalogue.OpenOrCreate(CataloguePath());
+  // Without a catalogue the conversions still run; each tries it again when it comes to its entry.
+  OpenCatalogue();
   if (!CreateDocumentAndFrame()) return false;
 
   if (!options.source.empty() && !options.destination.empty() && platform::PathExists(options.source)) {
@@ -171,18 +191,41 @@ void CConvertQxwToQZ3App::ReadMainAppSettings() {
   DecodeSettingsBlock(block, ReadSettingsBlockLayout(), m_HiddenPassword);
 }
 
+namespace {
+
+// A path or message that holds a line break must not end its line or forge another.
+std::u16string DatedLine(std::u16string_view message) {
+  return FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " +
+         platform::BlankControlCharacters(message) + u"\r\n";
+}
+
+}  // namespace
+
 bool CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (message.empty()) return true;
-  // A path or message that holds a line break must not end its line or forge another.
-  const std::u16string line = FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime())) + u" " +
-                              platform::BlankControlCharacters(message) + u"\r\n";
+  const std::u16string line = DatedLine(message);
   m_arrLogLines.push_back(line);
+  return WriteLogFile(line);
+}
 
+bool CConvertQxwToQZ3App::WriteLogLine(std::u16string_view message) const { return WriteLogFile(DatedLine(message)); }
+
+bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line) const {
   // Another writer holds the log only for a moment; a link is never written through.
   platform::File log;
   if (!log.OpenLog(LogFilePath())) return false;
   const std::string bytes = platform::Utf16ToAnsi(line);
   return log.Write(bytes.data(), bytes.size());
+}
+
+std::u16string CConvertQxwToQZ3App::OpenCatalogue() {
+  // The converter never makes the data folder; SQLite would only say it cannot open the file.
+  if (!platform::IsFolder(m_strDataFolder)) return u"no data folder";
+  m_Catalogue.SetBusyTimeoutMs(CatalogueWaitMs());
+  // A signal held while the new document is recorded ends the wait for a busy catalogue.
+  m_Catalogue.SetStopWaiting(platform::TerminationSignalHeld);
+  if (m_Catalogue.OpenOrCreate(CataloguePath()) == kDbOk) return {};
+  return m_Catalogue.LastFailure().empty() ? u"it cannot be opened" : m_Catalogue.LastFailure();
 }
 
 void CConvertQxwToQZ3App::AppendNoticeLine(std::u16string_view message) {

@@ -3,6 +3,7 @@
 // conversion the main application asks for on the command line, and the interactive window. The
 // application object also holds what the whole converter shares.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,8 @@ class CConvertQxwToQZ3App {
   // Adds one dated line to the conversion log, in memory and in the log file; false when the file
   // did not take it.
   bool AppendLogLine(std::u16string_view message);
+  // The same line written to the log file only (any thread may call it).
+  bool WriteLogLine(std::u16string_view message) const;
   // A line the user must see (what a conversion left out): logged, and in the one-shot run also
   // on standard error when the log file cannot take it.
   void AppendNoticeLine(std::u16string_view message);
@@ -46,6 +49,9 @@ class CConvertQxwToQZ3App {
   // "Conversion failed: <reason>", and in the one-shot run to standard error as well.
   void ReportFailure(std::u16string_view reason);
   void MigrateCurveFiles();
+  // Opens the catalogue, waiting for a busy one as long as $QX_CATALOGUE_WAIT says: empty, or why
+  // it could not be opened ("no data folder", SQLite's reason).
+  std::u16string OpenCatalogue();
 
   // The class library's shell command: the one document with its hidden main frame, reset to a
   // new empty document. False when that fails.
@@ -67,10 +73,14 @@ class CConvertQxwToQZ3App {
   int32_t m_nAppLook = 0;
   // The one-shot conversion asked for on the command line is running.
   bool m_bOneShot = false;
+  // A conversion runs: a signal that ends the process then ends the conversion log with a line.
+  std::atomic<bool> m_bConverting = false;
 
  private:
   // The log file's lines, for the log view of an interactive run.
   void LoadLogLines();
+  // Appends a dated line to the log file: false when it did not take it.
+  bool WriteLogFile(const std::u16string& line) const;
 
   std::unique_ptr<CKTDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainFrame;
@@ -79,6 +89,9 @@ class CConvertQxwToQZ3App {
 };
 
 extern CConvertQxwToQZ3App theApp;
+
+// "Conversion interrupted: SIGTERM": the last line of a conversion that a signal ended.
+std::u16string InterruptedText(int signal);
 
 // The class library's main routine: takes the command line and runs theApp.
 int RunConverter(int argc, char** argv);

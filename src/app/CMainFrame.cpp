@@ -162,6 +162,7 @@ CMainFrame::CMainFrame(CConvertQxwToQZ3App& app) : m_app(app) {
 CMainFrame::~CMainFrame() { platform::SetProgressReceiver(nullptr, nullptr); }
 
 void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16string& destination) {
+  m_app.m_bConverting = true;
   m_app.AppendLogLine(Formatted(u"Start conversion: %s", source));
   const platform::CWaitCursor waitCursor;
   const uint32_t startTick = platform::TickCount();
@@ -189,14 +190,23 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
 
   const uint32_t elapsed = platform::TickCount() - startTick;
   m_app.AppendLogLine(ElapsedText(elapsed / 1000.0));
+  m_app.m_bConverting = false;
+  // A signal that came once the new document had taken the destination's place waited until it
+  // was catalogued and logged; it ends the process now.
+  if (const int signal = platform::EndSignalHold(); signal != 0) {
+    m_app.AppendLogLine(InterruptedText(signal));
+    platform::EndBySignal(signal);
+  }
 }
 
 std::u16string CMainFrame::DestinationRefusal(const std::u16string& source, const std::u16string& destination) const {
   if (NamesSameFile(source, destination)) return u"the destination is the source document";
   if (NamesSameFile(m_app.CataloguePath(), destination)) return u"the destination is the catalogue";
   if (NamesSameFile(m_app.LogFilePath(), destination)) return u"the destination is the conversion log";
+  // The probe sets the error number: it runs before the refusal reads it.
   int error = 0;
-  return ClaimRefusal(platform::ProbeClaim(destination, &error), error);
+  const platform::ClaimResult probed = platform::ProbeClaim(destination, &error);
+  return ClaimRefusal(probed, error);
 }
 
 bool CMainFrame::Guarded(const std::function<void()>& step) {
@@ -253,11 +263,16 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     db.DeleteSampleTables();
     db.Pool().Close();
     db.ClearPath();
-    if (const int error = claim.Commit(); error != 0) {
-      throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
-    }
+    // Named before the new document takes the destination's place: a run that ends there has them.
     for (const CKTDoc::Dropped& dropped : doc.GetDropped()) NoteNotConverted(dropped.what, dropped.reason, 1);
     for (const CQXDBDatabase::Refusal& refusal : db.Refusals()) NoteNotConverted(refusal.what, refusal.reason, refusal.count);
+    if (const int error = claim.Commit(); error != 0 && !claim.Committed()) {
+      throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
+    } else if (error != 0) {
+      // The new document stands at the destination: it is catalogued as it is.
+      m_app.ReportFailure(u"the new document was written but its folder could not be synced: " +
+                          platform::ErrorText(error));
+    }
     Catalogue(destination, keywords, openTime, closeTime);
   });
 
@@ -318,17 +333,28 @@ void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList&
   platform::GetFileStatus(destination, status);
   const int32_t secured = m_app.m_nSecured != 0 ? 1 : 0;
   CQXDBCommon& catalogue = m_app.m_Catalogue;
+  const auto notCatalogued = [&](std::u16string_view reason) {
+    m_app.ReportFailure(u"the catalogue entry could not be written: " + std::u16string(reason) +
+                        u"; the new document was written but not catalogued");
+  };
+  // A catalogue that start-up could not open is tried once more, with the same wait.
+  if (catalogue.MainConnection() == nullptr) {
+    if (const std::u16string reason = m_app.OpenCatalogue(); !reason.empty()) return notCatalogued(reason);
+  }
   catalogue.ClearRefusals();
   catalogue.SetEnvironmentFailureWhat(u"the catalogue entry");
   try {
-    catalogue.AddArchiveEntry(destination, status.creation, status.modified, status.size, JoinKeywords(keywords), secured);
-    catalogue.AddChronologyEntry(destination, openTime, closeTime);
-    if (secured != 0) catalogue.AddProtectedArchiveEntry(destination);
+    const int archive = catalogue.AddArchiveEntry(destination, status.creation, status.modified, status.size,
+                                                  JoinKeywords(keywords), secured);
+    const int chronology = catalogue.AddChronologyEntry(destination, openTime, closeTime);
+    const int protection = secured != 0 ? catalogue.AddProtectedArchiveEntry(destination) : kDbOk;
     Commit(catalogue.MainConnection());
+    // A pooled connection that cannot be had leaves a row out without a statement that failed.
+    if (archive == kDbNoConnection || chronology == kDbNoConnection || protection == kDbNoConnection)
+      throw platform::WriteFailure(u"the catalogue entry", u"no connection to the catalogue");
   } catch (const platform::WriteFailure& failure) {
     catalogue.SetEnvironmentFailureWhat({});
-    m_app.ReportFailure(platform::Utf8ToUtf16(failure.what()) + u"; the new document was written but not catalogued");
-    return;
+    return notCatalogued(failure.Reason());
   }
   catalogue.SetEnvironmentFailureWhat({});
   for (const CQXDBDatabase::Refusal& refusal : catalogue.Refusals()) NoteNotConverted(refusal.what, refusal.reason, refusal.count);

@@ -29,12 +29,13 @@ void CQXDBPooledConnection::Release() {
 }
 
 int OpenConnection(CQXDBConnection& connection, const std::string& database,
-                   const SqlConnectOptions& options) {
+                   const SqlConnectOptions& options, std::string* failure) {
   try {
     connection.Connect(database, options);
     connection.SetAutoCommit(false);
   } catch (const SqlException& error) {
     AppendErrorLine(connection.ErrorText(), error, {});
+    if (failure != nullptr) *failure = error.ErrText();
     return 3;
   }
   return 0;
@@ -48,8 +49,9 @@ void CQXDBConnectionPool::Open(const std::string& database, const SqlConnectOpti
   m_database = database;
   m_options = options;
   m_connectErrors.clear();
+  m_connectFailure.clear();
   m_main = std::make_unique<CQXDBConnection>(m_owner);
-  if (OpenConnection(*m_main, m_database, m_options) != 0) {
+  if (OpenConnection(*m_main, m_database, m_options, &m_connectFailure) != 0) {
     m_connectErrors = std::move(m_main->ErrorText());
     m_main.reset();
     return;

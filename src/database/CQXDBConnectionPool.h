@@ -50,6 +50,8 @@ class CQXDBConnectionPool {
   // A closed pool does nothing.
   void Close();
   bool IsOpen() const { return m_main != nullptr; }
+  // SQLite's text of why the main connection of the last Open failed; empty when it connected.
+  const std::string& ConnectFailure() const { return m_connectFailure; }
 
   CQXDBConnection* Main() const { return m_main.get(); }
   CQXDBConnection* Slot(int slot) const;
@@ -76,11 +78,13 @@ class CQXDBConnectionPool {
   std::array<bool, kSlots> m_inUse{};
   // Entries of a main connection that could not connect, kept for the log.
   std::u16string m_connectErrors;
+  std::string m_connectFailure;
   std::string m_database;
   SqlConnectOptions m_options;
   bool m_logWritten = false;
 };
 
-// Connects a connection and switches autocommit off: 0, or 3 with an entry in its error text.
+// Connects a connection and switches autocommit off: 0, or 3 with an entry in its error text (and
+// SQLite's text in *failure when given).
 int OpenConnection(CQXDBConnection& connection, const std::string& database,
-                   const SqlConnectOptions& options);
+                   const SqlConnectOptions& options, std::string* failure = nullptr);

@@ -92,6 +92,7 @@ void CQXDBDatabase::NoteRefusal(std::u16string what, std::u16string reason) {
 
 void CQXDBDatabase::StatementFailed(CQXDBConnection& connection, const SqlException& error,
                                     std::string_view commandText, bool logged) {
+  m_lastFailure = platform::Utf8ToUtf16(error.ErrText());
   if (IsEnvironmentFailure(error)) {
     if (m_failureWhat.empty()) return;
     // Nothing of the failed work may stay open on the file.
@@ -122,6 +123,7 @@ int CQXDBDatabase::OpenDatabase(const std::u16string& path) {
   if (options.fastWrites && HoldsDatabase(path)) options.fastWrites = false;
   m_pool.Open(platform::NativePath(path), options);
   if (!m_pool.IsOpen()) {
+    m_lastFailure = platform::Utf8ToUtf16(m_pool.ConnectFailure());
     m_pool.WriteLog(m_logPath.empty() ? path + u".log" : m_logPath);
     m_path.clear();
     return kDbNoConnection;
@@ -152,6 +154,7 @@ int CQXDBDatabase::OpenDatabase(const std::u16string& path) {
 }
 
 int CQXDBDatabase::OpenOrCreate(const std::u16string& path) {
+  m_lastFailure.clear();
   const bool existed = HoldsDatabase(path);
   int result = OpenDatabase(path);
   if (result == kDbOk && existed) result = WriteTest();

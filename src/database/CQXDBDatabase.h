@@ -83,6 +83,11 @@ class CQXDBDatabase {
   // How long a connection opened from now on waits for a lock another connection holds
   // (30 s unless a subclass sets its own options).
   void SetBusyTimeoutMs(int milliseconds) { m_connectOptions.busyTimeoutMs = milliseconds; }
+  // Asked during that wait: true ends it at once.
+  void SetStopWaiting(bool (*stop)()) { m_connectOptions.stopWaiting = stop; }
+  // SQLite's text of the last failure since the last open-or-create began (the connection's or a
+  // statement's): why an open-or-create failed. Empty when there was none.
+  const std::u16string& LastFailure() const { return m_lastFailure; }
 
   CQXDBConnectionPool& Pool() { return m_pool; }
   // The main connection, or null while closed.
@@ -141,6 +146,7 @@ class CQXDBDatabase {
   std::u16string m_logPath;
   std::u16string m_displayName;
   std::u16string m_failureWhat;
+  std::u16string m_lastFailure;
   std::vector<Refusal> m_refusals;
   SqlConnectOptions m_connectOptions;
 };

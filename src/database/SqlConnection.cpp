@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "database/SqlCommand.h"
@@ -56,7 +59,8 @@ void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& op
   m_path = path;
   m_options = options;
   try {
-    if (options.busyTimeoutMs > 0) sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+    if (options.busyTimeoutMs > 0 && options.stopWaiting != nullptr) sqlite3_busy_handler(m_db, WaitWhileBusy, this);
+    else if (options.busyTimeoutMs > 0) sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
     // Reading the schema now makes a file that is not a database fail here.
     RunSimple("SELECT count(*) FROM sqlite_master;");
     if (options.fastWrites) {
@@ -67,6 +71,19 @@ void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& op
     Disconnect();
     throw;
   }
+}
+
+int SqlConnection::WaitWhileBusy(void* connection, int count) {
+  SqlConnection& self = *static_cast<SqlConnection*>(connection);
+  const auto now = std::chrono::steady_clock::now();
+  if (count == 0) self.m_busySince = now;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+      self.m_busySince + std::chrono::milliseconds(self.m_options.busyTimeoutMs) - now);
+  if (left.count() <= 0 || self.m_options.stopWaiting()) return 0;
+  // Short steps, so that a request to stop is seen at once.
+  constexpr int kStepMs = 10;
+  sqlite3_sleep(static_cast<int>(std::min<int64_t>(left.count(), kStepMs)));
+  return self.m_options.stopWaiting() ? 0 : 1;
 }
 
 void SqlConnection::ClearCache() {

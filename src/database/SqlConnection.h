@@ -3,6 +3,7 @@
 // autocommit off, a deferred BEGIN is issued lazily before the first statement of each
 // transaction. Every failure is raised as SqlException. Not copyable; one thread.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -20,6 +21,8 @@ struct SqlConnectOptions {
   bool fastWrites = false;
   // Milliseconds SQLite waits for a lock held by another connection or process; 0 fails at once.
   int busyTimeoutMs = 0;
+  // Asked while that wait goes on: true ends it at once (as a wait that ran out).
+  bool (*stopWaiting)() = nullptr;
 };
 
 class SqlCommand;
@@ -67,6 +70,8 @@ class SqlConnection {
   void BeginIfNeeded();
   void RunSimple(const char* text);
   [[noreturn]] void Raise(int resultCode) const;
+  // SQLite's busy handler when the wait may be stopped: short sleeps up to the timeout.
+  static int WaitWhileBusy(void* connection, int count);
   void RequireConnected() const;
   void ClearCache();
 
@@ -74,6 +79,7 @@ class SqlConnection {
   bool m_autoCommit = true;
   std::string m_path;
   SqlConnectOptions m_options;
+  std::chrono::steady_clock::time_point m_busySince;
   // Commands alive on this connection; told when it goes away.
   std::vector<SqlCommand*> m_commands;
   // Prepared statements not borrowed by a command, by text (found without copying the text).

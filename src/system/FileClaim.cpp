@@ -1,7 +1,6 @@
 #include "system/FileClaim.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,8 +10,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "system/Paths.h"
 #include "system/Text.h"
@@ -23,79 +23,93 @@ namespace {
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // ---------------------------------------------------------------------------------------------
-// Work files the signal handlers remove. Only what is async-signal-safe happens in the handler:
-// it reads fixed buffers and calls unlink.
+// SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken by a watching thread of their
+// own with sigwait. It runs no signal handler, so it may remove the work files, let the reporter
+// write its log line and only then end the process as the signal would. The mutex keeps it from
+// seeing a slot half-changed or the rename half-done.
 
 constexpr int kSlots = 8;
 constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct Slot {
-  volatile sig_atomic_t used = 0;
-  char path[PATH_MAX + 1] = {};
+  bool used = false;
+  std::string path;
 };
+std::mutex g_mutex;
 Slot g_slots[kSlots];
-struct sigaction g_previous[std::size(kSignals)];
-bool g_installed = false;
+bool g_watching = false;
+sigset_t g_watched;      // the signals the watching thread takes
+bool g_holding = false;  // from the rename of a commit until the driver ends the hold
+int g_held = 0;          // the signal that came while held
+std::atomic<int> g_heldNow{0};
+void (*g_reporter)(int) = nullptr;
 
-void RemoveWorkFiles(int signal) {
+void OnSignal(int signal) {
+  std::unique_lock lock(g_mutex);
+  if (g_holding) {
+    if (g_held == 0) g_held = signal;
+    g_heldNow = g_held;
+    return;
+  }
   for (Slot& slot : g_slots) {
-    if (slot.used != 0) ::unlink(slot.path);
+    if (slot.used) ::unlink(slot.path.c_str());
   }
-  // Then whatever the signal did before: usually the end of the process.
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
-    if (kSignals[i] == signal) ::sigaction(signal, &g_previous[i], nullptr);
-  }
-  ::raise(signal);
+  if (g_reporter != nullptr) g_reporter(signal);
+  EndBySignal(signal);
 }
 
-// Runs with the three signals held back, so that no handler sees a slot half-changed.
-template <typename F>
-void WithSignalsBlocked(F&& f) {
-  sigset_t blocked;
-  sigset_t before;
-  sigemptyset(&blocked);
-  for (const int signal : kSignals) sigaddset(&blocked, signal);
-  ::pthread_sigmask(SIG_BLOCK, &blocked, &before);
-  f();
-  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-}
-
-void InstallHandlers() {
-  if (g_installed) return;
-  g_installed = true;
-  for (size_t i = 0; i < std::size(kSignals); ++i) {
+void StartWatching() {
+  if (g_watching) return;
+  g_watching = true;
+  sigset_t watched;
+  sigemptyset(&watched);
+  for (const int signal : kSignals) {
     struct sigaction current {};
-    ::sigaction(kSignals[i], nullptr, &current);
-    g_previous[i] = current;
     // A signal the process was told to ignore (nohup) stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
-    struct sigaction action {};
-    action.sa_handler = RemoveWorkFiles;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : kSignals) sigaddset(&action.sa_mask, signal);
-    ::sigaction(kSignals[i], &action, nullptr);
+    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+    sigaddset(&watched, signal);
   }
+  g_watched = watched;
+  ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+  // A child made by fork has no watching thread: the signals reach it as before, until its first
+  // claim starts one.
+  static const bool forkHandled = [] {
+    ::pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
+                     [] {
+                       g_mutex.unlock();
+                       ::pthread_sigmask(SIG_UNBLOCK, &g_watched, nullptr);
+                       g_watching = false;
+                       g_holding = false;
+                       g_held = 0;
+                       g_heldNow = 0;
+                     });
+    return true;
+  }();
+  (void)forkHandled;
+  std::thread([watched] {
+    for (;;) {
+      int signal = 0;
+      if (::sigwait(&watched, &signal) == 0) OnSignal(signal);
+    }
+  }).detach();
 }
 
 int TakeSlot(const std::string& native) {
-  if (native.size() > PATH_MAX) return -1;
-  int taken = -1;
-  WithSignalsBlocked([&] {
-    InstallHandlers();
-    for (int i = 0; i < kSlots; ++i) {
-      if (g_slots[i].used != 0) continue;
-      std::memcpy(g_slots[i].path, native.c_str(), native.size() + 1);
-      g_slots[i].used = 1;
-      taken = i;
-      break;
-    }
-  });
-  return taken;
+  WatchTerminationSignals();
+  const std::lock_guard lock(g_mutex);
+  for (int i = 0; i < kSlots; ++i) {
+    if (g_slots[i].used) continue;
+    g_slots[i].path = native;
+    g_slots[i].used = true;
+    return i;
+  }
+  return -1;
 }
 
 void FreeSlot(int slot) {
   if (slot < 0) return;
-  WithSignalsBlocked([&] { g_slots[slot].used = 0; });
+  const std::lock_guard lock(g_mutex);
+  g_slots[slot].used = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -195,6 +209,38 @@ ClaimResult ClearLeftover(const std::string& work, int& error) {
 
 }  // namespace
 
+void WatchTerminationSignals() {
+  const std::lock_guard lock(g_mutex);
+  StartWatching();
+}
+
+void SetTerminationReporter(void (*reporter)(int signal)) {
+  const std::lock_guard lock(g_mutex);
+  g_reporter = reporter;
+}
+
+bool TerminationSignalHeld() { return g_heldNow != 0; }
+
+int EndSignalHold() {
+  const std::lock_guard lock(g_mutex);
+  // The process ends on a held signal: later ones have nothing more to do.
+  if (g_held == 0) g_holding = false;
+  return g_held;
+}
+
+void EndBySignal(int signal) {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(signal, &action, nullptr);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  ::raise(signal);
+  ::_exit(128 + signal);
+}
+
 std::u16string ClaimWorkName(std::u16string_view path) { return SystemToUtf16(NativeWorkName(NativePath(path))); }
 
 ClaimResult ProbeClaim(std::u16string_view path, int* error) {
@@ -246,8 +292,8 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
     return result;
   };
   // The file at the destination is held first: it is what another claim meets after a commit.
+  struct stat held {};
   if (standing.present) {
-    struct stat held {};
     m_old = OpenRegular(native, standing.link, held);
     if (m_old < 0) return errno == ENOENT || errno == ELOOP ? ClaimResult::InUse : give_up(ClaimResult::Failed, errno);
     if (::flock(m_old, LOCK_EX | LOCK_NB) != 0) {
@@ -278,6 +324,14 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
     m_fd = -1;
     return give_up(ClaimResult::InUse, 0);
   }
+  // The new file takes the place of the old one with its permissions, and its group where this
+  // user may give it (a group the user is not in is refused: the file keeps the user's).
+  if (standing.present) {
+    if (::fchown(m_fd, static_cast<uid_t>(-1), held.st_gid) != 0 && errno != EPERM) {
+      return give_up(ClaimResult::Failed, errno);
+    }
+    if (::fchmod(m_fd, held.st_mode & 0777) != 0) return give_up(ClaimResult::Failed, errno);
+  }
   m_slot = TakeSlot(work);
   return ClaimResult::Claimed;
 }
@@ -288,15 +342,18 @@ int FileClaim::Commit() {
   const std::string work = NativePath(m_work);
   const std::string native = NativePath(m_path);
   int error = 0;
-  // The handlers must not remove a name that is the destination's now.
-  WithSignalsBlocked([&] {
+  {
+    // The watching thread must not remove a name that is the destination's now; from the rename
+    // on, a signal waits until the driver has recorded the new file (EndSignalHold).
+    const std::lock_guard lock(g_mutex);
     if (::rename(work.c_str(), native.c_str()) != 0) {
       error = errno;
-      return;
+    } else {
+      g_holding = true;
+      m_committed = true;
+      if (m_slot >= 0) g_slots[m_slot].used = false;
     }
-    m_committed = true;
-    if (m_slot >= 0) g_slots[m_slot].used = 0;
-  });
+  }
   if (error != 0) return error;
   m_slot = -1;
   // The new name itself is made to last.

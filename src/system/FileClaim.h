@@ -11,7 +11,7 @@
 // exclude each other through exclusive flocks: on the file at the destination and on the work
 // file, so of two claims of one path one fails with InUse. A work file whose lock nobody holds
 // was left by a process that is gone: the next claim removes it. While a claim holds a work file,
-// SIGINT, SIGTERM and SIGHUP remove it before the process ends.
+// SIGINT, SIGTERM and SIGHUP remove it before the process ends (WatchTerminationSignals).
 
 #include <string>
 #include <string_view>
@@ -19,6 +19,21 @@
 namespace platform {
 
 enum class ClaimResult { Claimed, InUse, Folder, NotRegular, Failed };
+
+// From the first call on, SIGINT, SIGTERM and SIGHUP (those the process does not ignore) are
+// blocked and taken by a thread of their own: it removes the work files of the claims held, calls
+// the reporter and ends the process as the signal would. Called at start-up before any other
+// thread is made (threads made later inherit the block); the first claim calls it too.
+void WatchTerminationSignals();
+// Runs on the watching thread, with the work files gone, just before a signal ends the process.
+void SetTerminationReporter(void (*reporter)(int signal));
+// From the rename of a successful Commit the signals are only noted, until EndSignalHold: the
+// new file is then recorded and reported before a signal takes effect.
+bool TerminationSignalHeld();
+// Ends the hold: 0, or the signal noted meanwhile, which the caller then acts on (EndBySignal).
+int EndSignalHold();
+// Ends the process as the signal does by default.
+[[noreturn]] void EndBySignal(int signal);
 
 // What a claim of the path would meet, with nothing changed: Claimed when it may go ahead, InUse
 // when a claim holds it now. *error gets errno for Failed.
@@ -35,7 +50,9 @@ class FileClaim {
   FileClaim(const FileClaim&) = delete;
   FileClaim& operator=(const FileClaim&) = delete;
 
-  // Holds the destination and makes a new empty work file (mode 0644 less the umask) beside it.
+  // Holds the destination and makes a new empty work file beside it: with the permission bits (and
+  // the group, where the user may set it) of the file at the destination, else mode 0644 less the
+  // umask.
   // On any other result nothing was changed, except that a work file left by a gone process may
   // have been removed.
   ClaimResult Claim(std::u16string_view path);
@@ -43,8 +60,10 @@ class FileClaim {
   const std::u16string& WorkPath() const { return m_work; }
   // Syncs the work file and renames it over the destination: 0, or errno (the work file and the
   // destination are then as they were, unless only the folder's sync after the rename failed: the
-  // new file then stands at the destination). The destination, now the new file, stays held.
+  // new file then stands at the destination: Committed). The destination, now the new file, stays
+  // held. After the rename the signals are held (EndSignalHold).
   int Commit();
+  bool Committed() const { return m_committed; }
   // Lets everything go; a work file not committed is removed.
   void Release();
   bool Held() const { return m_fd >= 0; }

@@ -84,9 +84,7 @@ RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned shor
     result.out.append(buffer, static_cast<size_t>(n));
   }
   close(terminal);
-  int status = 0;
-  waitpid(child, &status, 0);
-  result.exitCode = ExitCodeOf(status);
+  result.exitCode = ExitCodeOf(testsupport::WaitForChild(child));
   return result;
 }
 
@@ -110,6 +108,18 @@ std::string RegexEscaped(const std::string& text) {
 std::string ConverterPath() { return BinaryDir() + "/bin/ConvertQxwToQZ3"; }
 std::string HostPath() { return BinaryDir() + "/bin/qxconvert"; }
 std::string StandInPath(const std::string& name) { return BinaryDir() + "/standins/" + name; }
+
+namespace {
+
+std::string AsanOptionsWithoutLinkOrder() {
+  const char* options = getenv("ASAN_OPTIONS");
+  return (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
+}
+
+}  // namespace
+
+PreloadedStandIn::PreloadedStandIn(const std::string& name)
+    : m_preload("LD_PRELOAD", StandInPath(name).c_str()), m_asan("ASAN_OPTIONS", AsanOptionsWithoutLinkOrder().c_str()) {}
 
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window) {
   std::vector<platform::PostedMessage> messages;

@@ -57,6 +57,17 @@ std::string HostPath();
 // A stand-in of tests/app/standins by its file name.
 std::string StandInPath(const std::string& name);
 
+// A stand-in library of tests/app/standins preloaded into the programs started while this lives.
+// Sanitized builds are told not to insist on being loaded first.
+class PreloadedStandIn {
+ public:
+  explicit PreloadedStandIn(const std::string& name);
+
+ private:
+  ScopedEnv m_preload;
+  ScopedEnv m_asan;
+};
+
 // Every message waiting in the window now.
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window);
 

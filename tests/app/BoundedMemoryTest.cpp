@@ -41,9 +41,8 @@ TEST(BoundedMemory, WideChannelsConvertInLittleMemory) {
   argv.push_back(nullptr);
   pid_t child = 0;
   ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
-  int status = 0;
   rusage usage{};
-  ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+  const int status = testsupport::WaitForChild(child, testsupport::kChildSeconds, &usage);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_LT(usage.ru_maxrss, kMostResidentKb);

@@ -64,20 +64,10 @@ std::string UserName() {
 
 // The converter's wall clock turns to a new second at every reading (see standins/SteppingClock.c),
 // so that the times one conversion takes one after the other differ, and a time taken at the
-// wrong moment shows. Sanitized builds are told not to insist on being loaded first.
-class SteppingClock {
+// wrong moment shows.
+class SteppingClock : public apptest::PreloadedStandIn {
  public:
-  SteppingClock()
-      : m_preload("LD_PRELOAD", apptest::StandInPath("qx_stepping_clock.so").c_str()),
-        m_asan("ASAN_OPTIONS", AsanOptions().c_str()) {}
-
- private:
-  static std::string AsanOptions() {
-    const char* options = getenv("ASAN_OPTIONS");
-    return (options != nullptr && *options != '\0' ? std::string(options) + ":" : "") + "verify_asan_link_order=0";
-  }
-  apptest::ScopedEnv m_preload;
-  apptest::ScopedEnv m_asan;
+  SteppingClock() : PreloadedStandIn("qx_stepping_clock.so") {}
 };
 
 int64_t Number(const std::string& text) { return std::stoll(text); }
@@ -468,6 +458,71 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
   }
 }
 
+// Why a destination cannot be created is the system's own reason.
+TEST(Conversion, ADestinationThatCannotBeMadeGivesTheSystemsReason) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  const std::string locked = sandbox.Folder("locked");
+  ASSERT_EQ(::chmod(locked.c_str(), 0600), 0);
+  // Root passes every folder's permissions: the converter then runs without that privilege.
+  std::vector<std::string> unprivileged;
+  if (::geteuid() == 0) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
+  struct Case {
+    std::string destination;
+    std::vector<std::string> prefix;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {folder + "/" + std::string(300, 'n') + ".qx3", {}, "File name too long"},
+      {locked + "/a.qx3", unprivileged, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> commandLine = c.prefix;
+    for (const std::string& argument : {apptest::HostPath(), source, c.destination}) commandLine.push_back(argument);
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(apptest::WithoutHostLines(result.err),
+              std::string("Conversion failed: cannot create the destination: ") + c.reason + "\n");
+  }
+  ::chmod(locked.c_str(), 0700);
+}
+
+// A replaced document keeps its permission bits and its group, also as secured output; a new one
+// gets the mode it always had.
+TEST(Conversion, AReplacedDocumentKeepsItsPermissionsAndGroup) {
+  apptest::Sandbox sandbox;
+  const std::string folder = sandbox.Folder("docs");
+  const std::string source = folder + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  // Root may give any group; anyone else only their own.
+  const gid_t group = ::geteuid() == 0 ? 4242 : ::getgid();
+  for (const bool secured : {false, true}) {
+    SCOPED_TRACE(secured ? "secured" : "plain");
+    const std::string destination = folder + (secured ? "/secured.qx3" : "/plain.qx3");
+    testsupport::WriteFile(destination, "an earlier document");
+    ASSERT_EQ(::chown(destination.c_str(), static_cast<uid_t>(-1), group), 0);
+    ASSERT_EQ(::chmod(destination.c_str(), 0640), 0);
+    std::vector<std::string> commandLine = {apptest::HostPath(), source, destination};
+    if (secured) commandLine.insert(commandLine.begin() + 1, "--secured");
+    EXPECT_EQ(RunProgram(commandLine).exitCode, 0);
+    struct stat after {};
+    ASSERT_EQ(::stat(destination.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  }
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const std::string fresh = folder + "/fresh.qx3";
+  EXPECT_EQ(RunProgram({apptest::HostPath(), source, fresh}).exitCode, 0);
+  struct stat made {};
+  ASSERT_EQ(::stat(fresh.c_str(), &made), 0);
+  EXPECT_EQ(made.st_mode & 07777, 0644u & ~mask);
+}
+
 TEST(Conversion, ALinkDestinationIsReplacedAsALink) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
@@ -554,8 +609,7 @@ TEST(Conversion, AfterAKilledFirstConversionTheNextIsCatalogued) {
     std::vector<PostedMessage> messages;
     EXPECT_TRUE(parent.Receive(messages, 60000));
     ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    testsupport::WaitForChild(child);
   }
   EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
   EXPECT_TRUE(catalogued());

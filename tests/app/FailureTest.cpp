@@ -13,9 +13,12 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
@@ -34,11 +37,17 @@ using Rows = std::vector<std::vector<std::string>>;
 // Where a conversion writes its new document until it is whole.
 std::string WorkFile(const std::string& folder, const std::string& name) { return folder + "/." + name + ".~partial"; }
 
-// The host run with a file-size limit (512-byte blocks) and SIGXFSZ ignored: every write past the
-// limit fails as on a full disk.
-apptest::RunResult RunWithFileSizeLimit(uint64_t blocks, const std::string& source, const std::string& destination) {
-  return RunProgram({"/bin/sh", "-c", "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
-                     apptest::HostPath(), source, destination});
+// The host run with a file-size limit (512-byte blocks), SIGXFSZ ignored or at its default (the
+// shell's normal state): either way every write past the limit must fail as on a full disk.
+apptest::RunResult RunWithFileSizeLimit(uint64_t blocks, bool ignored, const std::string& source,
+                                        const std::string& destination) {
+  // The shell cannot reset a signal ignored on entry: the test's own default is passed on.
+  const auto previous = std::signal(SIGXFSZ, SIG_DFL);
+  const std::string trap = ignored ? "trap '' XFSZ; " : "";
+  auto result = RunProgram({"/bin/sh", "-c", trap + "ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
+                            apptest::HostPath(), source, destination});
+  std::signal(SIGXFSZ, previous);
+  return result;
 }
 
 // The lines one run added to the conversion log, without their time stamps.
@@ -76,16 +85,19 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
   Converted converted;
   const uint64_t size = converted.previous.size();
   ASSERT_GT(size, 64u * 1024);
-  // While the tables are made, among the rows, and at the last commit.
-  for (const uint64_t limit : {uint64_t{8192}, size / 4, size / 2, size - 8192}) {
-    SCOPED_TRACE(limit);
-    fs::remove(converted.sandbox.LogPath());
-    const auto result = RunWithFileSizeLimit(limit / 512, converted.source, converted.destination);
-    EXPECT_EQ(result.exitCode, 1);
-    const std::string line = "Conversion failed: the new document could not be written: disk I/O error (File too large)";
-    EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
-    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
-    converted.ExpectUnchanged();
+  // While the tables are made, among the rows, and at the last commit; the signal of the limit
+  // ignored, or at its default.
+  for (const bool ignored : {true, false}) {
+    for (const uint64_t limit : {uint64_t{8192}, size / 4, size / 2, size - 8192}) {
+      SCOPED_TRACE(testing::Message() << limit << (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"));
+      fs::remove(converted.sandbox.LogPath());
+      const auto result = RunWithFileSizeLimit(limit / 512, ignored, converted.source, converted.destination);
+      EXPECT_EQ(result.exitCode, 1);
+      const std::string line = "Conversion failed: the new document could not be written: disk I/O error (File too large)";
+      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+      EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
+      converted.ExpectUnchanged();
+    }
   }
   // With room again the same conversion goes through.
   EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
@@ -122,7 +134,9 @@ TEST(ConversionFailure, ACatalogueHeldPastTheWaitLeavesTheDocumentUncatalogued) 
   fs::remove(converted.destination);
   const auto start = std::chrono::steady_clock::now();
   const auto result = RunProgram({apptest::HostPath(), converted.source, converted.destination});
+  // The wait asked for, not the default of 30 s.
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
   sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
   sqlite3_close(reader);
 
@@ -136,23 +150,174 @@ TEST(ConversionFailure, ACatalogueHeldPastTheWaitLeavesTheDocumentUncatalogued) 
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
 }
 
+// A child process, with SIGHUP ignored (as under nohup) when asked, in a process group of its own
+// when asked.
+pid_t Spawn(std::vector<std::string> arguments, bool hangupIgnored = false, bool ownGroup = false) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (ownGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  // An ignored signal stays ignored across exec.
+  const auto previous = std::signal(SIGHUP, hangupIgnored ? SIG_IGN : SIG_DFL);
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, argv[0], nullptr, &attributes, argv.data(), environ), 0);
+  std::signal(SIGHUP, previous);
+  posix_spawnattr_destroy(&attributes);
+  return child;
+}
+
+// The converter as the main application starts it, under the parent window given.
+std::vector<std::string> ConverterCommandLine(const Converted& converted, const platform::MessageWindow& parent) {
+  return {apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"", "-DST=\"" + converted.destination + "\"",
+          apptest::HandleOption(parent.Handle())};
+}
+
+// The converter as the main application starts it, with a parent window of the test's.
+apptest::RunResult RunConverter(const Converted& converted) {
+  platform::MessageWindow parent;
+  return RunProgram(ConverterCommandLine(converted, parent));
+}
+
+// Another program holds the catalogue's write lock from before the converter starts.
+class CatalogueLock {
+ public:
+  explicit CatalogueLock(const std::string& path) {
+    EXPECT_EQ(sqlite3_open(path.c_str(), &m_db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(m_db, "BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~CatalogueLock() {
+    sqlite3_exec(m_db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    sqlite3_close(m_db);
+  }
+  CatalogueLock(const CatalogueLock&) = delete;
+  CatalogueLock& operator=(const CatalogueLock&) = delete;
+
+ private:
+  sqlite3* m_db = nullptr;
+};
+
+// Start-up could not open the catalogue: the conversion tries again when its entry is due, and
+// without a catalogue then it fails, the new document left at the destination.
+TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
+  apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "1");
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>(const Converted&)> spoil;  // what it returns is held for the run
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"random bytes",
+       [](const Converted& c) {
+         std::string bytes(8192, '\0');
+         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+         testsupport::WriteFile(c.sandbox.CataloguePath(), bytes);
+         return nullptr;
+       },
+       "file is not a database"},
+      {"locked past the wait",
+       [](const Converted& c) { return std::make_shared<CatalogueLock>(c.sandbox.CataloguePath()); },
+       "database is locked"},
+      {"no data folder",
+       [](const Converted& c) {
+         fs::remove_all(c.sandbox.DataFolder());
+         return nullptr;
+       },
+       "no data folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    std::shared_ptr<void> held = c.spoil(converted);
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = RunConverter(converted);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    held.reset();
+    EXPECT_EQ(result.exitCode, 1);
+    const std::string line = std::string("Conversion failed: the catalogue entry could not be written: ") + c.reason +
+                             "; the new document was written but not catalogued";
+    EXPECT_EQ(result.err, line + "\n");
+    if (fs::exists(converted.sandbox.LogPath())) {
+      const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[lines.size() - 2], line);
+    }
+    EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
+    EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  }
+}
+
+// A row the catalogue refuses for what it holds (here a rule of another program's) is named.
+TEST(PartialConversion, ACatalogueRowThatIsRefusedIsNamed) {
+  Converted converted;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(converted.sandbox.CataloguePath().c_str(), &db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "CREATE TRIGGER refuse BEFORE INSERT ON QXD_Chronology "
+                         "BEGIN SELECT RAISE(ABORT, 'no new conversions here'); END;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+
+  const auto result = RunConverter(converted);
+  EXPECT_EQ(result.exitCode, 0);
+  const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[lines.size() - 2], "Not converted: the catalogue entry: no new conversions here");
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
+}
+
+// The new document is synced, then renamed, then its folder synced. A file that cannot be synced
+// is no new document; a folder that cannot be synced has the new document in it, which says so.
+TEST(ConversionFailure, AFailingSyncOfTheNewDocumentOrItsFolderIsSaidAsItIs) {
+  struct Case {
+    const char* failing;
+    const char* line;
+    bool written;
+  };
+  const Case cases[] = {
+      {"file", "Conversion failed: the new document could not be written: Input/output error", false},
+      {"folder", "Conversion failed: the new document was written but its folder could not be synced: Input/output error",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failing);
+    Converted converted;
+    apptest::RunResult result;
+    {
+      const apptest::PreloadedStandIn failingSync("qx_failing_sync.so");
+      const apptest::ScopedEnv failing("QX_FAILING_SYNC", c.failing);
+      result = RunConverter(converted);
+    }
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, std::string(c.line) + "\n");
+    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(3), c.line);
+    if (!c.written) {
+      converted.ExpectUnchanged();
+      continue;
+    }
+    // Written, and catalogued as it stands.
+    EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
+    EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+  }
+}
+
 // The converter as the main application starts it, ended by a signal once it has posted that many
 // progress messages (0: at once).
 void ConvertUntilSignal(const Converted& converted, size_t messages, int signal) {
   platform::MessageWindow parent;
-  std::vector<std::string> arguments = {apptest::ConverterPath(), "-SRC=\"" + converted.source + "\"",
-                                        "-DST=\"" + converted.destination + "\"", apptest::HandleOption(parent.Handle())};
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environ), 0);
+  const pid_t child = Spawn(ConverterCommandLine(converted, parent));
+  ASSERT_GT(child, 0);
   std::vector<platform::PostedMessage> received;
   while (received.size() < messages && parent.Receive(received, 60000)) {
   }
   ::kill(child, signal);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = testsupport::WaitForChild(child);
   // A run that ended before the signal came would prove nothing.
   ASSERT_TRUE(WIFSIGNALED(status)) << "the conversion ended first";
 }
@@ -172,9 +337,11 @@ TEST(ConversionFailure, AKilledConversionLeavesThePreviousDocumentAndTheNextOneC
     SCOPED_TRACE(testing::Message() << c.messages << " messages, signal " << c.signal);
     ConvertUntilSignal(converted, c.messages, c.signal);
     EXPECT_TRUE(apptest::ReadFile(converted.destination) == converted.previous) << "the previous document changed";
-    // Only a kill leaves its work behind.
+    // Only a kill leaves its work behind; an interruption ends the log with its line.
     if (c.signal != SIGKILL) {
       EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+      EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(),
+                std::string("Conversion interrupted: SIG") + sigabbrev_np(c.signal));
     }
   }
   // The next conversion takes the destination, and no work file stays.
@@ -185,6 +352,82 @@ TEST(ConversionFailure, AKilledConversionLeavesThePreviousDocumentAndTheNextOneC
   EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M2_S2"), (Rows{{"4000"}}));
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"),
             (Rows{{std::to_string(conversions)}}));
+}
+
+// Started with SIGHUP ignored, the converter and the host go on through a hangup.
+TEST(ConversionFailure, AHangupIgnoredAtTheStartLetsTheConversionFinish) {
+  Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
+  // The converter under a parent window, hung up once it has begun to post its progress.
+  {
+    platform::MessageWindow parent;
+    const pid_t child = Spawn(ConverterCommandLine(converted, parent), true);
+    std::vector<platform::PostedMessage> received;
+    while (received.size() < 2 && parent.Receive(received, 60000)) {
+    }
+    ::kill(child, SIGHUP);
+    const int status = testsupport::WaitForChild(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  // The host and its converter, the whole group hung up once the new document is begun.
+  {
+    const pid_t host = Spawn({apptest::HostPath(), converted.source, converted.destination}, true, true);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(WorkFile(converted.folder, "a.qx3")) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_TRUE(fs::exists(WorkFile(converted.folder, "a.qx3"))) << "the conversion ended first";
+    ::kill(-host, SIGHUP);
+    const int status = testsupport::WaitForChild(host);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"3"}}));
+}
+
+// A signal once the new document has taken the destination's place waits until it is catalogued
+// and logged; a busy catalogue is then waited for no longer.
+TEST(ConversionFailure, ASignalAfterTheRenameEndsTheRunWithTheDocumentWrittenAndSaidSo) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    Converted converted;
+    apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "60");
+    // Another reader holds the catalogue: the entry waits for it.
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(converted.sandbox.CataloguePath().c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM QXD_Archive;", nullptr, nullptr, nullptr), SQLITE_OK);
+    struct stat before {};
+    ASSERT_EQ(::stat(converted.destination.c_str(), &before), 0);
+
+    platform::MessageWindow parent;
+    const pid_t child = Spawn(ConverterCommandLine(converted, parent));
+    // The new document is in place once another file stands at the destination.
+    const auto renamed = [&] {
+      struct stat now {};
+      return ::stat(converted.destination.c_str(), &now) == 0 && now.st_ino != before.st_ino;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!renamed() && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_TRUE(renamed());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto signalled = std::chrono::steady_clock::now();
+    ::kill(child, signal);
+    const int status = testsupport::WaitForChild(child);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, std::chrono::seconds(10));
+    sqlite3_exec(reader, "COMMIT;", nullptr, nullptr, nullptr);
+    sqlite3_close(reader);
+
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
+    const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[lines.size() - 3], "Conversion failed: the catalogue entry could not be written: database is locked; "
+                                       "the new document was written but not catalogued");
+    EXPECT_TRUE(lines[lines.size() - 2].starts_with("End conversion. Elapsed time: ")) << lines[lines.size() - 2];
+    EXPECT_EQ(lines.back(), std::string("Conversion interrupted: SIG") + sigabbrev_np(signal));
+  }
 }
 
 TEST(ConversionFailure, KilledRunsEachLeaveWorkThatTheNextConversionRemoves) {

@@ -259,7 +259,8 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
       << second.out;
 }
 
-TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheConversionRuns) {
+// The conversion runs; without a data folder its catalogue entry cannot be written, which fails it.
+TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheDocumentStaysUncatalogued) {
   apptest::Sandbox sandbox;
   const std::string notAFolder = sandbox.Root() + "/programdata-file";
   testsupport::WriteFile(notAFolder, "a file where the folder would go");
@@ -269,12 +270,15 @@ TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheConversionRuns) {
   qxtools::WriteSampleDocument(source);
 
   const auto result = RunProgram({apptest::HostPath(), source});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(result.err, "qxconvert: cannot create the data folder " + notAFolder +
-                            "/Korrin-Tal Software/QXWin3/; the conversion runs without the catalogue and the "
-                            "conversion log\n");
-  EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(destination))))
-      << result.out;
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_TRUE(result.err.starts_with("qxconvert: cannot create the data folder " + notAFolder +
+                                     "/Korrin-Tal Software/QXWin3/; the conversion runs without the catalogue and "
+                                     "the conversion log\n"))
+      << result.err;
+  EXPECT_EQ(apptest::WithoutHostLines(result.err),
+            "Conversion failed: the catalogue entry could not be written: no data folder; the new document was "
+            "written but not catalogued\n");
+  EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
 }
 
 TEST(Host, AFailedConversionShowsThisRunsLinesOfTheConversionLog) {
@@ -536,8 +540,7 @@ TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
     ASSERT_NE(StandInWhenReady(), 0);
     EXPECT_EQ(WindowFiles().size(), 2u);  // the FIFO and its lock file
     kill(host, number);
-    int status = 0;
-    ASSERT_EQ(waitpid(host, &status, 0), host);
+    const int status = testsupport::WaitForChild(host);
     // The signal went on to the converter, which it ended; the host passes that on.
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 128 + number);
@@ -553,7 +556,7 @@ TEST_F(HostWithStandIn, AKilledRunsWindowIsRemovedByTheNextRun) {
   const pid_t standIn = StandInWhenReady();
   ASSERT_NE(standIn, 0);
   kill(host, SIGKILL);
-  waitpid(host, nullptr, 0);
+  testsupport::WaitForChild(host);
   kill(standIn, SIGKILL);
   const std::vector<std::string> left = WindowFiles();
   ASSERT_EQ(left.size(), 2u);

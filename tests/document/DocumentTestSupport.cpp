@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "support/Process.h"
+
 namespace doctest {
 
 std::string SourceDir() {
@@ -86,8 +88,7 @@ std::string RunWithoutWriteOverride(const std::function<std::string()>& function
   ssize_t n = 0;
   while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) result.append(buffer, static_cast<size_t>(n));
   ::close(fds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
+  const int status = testsupport::WaitForChild(child);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) ADD_FAILURE() << "child process failed";
   return result;
 }
@@ -119,8 +120,7 @@ LockedByOtherProcess::LockedByOtherProcess(const std::string& path) {
 
 LockedByOtherProcess::~LockedByOtherProcess() {
   ::close(m_release);
-  int status = 0;
-  ::waitpid(m_child, &status, 0);
+  testsupport::WaitForChild(m_child);
 }
 
 }  // namespace doctest

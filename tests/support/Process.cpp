@@ -1,14 +1,18 @@
 #include "Process.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <thread>
 
 extern char** environ;
 
@@ -42,18 +46,11 @@ RunResult RunProgram(const std::vector<std::string>& arguments, std::chrono::sec
     std::string* sinks[2] = {&result.out, &result.err};
     int open = 2;
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    int waitMs = 60000;
-    while (open > 0) {
-      if (limit.count() > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        waitMs = static_cast<int>(std::clamp<int64_t>(left.count(), 0, 60000));
-      }
-      const int ready = poll(fds, 2, waitMs);
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready <= 0) {
-        if (limit.count() > 0) kill(child, SIGKILL);
-        break;
-      }
+    const auto left = [&] {
+      return static_cast<int>(std::max<int64_t>(
+          0, std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count()));
+    };
+    while (open > 0 && poll(fds, 2, left()) > 0) {
       for (int i = 0; i < 2; ++i) {
         if (fds[i].fd < 0 || fds[i].revents == 0) continue;
         char buffer[4096];
@@ -66,8 +63,7 @@ RunResult RunProgram(const std::vector<std::string>& arguments, std::chrono::sec
         }
       }
     }
-    int status = 0;
-    waitpid(child, &status, 0);
+    const int status = WaitForChild(child, (left() + 999) / 1000);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   } else {
     result.err = "cannot start " + arguments.at(0);
@@ -75,6 +71,25 @@ RunResult RunProgram(const std::vector<std::string>& arguments, std::chrono::sec
   close(outPipe[0]);
   close(errPipe[0]);
   return result;
+}
+
+int WaitForChild(pid_t child, int seconds, rusage* usage) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  int status = 0;
+  for (;;) {
+    const pid_t done = wait4(child, &status, WNOHANG, usage);
+    if (done == child) return status;
+    if (done < 0 && errno != EINTR) {
+      ADD_FAILURE() << "cannot wait for process " << child;
+      return -1;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "process " << child << " still ran after " << seconds << " s: killed";
+  kill(child, SIGKILL);
+  wait4(child, &status, 0, usage);
+  return status;
 }
 
 }  // namespace testsupport

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Process.h"
+
 extern char** environ;
 
 namespace testsupport {
@@ -56,8 +58,7 @@ std::string Sqlite3Output(const std::string& path, const std::string& sql) {
     char buffer[4096];
     ssize_t n = 0;
     while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(n));
-    int status = 0;
-    ::waitpid(child, &status, 0);
+    WaitForChild(child);
   } else {
     ADD_FAILURE() << "cannot run sqlite3";
   }

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "system/Text.h"
+#include "support/Process.h"
 #include "support/TestEnvironment.h"
 
 namespace platform {
@@ -163,12 +164,55 @@ TEST(FileClaim, SignalsRemoveTheWorkFileBeforeTheProcessEnds) {
     EXPECT_EQ(done, 'y');
     EXPECT_TRUE(Exists(WorkFile(temp, "a.qx3")));
     ::kill(child, signal);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const int status = testsupport::WaitForChild(child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
     EXPECT_FALSE(Exists(WorkFile(temp, "a.qx3")));
     EXPECT_FALSE(Exists(temp.Join("a.qx3")));
   }
+}
+
+// From the rename on, a signal is only noted: the process goes on until the hold ends, and then
+// ends as the signal would, the new file in place.
+TEST(FileClaim, ASignalAfterTheRenameWaitsForTheHoldToEnd) {
+  TempFolder temp;
+  WriteFile(temp.Join("a.qx3"), "old");
+  int noted[2];
+  ASSERT_EQ(::pipe(noted), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileClaim claim;
+    if (claim.Claim(temp.Join16("a.qx3")) != ClaimResult::Claimed || claim.Commit() != 0) ::_exit(2);
+    ::kill(::getpid(), SIGTERM);
+    // Long enough for the signal to have ended the process, were it not held.
+    for (int i = 0; i < 100 && !TerminationSignalHeld(); ++i) ::usleep(10000);
+    const char held = TerminationSignalHeld() ? 'y' : 'n';
+    (void)!::write(noted[1], &held, 1);
+    const int signal = EndSignalHold();
+    if (signal != 0) EndBySignal(signal);
+    ::_exit(0);
+  }
+  ::close(noted[1]);
+  char held = 0;
+  EXPECT_EQ(::read(noted[0], &held, 1), 1);
+  ::close(noted[0]);
+  EXPECT_EQ(held, 'y');
+  const int status = testsupport::WaitForChild(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(ReadFile(temp.Join("a.qx3")), "");
+}
+
+// The new file takes the permission bits of the file it replaces.
+TEST(FileClaim, TheNewFileHasThePermissionsOfTheOneItReplaces) {
+  TempFolder temp;
+  WriteFile(temp.Join("a.qx3"), "old");
+  ASSERT_EQ(::chmod(temp.Join("a.qx3").c_str(), 0604), 0);
+  FileClaim claim;
+  ASSERT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::Claimed);
+  EXPECT_EQ(LinkStatus(WorkFile(temp, "a.qx3")).st_mode & 07777, 0604u);
+  ASSERT_EQ(claim.Commit(), 0);
+  EXPECT_EQ(EndSignalHold(), 0);
+  EXPECT_EQ(LinkStatus(temp.Join("a.qx3")).st_mode & 07777, 0604u);
 }
 
 TEST(FileClaim, RefusesWhatIsNoRegularFileAndLeavesItAlone) {
