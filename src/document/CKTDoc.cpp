@@ -27,13 +27,23 @@ constexpr char16_t kSummaryInformationName[] = u"\x0005SummaryInformation";
 
 uint16_t WordAt(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// An archive over one stream of the document, read whole by the given reader.
+// The reason of a part left out because its stream failed to read.
+std::u16string DamagedStream(std::u16string_view stream, std::u16string_view failure) {
+  return u"its stream \"" + std::u16string(stream) + u"\" is damaged: " + std::u16string(failure);
+}
+
+// An archive over one stream of the document, read by the given reader. A reader that stops
+// short of the stream's end has misread a damaged length or count: what lies after it is named.
 template <class ReadArchive>
-void ReadStreamArchive(platform::Stream& stream, CObjectStore& store, CKTDoc* doc, ReadArchive read) {
+void ReadStreamArchive(platform::Stream& stream, std::u16string_view name, CKTDoc& doc, ReadArchive read) {
   platform::StreamByteSource source(stream);
-  CArchive ar(source, store, doc);
+  CArchive ar(source, doc.GetObjectStore(), &doc);
   read(ar);
   ar.Close();
+  const uint64_t left = source.Remaining().value_or(0);
+  if (left == 0) return;
+  doc.AddDropped(u"the last " + DecimalText(left) + u" bytes of \"" + std::u16string(name) + u"\"",
+                 u"the stream is damaged: its reading ended before them");
 }
 
 }  // namespace
@@ -227,7 +237,9 @@ bool CKTDoc::LoadStorage() {
     const platform::Storage& root = *m_pRootStg;
     const bool missing = root.Access() == StorageAccess::ReadWrite && !root.OpenStorage(storageName);
     try {
-      curves.LoadFromStorage(*m_pRootStg, m_objects);
+      curves.LoadFromStorage(*m_pRootStg, m_objects, [this](std::u16string what, std::u16string reason) {
+        AddDropped(std::move(what), std::move(reason));
+      });
       if (missing && root.OpenStorage(storageName)) m_added.emplace_back(storageName);
     } catch (const platform::CompoundFileError& refused) {
       NoteNotAdded(storageName, refused);
@@ -255,7 +267,7 @@ void CKTDoc::LoadContents() {
     m_added.emplace_back(u"Contents");
   }
   if (stream->Stat() == 0) return;
-  ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { Serialize(ar); });
+  ReadStreamArchive(*stream, u"Contents", *this, [this](CArchive& ar) { Serialize(ar); });
 }
 
 void CKTDoc::Serialize(CArchive& ar) {
@@ -276,10 +288,22 @@ void CKTDoc::Serialize(CArchive& ar) {
   m_nContentsTrailer = ar.ReadLong();
 
   // A database that fails to load keeps its class settings but no tasks.
-  for (CLESPDatabase* database : {&m_LESPNoise, &m_LESPHandArm, &m_LESPWholeBody}) {
-    if (!database->LoadFromStorage(*m_pRootStg, m_objects)) database->RemoveAll();
+  const std::pair<CLESPDatabase*, std::u16string_view> databases[] = {
+      {&m_LESPNoise, u"noise"}, {&m_LESPHandArm, u"hand-arm vibration"}, {&m_LESPWholeBody, u"whole-body vibration"}};
+  for (const auto& [database, kind] : databases) {
+    std::u16string failure;
+    if (database->LoadFromStorage(*m_pRootStg, m_objects, &failure)) continue;
+    database->RemoveAll();
+    if (!failure.empty()) {
+      AddDropped(u"the tasks of the " + std::u16string(kind) + u" exposure database",
+                 DamagedStream(CLESPDatabase::StreamName(database->m_nKind), failure));
+    }
   }
-  if (!m_CompareTable.LoadCompareTable(*m_pRootStg, m_objects)) DeleteAll(m_CompareTable);
+  std::u16string failure;
+  if (!m_CompareTable.LoadCompareTable(*m_pRootStg, m_objects, &failure)) {
+    DeleteAll(m_CompareTable);
+    if (!failure.empty()) AddDropped(u"the compare-table data", DamagedStream(u"CompareTable", failure));
+  }
   LoadXMLExport();
 
   SerializeOleItems(ar);
@@ -288,7 +312,9 @@ void CKTDoc::Serialize(CArchive& ar) {
 void CKTDoc::LoadSummaryInformation() {
   const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(kSummaryInformationName);
   // The set keeps its summary section up to date itself; a failed read leaves none.
-  if (stream) m_pSummaryInfo->ReadFromStream(*stream);
+  if (stream && !m_pSummaryInfo->ReadFromStream(*stream)) {
+    AddDropped(u"the summary information", u"its stream is damaged");
+  }
 }
 
 void CKTDoc::LoadPrintOptions() {
@@ -308,11 +334,13 @@ void CKTDoc::LoadPrintOptions() {
 void CKTDoc::LoadViewOptions() {
   const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"ViewOption");
   if (!stream) return;
-  ReadStreamArchive(*stream, m_objects, this, [this](CArchive& ar) { m_ViewOption.Serialize(ar); });
+  ReadStreamArchive(*stream, u"ViewOption", *this, [this](CArchive& ar) { m_ViewOption.Serialize(ar); });
 }
 
 void CKTDoc::LoadXMLExport() {
-  m_XMLExport.Load(*m_pRootStg);
+  if (const std::u16string failure = m_XMLExport.Load(*m_pRootStg); !failure.empty()) {
+    AddDropped(u"part of the XML-export definition", DamagedStream(u"XMLExport", failure));
+  }
   SetXMLExportDefaults();
 }
 

@@ -135,10 +135,12 @@ void CKTXMLValue::RemoveAll() {
 // ---------------------------------------------------------------------------------------------
 // The definition
 
-void CKTXMLExportDefinition::Load(const platform::Storage& root) {
+std::u16string CKTXMLExportDefinition::Load(const platform::Storage& root) {
   // A damaged definition ends where it breaks; the defaults complete what was read.
   CObjectStore store;
-  LoadStreamArchive(root, u"XMLExport", store, [this](CArchive& ar) { Serialize(ar); });
+  std::u16string failure;
+  LoadStreamArchive(root, u"XMLExport", store, [this](CArchive& ar) { Serialize(ar); }, &failure);
+  return failure;
 }
 
 void CKTXMLExportDefinition::Serialize(CArchive& ar) {

@@ -114,9 +114,9 @@ class CKTXMLValue : public CObject {
 // The document's whole definition.
 class CKTXMLExportDefinition {
  public:
-  // Reads the root storage's "XMLExport", versions 0 to 3. Any error ends the reading silently;
-  // what was read stays. Without the stream nothing changes.
-  void Load(const platform::Storage& root);
+  // Reads the root storage's "XMLExport", versions 0 to 3. Any error ends the reading; what was
+  // read stays, and the result is the error's text. Without the stream nothing changes.
+  std::u16string Load(const platform::Storage& root);
   // The old form of that stream; errors raise the archive exception, and what was read stays.
   void Serialize(CArchive& ar);
   // Completes the definition for a document of that many pages: a root option and tag, and one

@@ -191,8 +191,8 @@ void CLESPDatabase::SerializeXML(CKTAXMLArchive& ar) {
                        [this, &ar] { return MakeTask(ContextObjectStore(ar)); });
 }
 
-bool CLESPDatabase::LoadFromStorage(const platform::Storage& root, CObjectStore& store) {
-  return LoadStreamArchive(root, StreamName(m_nKind), store, [this](CArchive& ar) { Serialize(ar); });
+bool CLESPDatabase::LoadFromStorage(const platform::Storage& root, CObjectStore& store, std::u16string* failure) {
+  return LoadStreamArchive(root, StreamName(m_nKind), store, [this](CArchive& ar) { Serialize(ar); }, failure);
 }
 
 void CLESPDatabase::RemoveAll() {

@@ -87,8 +87,8 @@ class CLESPDatabase {
   // The stream of the kind: "LESP", "LESPHA" or "LESPWB".
   static std::u16string_view StreamName(int32_t kind);
   // Reads the stream of the kind from the root storage; false when it is missing or fails to read
-  // (what was read before the error stays). The tasks go to the store.
-  bool LoadFromStorage(const platform::Storage& root, CObjectStore& store);
+  // (what was read before the error stays; *failure says why). The tasks go to the store.
+  bool LoadFromStorage(const platform::Storage& root, CObjectStore& store, std::u16string* failure = nullptr);
   // Forgets every task (their owner frees them) and restarts the task ids.
   void RemoveAll();
   // The class thresholds and colours of the kind.

@@ -18,9 +18,9 @@ constexpr double kBandRatio = 1.99526231497;
 
 }  // namespace
 
-bool CRefCurve::LoadFromStream(platform::ByteSource& source) {
+bool CRefCurve::LoadFromStream(platform::ByteSource& source, std::u16string* failure) {
   CObjectStore store;
-  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); });
+  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); }, failure);
 }
 
 double CRefCurve::BandNumber(double frequency) {

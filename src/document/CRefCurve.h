@@ -17,13 +17,16 @@ class CKTAXMLArchive;
 class CRefCurve : public CObject {
  public:
   static constexpr std::u16string_view kStorageName = u"RefCurve";
+  // What the conversion log calls one.
+  static constexpr std::u16string_view kKindName = u"reference curve";
   // The bytes of "RCRC", read little-endian.
   static constexpr int32_t kMagic = 0x43524352;
 
   explicit CRefCurve(std::u16string sourceName = {}) : m_strSourceName(std::move(sourceName)) {}
 
-  // Reads the old form over the source; false, whatever the error, when it cannot be read.
-  bool LoadFromStream(platform::ByteSource& source);
+  // Reads the old form over the source; false, whatever the error, when it cannot be read, with
+  // the error in *failure.
+  bool LoadFromStream(platform::ByteSource& source, std::u16string* failure = nullptr);
   // The old form, versions 1 to 4: a wrong magic raises badIndex, another version or a curve of
   // gaps only badSchema. Versions 1 to 3 turn the axis into band numbers and fill the gaps.
   void ReadOldFormat(CArchive& ar);

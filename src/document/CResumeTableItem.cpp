@@ -76,6 +76,7 @@ void CResumeTableDatabase::Serialize(CArchive& ar) {
   }
 }
 
-bool CResumeTableDatabase::LoadCompareTable(const platform::Storage& root, CObjectStore& store) {
-  return LoadStreamArchive(root, u"CompareTable", store, [this](CArchive& ar) { Serialize(ar); });
+bool CResumeTableDatabase::LoadCompareTable(const platform::Storage& root, CObjectStore& store,
+                                             std::u16string* failure) {
+  return LoadStreamArchive(root, u"CompareTable", store, [this](CArchive& ar) { Serialize(ar); }, failure);
 }

@@ -69,9 +69,9 @@ class CResumeTableDatabase : public std::vector<CResumeTableData*> {
 
   // The old form, version 0 only (another raises badIndex); the data go to the archive's store.
   void Serialize(CArchive& ar);
-  // Reads the root storage's "CompareTable"; false when it is missing or fails to read. The data
-  // go to the store.
-  bool LoadCompareTable(const platform::Storage& root, CObjectStore& store);
+  // Reads the root storage's "CompareTable"; false when it is missing or fails to read (*failure
+  // says why). The data go to the store.
+  bool LoadCompareTable(const platform::Storage& root, CObjectStore& store, std::u16string* failure = nullptr);
 };
 
 // Empties an array of model objects; their owner (the load's store) frees them.

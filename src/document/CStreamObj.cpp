@@ -113,7 +113,8 @@ void CStreamObj::ClosePictureStream() {
   m_pSubStorage.reset();
 }
 
-std::optional<std::vector<uint8_t>> CStreamObj::ReadPictureData(const platform::Storage& storage) {
+std::optional<std::vector<uint8_t>> CStreamObj::ReadPictureData(const platform::Storage& storage, uint64_t* missing) {
+  if (missing != nullptr) *missing = 0;
   if (!OpenPictureStream(storage)) return std::nullopt;
   std::vector<uint8_t> bytes;
   try {
@@ -127,6 +128,7 @@ std::optional<std::vector<uint8_t>> CStreamObj::ReadPictureData(const platform::
       done += got;
     }
     bytes.resize(done);
+    if (missing != nullptr) *missing = m_dwSize - done;
   } catch (const platform::CompoundFileError&) {
     ClosePictureStream();
     return std::nullopt;

@@ -46,8 +46,8 @@ class CStreamObj : public CObject {
   bool OpenPictureStream(const platform::Storage& storage);
   // The picture's bytes in file form, or nothing when its stream cannot be opened. A bitmap gains
   // the 14-byte bitmap file header in front of its packed bitmap. A stream shorter than the stored
-  // size gives the bytes it holds.
-  std::optional<std::vector<uint8_t>> ReadPictureData(const platform::Storage& storage);
+  // size gives the bytes it holds; *missing, when given, is how many of the stored size it lacks.
+  std::optional<std::vector<uint8_t>> ReadPictureData(const platform::Storage& storage, uint64_t* missing = nullptr);
   // The 14-byte bitmap file header for a packed bitmap, or nothing when the bitmap is shorter than
   // its own header.
   static std::optional<std::vector<uint8_t>> BitmapFileHeader(const std::vector<uint8_t>& packed);

@@ -6,9 +6,9 @@
 
 static_assert(sizeof(KT_FPOINT) == 8, "points are stored as two floats");
 
-bool CWeightCurve::LoadFromStream(platform::ByteSource& source) {
+bool CWeightCurve::LoadFromStream(platform::ByteSource& source, std::u16string* failure) {
   CObjectStore store;
-  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); });
+  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); }, failure);
 }
 
 void CWeightCurve::ReadOldFormat(CArchive& ar) {

@@ -18,6 +18,8 @@ class CKTAXMLArchive;
 class CWeightCurve : public CObject {
  public:
   static constexpr std::u16string_view kStorageName = u"Weight";
+  // What the conversion log calls one.
+  static constexpr std::u16string_view kKindName = u"weighting curve";
   // The bytes of "QXGT", read little-endian.
   static constexpr int32_t kMagic = 0x54475851;
   // Version 1 holds one value per band from band -1 to band 49.
@@ -25,8 +27,9 @@ class CWeightCurve : public CObject {
 
   explicit CWeightCurve(std::u16string sourceName = {}) : m_strSourceName(std::move(sourceName)) {}
 
-  // Reads the old form over the source; false, whatever the error, when it cannot be read.
-  bool LoadFromStream(platform::ByteSource& source);
+  // Reads the old form over the source; false, whatever the error, when it cannot be read, with
+  // the error in *failure.
+  bool LoadFromStream(platform::ByteSource& source, std::u16string* failure = nullptr);
   // The old form, versions 1 and 2: a wrong magic raises badIndex, another version badSchema.
   void ReadOldFormat(CArchive& ar);
   // Writes the keys into the archive's current element.

@@ -4,6 +4,12 @@
 #include "document/StreamArchive.h"
 #include "classlib/CArchive.h"
 
+namespace {
+
+constexpr std::u16string_view kCurveIndexName = u"TABLE000";
+
+}  // namespace
+
 std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std::u16string_view name) {
   std::unique_ptr<platform::Storage> storage = std::as_const(root).OpenStorage(name);
   // A root open for reading only gains nothing.
@@ -14,22 +20,34 @@ std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std
 bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names) {
   std::vector<std::u16string> read;
   CObjectStore store;
-  if (!LoadStreamArchive(storage, u"TABLE000", store, [&read](CArchive& ar) { ar.ReadStrings(read); })) return false;
+  if (!LoadStreamArchive(storage, kCurveIndexName, store, [&read](CArchive& ar) { ar.ReadStrings(read); })) return false;
   names = std::move(read);
   return true;
 }
 
 std::vector<std::u16string> CurveStreamNames(const platform::Storage& storage) {
-  std::vector<std::u16string> listed;
-  if (!ReadIndexStream(storage, listed)) {
-    // A damaged index loses nothing either: every element is tried.
-    std::vector<uint32_t> types;
-    ListStorageElements(storage, listed, types);
+  std::vector<std::u16string> elements;
+  std::vector<uint32_t> types;
+  ListStorageElements(storage, elements, types);
+  std::unordered_set<std::u16string> streams;
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (types[i] == static_cast<uint32_t>(platform::ElementType::Stream)) streams.insert(platform::FoldCase(elements[i]));
   }
   std::vector<std::u16string> names;
   std::unordered_set<std::u16string> seen;
-  for (std::u16string& name : listed) {
-    if (seen.insert(platform::FoldCase(name)).second) names.push_back(std::move(name));
+  bool complete = ReadIndexStream(storage, names);
+  std::erase_if(names, [&seen, &streams, &complete](const std::u16string& name) {
+    const std::u16string folded = platform::FoldCase(name);
+    if (!seen.insert(folded).second) return true;
+    if (!streams.contains(folded)) complete = false;
+    return false;
+  });
+  if (complete) return names;
+  // Without an index, or with one that lost a stream, every stream it does not list is tried too.
+  seen.insert(platform::FoldCase(std::u16string(kCurveIndexName)));
+  for (size_t i = 0; i < elements.size(); ++i) {
+    if (types[i] != static_cast<uint32_t>(platform::ElementType::Stream)) continue;
+    if (seen.insert(platform::FoldCase(elements[i])).second) names.push_back(std::move(elements[i]));
   }
   return names;
 }

@@ -4,6 +4,7 @@
 // (an archive of one string array) that lists the curve streams in order. The document keeps the
 // curves of each kind in a typed curve array.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -23,13 +24,18 @@ std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std
 // The names listed by the storage's "TABLE000"; false when the stream is missing or cannot be read.
 bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names);
 
-// The streams to load as curves, in order: those the index lists, else every element of the
-// storage in its enumeration order. A name given again (in any case) is passed over: it names the
-// same stream.
+// The streams to load as curves, in order: those the index lists, else every stream of the storage
+// but the index in its enumeration order. A name given again (in any case) is passed over: it
+// names the same stream. When the index lists a name that is no stream of the storage, the streams
+// it does not list follow, in enumeration order: a damaged index hides no curve.
 std::vector<std::u16string> CurveStreamNames(const platform::Storage& storage);
 
-// The curves of one kind that a document holds. Curve names kStorageName, has a constructor from
-// its source name, LoadFromStream (a byte source) and the member m_strName.
+// Where a reader notes what it leaves out of the old document: what it is, and why.
+using DropNote = std::function<void(std::u16string what, std::u16string reason)>;
+
+// The curves of one kind that a document holds. Curve names kStorageName and kKindName, has a
+// constructor from its source name, LoadFromStream (a byte source, a failure text) and the member
+// m_strName.
 template <class Curve>
 class CTypedCurveArray {
  public:
@@ -50,19 +56,32 @@ class CTypedCurveArray {
 
   // Appends the curves of the document's curve storage; the kept curves go to the store. A stream
   // that does not open or load is passed over, and so is a curve whose name (ignoring case) a
-  // curve before it carries. False when there is no curve storage.
-  bool LoadFromStorage(platform::Storage& root, CObjectStore& store) {
+  // curve before it carries; each one passed over is noted by its stream's name. False when there
+  // is no curve storage.
+  bool LoadFromStorage(platform::Storage& root, CObjectStore& store, const DropNote& dropped) {
     m_pRootStorage = &root;
     const std::unique_ptr<platform::Storage> storage = OpenCurveStorage();
     if (!storage) return false;
     std::unordered_set<std::u16string> names;
     for (const Curve* curve : m_curves) names.insert(platform::FoldCase(curve->m_strName));
     for (const std::u16string& streamName : CurveStreamNames(*storage)) {
+      const std::u16string what = std::u16string(Curve::kKindName) + u" \"" + streamName + u"\"";
       const std::unique_ptr<platform::Stream> stream = std::as_const(*storage).OpenStream(streamName);
-      if (!stream) continue;
+      if (!stream) {
+        dropped(what, u"the curve index names a stream that is missing");
+        continue;
+      }
       auto curve = std::make_unique<Curve>(streamName);
       platform::StreamByteSource source(*stream);
-      if (!curve->LoadFromStream(source) || !names.insert(platform::FoldCase(curve->m_strName)).second) continue;
+      std::u16string failure;
+      if (!curve->LoadFromStream(source, &failure)) {
+        dropped(what, u"its stream is damaged: " + failure);
+        continue;
+      }
+      if (!names.insert(platform::FoldCase(curve->m_strName)).second) {
+        dropped(what, u"its name \"" + curve->m_strName + u"\" is taken by an earlier curve");
+        continue;
+      }
       m_curves.push_back(static_cast<Curve*>(store.Adopt(std::move(curve))));
     }
     return true;

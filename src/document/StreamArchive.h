@@ -3,6 +3,7 @@
 // for the readers whose failures end only their own part of the load.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "classlib/ByteSource.h"
@@ -11,9 +12,11 @@
 #include "compoundfile/CompoundFile.h"
 
 // Runs read over an archive on the source, its objects going to the store; false, whatever the
-// error, when read fails (what it read before stays).
-bool LoadArchive(platform::ByteSource& source, CObjectStore& store, const std::function<void(CArchive&)>& read);
+// error, when read fails (what it read before stays), with the error's text in *failure.
+bool LoadArchive(platform::ByteSource& source, CObjectStore& store, const std::function<void(CArchive&)>& read,
+                 std::u16string* failure = nullptr);
 
-// The same over the stream of that name of the storage; false also when there is no such stream.
+// The same over the stream of that name of the storage; false also when there is no such stream
+// (*failure then stays empty).
 bool LoadStreamArchive(const platform::Storage& storage, std::u16string_view name, CObjectStore& store,
-                       const std::function<void(CArchive&)>& read);
+                       const std::function<void(CArchive&)>& read, std::u16string* failure = nullptr);

@@ -8,6 +8,7 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "archive/XMLValueText.h"
 #include "document/CKTDoc.h"
 #include "document/XMLRecordArrays.h"
 #include "drawing/DrawObjTypes.h"
@@ -69,6 +70,13 @@ void CKTGraph::Serialize(CArchive& ar) {
 }
 
 void CKTGraph::SerializeKindPart(CArchive&) {}
+
+void CKTGraph::NoteDropped(std::u16string_view what, std::u16string reason) const {
+  if (!m_pDocument) return;
+  std::u16string graph = u"graph " + DecimalText(m_nId);
+  if (!m_strName.empty()) graph += u" \"" + m_strName + u"\"";
+  m_pDocument->AddDropped(std::u16string(what) + u" of " + graph, std::move(reason));
+}
 
 CKTAxis& CKTGraph::FirstAxis() {
   if (m_axisArray.empty() || !m_axisArray.front()) throw CInvalidArgException();
@@ -149,6 +157,11 @@ void CKTGraph::SerializeGraphPart(CArchive& ar) {
   }
   if (version >= 3) {
     // The stored array replaces the curves that old axes brought along; those stay in the store.
+    if (!m_dataArray.empty()) {
+      NoteDropped(DecimalText(m_dataArray.size()) + (m_dataArray.size() == 1 ? u" data source" : u" data sources") +
+                      u" held by the axes",
+                  u"the graph's own data array replaces them");
+    }
     m_dataArray.clear();
     ar.ReadObjects<CKTDataSource>(m_dataArray);
   }

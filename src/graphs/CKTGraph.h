@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "archive/WindowsRecords.h"
 #include "drawing/CDrawObj.h"
@@ -113,6 +114,9 @@ class CKTGraph : public CDrawObj {
   // The first axis of the axis array, which older kinds' forms change; CInvalidArgException when
   // the array holds none.
   CKTAxis& FirstAxis();
+  // Names a part of this graph's old form that its reader leaves out in the conversion log of
+  // the document that loads it.
+  void NoteDropped(std::u16string_view what, std::u16string reason) const;
 
  private:
   void SerializeGraphPart(CArchive& ar);

@@ -281,7 +281,7 @@ TEST_F(ConversionStepsTest, PicturesGetRowsAndTheObjectsTheirRowIds) {
   const std::vector<PictureForm> pictures = {
       {4, 1, 9, 0x11111111, 11, u" \tSite plan \r\n"},  // a metafile
       {4, 2, 52, 0x22222222, 12, u"   "},                // a bitmap with a blank name
-      {4, 203, 6, 0x33333333, 13, u"Scan"},              // a TIFF of subtype 2
+      {4, 203, 9, 0x33333333, 13, u"Scan"},              // a TIFF of subtype 2, its stream 3 bytes short
       {3, 4, 5, 0x44444444, 14, u""},                    // a JPEG of a record without subtype
       {4, 4, 5, 0x55555555, 15, u" Lost "},              // no stream
       {4, 9, 5, 0x66666666, 16, u"Odd"},                 // a type without a storage
@@ -344,6 +344,12 @@ TEST_F(ConversionStepsTest, PicturesGetRowsAndTheObjectsTheirRowIds) {
                   {"2", "2", "0", "IMG12.bmp", BitmapFile()},
                   {"3", "203", "0", "Scan", std::string("II*\0TF", 6)},
                   {"4", "4", "0", "IMG14.jpg", "\xFF\xD8JP\xFF"}}));
+  // What did not reach a row is named.
+  std::vector<std::u16string> refusals;
+  for (const CQXDBDatabase::Refusal& refusal : m_db.Refusals()) refusals.push_back(refusal.what + u": " + refusal.reason);
+  EXPECT_EQ(refusals, (std::vector<std::u16string>{u"the last 3 of the 9 bytes of picture 13: its stream ends before them",
+                                                   u"picture 15: its stream is missing or damaged",
+                                                   u"picture 16: its stream is missing or damaged"}));
 }
 
 TEST_F(ConversionStepsTest, CurvesGetRowsInOrderAndGraphsTheirRowIds) {

@@ -533,6 +533,64 @@ TEST_F(CKTDocTest, DamagedSummaryInformationLeavesNoSection) {
   EXPECT_EQ(m_doc.GetCreationFileTime(), std::nullopt);
 }
 
+// A stream of the document's own data that fails to read is left out, named by one line.
+TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
+  const auto with = [](std::u16string stream, std::string bytes) {
+    Elements elements = Sample();
+    elements[stream] = std::move(bytes);
+    return elements;
+  };
+  const std::string noise = qxtools::ExposureArchive(qxtools::sample::NoiseExposure());
+  const std::string wholeBody = qxtools::ExposureArchive(qxtools::sample::WholeBodyExposure());
+  const std::string xmlExport = qxtools::XMLExportArchive(qxtools::sample::XMLExport());
+  // Two pages under a page count of one: the second page's lists are never reached.
+  ContentsForm twoPages;
+  twoPages.pageLists = [](qxtools::ArchiveWriter& w, uint16_t) {
+    for (int list = 0; list < 1 + 2 * 2; ++list) w.Count(0);
+  };
+  struct Case {
+    Elements elements;
+    std::string line;
+  };
+  const Case cases[] = {
+      {with(u"Contents", ContentsArchive(twoPages)),
+       "the last 4 bytes of \"Contents\": the stream is damaged: its reading ended before them"},
+      {with(u"ViewOption", qxtools::ViewOptionArchive(qxtools::sample::ViewOptions()) + std::string(3, '\0')),
+       "the last 3 bytes of \"ViewOption\": the stream is damaged: its reading ended before them"},
+      {with(u"LESP", noise.substr(0, noise.size() - 3)),
+       "the tasks of the noise exposure database: its stream \"LESP\" is damaged: archive: unexpected end of file"},
+      {with(u"LESPHA", DWords({3})),
+       "the tasks of the hand-arm vibration exposure database: its stream \"LESPHA\" is damaged: archive: bad "
+       "object or class index"},
+      {with(u"LESPWB", wholeBody.substr(0, 20)),
+       "the tasks of the whole-body vibration exposure database: its stream \"LESPWB\" is damaged: archive: "
+       "unexpected end of file"},
+      {with(u"CompareTable", qxtools::CompareTableArchive(qxtools::sample::CompareTableData(), 1)),
+       "the compare-table data: its stream \"CompareTable\" is damaged: archive: bad object or class index"},
+      {with(u"XMLExport", xmlExport.substr(0, xmlExport.size() / 2)),
+       "part of the XML-export definition: its stream \"XMLExport\" is damaged: archive: unexpected end of file"},
+      {with(u"\x0005SummaryInformation", Sample()[u"\x0005SummaryInformation"].substr(0, 40)),
+       "the summary information: its stream is damaged"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    ASSERT_TRUE(m_doc.OnOpenDocument(Write("data.qxw", c.elements)));
+    std::vector<std::string> lines;
+    for (const CKTDoc::Dropped& dropped : m_doc.GetDropped()) {
+      lines.push_back(platform::Utf16ToUtf8(dropped.what + u": " + dropped.reason));
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    ASSERT_TRUE(m_doc.OnNewDocument());
+  }
+  // Whole streams, and missing ones, leave nothing out.
+  Elements whole = Sample();
+  whole[u"LESP"] = noise;
+  whole[u"XMLExport"] = xmlExport;
+  ASSERT_TRUE(m_doc.OnOpenDocument(Write("whole.qxw", whole)));
+  EXPECT_TRUE(m_doc.GetDropped().empty());
+  EXPECT_FALSE(m_doc.m_LESPNoise.m_arrMansioni.empty());
+}
+
 TEST_F(CKTDocTest, NewDocument) {
   ASSERT_TRUE(m_doc.OnOpenDocument(Write("a.qxw", Sample())));
   m_doc.m_nFirstPageNumber = 4;

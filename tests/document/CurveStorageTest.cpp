@@ -35,6 +35,13 @@ std::string Ref(const std::u16string& name) {
   return qxtools::RefCurveStream(form);
 }
 
+// What the open left out, one line each.
+std::vector<std::string> Dropped(const CKTDoc& doc) {
+  std::vector<std::string> lines;
+  for (const CKTDoc::Dropped& dropped : doc.GetDropped()) lines.push_back(platform::Utf16ToUtf8(dropped.what + u": " + dropped.reason));
+  return lines;
+}
+
 template <class Array>
 std::vector<std::u16string> Names(const Array& curves) {
   std::vector<std::u16string> names;
@@ -64,10 +71,14 @@ TEST_F(CurveStorageTest, IndexListsTheStreamsInItsOrder) {
       {u"Weight/unlisted", Weight(u"Fourth")},
       {u"Weight/sub/x", Weight(u"Fifth")},
   }));
-  // "ZETA" names the same stream as "zeta" and is not read again.
+  // "ZETA" names the same stream as "zeta" and is not read again. An index that names streams the
+  // storage lacks hides nothing: the streams it does not list follow.
   EXPECT_EQ(Names(m_doc.m_arrWeightCurves),
-            (std::vector<std::u16string>{u"Third@zeta", u"First@alpha", u"Second@mid"}));
+            (std::vector<std::u16string>{u"Third@zeta", u"First@alpha", u"Second@mid", u"Fourth@unlisted"}));
   EXPECT_EQ(m_doc.m_arrRefCurves.GetSize(), 0u);
+  EXPECT_EQ(Dropped(m_doc), (std::vector<std::string>{
+                                "weighting curve \"missing\": the curve index names a stream that is missing",
+                                "weighting curve \"sub\": the curve index names a stream that is missing"}));
 }
 
 TEST_F(CurveStorageTest, WithoutIndexEveryElementInEnumerationOrder) {
@@ -82,6 +93,9 @@ TEST_F(CurveStorageTest, WithoutIndexEveryElementInEnumerationOrder) {
   // Shorter names first; the set named like the one before it, in another case, is dropped.
   EXPECT_EQ(Names(m_doc.m_arrRefCurves),
             (std::vector<std::u16string>{u"Third@e", u"Limits@a1", u"Octave@b2"}));
+  EXPECT_EQ(Dropped(m_doc),
+            (std::vector<std::string>{"reference curve \"dd\": its name \"LIMITS\" is taken by an earlier curve",
+                                      "reference curve \"ccc\": its stream is damaged: archive: bad object or class index"}));
 }
 
 TEST_F(CurveStorageTest, DamagedIndexTriesEveryElement) {
@@ -91,6 +105,49 @@ TEST_F(CurveStorageTest, DamagedIndexTriesEveryElement) {
       {u"Weight/a", Weight(u"A")},
   }));
   EXPECT_EQ(Names(m_doc.m_arrWeightCurves), (std::vector<std::u16string>{u"A@a", u"B@b"}));
+  // The index itself is no curve.
+  EXPECT_EQ(Dropped(m_doc), std::vector<std::string>{});
+}
+
+// Every curve the index lists or the storage holds is converted or named, whatever is damaged.
+TEST_F(CurveStorageTest, CurvesLeftOutAreNamed) {
+  const std::string weight = Weight(u"Cut");
+  const std::string ref = Ref(u"Cut");
+  struct Case {
+    Elements elements;
+    std::vector<std::u16string> weights, refs;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {{{u"Weight/TABLE000", qxtools::StringArray({u"gone", u"a"})}, {u"Weight/a", Weight(u"A")}, {u"Weight/b", Weight(u"B")}},
+       {u"A@a", u"B@b"},
+       {},
+       {"weighting curve \"gone\": the curve index names a stream that is missing"}},
+      {{{u"RefCurve/TABLE000", qxtools::StringArray({u"x"})}, {u"RefCurve/y", Ref(u"Y")}},
+       {},
+       {u"Y@y"},
+       {"reference curve \"x\": the curve index names a stream that is missing"}},
+      {{{u"Weight/a", weight.substr(0, weight.size() - 1)}, {u"Weight/b", Weight(u"B")}},
+       {u"B@b"},
+       {},
+       {"weighting curve \"a\": its stream is damaged: archive: unexpected end of file"}},
+      {{{u"RefCurve/TABLE000", qxtools::StringArray({u"r"})}, {u"RefCurve/r", ref.substr(0, 12)}},
+       {},
+       {},
+       {"reference curve \"r\": its stream is damaged: archive: unexpected end of file"}},
+      {{{u"Weight/a", Weight(u"Same")}, {u"Weight/b", Weight(u"SAME", 2.0f)}},
+       {u"Same@a"},
+       {},
+       {"weighting curve \"b\": its name \"SAME\" is taken by an earlier curve"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.front());
+    ASSERT_TRUE(Open(c.elements));
+    EXPECT_EQ(Names(m_doc.m_arrWeightCurves), c.weights);
+    EXPECT_EQ(Names(m_doc.m_arrRefCurves), c.refs);
+    EXPECT_EQ(Dropped(m_doc), c.lines);
+    ASSERT_TRUE(m_doc.OnNewDocument());
+  }
 }
 
 TEST_F(CurveStorageTest, MissingStoragesAreCreatedEmpty) {

@@ -423,11 +423,21 @@ TEST(Graph, StoredDataArrayReplacesTheCurvesOfOldAxes) {
   form.mainAxis = OldAxis(3, 1);
   form.mainAxis.dataSources = DataSources({8});
   form.dataSources = DataSources({2});
-  CObjectStore store;
-  CKTGraph* graph = LoadGraph(form, store);
+  form.id = 5;
+  form.name = u"Levels";
+  CKTDoc doc;
+  CKTGraph* graph = LoadGraph(form, doc.GetObjectStore(), &doc);
   ASSERT_NE(graph, nullptr);
   EXPECT_EQ(Ids(*graph), (std::vector<int32_t>{2}));
   EXPECT_EQ(graph->m_nDataSourceIdCounter, 2);
+  // The curves the axes held are left out, and named.
+  ASSERT_EQ(doc.GetDropped().size(), 1u);
+  EXPECT_EQ(doc.GetDropped()[0].what, u"1 data source held by the axes of graph 5 \"Levels\"");
+  EXPECT_EQ(doc.GetDropped()[0].reason, u"the graph's own data array replaces them");
+  // A graph whose axes hold none leaves nothing out.
+  form.mainAxis.dataSources = DataSources({});
+  EXPECT_NE(LoadGraph(form, doc.GetObjectStore(), &doc), nullptr);
+  EXPECT_EQ(doc.GetDropped().size(), 1u);
 }
 
 TEST(Graph, OldUnitIndexesOfVersions1To4AndTheirReferenceCurves) {
