@@ -502,7 +502,7 @@ TEST(Conversion, AReplacedDocumentKeepsItsPermissionsAndGroup) {
   for (const bool secured : {false, true}) {
     SCOPED_TRACE(secured ? "secured" : "plain");
     const std::string destination = folder + (secured ? "/secured.qx3" : "/plain.qx3");
-    testsupport::WriteFile(destination, "an earlier document");
+    testsupport::WriteFile(destination, std::string("SQLite format 3\0", 16) + "an earlier document");
     ASSERT_EQ(::chown(destination.c_str(), static_cast<uid_t>(-1), group), 0);
     ASSERT_EQ(::chmod(destination.c_str(), 0640), 0);
     std::vector<std::string> commandLine = {apptest::HostPath(), source, destination};
