@@ -5,8 +5,8 @@
 //   cfb_read_bench [size in MB] [format version 3 or 4] [folder]
 // The folder defaults to $TMPDIR, else /tmp; the file is removed at the end.
 
-#include "lib/CfbWriter.h"
 #include "compoundfile/CompoundFile.h"
+#include "lib/CfbWriter.h"
 
 #include <fcntl.h>
 #include <sys/resource.h>

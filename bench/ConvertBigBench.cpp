@@ -29,9 +29,9 @@
 #include <string>
 #include <vector>
 
-#include "archive/ValueHelpers.h"
 #include "ConverterRun.h"
 #include "ConverterSandbox.h"
+#include "archive/ValueHelpers.h"
 #include "lib/CfbWriter.h"
 #include "lib/MeasureForms.h"
 #include "lib/QxwSample.h"
@@ -67,14 +67,17 @@ using bench::Fail;
 const std::vector<int16_t>& Tone() {
   static const std::vector<int16_t> tone = [] {
     std::vector<int16_t> samples(kRate);
-    for (uint32_t i = 0; i < kRate; ++i) samples[i] = static_cast<int16_t>(std::lround(20000.0 * std::sin(i * 2 * M_PI / 48.0)));
+    for (uint32_t i = 0; i < kRate; ++i)
+      samples[i] = static_cast<int16_t>(std::lround(20000.0 * std::sin(i * 2 * M_PI / 48.0)));
     return samples;
   }();
   return tone;
 }
 
 // The record values of record i of a block: a function of the block and i.
-float Bin(uint64_t block, uint64_t i, int item) { return static_cast<float>((block * 131 + i * 7 + item) % 1000) * 0.25f; }
+float Bin(uint64_t block, uint64_t i, int item) {
+  return static_cast<float>((block * 131 + i * 7 + item) % 1000) * 0.25f;
+}
 
 void OldRecord(uint64_t block, uint64_t i, uint8_t* out) {
   const float time = static_cast<float>(i + 1) * kDeltaTime;
@@ -104,9 +107,19 @@ uint64_t RecordsOf(uint64_t total, int block) {
 }
 
 qxtools::WaveForm TrackHeader() {
-  return qxtools::WaveForm{.version = 4, .samplecount = kAudioFrames, .start = kStart, .chnumber = 0, .scale = 1.0f,
-                           .ovrlpeak = 0.0f, .formatTag = 1, .channels = 1, .rate = kRate, .bytesPerSecond = kRate * 2,
-                           .align = 2, .bits = 16, .extra = 0};
+  return qxtools::WaveForm{.version = 4,
+                           .samplecount = kAudioFrames,
+                           .start = kStart,
+                           .chnumber = 0,
+                           .scale = 1.0f,
+                           .ovrlpeak = 0.0f,
+                           .formatTag = 1,
+                           .channels = 1,
+                           .rate = kRate,
+                           .bytesPerSecond = kRate * 2,
+                           .align = 2,
+                           .bits = 16,
+                           .extra = 0};
 }
 
 std::string MeasurementArchive(int m, uint64_t total) {
@@ -186,11 +199,13 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   void Exec(const std::string& sql) {
-    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql + ": " + sqlite3_errmsg(m_db));
+    if (sqlite3_exec(m_db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+      Fail(sql + ": " + sqlite3_errmsg(m_db));
   }
   sqlite3_stmt* Prepare(const std::string& sql) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) Fail(sql + ": " + sqlite3_errmsg(m_db));
+    if (sqlite3_prepare_v2(m_db, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
+      Fail(sql + ": " + sqlite3_errmsg(m_db));
     return statement;
   }
   void Step(sqlite3_stmt* statement) {
@@ -232,7 +247,8 @@ Reference ReadReference(const std::string& converted) {
                                         static_cast<size_t>(sqlite3_column_bytes(statement, 0)));
   }
   sqlite3_finalize(statement);
-  if (reference.measures.size() != kMeasurements || reference.audioHeaders.size() != 1) Fail("the conversion lost rows");
+  if (reference.measures.size() != kMeasurements || reference.audioHeaders.size() != 1)
+    Fail("the conversion lost rows");
   return reference;
 }
 
@@ -252,15 +268,18 @@ double WriteBare(const std::string& path, const Reference& reference, uint64_t t
     for (uint32_t i = 0; i < kRate; ++i) second[i] = static_cast<float>(Tone()[i]) * (1.0f / 32768.0f);
     const uint64_t bytes = kAudioFrames * 4;
     db.Exec("BEGIN;");
-    sqlite3_stmt* audio = db.Prepare("INSERT INTO QX_Audio (QX_ID, QX_MeasID, QX_Header, QX_Data) VALUES (1, 1, ?1, ?2);");
-    sqlite3_bind_blob(audio, 1, reference.audioHeaders[0].data(), static_cast<int>(reference.audioHeaders[0].size()), SQLITE_STATIC);
+    sqlite3_stmt* audio =
+        db.Prepare("INSERT INTO QX_Audio (QX_ID, QX_MeasID, QX_Header, QX_Data) VALUES (1, 1, ?1, ?2);");
+    sqlite3_bind_blob(audio, 1, reference.audioHeaders[0].data(), static_cast<int>(reference.audioHeaders[0].size()),
+                      SQLITE_STATIC);
     sqlite3_bind_zeroblob64(audio, 2, bytes);
     db.Step(audio);
     sqlite3_finalize(audio);
     sqlite3_blob* blob = nullptr;
     if (sqlite3_blob_open(db.Handle(), "main", "QX_Audio", "QX_Data", 1, 1, &blob) != SQLITE_OK) Fail("blob");
     for (uint64_t at = 0; at < bytes; at += kRate * 4) {
-      sqlite3_blob_write(blob, second.data(), static_cast<int>(std::min<uint64_t>(kRate * 4, bytes - at)), static_cast<int>(at));
+      sqlite3_blob_write(blob, second.data(), static_cast<int>(std::min<uint64_t>(kRate * 4, bytes - at)),
+                         static_cast<int>(at));
     }
     sqlite3_blob_close(blob);
     db.Exec("COMMIT;");
@@ -285,7 +304,8 @@ double WriteBare(const std::string& path, const Reference& reference, uint64_t t
         db.Exec("COMMIT;");
       }
     }
-    sqlite3_stmt* measure = db.Prepare("INSERT INTO QX_Measure (QX_ID, QX_Name, QX_Time, QX_GUID, QX_Data) VALUES (?1, 'Run', 0, '{}', ?2);");
+    sqlite3_stmt* measure = db.Prepare(
+        "INSERT INTO QX_Measure (QX_ID, QX_Name, QX_Time, QX_GUID, QX_Data) VALUES (?1, 'Run', 0, '{}', ?2);");
     for (const auto& [id, xml] : reference.measures) {
       db.Exec("BEGIN;");
       sqlite3_bind_int(measure, 1, id);
@@ -309,7 +329,8 @@ void CheckRows(const std::string& converted, uint64_t total) {
   for (int block = 0; block < kMeasurements * kBlocks; ++block) {
     const std::string table = "__M" + std::to_string(block / kBlocks + 1) + "_S" + std::to_string(block % kBlocks + 1);
     sqlite3_stmt* statement = db.Prepare("SELECT count(*), max(QX_ID) FROM " + table);
-    if (sqlite3_step(statement) != SQLITE_ROW || static_cast<uint64_t>(sqlite3_column_int64(statement, 0)) != RecordsOf(total, block)) {
+    if (sqlite3_step(statement) != SQLITE_ROW ||
+        static_cast<uint64_t>(sqlite3_column_int64(statement, 0)) != RecordsOf(total, block)) {
       Fail(table + " lacks rows");
     }
     const int64_t last = sqlite3_column_int64(statement, 1);
@@ -394,17 +415,19 @@ int main(int argc, char** argv) {
   std::vector<Result> results;
   {
     platform::MessageWindow window;
-    for (const uint64_t records : {smaller, larger}) results.push_back(Measure(records, rounds, folder, QX_CONVERTER, window));
+    for (const uint64_t records : {smaller, larger})
+      results.push_back(Measure(records, rounds, folder, QX_CONVERTER, window));
   }
   fs::remove_all(folder);
 
   std::printf("one-hour 48 kHz track, %d measurements x %d blocks, records of %zu bytes, medians of %d rounds\n",
               kMeasurements, kBlocks, kNewRecord, rounds);
   for (const Result& result : results) {
-    std::printf("records %llu: converter %.3f s, bare prepared insert %.3f s, median ratio %.3f, converter peak resident "
-                "memory %.1f MB\n",
-                static_cast<unsigned long long>(result.records), Median(result.converter), Median(result.bare),
-                Median(result.ratios), result.peakKb / 1024.0);
+    std::printf(
+        "records %llu: converter %.3f s, bare prepared insert %.3f s, median ratio %.3f, converter peak resident "
+        "memory %.1f MB\n",
+        static_cast<unsigned long long>(result.records), Median(result.converter), Median(result.bare),
+        Median(result.ratios), result.peakKb / 1024.0);
   }
   std::printf("ratio %.3f\n", Median(results.back().ratios));
   return 0;

@@ -74,12 +74,14 @@ int main(int argc, char** argv) {
     return Case{std::to_string(n) + " pictures", [n](const fs::path& p) { qxtools::WriteManyPicturesDocument(p, n); }};
   };
   const auto channels = [](uint32_t n) {
-    return Case{std::to_string(n) + " wide channels", [n](const fs::path& p) { qxtools::WriteWideChannelDocument(p, n); }};
+    return Case{std::to_string(n) + " wide channels",
+                [n](const fs::path& p) { qxtools::WriteWideChannelDocument(p, n); }};
   };
   std::vector<Run> runs;
   {
     platform::MessageWindow window;
-    for (const Case& c : {pictures(1000), pictures(16000), channels(10), channels(400)}) runs.push_back(Measure(c, rounds, window));
+    for (const Case& c : {pictures(1000), pictures(16000), channels(10), channels(400)})
+      runs.push_back(Measure(c, rounds, window));
   }
   fs::remove_all(folder);
   std::printf("best of %d rounds\n", rounds);

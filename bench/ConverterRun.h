@@ -89,7 +89,7 @@ class ProgressReader {
 };
 
 inline Run RunConverter(const std::string& converter, const std::string& source, const std::string& destination,
-                 platform::MessageWindow& window) {
+                        platform::MessageWindow& window) {
   std::filesystem::remove(destination);
   char handle[32];
   std::snprintf(handle, sizeof handle, "-HWND=%08X", window.Handle());
@@ -101,7 +101,8 @@ inline Run RunConverter(const std::string& converter, const std::string& source,
   ProgressReader reader(window);
   const auto start = std::chrono::steady_clock::now();
   pid_t child = 0;
-  if (posix_spawn(&child, converter.c_str(), nullptr, nullptr, argv.data(), environ) != 0) Fail("cannot start " + converter);
+  if (posix_spawn(&child, converter.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    Fail("cannot start " + converter);
   // The converter's end is seen at once through its process descriptor; without one, the window
   // is read in short turns.
   const int exited = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));

@@ -39,7 +39,6 @@ int main(int argc, char** argv) {
       }
     }
   }
-  std::printf("%llu mismatches over every finite float\n",
-              static_cast<unsigned long long>(mismatches));
+  std::printf("%llu mismatches over every finite float\n", static_cast<unsigned long long>(mismatches));
   return mismatches == 0 ? 0 : 1;
 }

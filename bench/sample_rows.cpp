@@ -26,9 +26,7 @@ constexpr std::size_t kRowSize = 200;
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
+double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
 
 void Check(int rc, sqlite3* db, const char* what) {
   if (rc != SQLITE_OK && rc != SQLITE_DONE) {
@@ -68,12 +66,14 @@ double WriteBare(const std::string& path, const std::vector<std::vector<uint8_t>
   Exec(db, "PRAGMA synchronous=OFF;");
   const auto start = Clock::now();
   Exec(db, "BEGIN;");
-  Exec(db, "CREATE TABLE __M1_S1 (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Time REAL NOT NULL, "
-           "QX_Data SQLITE_BLOB NOT NULL);");
+  Exec(db,
+       "CREATE TABLE __M1_S1 (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Time REAL NOT NULL, "
+       "QX_Data SQLITE_BLOB NOT NULL);");
   Exec(db, "CREATE INDEX __M1_S1_Idx1 ON __M1_S1 (QX_Time);");
   sqlite3_stmt* insert = nullptr;
-  Check(sqlite3_prepare_v2(db, "INSERT INTO __M1_S1 (QX_ID, QX_Time, QX_Data) VALUES (?1, ?2, ?3);",
-                           -1, &insert, nullptr), db, "prepare");
+  Check(sqlite3_prepare_v2(db, "INSERT INTO __M1_S1 (QX_ID, QX_Time, QX_Data) VALUES (?1, ?2, ?3);", -1, &insert,
+                           nullptr),
+        db, "prepare");
   for (std::size_t i = 0; i < rows.size(); ++i) {
     sqlite3_bind_int(insert, 1, static_cast<int>(i + 1));
     sqlite3_bind_double(insert, 2, static_cast<double>(i) * 0.001);

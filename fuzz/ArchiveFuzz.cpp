@@ -129,8 +129,10 @@ void Run(CArchive& ar, std::vector<const CObject*>& read) {
           break;
         case 8: ar.ReadStrings(strings); break;
         case 9:
-          if (op & 0x10) ar.ReadArray(doubles);
-          else ar.ReadArray(dwords);
+          if (op & 0x10)
+            ar.ReadArray(doubles);
+          else
+            ar.ReadArray(dwords);
           break;
         case 10:
           raw.resize(ar.ReadWord());

@@ -139,8 +139,8 @@ bool EveryBlockWhole(const fs::path& path, const std::vector<NotConverted>& notC
   sqlite3* db = nullptr;
   bool whole = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
   sqlite3_stmt* statement = nullptr;
-  whole = whole &&
-          sqlite3_prepare_v2(db, "SELECT QX_ID, QX_Data FROM QX_Measure", -1, &statement, nullptr) == SQLITE_OK;
+  whole =
+      whole && sqlite3_prepare_v2(db, "SELECT QX_ID, QX_Data FROM QX_Measure", -1, &statement, nullptr) == SQLITE_OK;
   while (whole && sqlite3_step(statement) == SQLITE_ROW) {
     const int64_t measurement = sqlite3_column_int64(statement, 0);
     const auto* data = static_cast<const char*>(sqlite3_column_blob(statement, 1));

@@ -25,6 +25,8 @@
 
 #include "app/ModelSetup.h"
 #include "archive/XMLDocumentWriter.h"
+#include "classlib/CArchive.h"
+#include "classlib/CClassRegistry.h"
 #include "document/CKTCntrItem.h"
 #include "document/CKTDoc.h"
 #include "document/CPropertySet.h"
@@ -32,8 +34,6 @@
 #include "document/SerializeObjectXML.h"
 #include "drawing/CDrawPageLists.h"
 #include "measure/CMisure.h"
-#include "classlib/CArchive.h"
-#include "classlib/CClassRegistry.h"
 #include "system/Text.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include "app/MainAppSettings.h"
 #include "app/ModelSetup.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CClassRegistry.h"
 #include "document/CKTDoc.h"
 #include "document/CurveFiles.h"
-#include "classlib/CClassRegistry.h"
 #include "system/CommandLine.h"
 #include "system/File.h"
 #include "system/FileClaim.h"
@@ -57,8 +57,8 @@ SettingsBlockLayout ReadSettingsBlockLayout() {
   const platform::Profile profile(platform::kConverterProfile);
   const SettingsBlockLayout defaults = DefaultSettingsBlockLayout();
   SettingsBlockLayout layout;
-  layout.key = platform::Utf16ToUtf8(
-      profile.GetString(kSettingsBlockSection, u"Key", platform::Utf8ToUtf16(defaults.key)));
+  layout.key =
+      platform::Utf16ToUtf8(profile.GetString(kSettingsBlockSection, u"Key", platform::Utf8ToUtf16(defaults.key)));
   layout.passwordStart = profile.GetInt(kSettingsBlockSection, u"PasswordStart", defaults.passwordStart);
   layout.passwordStride = profile.GetInt(kSettingsBlockSection, u"PasswordStride", defaults.passwordStride);
   return layout;

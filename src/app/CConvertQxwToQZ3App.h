@@ -63,7 +63,7 @@ class CConvertQxwToQZ3App {
   std::u16string CataloguePath() const { return m_strDataFolder + u"QX3Base.sqlite"; }
 
   CKTDoc* m_pCurrentDoc = nullptr;  // the one document object, once start-up has made it
-  std::u16string m_strDataFolder;  // ends with the path separator
+  std::u16string m_strDataFolder;   // ends with the path separator
   std::vector<std::u16string> m_arrLogLines;
   int32_t m_nExitCode = 0;  // 1 once any conversion failed
   CQXDBCommon m_Catalogue;
@@ -85,7 +85,7 @@ class CConvertQxwToQZ3App {
   std::unique_ptr<CKTDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<IInteractiveWindow> m_pWindow;  // shown in an interactive run only
-  int m_nQuitCode = 0;  // what the message loop ended with (or the window's failure to show)
+  int m_nQuitCode = 0;                            // what the message loop ended with (or the window's failure to show)
 };
 
 extern CConvertQxwToQZ3App theApp;

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <filesystem>
+#include <new>
 #include <optional>
 #include <span>
 
@@ -34,7 +34,6 @@ using platform::kProgressStart;
 using platform::kProgressStep;
 constexpr uint64_t kMostProgressSteps = 2000;
 
-
 std::u16string Formatted(std::u16string_view format, std::u16string_view argument) {
   std::u16string text(format);
   text.replace(text.find(u"%s"), 2, argument);
@@ -63,7 +62,8 @@ std::u16string Describe(const std::exception_ptr& error) {
 // The source's name without its extension: the title the document would get from its file.
 std::u16string DocumentTitle(std::u16string_view source) {
   std::u16string_view name = source.substr(source.find_last_of(platform::kPathSeparator) + 1);
-  if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string_view::npos && dot > 0) name = name.substr(0, dot);
+  if (const size_t dot = name.find_last_of(u'.'); dot != std::u16string_view::npos && dot > 0)
+    name = name.substr(0, dot);
   return std::u16string(name);
 }
 
@@ -232,8 +232,7 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     // it; a refused destination gets no SQL error log beside it either.
     const platform::ClaimResult claimed = claim.Claim(destination);
     // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
-    if (claimed == platform::ClaimResult::Failed)
-      ShowOpenError(destination, platform::ErrorText(claim.Error()), false);
+    if (claimed == platform::ClaimResult::Failed) ShowOpenError(destination, platform::ErrorText(claim.Error()), false);
     if (claimed != platform::ClaimResult::Claimed) {
       m_app.ReportFailure(ClaimRefusal(claimed, claim.Error()));
       return;
@@ -248,8 +247,9 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
       // The log is named only when there is one to see.
       const bool logged = db.Pool().LogWritten();
       ShowOpenError(destination, OpenFailureReason(opened), logged);
-      m_app.ReportFailure(logged ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
-                                 : u"the new database could not be opened or created");
+      m_app.ReportFailure(logged
+                              ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
+                              : u"the new database could not be opened or created");
       return;
     }
     KeywordList keywords;
@@ -265,7 +265,8 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     db.ClearPath();
     // Named before the new document takes the destination's place: a run that ends there has them.
     for (const CKTDoc::Dropped& dropped : doc.GetDropped()) NoteNotConverted(dropped.what, dropped.reason, 1);
-    for (const CQXDBDatabase::Refusal& refusal : db.Refusals()) NoteNotConverted(refusal.what, refusal.reason, refusal.count);
+    for (const CQXDBDatabase::Refusal& refusal : db.Refusals())
+      NoteNotConverted(refusal.what, refusal.reason, refusal.count);
     if (const int error = claim.Commit(); error != 0 && !claim.Committed()) {
       throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
     } else if (error != 0) {
@@ -357,13 +358,15 @@ void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList&
     return notCatalogued(failure.Reason());
   }
   catalogue.SetEnvironmentFailureWhat({});
-  for (const CQXDBDatabase::Refusal& refusal : catalogue.Refusals()) NoteNotConverted(refusal.what, refusal.reason, refusal.count);
+  for (const CQXDBDatabase::Refusal& refusal : catalogue.Refusals())
+    NoteNotConverted(refusal.what, refusal.reason, refusal.count);
   catalogue.ClearRefusals();
 }
 
 void CMainFrame::ReportProgress(uint32_t type, uint64_t value) {
   if (type == kProgressStep) {
-    if (++m_nProgressCount % 100 == 0) PostProgress(platform::kProgressMessageStep, m_nProgressCount / m_nProgressDivisor, false);
+    if (++m_nProgressCount % 100 == 0)
+      PostProgress(platform::kProgressMessageStep, m_nProgressCount / m_nProgressDivisor, false);
   } else if (type == kProgressEnd) {
     PostProgress(platform::kProgressMessageEnd, value, true);
     // Every message is out before the conversion counts as over.
@@ -408,7 +411,8 @@ int CMainFrame::ConvertFolderTree(const std::u16string& relativePath, bool scanS
       const std::u16string source = sourceFolder + entry.name;
       if (!EndsWithOldExtension(source)) continue;
       std::u16string destinationFolder = m_strDestRoot;
-      if (!destinationFolder.empty() && !EndsWithSeparator(destinationFolder)) destinationFolder += platform::kPathSeparator;
+      if (!destinationFolder.empty() && !EndsWithSeparator(destinationFolder))
+        destinationFolder += platform::kPathSeparator;
       destinationFolder += relativePath;
       // Every missing level, so that a folder without documents of its own still gets its
       // subfolders' documents.

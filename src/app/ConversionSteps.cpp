@@ -73,11 +73,13 @@ void RemapPageObjects(CKTDoc& doc, DrawObjRemapKind kind, const DrawObjIdMap& id
 
 // One curve row per curve, old id = position in the array; flag 0 writes QX_RefCurve.
 template <class Curve>
-void ConvertCurves(CKTDoc& doc, CQXDBDocument& db, const CTypedCurveArray<Curve>& curves, int flag, DrawObjRemapKind kind) {
+void ConvertCurves(CKTDoc& doc, CQXDBDocument& db, const CTypedCurveArray<Curve>& curves, int flag,
+                   DrawObjRemapKind kind) {
   DrawObjIdArray oldIds, newIds;
   for (Curve* curve : curves) {
     int32_t id = -1;
-    db.WriteCurve(flag, id, platform::CurrentTime(), TextBytes(ObjectToXMLText(&doc, *curve, SerializeObjectXML<Curve>)));
+    db.WriteCurve(flag, id, platform::CurrentTime(),
+                  TextBytes(ObjectToXMLText(&doc, *curve, SerializeObjectXML<Curve>)));
     oldIds.push_back(static_cast<int32_t>(oldIds.size()));
     newIds.push_back(id);
     ReportStep();

@@ -4,9 +4,7 @@
 #include "database/ProtectionSettings.h"
 #include "database/SecretBytes.h"
 
-SettingsBlockLayout DefaultSettingsBlockLayout() {
-  return {"{3F9C2B71-6E04-4D8A-B5C7-9A1E0F6D2384}", 29, 7};
-}
+SettingsBlockLayout DefaultSettingsBlockLayout() { return {"{3F9C2B71-6E04-4D8A-B5C7-9A1E0F6D2384}", 29, 7}; }
 
 bool DecodeSettingsBlock(std::span<const uint8_t> stored, const SettingsBlockLayout& layout,
                          CKTHiddenPassword& holder) {

@@ -24,9 +24,8 @@ std::u16string TextOf(const XMLNode& element) {
 
 void CKTAXMLArchiveNode::AddChildValue(std::string_view name, std::u16string_view text) {
   if (!m_element) return;
-  const std::string value = !text.empty() && text.back() == u' '
-                                ? TextToUtf8(std::u16string(text) += kTrailingSpaceMark)
-                                : TextToUtf8(text);
+  const std::string value =
+      !text.empty() && text.back() == u' ' ? TextToUtf8(std::u16string(text) += kTrailingSpaceMark) : TextToUtf8(text);
   XMLDocument& document = m_archive.GetDocument();
   XMLNode* child = document.allocate_node(rapidxml::node_element);
   child->name(PoolString(document, name), name.size());
@@ -85,9 +84,8 @@ void CKTAXMLArchiveNode::SerializeCollection(const CKTAXMLCollectionNode& node) 
 
 void CKTAXMLArchiveNode::SerializeStruct(const CKTAXMLStructNode& node, int index) {
   if (!m_element) return;
-  const int table = m_archive.GetTableMode() != 0 && !node.GetTableName().empty()
-                        ? m_archive.FindTable(node.GetTableName())
-                        : -1;
+  const int table =
+      m_archive.GetTableMode() != 0 && !node.GetTableName().empty() ? m_archive.FindTable(node.GetTableName()) : -1;
   if (table >= 0) {
     if (m_archive.IsStoring()) {
       AddChildValue(node.GetName(), DecimalText(m_archive.AddToTable(table, node)));
@@ -128,23 +126,18 @@ CKTAXMLArchiveNode* CKTAXMLArchive::OpenNode(std::string_view name, int index) {
       if (!parent) return nullptr;
       XMLNode* element = m_document.allocate_node(rapidxml::node_element);
       element->name(PoolString(m_document, name), name.size());
-      opened = m_nodes.emplace_back(std::make_unique<CKTAXMLArchiveNode>(*this, element, parent))
-                   .get();
+      opened = m_nodes.emplace_back(std::make_unique<CKTAXMLArchiveNode>(*this, element, parent)).get();
     } else if (!m_nodes.empty()) {
       CKTAXMLArchiveNode& current = *m_nodes.back();
       XMLNode* element = current.GetElement() ? current.FindChild(name, index) : nullptr;
-      opened = m_nodes
-                   .emplace_back(std::make_unique<CKTAXMLArchiveNode>(*this, element,
-                                                                      current.GetElement()))
-                   .get();
+      opened = m_nodes.emplace_back(std::make_unique<CKTAXMLArchiveNode>(*this, element, current.GetElement())).get();
     } else {
       XMLNode* element = m_document.first_node();
       while (element && (element->type() != rapidxml::node_element || NameOf(*element) != name)) {
         element = element->next_sibling();
       }
       if (!element) return nullptr;
-      opened = m_nodes.emplace_back(std::make_unique<CKTAXMLArchiveNode>(*this, element, &m_document))
-                   .get();
+      opened = m_nodes.emplace_back(std::make_unique<CKTAXMLArchiveNode>(*this, element, &m_document)).get();
       LoadTables();
     }
   } catch (...) {
@@ -161,9 +154,7 @@ void CKTAXMLArchive::CloseNode() {
   m_nodes.pop_back();
 }
 
-CKTAXMLArchiveNode* CKTAXMLArchive::GetCurrentNode() const {
-  return m_nodes.empty() ? nullptr : m_nodes.back().get();
-}
+CKTAXMLArchiveNode* CKTAXMLArchive::GetCurrentNode() const { return m_nodes.empty() ? nullptr : m_nodes.back().get(); }
 
 bool CKTAXMLArchive::SerializeData(const CKTAXMLDataNode& node, int index) {
   CKTAXMLArchiveNode* current = GetCurrentNode();
@@ -191,15 +182,13 @@ void CKTAXMLArchive::SerializeBinary(std::string_view key, void* data, size_t le
 void CKTAXMLArchive::SerializeCollection(const CKTAXMLCollectionNode& node) {
   if (CKTAXMLArchiveNode* current = GetCurrentNode()) current->SerializeCollection(node);
 }
-void CKTAXMLArchive::SerializeIntArray(std::string_view key, std::vector<int32_t>& items,
-                                       std::string_view itemTag) {
+void CKTAXMLArchive::SerializeIntArray(std::string_view key, std::vector<int32_t>& items, std::string_view itemTag) {
   SerializeCollection(CKTAXMLCollectionNode_CIntArray(key, itemTag, items));
 }
 void CKTAXMLArchive::SerializeDWORDArray(std::string_view key, std::vector<uint32_t>& items) {
   SerializeCollection(CKTAXMLCollectionNode_CDWordArray(key, items));
 }
-void CKTAXMLArchive::SerializeDoubleArray(std::string_view key, std::vector<double>& items,
-                                          std::string_view itemTag) {
+void CKTAXMLArchive::SerializeDoubleArray(std::string_view key, std::vector<double>& items, std::string_view itemTag) {
   SerializeCollection(CKTAXMLCollectionNode_CDoubleArray(key, itemTag, items));
 }
 void CKTAXMLArchive::SerializeTextArray(std::string_view key, std::vector<std::u16string>& items,

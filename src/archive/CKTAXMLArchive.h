@@ -151,14 +151,11 @@ class CKTAXMLArchive {
   bool SerializeData(const CKTAXMLDataNode& node, int index = 0);
 
   // One array under a key, one child element per item named by the item tag.
-  void SerializeIntArray(std::string_view key, std::vector<int32_t>& items,
-                         std::string_view itemTag = "int");
+  void SerializeIntArray(std::string_view key, std::vector<int32_t>& items, std::string_view itemTag = "int");
   // DWORD items are always tagged "int".
   void SerializeDWORDArray(std::string_view key, std::vector<uint32_t>& items);
-  void SerializeDoubleArray(std::string_view key, std::vector<double>& items,
-                            std::string_view itemTag = "int");
-  void SerializeTextArray(std::string_view key, std::vector<std::u16string>& items,
-                          std::string_view itemTag = "int");
+  void SerializeDoubleArray(std::string_view key, std::vector<double>& items, std::string_view itemTag = "int");
+  void SerializeTextArray(std::string_view key, std::vector<std::u16string>& items, std::string_view itemTag = "int");
   void SerializeCollection(const CKTAXMLCollectionNode& node);
 
   // One record under a key, one child element per field.

@@ -13,11 +13,8 @@ Item& ItemAt(std::vector<Item>& array, size_t item) {
 
 }  // namespace
 
-std::u16string CKTAXMLCollectionNode_CStringArray::ItemToText(size_t item) const {
-  return ItemAt(m_array, item);
-}
-void CKTAXMLCollectionNode_CStringArray::ItemFromText(size_t item,
-                                                      std::u16string_view text) const {
+std::u16string CKTAXMLCollectionNode_CStringArray::ItemToText(size_t item) const { return ItemAt(m_array, item); }
+void CKTAXMLCollectionNode_CStringArray::ItemFromText(size_t item, std::u16string_view text) const {
   ItemAt(m_array, item) = text;
 }
 
@@ -32,8 +29,7 @@ std::u16string CKTAXMLCollectionNode_CDoubleArray::ItemToText(size_t item) const
   const double value = ItemAt(m_array, item);
   return ToHexText(&value, sizeof value);
 }
-void CKTAXMLCollectionNode_CDoubleArray::ItemFromText(size_t item,
-                                                      std::u16string_view text) const {
+void CKTAXMLCollectionNode_CDoubleArray::ItemFromText(size_t item, std::u16string_view text) const {
   double& value = ItemAt(m_array, item);
   if (const auto read = DoubleFromText(text)) value = *read;
 }
@@ -41,8 +37,7 @@ void CKTAXMLCollectionNode_CDoubleArray::ItemFromText(size_t item,
 std::u16string CKTAXMLCollectionNode_CDWordArray::ItemToText(size_t item) const {
   return DecimalText(ItemAt(m_array, item));
 }
-void CKTAXMLCollectionNode_CDWordArray::ItemFromText(size_t item,
-                                                     std::u16string_view text) const {
+void CKTAXMLCollectionNode_CDWordArray::ItemFromText(size_t item, std::u16string_view text) const {
   uint32_t& value = ItemAt(m_array, item);
   unsigned long long read;
   if (ScanNumbers(text, u"#", &read) == 1) value = static_cast<uint32_t>(read);

@@ -10,8 +10,7 @@
 
 class CKTAXMLCollectionNode {
  public:
-  CKTAXMLCollectionNode(std::string_view name, std::string_view itemTag)
-      : m_name(name), m_itemTag(itemTag) {}
+  CKTAXMLCollectionNode(std::string_view name, std::string_view itemTag) : m_name(name), m_itemTag(itemTag) {}
   virtual ~CKTAXMLCollectionNode() = default;
 
   std::string_view GetName() const { return m_name; }
@@ -27,18 +26,18 @@ class CKTAXMLCollectionNode {
 };
 
 // Declares a collection kind over a std::vector of the given item type.
-#define QX_XML_COLLECTION_NODE(kind, itemType)                                             \
-  class kind final : public CKTAXMLCollectionNode {                                    \
-   public:                                                                             \
-    kind(std::string_view name, std::string_view itemTag, std::vector<itemType>& array)    \
-        : CKTAXMLCollectionNode(name, itemTag), m_array(array) {}                      \
-    size_t GetCount() const override { return m_array.size(); }                        \
-    void SetCount(size_t count) const override { m_array.resize(count); }              \
-    std::u16string ItemToText(size_t item) const override;                             \
-    void ItemFromText(size_t item, std::u16string_view text) const override;           \
-                                                                                       \
-   private:                                                                            \
-    std::vector<itemType>& m_array;                                                        \
+#define QX_XML_COLLECTION_NODE(kind, itemType)                                          \
+  class kind final : public CKTAXMLCollectionNode {                                     \
+   public:                                                                              \
+    kind(std::string_view name, std::string_view itemTag, std::vector<itemType>& array) \
+        : CKTAXMLCollectionNode(name, itemTag), m_array(array) {}                       \
+    size_t GetCount() const override { return m_array.size(); }                         \
+    void SetCount(size_t count) const override { m_array.resize(count); }               \
+    std::u16string ItemToText(size_t item) const override;                              \
+    void ItemFromText(size_t item, std::u16string_view text) const override;            \
+                                                                                        \
+   private:                                                                             \
+    std::vector<itemType>& m_array;                                                     \
   }
 
 // Items written unchanged.

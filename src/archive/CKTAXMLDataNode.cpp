@@ -37,8 +37,7 @@ std::optional<int64_t> LocalToTime(int year, int month, int day, int hour, int m
     platform::SystemTime local;
     if (!platform::TimeToLocal(guess, local)) return std::nullopt;
     const int64_t offset =
-        FieldsAsUtc(local.year, local.month, local.day, local.hour, local.minute, local.second) -
-        guess;
+        FieldsAsUtc(local.year, local.month, local.day, local.hour, local.minute, local.second) - guess;
     guess = wanted - offset;
   }
   return guess;
@@ -52,9 +51,7 @@ void CKTAXMLDataNode_int::FromText(std::u16string_view text) const {
 }
 
 std::u16string CKTAXMLDataNode_uint64::ToText() const { return DecimalText(m_value); }
-void CKTAXMLDataNode_uint64::FromText(std::u16string_view text) const {
-  m_value = DecimalFromText(text);
-}
+void CKTAXMLDataNode_uint64::FromText(std::u16string_view text) const { m_value = DecimalFromText(text); }
 
 std::u16string CKTAXMLDataNode_DWORD::ToText() const { return DecimalText(m_value); }
 void CKTAXMLDataNode_DWORD::FromText(std::u16string_view text) const {
@@ -77,9 +74,7 @@ void CKTAXMLDataNode_float::FromText(std::u16string_view text) const {
   if (const auto value = FloatFromText(text)) m_value = *value;
 }
 
-std::u16string CKTAXMLDataNode_double::ToText() const {
-  return ToHexText(&m_value, sizeof m_value);
-}
+std::u16string CKTAXMLDataNode_double::ToText() const { return ToHexText(&m_value, sizeof m_value); }
 void CKTAXMLDataNode_double::FromText(std::u16string_view text) const {
   if (const auto value = DoubleFromText(text)) m_value = *value;
 }
@@ -129,8 +124,8 @@ void CKTAXMLDataNode_CTime::FromText(std::u16string_view text) const {
   const int hour = static_cast<int>(numbers[3]);
   const int minute = static_cast<int>(numbers[4]);
   const int second = static_cast<int>(numbers[5]);
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 ||
-      minute > 59 || second < 0 || second > 59) {
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+      second < 0 || second > 59) {
     throw std::runtime_error("time fields out of range");
   }
   const auto value = LocalToTime(year, month, day, hour, minute, second);
@@ -145,12 +140,9 @@ std::u16string CKTAXMLDataNode_COLORREF::ToText() const {
 void CKTAXMLDataNode_COLORREF::FromText(std::u16string_view text) const {
   unsigned long long parts[3];
   m_value = ScanNumbers(text, u"#,#,#", parts) == 3
-                ? RGB(static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]),
-                      static_cast<uint8_t>(parts[2]))
+                ? RGB(static_cast<uint8_t>(parts[0]), static_cast<uint8_t>(parts[1]), static_cast<uint8_t>(parts[2]))
                 : COLORREF{};
 }
 
 std::u16string CKTAXMLDataNode_BinaryBlock::ToText() const { return ToHexText(m_data, m_length); }
-void CKTAXMLDataNode_BinaryBlock::FromText(std::u16string_view text) const {
-  FromHexText(text, m_data, m_length);
-}
+void CKTAXMLDataNode_BinaryBlock::FromText(std::u16string_view text) const { FromHexText(text, m_data, m_length); }

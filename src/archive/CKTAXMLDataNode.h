@@ -24,15 +24,15 @@ class CKTAXMLDataNode {
 };
 
 // Declares a data node kind over a variable of the given type.
-#define QX_XML_DATA_NODE(kind, type)                                                     \
-  class kind final : public CKTAXMLDataNode {                                            \
-   public:                                                                               \
+#define QX_XML_DATA_NODE(kind, type)                                                    \
+  class kind final : public CKTAXMLDataNode {                                           \
+   public:                                                                              \
     kind(std::string_view name, type& value) : CKTAXMLDataNode(name), m_value(value) {} \
     std::u16string ToText() const override;                                             \
-    void FromText(std::u16string_view text) const override;                              \
-                                                                                         \
-   private:                                                                              \
-    type& m_value;                                                                       \
+    void FromText(std::u16string_view text) const override;                             \
+                                                                                        \
+   private:                                                                             \
+    type& m_value;                                                                      \
   }
 
 QX_XML_DATA_NODE(CKTAXMLDataNode_int, int32_t);

@@ -29,13 +29,9 @@ Integer DecimalField(std::u16string_view text) {
   return static_cast<Integer>(DecimalFromText(text));
 }
 
-float FloatField(std::u16string_view text, float current) {
-  return FloatFromText(text).value_or(current);
-}
+float FloatField(std::u16string_view text, float current) { return FloatFromText(text).value_or(current); }
 
-std::u16string ColorText(COLORREF color) {
-  return CKTAXMLDataNode_COLORREF({}, color).ToText();
-}
+std::u16string ColorText(COLORREF color) { return CKTAXMLDataNode_COLORREF({}, color).ToText(); }
 
 COLORREF ColorField(std::u16string_view text) {
   COLORREF color{};
@@ -45,9 +41,7 @@ COLORREF ColorField(std::u16string_view text) {
 
 // The style records keep their colours as the colour's number.
 std::u16string ColorNumberText(COLORREF color) { return DecimalText(ColorValue(color)); }
-COLORREF ColorNumberField(std::u16string_view text) {
-  return COLORREF{DecimalField<uint32_t>(text)};
-}
+COLORREF ColorNumberField(std::u16string_view text) { return COLORREF{DecimalField<uint32_t>(text)}; }
 
 // Writes fields one after the other into a table entry.
 class EntryWriter {
@@ -88,31 +82,26 @@ Record EntryRecord(const void* entry) {
 }
 
 template <size_t N>
-bool SameBytes(const auto (&a)[N], const auto (&b)[N]) {
+bool SameBytes(const auto(&a)[N], const auto(&b)[N]) {
   return std::memcmp(a, b, sizeof a) == 0;
 }
 
 constexpr std::string_view kPointFields[] = {"x", "y"};
 constexpr std::string_view kRectFields[] = {"left", "top", "right", "bottom"};
 constexpr std::string_view kLogFontFields[] = {
-    "lfHeight",      "lfWidth",        "lfEscapement",    "lfOrientation", "lfWeight",
-    "lfItalic",      "lfUnderline",    "lfStrikeOut",     "lfCharSet",     "lfOutPrecision",
-    "lfClipPrecision", "lfQuality",    "lfPitchAndFamily", "lfFaceName"};
+    "lfHeight",    "lfWidth",   "lfEscapement",   "lfOrientation",   "lfWeight",  "lfItalic",         "lfUnderline",
+    "lfStrikeOut", "lfCharSet", "lfOutPrecision", "lfClipPrecision", "lfQuality", "lfPitchAndFamily", "lfFaceName"};
 constexpr std::string_view kLogPenFields[] = {"lopnStyle", "lopnWidth", "lopnColor"};
-constexpr std::string_view kFontFields[] = {"pointsize", "weight",   "flags", "charset",
-                                            "pitch",     "facename", "color"};
+constexpr std::string_view kFontFields[] = {"pointsize", "weight", "flags", "charset", "pitch", "facename", "color"};
 constexpr std::string_view kPenFields[] = {"stylename", "style", "width"};
-constexpr std::string_view kFillFields[] = {"fillname",  "pattern",   "pattype",
-                                            "forecolor", "backcolor", "backmode"};
+constexpr std::string_view kFillFields[] = {"fillname", "pattern", "pattype", "forecolor", "backcolor", "backmode"};
 
 }  // namespace
 
 // POINT
 
 int CKTAXMLStructNode_POINT::GetFieldCount() const { return 2; }
-std::string_view CKTAXMLStructNode_POINT::GetFieldName(int field) const {
-  return FieldName(kPointFields, field);
-}
+std::string_view CKTAXMLStructNode_POINT::GetFieldName(int field) const { return FieldName(kPointFields, field); }
 std::u16string CKTAXMLStructNode_POINT::FieldToText(int field) const {
   return DecimalText(field == 0 ? m_record.x : m_record.y);
 }
@@ -123,9 +112,7 @@ void CKTAXMLStructNode_POINT::FieldFromText(int field, std::u16string_view text)
 // SIZE
 
 int CKTAXMLStructNode_SIZE::GetFieldCount() const { return 2; }
-std::string_view CKTAXMLStructNode_SIZE::GetFieldName(int field) const {
-  return FieldName(kPointFields, field);
-}
+std::string_view CKTAXMLStructNode_SIZE::GetFieldName(int field) const { return FieldName(kPointFields, field); }
 std::u16string CKTAXMLStructNode_SIZE::FieldToText(int field) const {
   return DecimalText(field == 0 ? m_record.cx : m_record.cy);
 }
@@ -147,12 +134,8 @@ int32_t& RectField(RECT& rect, int field) {
 }  // namespace
 
 int CKTAXMLStructNode_RECT::GetFieldCount() const { return 4; }
-std::string_view CKTAXMLStructNode_RECT::GetFieldName(int field) const {
-  return FieldName(kRectFields, field);
-}
-std::u16string CKTAXMLStructNode_RECT::FieldToText(int field) const {
-  return DecimalText(RectField(m_record, field));
-}
+std::string_view CKTAXMLStructNode_RECT::GetFieldName(int field) const { return FieldName(kRectFields, field); }
+std::u16string CKTAXMLStructNode_RECT::FieldToText(int field) const { return DecimalText(RectField(m_record, field)); }
 void CKTAXMLStructNode_RECT::FieldFromText(int field, std::u16string_view text) const {
   RectField(m_record, field) = DecimalField<int32_t>(text);
 }
@@ -160,9 +143,7 @@ void CKTAXMLStructNode_RECT::FieldFromText(int field, std::u16string_view text) 
 // KT_FPOINT
 
 int CKTAXMLStructNode_KT_FPOINT::GetFieldCount() const { return 2; }
-std::string_view CKTAXMLStructNode_KT_FPOINT::GetFieldName(int field) const {
-  return FieldName(kPointFields, field);
-}
+std::string_view CKTAXMLStructNode_KT_FPOINT::GetFieldName(int field) const { return FieldName(kPointFields, field); }
 std::u16string CKTAXMLStructNode_KT_FPOINT::FieldToText(int field) const {
   const float value = field == 0 ? m_record.x : m_record.y;
   return ToHexText(&value, sizeof value);
@@ -176,22 +157,18 @@ void CKTAXMLStructNode_KT_FPOINT::FieldFromText(int field, std::u16string_view t
 
 namespace {
 int32_t* LogFontNumber(LOGFONT& font, int field) {
-  int32_t* numbers[] = {&font.lfHeight, &font.lfWidth, &font.lfEscapement, &font.lfOrientation,
-                        &font.lfWeight};
+  int32_t* numbers[] = {&font.lfHeight, &font.lfWidth, &font.lfEscapement, &font.lfOrientation, &font.lfWeight};
   return field < 5 ? numbers[field] : nullptr;
 }
 uint8_t* LogFontByte(LOGFONT& font, int field) {
-  uint8_t* bytes[] = {&font.lfItalic,        &font.lfUnderline,  &font.lfStrikeOut,
-                      &font.lfCharSet,       &font.lfOutPrecision, &font.lfClipPrecision,
-                      &font.lfQuality,       &font.lfPitchAndFamily};
+  uint8_t* bytes[] = {&font.lfItalic,       &font.lfUnderline,     &font.lfStrikeOut, &font.lfCharSet,
+                      &font.lfOutPrecision, &font.lfClipPrecision, &font.lfQuality,   &font.lfPitchAndFamily};
   return field >= 5 && field < 13 ? bytes[field - 5] : nullptr;
 }
 }  // namespace
 
 int CKTAXMLStructNode_LOGFONT::GetFieldCount() const { return 14; }
-std::string_view CKTAXMLStructNode_LOGFONT::GetFieldName(int field) const {
-  return FieldName(kLogFontFields, field);
-}
+std::string_view CKTAXMLStructNode_LOGFONT::GetFieldName(int field) const { return FieldName(kLogFontFields, field); }
 std::u16string CKTAXMLStructNode_LOGFONT::FieldToText(int field) const {
   if (const int32_t* number = LogFontNumber(m_record, field)) return DecimalText(*number);
   if (const uint8_t* byte = LogFontByte(m_record, field)) return DecimalText(*byte);
@@ -220,9 +197,7 @@ bool CKTAXMLStructNode_LOGFONT::FieldEquals(int field, const void* entry) const 
 // LOGPEN: the style, the width's x, the colour.
 
 int CKTAXMLStructNode_LOGPEN::GetFieldCount() const { return 3; }
-std::string_view CKTAXMLStructNode_LOGPEN::GetFieldName(int field) const {
-  return FieldName(kLogPenFields, field);
-}
+std::string_view CKTAXMLStructNode_LOGPEN::GetFieldName(int field) const { return FieldName(kLogPenFields, field); }
 std::u16string CKTAXMLStructNode_LOGPEN::FieldToText(int field) const {
   switch (field) {
     case 0: return DecimalText(static_cast<int32_t>(m_record.lopnStyle));
@@ -249,9 +224,7 @@ bool CKTAXMLStructNode_LOGPEN::FieldEquals(int field, const void* entry) const {
 // KT_FONT
 
 int CKTAXMLStructNode_KT_FONT::GetFieldCount() const { return 7; }
-std::string_view CKTAXMLStructNode_KT_FONT::GetFieldName(int field) const {
-  return FieldName(kFontFields, field);
-}
+std::string_view CKTAXMLStructNode_KT_FONT::GetFieldName(int field) const { return FieldName(kFontFields, field); }
 std::u16string CKTAXMLStructNode_KT_FONT::FieldToText(int field) const {
   switch (field) {
     case 0: return Unsigned16Text(m_record.pointSize);
@@ -290,9 +263,7 @@ bool CKTAXMLStructNode_KT_FONT::FieldEquals(int field, const void* entry) const 
 // KT_PEN: the style name, the ten dash lengths as bytes, the width.
 
 int CKTAXMLStructNode_KT_PEN::GetFieldCount() const { return 3; }
-std::string_view CKTAXMLStructNode_KT_PEN::GetFieldName(int field) const {
-  return FieldName(kPenFields, field);
-}
+std::string_view CKTAXMLStructNode_KT_PEN::GetFieldName(int field) const { return FieldName(kPenFields, field); }
 std::u16string CKTAXMLStructNode_KT_PEN::FieldToText(int field) const {
   switch (field) {
     case 0: return BufferText(m_record.styleName);
@@ -319,9 +290,7 @@ bool CKTAXMLStructNode_KT_PEN::FieldEquals(int field, const void* entry) const {
 // KT_FILL: the fill name, the eight pattern rows as bytes, type, colours and back mode.
 
 int CKTAXMLStructNode_KT_FILL::GetFieldCount() const { return 6; }
-std::string_view CKTAXMLStructNode_KT_FILL::GetFieldName(int field) const {
-  return FieldName(kFillFields, field);
-}
+std::string_view CKTAXMLStructNode_KT_FILL::GetFieldName(int field) const { return FieldName(kFillFields, field); }
 std::u16string CKTAXMLStructNode_KT_FILL::FieldToText(int field) const {
   switch (field) {
     case 0: return BufferText(m_record.fillName);
@@ -357,35 +326,32 @@ bool CKTAXMLStructNode_KT_FILL::FieldEquals(int field, const void* entry) const 
 // Table entries
 
 void PackTableEntry(const LOGFONT& record, void* entry) {
-  EntryWriter(entry) << record.lfHeight << record.lfWidth << record.lfEscapement
-                     << record.lfOrientation << record.lfWeight << record.lfItalic
-                     << record.lfUnderline << record.lfStrikeOut << record.lfCharSet
-                     << record.lfOutPrecision << record.lfClipPrecision << record.lfQuality
+  EntryWriter(entry) << record.lfHeight << record.lfWidth << record.lfEscapement << record.lfOrientation
+                     << record.lfWeight << record.lfItalic << record.lfUnderline << record.lfStrikeOut
+                     << record.lfCharSet << record.lfOutPrecision << record.lfClipPrecision << record.lfQuality
                      << record.lfPitchAndFamily << record.lfFaceName;
 }
 void UnpackTableEntry(const void* entry, LOGFONT& record) {
-  EntryReader(entry) >> record.lfHeight >> record.lfWidth >> record.lfEscapement >>
-      record.lfOrientation >> record.lfWeight >> record.lfItalic >> record.lfUnderline >>
-      record.lfStrikeOut >> record.lfCharSet >> record.lfOutPrecision >> record.lfClipPrecision >>
-      record.lfQuality >> record.lfPitchAndFamily >> record.lfFaceName;
+  EntryReader(entry) >> record.lfHeight >> record.lfWidth >> record.lfEscapement >> record.lfOrientation >>
+      record.lfWeight >> record.lfItalic >> record.lfUnderline >> record.lfStrikeOut >> record.lfCharSet >>
+      record.lfOutPrecision >> record.lfClipPrecision >> record.lfQuality >> record.lfPitchAndFamily >>
+      record.lfFaceName;
 }
 
 void PackTableEntry(const LOGPEN& record, void* entry) {
-  EntryWriter(entry) << record.lopnStyle << record.lopnWidth.x << record.lopnWidth.y
-                     << record.lopnColor;
+  EntryWriter(entry) << record.lopnStyle << record.lopnWidth.x << record.lopnWidth.y << record.lopnColor;
 }
 void UnpackTableEntry(const void* entry, LOGPEN& record) {
-  EntryReader(entry) >> record.lopnStyle >> record.lopnWidth.x >> record.lopnWidth.y >>
-      record.lopnColor;
+  EntryReader(entry) >> record.lopnStyle >> record.lopnWidth.x >> record.lopnWidth.y >> record.lopnColor;
 }
 
 void PackTableEntry(const KT_FONT& record, void* entry) {
-  EntryWriter(entry) << record.pointSize << record.weight << record.flags << record.charSet
-                     << record.pitch << record.faceName << record.color;
+  EntryWriter(entry) << record.pointSize << record.weight << record.flags << record.charSet << record.pitch
+                     << record.faceName << record.color;
 }
 void UnpackTableEntry(const void* entry, KT_FONT& record) {
-  EntryReader(entry) >> record.pointSize >> record.weight >> record.flags >> record.charSet >>
-      record.pitch >> record.faceName >> record.color;
+  EntryReader(entry) >> record.pointSize >> record.weight >> record.flags >> record.charSet >> record.pitch >>
+      record.faceName >> record.color;
 }
 
 void PackTableEntry(const KT_PEN& record, void* entry) {
@@ -396,10 +362,10 @@ void UnpackTableEntry(const void* entry, KT_PEN& record) {
 }
 
 void PackTableEntry(const KT_FILL& record, void* entry) {
-  EntryWriter(entry) << record.fillName << record.pattern << record.patternType
-                     << record.foreColor << record.backColor << record.backMode;
+  EntryWriter(entry) << record.fillName << record.pattern << record.patternType << record.foreColor << record.backColor
+                     << record.backMode;
 }
 void UnpackTableEntry(const void* entry, KT_FILL& record) {
-  EntryReader(entry) >> record.fillName >> record.pattern >> record.patternType >>
-      record.foreColor >> record.backColor >> record.backMode;
+  EntryReader(entry) >> record.fillName >> record.pattern >> record.patternType >> record.foreColor >>
+      record.backColor >> record.backMode;
 }

@@ -42,8 +42,7 @@ class CKTAXMLStructNode {
 template <class Record>
 class CKTAXMLRecordStructNode : public CKTAXMLStructNode {
  public:
-  CKTAXMLRecordStructNode(std::string_view name, Record& record)
-      : CKTAXMLStructNode(name), m_record(record) {}
+  CKTAXMLRecordStructNode(std::string_view name, Record& record) : CKTAXMLStructNode(name), m_record(record) {}
 
  protected:
   Record& m_record;
@@ -76,30 +75,30 @@ void UnpackTableEntry(const void* entry, KT_PEN& record);
 void UnpackTableEntry(const void* entry, KT_FILL& record);
 
 // Declares a kind without a shared table; the kind then defines its four field operations.
-#define QX_XML_STRUCT_NODE(kind, record)                                            \
-  class kind final : public CKTAXMLRecordStructNode<record> {                       \
-   public:                                                                          \
-    using CKTAXMLRecordStructNode::CKTAXMLRecordStructNode;                         \
-    int GetFieldCount() const override;                                             \
-    std::string_view GetFieldName(int field) const override;                        \
-    std::u16string FieldToText(int field) const override;                           \
-    void FieldFromText(int field, std::u16string_view text) const override;         \
+#define QX_XML_STRUCT_NODE(kind, record)                                    \
+  class kind final : public CKTAXMLRecordStructNode<record> {               \
+   public:                                                                  \
+    using CKTAXMLRecordStructNode::CKTAXMLRecordStructNode;                 \
+    int GetFieldCount() const override;                                     \
+    std::string_view GetFieldName(int field) const override;                \
+    std::u16string FieldToText(int field) const override;                   \
+    void FieldFromText(int field, std::u16string_view text) const override; \
   }
 
 // Declares a kind with a shared table of the given name.
-#define QX_XML_TABLE_STRUCT_NODE(kind, record, table)                               \
-  class kind final : public CKTAXMLRecordStructNode<record> {                       \
-   public:                                                                          \
-    using CKTAXMLRecordStructNode::CKTAXMLRecordStructNode;                         \
-    std::string_view GetTableName() const override { return table; }                \
-    size_t GetStructSize() const override { return kTableEntrySize<record>; }        \
-    bool FieldEquals(int field, const void* entry) const override;                  \
-    void CopyOut(void* entry) const override { PackTableEntry(m_record, entry); }    \
+#define QX_XML_TABLE_STRUCT_NODE(kind, record, table)                                    \
+  class kind final : public CKTAXMLRecordStructNode<record> {                            \
+   public:                                                                               \
+    using CKTAXMLRecordStructNode::CKTAXMLRecordStructNode;                              \
+    std::string_view GetTableName() const override { return table; }                     \
+    size_t GetStructSize() const override { return kTableEntrySize<record>; }            \
+    bool FieldEquals(int field, const void* entry) const override;                       \
+    void CopyOut(void* entry) const override { PackTableEntry(m_record, entry); }        \
     void CopyIn(const void* entry) const override { UnpackTableEntry(entry, m_record); } \
-    int GetFieldCount() const override;                                             \
-    std::string_view GetFieldName(int field) const override;                        \
-    std::u16string FieldToText(int field) const override;                           \
-    void FieldFromText(int field, std::u16string_view text) const override;         \
+    int GetFieldCount() const override;                                                  \
+    std::string_view GetFieldName(int field) const override;                             \
+    std::u16string FieldToText(int field) const override;                                \
+    void FieldFromText(int field, std::u16string_view text) const override;              \
   }
 
 // "x", "y".

@@ -11,8 +11,7 @@ class CKTTime : public CObject {
 
  public:
   CKTTime() = default;
-  CKTTime(uint16_t minutes, uint16_t milliseconds)
-      : m_nMinutes(minutes), m_nMilliseconds(milliseconds) {}
+  CKTTime(uint16_t minutes, uint16_t milliseconds) : m_nMinutes(minutes), m_nMilliseconds(milliseconds) {}
 
   // The time in the user's time picture, cut after its last hour, minute, second or marker
   // letter; empty when the time cannot be formatted.

@@ -18,16 +18,89 @@ namespace {
 // 10^e for every exponent the logarithm of a finite float can give (-44 for the smallest
 // subnormal, 38 for the largest), with the bits of the C library's pow(10, e).
 constexpr int kFirstPower = -44;
-constexpr double kPowersOfTen[] = {
-    1e-44, 1e-43, 1e-42, 1e-41, 1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33,
-    1e-32, 1e-31, 1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21,
-    1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
-    1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,   1e2,   1e3,
-    1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,  1e12,  1e13,  1e14,  1e15,
-    1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,
-    0x1.52d02c7e14af7p+76,  // pow(10, 23): the library rounds this tie upwards
-    1e24,  1e25,  1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,
-    1e36,  1e37,  1e38};
+constexpr double kPowersOfTen[] = {1e-44,
+                                   1e-43,
+                                   1e-42,
+                                   1e-41,
+                                   1e-40,
+                                   1e-39,
+                                   1e-38,
+                                   1e-37,
+                                   1e-36,
+                                   1e-35,
+                                   1e-34,
+                                   1e-33,
+                                   1e-32,
+                                   1e-31,
+                                   1e-30,
+                                   1e-29,
+                                   1e-28,
+                                   1e-27,
+                                   1e-26,
+                                   1e-25,
+                                   1e-24,
+                                   1e-23,
+                                   1e-22,
+                                   1e-21,
+                                   1e-20,
+                                   1e-19,
+                                   1e-18,
+                                   1e-17,
+                                   1e-16,
+                                   1e-15,
+                                   1e-14,
+                                   1e-13,
+                                   1e-12,
+                                   1e-11,
+                                   1e-10,
+                                   1e-9,
+                                   1e-8,
+                                   1e-7,
+                                   1e-6,
+                                   1e-5,
+                                   1e-4,
+                                   1e-3,
+                                   1e-2,
+                                   1e-1,
+                                   1e0,
+                                   1e1,
+                                   1e2,
+                                   1e3,
+                                   1e4,
+                                   1e5,
+                                   1e6,
+                                   1e7,
+                                   1e8,
+                                   1e9,
+                                   1e10,
+                                   1e11,
+                                   1e12,
+                                   1e13,
+                                   1e14,
+                                   1e15,
+                                   1e16,
+                                   1e17,
+                                   1e18,
+                                   1e19,
+                                   1e20,
+                                   1e21,
+                                   1e22,
+                                   0x1.52d02c7e14af7p+76,  // pow(10, 23): the library rounds this tie upwards
+                                   1e24,
+                                   1e25,
+                                   1e26,
+                                   1e27,
+                                   1e28,
+                                   1e29,
+                                   1e30,
+                                   1e31,
+                                   1e32,
+                                   1e33,
+                                   1e34,
+                                   1e35,
+                                   1e36,
+                                   1e37,
+                                   1e38};
 constexpr int kPowerCount = static_cast<int>(std::size(kPowersOfTen));
 
 // The base-10 logarithm of a float's magnitude (finite, not zero) truncated toward zero, found
@@ -81,8 +154,7 @@ void ExtractKeywords(std::u16string_view text, KeywordList& keywords, int minimu
     if (end == std::u16string_view::npos) end = text.size();
     const std::u16string_view word = text.substr(start, end - start);
     start = end + 1;
-    if (static_cast<int64_t>(word.size()) < minimumLength && word != u"map" && word != u"frf" &&
-        word != u"fft") {
+    if (static_cast<int64_t>(word.size()) < minimumLength && word != u"map" && word != u"frf" && word != u"fft") {
       continue;
     }
     keywords.Add(word);
@@ -95,8 +167,7 @@ std::u16string GetTempFolder() {
   return folder;
 }
 
-std::u16string MakeTempFileName(std::u16string_view folder, std::u16string_view suffix,
-                                std::u16string_view prefix) {
+std::u16string MakeTempFileName(std::u16string_view folder, std::u16string_view suffix, std::u16string_view prefix) {
   return platform::FreeTempFileName(folder, suffix, prefix, platform::TickCount());
 }
 
@@ -104,8 +175,8 @@ std::u16string MakeTempFilePath(std::u16string_view suffix, std::u16string_view 
   return MakeTempFileName(GetTempFolder(), suffix, prefix);
 }
 
-std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view suffix,
-                              std::u16string_view prefix, platform::File& file) {
+std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view suffix, std::u16string_view prefix,
+                              platform::File& file) {
   return platform::CreateTempFile(folder, suffix, prefix, platform::TickCount(), file);
 }
 
@@ -124,8 +195,10 @@ void EscapePercentSigns(std::u16string& text, int escape) {
   for (size_t i = 0; i < text.size(); ++i) {
     out.push_back(text[i]);
     if (text[i] != u'%') continue;
-    if (escape != 0) out.push_back(u'%');
-    else ++i;
+    if (escape != 0)
+      out.push_back(u'%');
+    else
+      ++i;
   }
   text = std::move(out);
 }

@@ -21,9 +21,7 @@ double ReadWidenedFloat(CArchive& ar);
 
 // A length that an old document stores at half resolution, at full resolution. Doubling wraps
 // like the stored int32.
-constexpr int32_t DoubledLength(int32_t value) {
-  return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u);
-}
+constexpr int32_t DoubledLength(int32_t value) { return static_cast<int32_t>(static_cast<uint32_t>(value) * 2u); }
 
 // Appends the words of the text that the list does not hold yet (compared without case). Words
 // shorter than minimumLength are dropped unless they are "map", "frf" or "fft".
@@ -33,14 +31,13 @@ void ExtractKeywords(std::u16string_view text, KeywordList& keywords, int minimu
 std::u16string GetTempFolder();
 // "<folder><prefix>_<pid>_<tick as 8 hex digits><suffix>", counting the tick up past every name in
 // use. The name is not reserved; code that creates the file uses CreateTempFile instead.
-std::u16string MakeTempFileName(std::u16string_view folder, std::u16string_view suffix,
-                                std::u16string_view prefix);
+std::u16string MakeTempFileName(std::u16string_view folder, std::u16string_view suffix, std::u16string_view prefix);
 std::u16string MakeTempFilePath(std::u16string_view suffix, std::u16string_view prefix);
 // Creates a file of such a name (exclusive create, no link followed, mode 0600) and leaves it
 // open in `file`; a name taken meanwhile moves on to the next one. Empty when nothing could be
 // created. Code that writes the file later by name can close it and reopen the path.
-std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view suffix,
-                              std::u16string_view prefix, platform::File& file);
+std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view suffix, std::u16string_view prefix,
+                              platform::File& file);
 
 // Appends the path separator unless the path ends with one; an empty path becomes "/".
 void AddBackslash(std::u16string& path);

@@ -30,9 +30,8 @@ std::string PrintExchange(void* context, const XMLExchange& exchange, bool& root
     // An element left open would never join the root, and the root never the document: the
     // text would be the declaration alone, with the object silently lost.
     if (archive.GetOpenNodeCount() != 1 || archive.GetCurrentNode() != root) {
-      throw std::logic_error(archive.GetOpenNodeCount() > 1
-                                 ? "XML exchange left an element open"
-                                 : "XML exchange closed an element it did not open");
+      throw std::logic_error(archive.GetOpenNodeCount() > 1 ? "XML exchange left an element open"
+                                                            : "XML exchange closed an element it did not open");
     }
     archive.StoreTables();
     archive.CloseNode();
@@ -62,8 +61,7 @@ std::string ExchangeToXMLFileText(void* context, const XMLExchange& exchange) {
   return lines;
 }
 
-bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchange& exchange,
-                       XMLFileCreation creation) {
+bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchange& exchange, XMLFileCreation creation) {
   const std::string lines = ExchangeToXMLFileText(context, exchange);
   if (lines.empty()) return false;
 

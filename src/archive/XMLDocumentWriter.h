@@ -34,8 +34,7 @@ std::string ExchangeToXMLText(void* context, const XMLExchange& exchange);
 std::string ExchangeToXMLFileText(void* context, const XMLExchange& exchange);
 // Writes the file text; false when the root could not be opened (the file is
 // then left alone). A file that cannot be made or written is not reported.
-bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchange& exchange,
-                       XMLFileCreation creation);
+bool ExchangeToXMLFile(void* context, std::u16string_view path, const XMLExchange& exchange, XMLFileCreation creation);
 
 // The UTF-8 XML text of one object; the exchange function is called with the archive and the
 // object. The context is handed to the exchange routines (the document being converted, or null).

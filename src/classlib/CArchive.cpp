@@ -18,8 +18,7 @@ constexpr size_t kReadAheadChunk = size_t{1} << 20;
 
 }  // namespace
 
-CArchive::CArchive(platform::ByteSource& source, CObjectStore& store, CObject* pDocument,
-                   const CClassRegistry& classes)
+CArchive::CArchive(platform::ByteSource& source, CObjectStore& store, CObject* pDocument, const CClassRegistry& classes)
     : m_source(source),
       m_store(store),
       m_classes(classes),

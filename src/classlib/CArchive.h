@@ -91,9 +91,9 @@ class CArchive {
 
   // ar >> x for every fixed-width integer, char, char16_t, float and double.
   template <class T>
-    requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, long> &&
-             !std::is_same_v<T, unsigned long> && !std::is_same_v<T, wchar_t>)
-  CArchive& operator>>(T& value) {
+  requires(std::is_arithmetic_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, long> &&
+           !std::is_same_v<T, unsigned long> && !std::is_same_v<T, wchar_t>) CArchive&
+  operator>>(T& value) {
     value = ReadScalar<T>();
     return *this;
   }
@@ -151,17 +151,15 @@ class CArchive {
   // The plain-element array form (byte, DWORD, number arrays): a count, then the elements' images,
   // appended to out.
   template <class T>
-    requires std::is_arithmetic_v<T>
-  void ReadArray(std::vector<T>& out) {
-    ReadImages(out);
-  }
+  requires std::is_arithmetic_v<T>
+  void ReadArray(std::vector<T>& out) { ReadImages(out); }
 
   // The plain-record array form (POINT, KT_FPOINT and the like): a count, then the records'
   // images, appended to out. A record's memory image must be its stored one: fixed-width fields
   // without padding.
   template <class T>
-    requires(std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T> && !std::is_arithmetic_v<T>)
-  void ReadRecords(std::vector<T>& out) {
+  requires(std::is_trivially_copyable_v<T>&& std::is_standard_layout_v<T> &&
+           !std::is_arithmetic_v<T>) void ReadRecords(std::vector<T>& out) {
     ReadImages(out);
   }
 

@@ -41,10 +41,10 @@ inline constexpr size_t kMaxClassNameLength = 63;
 struct CRuntimeClass {
   using Factory = std::unique_ptr<CObject> (*)();
 
-  std::string_view name;        // as stored in archives (8-bit, at most 63 characters)
-  uint32_t schema;              // schema number, plus VERSIONABLE_SCHEMA; NOT_PERSISTENT_SCHEMA
-  const CRuntimeClass* base;    // null only for CObject
-  Factory factory;              // null for classes that are never made from an archive
+  std::string_view name;      // as stored in archives (8-bit, at most 63 characters)
+  uint32_t schema;            // schema number, plus VERSIONABLE_SCHEMA; NOT_PERSISTENT_SCHEMA
+  const CRuntimeClass* base;  // null only for CObject
+  Factory factory;            // null for classes that are never made from an archive
 
   bool IsDerivedFrom(const CRuntimeClass* other) const;
   bool IsPersistent() const { return schema != NOT_PERSISTENT_SCHEMA; }
@@ -89,24 +89,22 @@ T* DynamicDowncast(CObject* obj) {
   return obj && obj->IsKindOf(RuntimeClassOf<T>()) ? static_cast<T*>(obj) : nullptr;
 }
 
-#define QX_DECLARE_DYNAMIC(className)                     \
- public:                                                  \
-  using ThisClass = className;                            \
-  static const CRuntimeClass kClass;                      \
-  const CRuntimeClass* GetRuntimeClass() const override { \
-    return &kClass;                                       \
-  }                                                       \
-                                                          \
+#define QX_DECLARE_DYNAMIC(className)                                       \
+ public:                                                                    \
+  using ThisClass = className;                                              \
+  static const CRuntimeClass kClass;                                        \
+  const CRuntimeClass* GetRuntimeClass() const override { return &kClass; } \
+                                                                            \
  private:
 
 // Only the class itself and the object store make and free objects of the class on the heap.
-#define QX_STORE_OWNED                                                       \
- protected:                                                                 \
+#define QX_STORE_OWNED                                                         \
+ protected:                                                                    \
   static void* operator new(std::size_t size) { return ::operator new(size); } \
-  static void operator delete(void* p) noexcept { ::operator delete(p); }   \
-  static void* operator new[](std::size_t) = delete;                        \
-  friend class ::CObjectStore;                                              \
-                                                                            \
+  static void operator delete(void* p) noexcept { ::operator delete(p); }      \
+  static void* operator new[](std::size_t) = delete;                           \
+  friend class ::CObjectStore;                                                 \
+                                                                               \
  private:
 
 // An abstract persistent base: requested by reads, never made by name.
@@ -123,9 +121,8 @@ T* DynamicDowncast(CObject* obj) {
  private:
 
 // The class information names a base the class really derives from, and that declares its own.
-#define QX_CHECK_CLASS_INFORMATION(className, baseName)                                     \
-  static_assert(DeclaresOwnClassInformation<className> &&                                   \
-                    DeclaresOwnClassInformation<baseName> &&                                \
+#define QX_CHECK_CLASS_INFORMATION(className, baseName)                                             \
+  static_assert(DeclaresOwnClassInformation<className> && DeclaresOwnClassInformation<baseName> &&  \
                     std::is_base_of_v<baseName, className> && !std::is_same_v<baseName, className>, \
                 #className " must declare its class information and derive from " #baseName);
 
@@ -138,8 +135,8 @@ T* DynamicDowncast(CObject* obj) {
   QX_CHECK_CLASS_INFORMATION(className, baseName)                  \
   constinit const CRuntimeClass className::kClass{#className, (schemaValue), &baseName::kClass, nullptr};
 
-#define QX_IMPLEMENT_SERIAL(className, baseName, schemaValue)                                     \
-  QX_CHECK_CLASS_INFORMATION(className, baseName)                                                 \
+#define QX_IMPLEMENT_SERIAL(className, baseName, schemaValue)                                              \
+  QX_CHECK_CLASS_INFORMATION(className, baseName)                                                          \
   std::unique_ptr<CObject> className::CreateObject() { return std::unique_ptr<CObject>(new className()); } \
-  constinit const CRuntimeClass className::kClass{#className, (schemaValue), &baseName::kClass, \
+  constinit const CRuntimeClass className::kClass{#className, (schemaValue), &baseName::kClass,            \
                                                   &className::CreateObject};

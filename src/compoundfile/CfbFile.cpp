@@ -17,9 +17,7 @@ namespace {
 
 [[noreturn]] void Fail(const std::string& message) { throw CompoundFileError(message); }
 
-[[noreturn]] void FailErrno(const char* what) {
-  Fail(std::string(what) + ": " + std::strerror(errno));
-}
+[[noreturn]] void FailErrno(const char* what) { Fail(std::string(what) + ": " + std::strerror(errno)); }
 
 uint64_t CeilDiv(uint64_t a, uint64_t b) { return a / b + (a % b != 0); }
 
@@ -135,10 +133,14 @@ std::vector<uint32_t> File::FollowChain(uint32_t start, uint64_t maxCount, const
   std::vector<uint32_t> chain;
   const char* fault = nullptr;
   for (uint32_t sector = start; sector != kEndOfChain && chain.size() < maxCount; sector = m_fat[sector]) {
-    if (sector > kMaxRegSect) fault = "chain holds a marker, not a sector";
-    else if (sector >= m_fat.size()) fault = "sector beyond the allocation table";
-    else if (sector >= m_fileSectors) fault = "sector past the end of the file";
-    else if (m_inChain[sector]) fault = "sector chain loops";
+    if (sector > kMaxRegSect)
+      fault = "chain holds a marker, not a sector";
+    else if (sector >= m_fat.size())
+      fault = "sector beyond the allocation table";
+    else if (sector >= m_fileSectors)
+      fault = "sector past the end of the file";
+    else if (m_inChain[sector])
+      fault = "sector chain loops";
     if (fault) break;
     m_inChain[sector] = true;
     chain.push_back(sector);
@@ -183,7 +185,8 @@ void File::LoadDirectory() {
   m_dirSectors = FollowChain(LoadLE32(&m_header[hdr::kFirstDirSector]), m_fileSectors, "directory");
   if (m_dirSectors.empty()) Fail("no directory");
   m_directory.reserve(m_dirSectors.size() * m_sectorSize);
-  ReadSectors(m_dirSectors, 0, [&](const uint8_t* bytes) { m_directory.insert(m_directory.end(), bytes, bytes + m_sectorSize); });
+  ReadSectors(m_dirSectors, 0,
+              [&](const uint8_t* bytes) { m_directory.insert(m_directory.end(), bytes, bytes + m_sectorSize); });
   if (Entry(0)[ent::kType] != kTypeRoot) Fail("directory: first entry is not the root");
 }
 
@@ -299,10 +302,12 @@ void File::Resolve(StreamData& data) {
   std::vector<uint32_t> sectors;
   const char* fault = nullptr;
   for (uint32_t sector = start; sector != kEndOfChain && sectors.size() < wanted; sector = m_miniFat[sector]) {
-    if (sector >= m_miniFat.size()) fault = "stream: mini sector beyond the mini allocation table";
+    if (sector >= m_miniFat.size())
+      fault = "stream: mini sector beyond the mini allocation table";
     else if (uint64_t{sector} * kMiniSectorSize >= m_miniStream->size)
       fault = "stream: mini sector past the end of the mini stream";
-    else if (m_inMiniChain[sector]) fault = "stream: sector chain loops";
+    else if (m_inMiniChain[sector])
+      fault = "stream: sector chain loops";
     if (fault) break;
     m_inMiniChain[sector] = true;
     sectors.push_back(sector);
@@ -370,8 +375,7 @@ std::vector<uint8_t> File::FatSectorBytes(const std::vector<uint32_t>& fat, size
 }
 
 std::vector<uint8_t> File::DifatSectorBytes(const std::vector<uint32_t>& fatSectors,
-                                            const std::vector<uint32_t>& difatSectors,
-                                            size_t index) const {
+                                            const std::vector<uint32_t>& difatSectors, size_t index) const {
   const size_t perSector = m_sectorSize / 4 - 1;
   std::vector<uint8_t> bytes(m_sectorSize);
   for (size_t i = 0; i < perSector; ++i) {
@@ -413,9 +417,8 @@ void File::CheckStructure() const {
     refuse("allocation index: count differs from its chain");
   for (uint32_t sector : m_difatSectors) take(sector, "allocation index");
   const uint32_t indexEnd =
-      m_difatSectors.empty()
-          ? LoadLE32(&m_header[hdr::kFirstDifatSector])
-          : LoadLE32(&ReadSector(m_difatSectors.back(), 0xFF, "allocation index")[m_sectorSize - 4]);
+      m_difatSectors.empty() ? LoadLE32(&m_header[hdr::kFirstDifatSector])
+                             : LoadLE32(&ReadSector(m_difatSectors.back(), 0xFF, "allocation index")[m_sectorSize - 4]);
   if (indexEnd != kEndOfChain && indexEnd != kFreeSect) refuse("allocation index: chain does not end");
 
   chain(LoadLE32(&m_header[hdr::kFirstDirSector]), m_dirSectors.size(), "directory");
@@ -435,9 +438,8 @@ void File::CheckStructure() const {
     std::vector<std::u16string> names;
     for (uint32_t id : children) names.push_back(EntryName(id));
     std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return CompareNames(a, b) < 0; });
-    if (std::adjacent_find(names.begin(), names.end(), [](const auto& a, const auto& b) {
-          return CompareNames(a, b) == 0;
-        }) != names.end())
+    if (std::adjacent_find(names.begin(), names.end(),
+                           [](const auto& a, const auto& b) { return CompareNames(a, b) == 0; }) != names.end())
       refuse("directory: two elements of one storage share a name");
 
     for (uint32_t id : children) {
@@ -527,9 +529,8 @@ void File::RelinkSiblingTree(Addition& add) const {
   for (uint32_t child : add.children) names[child] = EntryName(child);
   names[add.id] = add.name;
   add.children.push_back(add.id);
-  std::stable_sort(add.children.begin(), add.children.end(), [&names](uint32_t a, uint32_t b) {
-    return CompareNames(names.at(a), names.at(b)) < 0;
-  });
+  std::stable_sort(add.children.begin(), add.children.end(),
+                   [&names](uint32_t a, uint32_t b) { return CompareNames(names.at(a), names.at(b)) < 0; });
   std::vector<TreeLinks> links;
   const uint32_t root = BuildSiblingTree(add.children, links);
   const auto entryAt = [&add](uint32_t n) { return &add.directory[size_t{n} * kEntrySize]; };

@@ -22,7 +22,7 @@ struct StreamData {
   uint64_t declaredSize = 0;
   bool mini = false;
   bool resolved = false;
-  uint64_t size = 0;               // valid once resolved
+  uint64_t size = 0;              // valid once resolved
   std::vector<uint32_t> sectors;  // regular or mini sector numbers, in stream order
 };
 
@@ -90,13 +90,13 @@ class File {
   // An in-place addition, planned in full before anything is written.
   struct Addition {
     uint32_t storage = 0;
-    uint32_t id = 0;                  // the new entry
+    uint32_t id = 0;  // the new entry
     std::u16string_view name;
     EntryType type = kTypeStream;
-    std::vector<uint8_t> directory;   // the whole new directory
-    std::vector<uint32_t> children;   // the storage's children, the new one included, in name order
-    uint64_t end = 0;                 // sectors of the grown file
-    std::vector<uint32_t> fat;        // the grown allocation table
+    std::vector<uint8_t> directory;  // the whole new directory
+    std::vector<uint32_t> children;  // the storage's children, the new one included, in name order
+    uint64_t end = 0;                // sectors of the grown file
+    std::vector<uint32_t> fat;       // the grown allocation table
     std::vector<uint32_t> dirSectors;
     std::vector<uint32_t> fatSectors;
     std::vector<uint32_t> difatSectors;
@@ -113,8 +113,7 @@ class File {
 
   std::vector<uint8_t> FatSectorBytes(const std::vector<uint32_t>& fat, size_t index) const;
   std::vector<uint8_t> DifatSectorBytes(const std::vector<uint32_t>& fatSectors,
-                                        const std::vector<uint32_t>& difatSectors,
-                                        size_t index) const;
+                                        const std::vector<uint32_t>& difatSectors, size_t index) const;
 
   int m_fd = -1;
   bool m_writable = false;

@@ -9,19 +9,16 @@ char16_t UpperCase(char16_t c) {
   const auto shifted = [c](int by) { return static_cast<char16_t>(c - by); };
   if (c >= u'a' && c <= u'z') return shifted(0x20);
   if (c < 0x80) return c;
-  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) ||
-      (c >= 0x430 && c <= 0x44F))
+  if ((c >= 0xE0 && c <= 0xFE && c != 0xF7) || (c >= 0x3B1 && c <= 0x3CB && c != 0x3C2) || (c >= 0x430 && c <= 0x44F))
     return shifted(0x20);
   if (c == 0xFF) return 0x178;
   if (c >= 0x450 && c <= 0x45F) return shifted(0x50);
   // Latin Extended-A and the Cyrillic block after the basic letters pair capitals with the
   // small letters that follow them.
-  const bool oddSmall = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) ||
-                        (c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF) ||
-                        (c >= 0x4D0 && c <= 0x52F);
+  const bool oddSmall = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177) || (c >= 0x460 && c <= 0x481) ||
+                        (c >= 0x48A && c <= 0x4BF) || (c >= 0x4D0 && c <= 0x52F);
   if (oddSmall) return (c & 1) ? shifted(1) : c;
-  const bool evenSmall = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) ||
-                         (c >= 0x4C1 && c <= 0x4CE);
+  const bool evenSmall = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E) || (c >= 0x4C1 && c <= 0x4CE);
   if (evenSmall) return (c & 1) ? c : shifted(1);
   return c;
 }
@@ -37,8 +34,7 @@ int CompareNames(std::u16string_view a, std::u16string_view b) {
 }
 
 bool IsValidName(std::u16string_view name) {
-  return !name.empty() && name.size() <= kMaxNameChars &&
-         name.find_first_of(u"/\\:!") == std::u16string_view::npos;
+  return !name.empty() && name.size() <= kMaxNameChars && name.find_first_of(u"/\\:!") == std::u16string_view::npos;
 }
 
 void PutUnusedEntry(std::span<uint8_t, kEntrySize> entry) {
@@ -59,8 +55,8 @@ void PutEntry(std::span<uint8_t, kEntrySize> entry, std::u16string_view name, En
 
 namespace {
 
-uint32_t Build(std::span<const uint32_t> ids, size_t first, size_t count, unsigned depth,
-               unsigned fullLevels, std::vector<TreeLinks>& links) {
+uint32_t Build(std::span<const uint32_t> ids, size_t first, size_t count, unsigned depth, unsigned fullLevels,
+               std::vector<TreeLinks>& links) {
   if (count == 0) return kNoStream;
   const size_t leftCount = count / 2;
   const size_t middle = first + leftCount;

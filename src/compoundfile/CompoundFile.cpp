@@ -105,8 +105,8 @@ std::unique_ptr<Stream> Storage::CreateStream(std::u16string_view name) {
 std::vector<StorageElement> Storage::EnumElements() const {
   std::vector<StorageElement> elements;
   for (uint32_t id : m_file->Children(m_entry))
-    elements.push_back({m_file->EntryName(id),
-                        m_file->TypeOf(id) == cfb::kTypeStorage ? ElementType::Storage : ElementType::Stream});
+    elements.push_back(
+        {m_file->EntryName(id), m_file->TypeOf(id) == cfb::kTypeStorage ? ElementType::Storage : ElementType::Stream});
   return elements;
 }
 
@@ -124,8 +124,7 @@ bool StgIsStorageFile(const std::filesystem::path& path) {
   return match;
 }
 
-std::unique_ptr<Storage> StgOpenStorageEx(const std::filesystem::path& path, StorageAccess access,
-                                          std::string* error) {
+std::unique_ptr<Storage> StgOpenStorageEx(const std::filesystem::path& path, StorageAccess access, std::string* error) {
   try {
     auto file = std::make_shared<cfb::File>(path, access == StorageAccess::ReadWrite);
     return std::make_unique<Storage>(std::move(file), 0, access);

@@ -11,6 +11,4 @@ class UnavailableBlobCoder : public CQXDBBlobCoder {
 
 }  // namespace
 
-std::unique_ptr<CQXDBBlobCoder> MakePlatformBlobCoder() {
-  return std::make_unique<UnavailableBlobCoder>();
-}
+std::unique_ptr<CQXDBBlobCoder> MakePlatformBlobCoder() { return std::make_unique<UnavailableBlobCoder>(); }

@@ -27,12 +27,9 @@ const char* MissingColumnValue(int type) {
     case kColumnText256:
     case kColumnText1024:
     case kColumnText2048:
-    case kColumnGuid:
-      return "''";
-    case kColumnBlob:
-      return "X''";
-    default:
-      return "0";
+    case kColumnGuid: return "''";
+    case kColumnBlob: return "X''";
+    default: return "0";
   }
 }
 
@@ -47,13 +44,12 @@ CQXDBCommon::CQXDBCommon()
 
 CQXDBCommon::~CQXDBCommon() = default;
 
-std::vector<uint8_t> CQXDBCommon::ReadBlob(const SqlCommand& command, int field, bool /*decompress*/,
-                                           bool /*raw*/) {
+std::vector<uint8_t> CQXDBCommon::ReadBlob(const SqlCommand& command, int field, bool /*decompress*/, bool /*raw*/) {
   return command.Field(field).AsBytes();
 }
 
-std::span<const uint8_t> CQXDBCommon::WriteBlob(std::span<const uint8_t> bytes, bool /*compress*/,
-                                                bool /*raw*/, std::vector<uint8_t>& /*storage*/) {
+std::span<const uint8_t> CQXDBCommon::WriteBlob(std::span<const uint8_t> bytes, bool /*compress*/, bool /*raw*/,
+                                                std::vector<uint8_t>& /*storage*/) {
   return bytes;
 }
 
@@ -68,7 +64,9 @@ CQXDBTable* CQXDBCommon::GetTable(int kind, std::string_view /*name*/) {
   }
 }
 
-int CQXDBCommon::CreateTables() { return CreateMissingTables({&m_folders, &m_users, &m_archive, &m_archiveS, &m_chronology}); }
+int CQXDBCommon::CreateTables() {
+  return CreateMissingTables({&m_folders, &m_users, &m_archive, &m_archiveS, &m_chronology});
+}
 
 int CQXDBCommon::CreateMissingTables(std::initializer_list<CQXDBTable*> tables) {
   CQXDBConnection* main = MainConnection();
@@ -83,8 +81,10 @@ int CQXDBCommon::CreateMissingTables(std::initializer_list<CQXDBTable*> tables) 
     if (result != kDbOk) break;
   }
   try {
-    if (result == kDbOk) Commit();
-    else main->Rollback();
+    if (result == kDbOk)
+      Commit();
+    else
+      main->Rollback();
   } catch (const SqlException& error) {
     main->ReportError(error, "", true, true);
     if (result == kDbOk) result = kDbCommitFailed;
@@ -135,8 +135,7 @@ int CQXDBCommon::OpenTables() {
   }
   if (columns == kArchiveColumnsWithoutStatus && m_archive.ColumnCount() == kArchiveColumnsWithoutStatus + 1) {
     RunLayoutStatement("ALTER TABLE " + m_archive.Name() + " ADD " +
-                       m_archive.ColumnName(kArchiveColumnsWithoutStatus) +
-                       " INTEGER NOT NULL DEFAULT 0;");
+                       m_archive.ColumnName(kArchiveColumnsWithoutStatus) + " INTEGER NOT NULL DEFAULT 0;");
   }
 
   for (CQXDBTable* table : {&m_users, &m_folders, &m_archive, &m_archiveS, &m_chronology})
@@ -148,10 +147,8 @@ void CQXDBCommon::UpgradeOldLayout() {
   CQXDBConnection* main = MainConnection();
   RunLayoutStatement("PRAGMA foreign_key = \"OFF\";");
   // One transaction: either every old table is moved or all of them stay as they were.
-  bool moved = CopyOldTable(m_users, "QX_Users") == kDbOk &&
-               CopyOldTable(m_folders, "QX_Folders") == kDbOk &&
-               CopyOldTable(m_archive, "QX_Archive") == kDbOk &&
-               CopyOldTable(m_chronology, "QX_Chronology") == kDbOk;
+  bool moved = CopyOldTable(m_users, "QX_Users") == kDbOk && CopyOldTable(m_folders, "QX_Folders") == kDbOk &&
+               CopyOldTable(m_archive, "QX_Archive") == kDbOk && CopyOldTable(m_chronology, "QX_Chronology") == kDbOk;
   try {
     if (moved) main->Commit();
   } catch (const SqlException& error) {
@@ -199,12 +196,14 @@ int CQXDBCommon::CopyOldTable(CQXDBTable& table, std::string_view oldName) {
       }
       names += name;
       // Old rows keep their row numbers as ids; a column the old layout lacks gets its default.
-      if (name == "QX_ID") values += "ROWID";
-      else if (hasColumn(name)) values += name;
-      else values += MissingColumnValue(table.ColumnType(column));
+      if (name == "QX_ID")
+        values += "ROWID";
+      else if (hasColumn(name))
+        values += name;
+      else
+        values += MissingColumnValue(table.ColumnType(column));
     }
-    text = "INSERT INTO " + table.Name() + " (" + names + ") SELECT " + values + " FROM " +
-           std::string(oldName) + ";";
+    text = "INSERT INTO " + table.Name() + " (" + names + ") SELECT " + values + " FROM " + std::string(oldName) + ";";
     {
       SqlCommand copy(*main, text);
       copy.Execute();
@@ -224,8 +223,10 @@ int CQXDBCommon::RunStatement(CQXDBStatement& statement) {
   if (main == nullptr) return kDbNoConnection;
   const int result = statement.Execute();
   try {
-    if (result == kDbOk) main->Commit();
-    else main->Rollback();
+    if (result == kDbOk)
+      main->Commit();
+    else
+      main->Rollback();
   } catch (const SqlException& error) {
     main->ReportError(error, "", true, true);
     return kDbStatementFailed;
@@ -233,8 +234,8 @@ int CQXDBCommon::RunStatement(CQXDBStatement& statement) {
   return result;
 }
 
-CQXDBCommon::Search CQXDBCommon::FindEntry(const CQXDBTable& table, int32_t folderId,
-                                           std::u16string_view name, int32_t& id) {
+CQXDBCommon::Search CQXDBCommon::FindEntry(const CQXDBTable& table, int32_t folderId, std::u16string_view name,
+                                           int32_t& id) {
   id = -1;
   CQXDBPooledConnection connection = Pool().Acquire();
   if (!connection) return Search::kNoConnection;
@@ -275,8 +276,8 @@ int32_t CQXDBCommon::FolderOf(const std::u16string& path, std::u16string& fileNa
   return m_folders.GetOrInsertId(folder);
 }
 
-int CQXDBCommon::AddArchiveEntry(const std::u16string& path, int64_t creation, int64_t modified,
-                                 int64_t size, std::u16string_view keywords, int32_t status) {
+int CQXDBCommon::AddArchiveEntry(const std::u16string& path, int64_t creation, int64_t modified, int64_t size,
+                                 std::u16string_view keywords, int32_t status) {
   if (MainConnection() == nullptr) return kDbNoConnection;
   std::u16string name;
   const int32_t folderId = FolderOf(path, name);
@@ -301,8 +302,7 @@ int CQXDBCommon::AddArchiveEntry(const std::u16string& path, int64_t creation, i
   return RunStatement(statement);
 }
 
-int CQXDBCommon::AddChronologyEntry(const std::u16string& path, int64_t openTime,
-                                    int64_t closeTime) {
+int CQXDBCommon::AddChronologyEntry(const std::u16string& path, int64_t openTime, int64_t closeTime) {
   if (MainConnection() == nullptr) return kDbNoConnection;
   std::u16string name;
   const int32_t folderId = FolderOf(path, name);

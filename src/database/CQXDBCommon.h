@@ -31,8 +31,7 @@ class CQXDBCommon : public CQXDBDatabase {
   ~CQXDBCommon() override;
 
   // Blobs are stored as given.
-  std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool decompress,
-                                bool raw) override;
+  std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool decompress, bool raw) override;
   std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress, bool raw,
                                      std::vector<uint8_t>& storage) override;
   CQXDBTable* GetTable(int kind, std::string_view name) override;

@@ -7,8 +7,7 @@
 #include "system/Text.h"
 #include "system/Time.h"
 
-void CQXDBConnection::ReportError(const SqlException& error, std::string_view commandText,
-                                  bool rollback, bool log) {
+void CQXDBConnection::ReportError(const SqlException& error, std::string_view commandText, bool rollback, bool log) {
   if (rollback) {
     try {
       Rollback();
@@ -20,8 +19,7 @@ void CQXDBConnection::ReportError(const SqlException& error, std::string_view co
   if (m_database != nullptr) m_database->StatementFailed(*this, error, commandText, log);
 }
 
-void AppendErrorLine(std::u16string& errorText, const SqlException& error,
-                     std::string_view commandText) {
+void AppendErrorLine(std::u16string& errorText, const SqlException& error, std::string_view commandText) {
   std::u16string entry = FormatLogTimeStamp();
   // Entries are separated by line breaks: none of their text may hold one.
   if (!commandText.empty()) {

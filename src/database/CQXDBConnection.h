@@ -19,8 +19,7 @@ class CQXDBConnection : public SqlConnection {
   // The one error path of every statement: rolls back first when asked (a failing rollback is
   // swallowed), then adds an entry for the exception and command text when asked, and tells the
   // database (CQXDBDatabase::StatementFailed), which may raise platform::WriteFailure.
-  void ReportError(const SqlException& error, std::string_view commandText, bool rollback,
-                   bool log);
+  void ReportError(const SqlException& error, std::string_view commandText, bool rollback, bool log);
 
   // Entries separated by "\r\n", none before the first or after the last.
   const std::u16string& ErrorText() const { return m_errorText; }
@@ -33,8 +32,7 @@ class CQXDBConnection : public SqlConnection {
 
 // Appends one time-stamped entry: "cmd=%s, %s (Native error code=%d)", or without "cmd=%s, "
 // for an empty command text; "\r\n" before it unless the text is empty.
-void AppendErrorLine(std::u16string& errorText, const SqlException& error,
-                     std::string_view commandText);
+void AppendErrorLine(std::u16string& errorText, const SqlException& error, std::string_view commandText);
 
 // "%s %s.%03d - ": the local date in the user's short-date picture, the time in the user's time
 // picture and the milliseconds.

@@ -10,8 +10,7 @@
 CQXDBPooledConnection::~CQXDBPooledConnection() { Release(); }
 
 CQXDBPooledConnection::CQXDBPooledConnection(CQXDBPooledConnection&& other) noexcept
-    : m_pool(std::exchange(other.m_pool, nullptr)),
-      m_connection(std::exchange(other.m_connection, nullptr)) {}
+    : m_pool(std::exchange(other.m_pool, nullptr)), m_connection(std::exchange(other.m_connection, nullptr)) {}
 
 CQXDBPooledConnection& CQXDBPooledConnection::operator=(CQXDBPooledConnection&& other) noexcept {
   if (this != &other) {
@@ -28,8 +27,8 @@ void CQXDBPooledConnection::Release() {
   m_connection = nullptr;
 }
 
-int OpenConnection(CQXDBConnection& connection, const std::string& database,
-                   const SqlConnectOptions& options, std::string* failure) {
+int OpenConnection(CQXDBConnection& connection, const std::string& database, const SqlConnectOptions& options,
+                   std::string* failure) {
   try {
     connection.Connect(database, options);
     connection.SetAutoCommit(false);
@@ -102,9 +101,7 @@ CQXDBConnection* CQXDBConnectionPool::Slot(int slot) const {
   return slot >= 0 && slot < kSlots ? m_slots[slot].get() : nullptr;
 }
 
-bool CQXDBConnectionPool::SlotInUse(int slot) const {
-  return slot >= 0 && slot < kSlots && m_inUse[slot];
-}
+bool CQXDBConnectionPool::SlotInUse(int slot) const { return slot >= 0 && slot < kSlots && m_inUse[slot]; }
 
 CQXDBPooledConnection CQXDBConnectionPool::Acquire() {
   if (m_main == nullptr) return {};

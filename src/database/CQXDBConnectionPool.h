@@ -86,5 +86,5 @@ class CQXDBConnectionPool {
 
 // Connects a connection and switches autocommit off: 0, or 3 with an entry in its error text (and
 // SQLite's text in *failure when given).
-int OpenConnection(CQXDBConnection& connection, const std::string& database,
-                   const SqlConnectOptions& options, std::string* failure = nullptr);
+int OpenConnection(CQXDBConnection& connection, const std::string& database, const SqlConnectOptions& options,
+                   std::string* failure = nullptr);

@@ -66,11 +66,11 @@ std::u16string RowKind(std::string_view table) {
            platform::Widen(std::to_string(block));
   }
   static constexpr std::pair<std::string_view, std::u16string_view> kKinds[] = {
-      {"QX_Measure", u"a measurement"},      {"QX_RT60", u"reverberation data"},
-      {"QX_Audio", u"an audio track"},       {"QX_Image", u"a picture"},
-      {"QX_Weight", u"a weighting curve"},   {"QX_RefCurve", u"a reference curve"},
-      {"QX_GenericStream", u"a setting"},    {"QX_Page", u"a page"},
-      {"QX_DrawObj", u"a drawing object"},   {"QX_SaveHistory", u"the save history"},
+      {"QX_Measure", u"a measurement"},    {"QX_RT60", u"reverberation data"},
+      {"QX_Audio", u"an audio track"},     {"QX_Image", u"a picture"},
+      {"QX_Weight", u"a weighting curve"}, {"QX_RefCurve", u"a reference curve"},
+      {"QX_GenericStream", u"a setting"},  {"QX_Page", u"a page"},
+      {"QX_DrawObj", u"a drawing object"}, {"QX_SaveHistory", u"the save history"},
       {"QX_Mask", u"the masks"},
   };
   for (const auto& [name, kind] : kKinds) {
@@ -164,8 +164,7 @@ int CQXDBDatabase::OpenOrCreate(const std::u16string& path) {
     if (result == kDbOk) return kDbOk;
   }
   if (result == kDbProtectionFailed && MainConnection() != nullptr) {
-    MainConnection()->ErrorText() +=
-        FormatLogTimeStamp() + u"Protection block missing or invalid (code 7).";
+    MainConnection()->ErrorText() += FormatLogTimeStamp() + u"Protection block missing or invalid (code 7).";
   } else if (result == kDbCommitFailed) {
     platform::MessageBox(u"The database " + (m_displayName.empty() ? path : m_displayName) + u" could not be written.");
   }

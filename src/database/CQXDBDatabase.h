@@ -26,11 +26,11 @@ class SqlCommand;
 enum QXDBResult : int {
   kDbOk = 0,
   kDbStatementFailed = 1,
-  kDbNoTable = 2,             // no table of that kind, a generator reload failed, a table twice
+  kDbNoTable = 2,  // no table of that kind, a generator reload failed, a table twice
   kDbNoConnection = 3,
   kDbNoSampleTable = 5,
   kDbProtectionFailed = 7,
-  kDbCommitFailed = 8,        // the commit or rollback that ends a statement failed
+  kDbCommitFailed = 8,  // the commit or rollback that ends a statement failed
 };
 
 // The user name as the databases record it: at most 260 characters, "NoUserName" when the
@@ -49,10 +49,9 @@ class CQXDBDatabase {
   // store: the input itself when nothing is coded, else bytes placed in storage (which the
   // caller keeps alive until the statement has run). Both raise SqlException when the coding
   // cannot be done.
-  virtual std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool decompress,
-                                        bool raw) = 0;
-  virtual std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress,
-                                             bool raw, std::vector<uint8_t>& storage) = 0;
+  virtual std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool decompress, bool raw) = 0;
+  virtual std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress, bool raw,
+                                             std::vector<uint8_t>& storage) = 0;
   // Whether WriteBlob changes the bytes it is given with these flags. A blob that is not coded
   // can be streamed into its row; a coded one has to be coded whole.
   virtual bool CodesBlobs(bool /*raw*/) const { return false; }

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include "database/Checksums.h"
 #include "database/CQXDBStatement.h"
+#include "database/Checksums.h"
 #include "database/ProtectionBlock.h"
 #include "database/ProtectionSettings.h"
 #include "database/SqlCommand.h"
@@ -44,16 +44,13 @@ void CQXDBDocument::CommitPendingRows() {
   CQXDBDocumentBase::CommitPendingRows();
 }
 
-std::string CQXDBDocument::CheckValueQuery() const {
-  return CurrentProtectionSettings().checkValueQuery;
-}
+std::string CQXDBDocument::CheckValueQuery() const { return CurrentProtectionSettings().checkValueQuery; }
 
 // Blob coding: stored as given unless the document carries a database password, whose coding
 // this platform cannot do. Such blobs are refused, never read or written in the clear.
 bool CQXDBDocument::CodesBlobs(bool raw) const { return !raw && !m_databasePassword.IsEmpty(); }
 
-std::vector<uint8_t> CQXDBDocument::ReadBlob(const SqlCommand& command, int field, bool decompress,
-                                             bool raw) {
+std::vector<uint8_t> CQXDBDocument::ReadBlob(const SqlCommand& command, int field, bool decompress, bool raw) {
   const auto stored = command.Field(field).AsBytesView();
   if (!CodesBlobs(raw)) return {stored.begin(), stored.end()};
   std::vector<uint8_t> decoded;
@@ -63,8 +60,8 @@ std::vector<uint8_t> CQXDBDocument::ReadBlob(const SqlCommand& command, int fiel
   return decoded;
 }
 
-std::span<const uint8_t> CQXDBDocument::WriteBlob(std::span<const uint8_t> bytes, bool compress,
-                                                  bool raw, std::vector<uint8_t>& storage) {
+std::span<const uint8_t> CQXDBDocument::WriteBlob(std::span<const uint8_t> bytes, bool compress, bool raw,
+                                                  std::vector<uint8_t>& storage) {
   if (!CodesBlobs(raw)) return bytes;
   if (!m_blobCoder->Encode(bytes, compress, storage)) {
     throw SqlException(SQLITE_ERROR, kBlobCodingUnavailable);
@@ -90,10 +87,8 @@ CQXDBTable* CQXDBDocument::GetTable(int kind, std::string_view name) {
         if (entry.table->Name() == name) return entry.table.get();
       return nullptr;
     case kTableCommand:
-    case kTableTransact:
-      return Journal().GetTable(kind, name);
-    default:
-      return nullptr;
+    case kTableTransact: return Journal().GetTable(kind, name);
+    default: return nullptr;
   }
 }
 
@@ -109,8 +104,8 @@ int CQXDBDocument::CreateTables() {
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
   int result = kDbOk;
-  for (CQXDBTable* table : {&m_measure, &m_rt60, &m_mask, &m_audio, &m_weight, &m_refCurve,
-                            &m_image, &m_genericStream, &m_page, &m_drawObj, &m_saveHistory}) {
+  for (CQXDBTable* table : {&m_measure, &m_rt60, &m_mask, &m_audio, &m_weight, &m_refCurve, &m_image, &m_genericStream,
+                            &m_page, &m_drawObj, &m_saveHistory}) {
     result = table->Create(*main);
     if (result != kDbOk) break;
   }
@@ -146,8 +141,8 @@ int CQXDBDocument::OpenTables() {
   // A generator left behind would make the writers overwrite stored rows.
   if (const int r = m_measure.RecalculateIDGenerator(); r != kDbOk) return r;
   if (m_maskTablePresent) m_mask.RecalculateIDGenerator();
-  for (CQXDBTable* table : {&m_rt60, &m_audio, &m_weight, &m_refCurve, &m_image, &m_genericStream,
-                            &m_page, &m_drawObj, &m_saveHistory}) {
+  for (CQXDBTable* table :
+       {&m_rt60, &m_audio, &m_weight, &m_refCurve, &m_image, &m_genericStream, &m_page, &m_drawObj, &m_saveHistory}) {
     if (const int r = table->RecalculateIDGenerator(); r != kDbOk) return r;
   }
 
@@ -169,13 +164,11 @@ int CQXDBDocument::OpenTables() {
   return kDbOk;
 }
 
-int CQXDBDocument::WriteRT60(int32_t& id, int32_t measurementId, int32_t /*unused*/,
-                             std::span<const uint8_t> bytes) {
+int CQXDBDocument::WriteRT60(int32_t& id, int32_t measurementId, int32_t /*unused*/, std::span<const uint8_t> bytes) {
   const int32_t section = 1;
   const bool exists = PrepareRow(m_rt60, id);
   return RunUpsert(m_rt60, id, exists,
-                   {{&measurementId, sizeof measurementId}, {&section, sizeof section},
-                    {bytes.data(), bytes.size()}},
+                   {{&measurementId, sizeof measurementId}, {&section, sizeof section}, {bytes.data(), bytes.size()}},
                    id, measurementId, section);
 }
 
@@ -190,22 +183,19 @@ int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<cons
   return WriteAudio(id, measurementId, header, source);
 }
 
-int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
-                              BlobSource& data) {
+int CQXDBDocument::WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, BlobSource& data) {
   return WriteAudioRow(id, measurementId, header, {nullptr, 0, &data});
 }
 
-int CQXDBDocument::WriteAudioRow(int32_t& id, int32_t measurementId,
-                                 std::span<const uint8_t> header, const Field& data) {
+int CQXDBDocument::WriteAudioRow(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
+                                 const Field& data) {
   const bool exists = PrepareRow(m_audio, id);
-  return RunUpsert(m_audio, id, exists,
-                   {{&measurementId, sizeof measurementId}, {header.data(), header.size()}, data},
+  return RunUpsert(m_audio, id, exists, {{&measurementId, sizeof measurementId}, {header.data(), header.size()}, data},
                    id, measurementId, 0);
 }
 
 int CQXDBDocument::WriteMeasure(int32_t& id, std::u16string_view name, int64_t time,
-                                const std::array<uint8_t, 16>& guid,
-                                std::span<const uint8_t> bytes) {
+                                const std::array<uint8_t, 16>& guid, std::span<const uint8_t> bytes) {
   const std::u16string guidText = platform::GuidToText(platform::Guid{guid});
   const bool exists = PrepareRow(m_measure, id);
   return RunUpsert(m_measure, id, exists,
@@ -216,20 +206,19 @@ int CQXDBDocument::WriteMeasure(int32_t& id, std::u16string_view name, int64_t t
                    id, id, 0);
 }
 
-int CQXDBDocument::WriteSaveHistory(int32_t& id, int32_t saveNumber, int64_t time,
-                                    std::u16string_view name) {
+int CQXDBDocument::WriteSaveHistory(int32_t& id, int32_t saveNumber, int64_t time, std::u16string_view name) {
   const std::u16string user = name.empty() ? ProcessUserName() : std::u16string(name);
   const bool exists = PrepareRow(m_saveHistory, id);
-  int result = RunUpsert(m_saveHistory, id, exists,
-                         {{&saveNumber, sizeof saveNumber},
-                          {&time, sizeof time},
-                          {user.data(), user.size() * sizeof(char16_t)}},
-                         0, 0, 0);
+  int result = RunUpsert(
+      m_saveHistory, id, exists,
+      {{&saveNumber, sizeof saveNumber}, {&time, sizeof time}, {user.data(), user.size() * sizeof(char16_t)}}, 0, 0, 0);
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return result;
   try {
-    if (result == kDbOk) main->Commit();
-    else main->Rollback();
+    if (result == kDbOk)
+      main->Commit();
+    else
+      main->Rollback();
   } catch (const SqlException& error) {
     main->ReportError(error, "", false, true);
   }
@@ -347,14 +336,12 @@ int CQXDBDocument::VerifyProtectionBlock(int type, CKTHiddenPassword& holder, in
 
   std::vector<uint8_t> stored;
   switch (ReadGenericStreamRow(stream, stored)) {
-    case ReadOutcome::kFailed:
-      return kDbProtectionFailed;
+    case ReadOutcome::kFailed: return kDbProtectionFailed;
     case ReadOutcome::kMissing: {
       const int32_t expected = type == 3 ? settings.checkConstant : 0;
       return CheckValue() == expected ? kDbOk : kDbProtectionFailed;
     }
-    case ReadOutcome::kFound:
-      break;
+    case ReadOutcome::kFound: break;
   }
   if (stored.size() != kProtectionBlockSize) return kDbProtectionFailed;
 
@@ -381,8 +368,7 @@ int CQXDBDocument::InitProtection(int flag) {
   // The blocks go first: a file marked protected without them could never be opened again.
   if (const int r = WriteProtectionBlock(1, password, 0); r != kDbOk) return r;
   if (const int r = WriteProtectionBlock(2, empty, 0); r != kDbOk) return r;
-  if (!RunProtectionStatement(WithNumber(settings.setupStatement, settings.checkConstant)))
-    return kDbStatementFailed;
+  if (!RunProtectionStatement(WithNumber(settings.setupStatement, settings.checkConstant))) return kDbStatementFailed;
   SetCheckValue(settings.checkConstant);
   return kDbOk;
 }

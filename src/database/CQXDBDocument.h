@@ -34,8 +34,7 @@ class CQXDBDocument : public CQXDBDocumentBase {
   // Does not close the pool: the owner calls Pool().Close() first.
   ~CQXDBDocument() override;
 
-  std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool decompress,
-                                bool raw) override;
+  std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool decompress, bool raw) override;
   std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool compress, bool raw,
                                      std::vector<uint8_t>& storage) override;
   bool CodesBlobs(bool raw) const override;
@@ -51,18 +50,16 @@ class CQXDBDocument : public CQXDBDocumentBase {
 
   // QX_SectionID is always 1; the third int is not used.
   int WriteRT60(int32_t& id, int32_t measurementId, int32_t unused, std::span<const uint8_t> bytes);
-  int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
-                 std::span<const uint8_t> bytes);
+  int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, std::span<const uint8_t> bytes);
   // The same row with the file's whole content as its data, streamed into the row in chunks, so
   // that a long track costs no more memory than a short one (see WriteImage).
-  int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
-                 platform::File& data);
+  int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, platform::File& data);
   // The same row with the source's bytes as its data, streamed into the row in chunks.
   int WriteAudio(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, BlobSource& data);
   // The GUID's 16 bytes in memory order; stored as braced upper-case text. The name is kept to
   // 64 characters.
-  int WriteMeasure(int32_t& id, std::u16string_view name, int64_t time,
-                   const std::array<uint8_t, 16>& guid, std::span<const uint8_t> bytes);
+  int WriteMeasure(int32_t& id, std::u16string_view name, int64_t time, const std::array<uint8_t, 16>& guid,
+                   std::span<const uint8_t> bytes);
   // An empty name stands for the user of the process ("NoUserName" when there is none).
   int WriteSaveHistory(int32_t& id, int32_t saveNumber, int64_t time, std::u16string_view name);
 
@@ -72,8 +69,7 @@ class CQXDBDocument : public CQXDBDocumentBase {
   // Adds a row under the table's next id (written to id): 0, 5 without a table for the block, 1
   // when the row fails (rows already added stay). Rows are committed by the next statement of
   // any other writer, or by a commit of the main connection.
-  int InsertSampleRow(int32_t& id, double time, int measurement, int block,
-                      std::span<const uint8_t> bytes);
+  int InsertSampleRow(int32_t& id, double time, int measurement, int block, std::span<const uint8_t> bytes);
   // Forgets the sample-table definitions (the tables stay in the file).
   void DeleteSampleTables() {
     m_sampleInsert.reset();
@@ -104,8 +100,7 @@ class CQXDBDocument : public CQXDBDocumentBase {
     std::string insertText;
   };
 
-  int WriteAudioRow(int32_t& id, int32_t measurementId, std::span<const uint8_t> header,
-                    const Field& data);
+  int WriteAudioRow(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, const Field& data);
   SampleTable* FindSampleTable(int measurement, int block);
   // Runs one of the protection statements with an optional number and commits; false (rolled
   // back, one entry without the statement's text) when it fails.

@@ -41,12 +41,11 @@ bool CQXDBDocumentBase::PrepareRow(CQXDBTable& table, int32_t& id, bool useGener
 }
 
 int CQXDBDocumentBase::RunUpsert(CQXDBTable& table, const int32_t& id, bool exists,
-                                 std::initializer_list<Field> columns, int32_t key1, int32_t key2,
-                                 int32_t key3) {
+                                 std::initializer_list<Field> columns, int32_t key1, int32_t key2, int32_t key3) {
   if (id < 0) {
     if (CQXDBConnection* main = MainConnection()) {
-      main->ReportError(SqlException::ContentRefusal(SQLITE_FULL, "No id left in " + table.Name() + "."), {},
-                        false, true);
+      main->ReportError(SqlException::ContentRefusal(SQLITE_FULL, "No id left in " + table.Name() + "."), {}, false,
+                        true);
     }
     return kDbStatementFailed;
   }
@@ -72,26 +71,25 @@ int CQXDBDocumentBase::WriteGenericStream(int32_t number, std::span<const uint8_
   return RunUpsert(m_genericStream, number, exists, {{bytes.data(), bytes.size()}}, number, 0, 0);
 }
 
-int CQXDBDocumentBase::WriteCurve(int flag, int32_t& id, int64_t time,
-                                  std::span<const uint8_t> bytes) {
+int CQXDBDocumentBase::WriteCurve(int flag, int32_t& id, int64_t time, std::span<const uint8_t> bytes) {
   CQXDBTable& table = flag == 0 ? m_refCurve : m_weight;
   const bool exists = PrepareRow(table, id);
   return RunUpsert(table, id, exists, {{&time, sizeof time}, {bytes.data(), bytes.size()}}, id, 0, 0);
 }
 
-int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurementId,
-                                  std::u16string_view name, std::span<const uint8_t> bytes) {
+int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurementId, std::u16string_view name,
+                                  std::span<const uint8_t> bytes) {
   return WriteImageRow(id, type, measurementId, name, {bytes.data(), bytes.size()});
 }
 
-int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurementId,
-                                  std::u16string_view name, platform::File& data) {
+int CQXDBDocumentBase::WriteImage(int32_t& id, int32_t type, int32_t measurementId, std::u16string_view name,
+                                  platform::File& data) {
   FileBlobSource source(data);
   return WriteImageRow(id, type, measurementId, name, {nullptr, 0, &source});
 }
 
-int CQXDBDocumentBase::WriteImageRow(int32_t& id, int32_t type, int32_t measurementId,
-                                     std::u16string_view name, const Field& data) {
+int CQXDBDocumentBase::WriteImageRow(int32_t& id, int32_t type, int32_t measurementId, std::u16string_view name,
+                                     const Field& data) {
   const bool exists = PrepareRow(m_image, id);
   return RunUpsert(m_image, id, exists,
                    {{&type, sizeof type},
@@ -103,20 +101,17 @@ int CQXDBDocumentBase::WriteImageRow(int32_t& id, int32_t type, int32_t measurem
 
 int CQXDBDocumentBase::WritePage(int32_t& id, int32_t pageNumber, std::span<const uint8_t> bytes) {
   const bool exists = PrepareRow(m_page, id);
-  return RunUpsert(m_page, id, exists, {{&pageNumber, sizeof pageNumber}, {bytes.data(), bytes.size()}},
-                   id, pageNumber - 1, 0);
+  return RunUpsert(m_page, id, exists, {{&pageNumber, sizeof pageNumber}, {bytes.data(), bytes.size()}}, id,
+                   pageNumber - 1, 0);
 }
 
-int CQXDBDocumentBase::WriteDrawObj(int32_t& id, int32_t pageId, int32_t type,
-                                    std::span<const uint8_t> bytes) {
+int CQXDBDocumentBase::WriteDrawObj(int32_t& id, int32_t pageId, int32_t type, std::span<const uint8_t> bytes) {
   const bool exists = PrepareRow(m_drawObj, id);
   return RunUpsert(m_drawObj, id, exists,
-                   {{&pageId, sizeof pageId}, {&type, sizeof type}, {bytes.data(), bytes.size()}},
-                   id, pageId, type);
+                   {{&pageId, sizeof pageId}, {&type, sizeof type}, {bytes.data(), bytes.size()}}, id, pageId, type);
 }
 
-CQXDBDocumentBase::ReadOutcome CQXDBDocumentBase::ReadGenericStreamRow(int32_t number,
-                                                                       std::vector<uint8_t>& bytes) {
+CQXDBDocumentBase::ReadOutcome CQXDBDocumentBase::ReadGenericStreamRow(int32_t number, std::vector<uint8_t>& bytes) {
   bytes.clear();
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return ReadOutcome::kFailed;

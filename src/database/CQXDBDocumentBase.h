@@ -33,8 +33,7 @@ class CQXDBDocumentBase : public CQXDBDatabase {
   // The same row with the file's whole content as its data, streamed into the row in chunks, so
   // that a large picture is never held in memory. The file's position is left alone. A file that
   // cannot be read, or longer than SQLite allows, fails the row like any failed statement.
-  int WriteImage(int32_t& id, int32_t type, int32_t measurementId, std::u16string_view name,
-                 platform::File& data);
+  int WriteImage(int32_t& id, int32_t type, int32_t measurementId, std::u16string_view name, platform::File& data);
   int WritePage(int32_t& id, int32_t pageNumber, std::span<const uint8_t> bytes);
   int WriteDrawObj(int32_t& id, int32_t pageId, int32_t type, std::span<const uint8_t> bytes);
 
@@ -57,10 +56,9 @@ class CQXDBDocumentBase : public CQXDBDatabase {
   bool PrepareRow(CQXDBTable& table, int32_t& id, bool useGenerator = true);
   // UPDATE (row exists) or INSERT of the id and the further columns in order, as one
   // transaction. A negative id (none was left to give) is refused with 1 and an entry.
-  int RunUpsert(CQXDBTable& table, const int32_t& id, bool exists, std::initializer_list<Field> columns,
-                int32_t key1, int32_t key2, int32_t key3);
-  int WriteImageRow(int32_t& id, int32_t type, int32_t measurementId, std::u16string_view name,
-                    const Field& data);
+  int RunUpsert(CQXDBTable& table, const int32_t& id, bool exists, std::initializer_list<Field> columns, int32_t key1,
+                int32_t key2, int32_t key3);
+  int WriteImageRow(int32_t& id, int32_t type, int32_t measurementId, std::u16string_view name, const Field& data);
   ReadOutcome ReadGenericStreamRow(int32_t number, std::vector<uint8_t>& bytes);
   // Commits rows left in the open transaction by writers that do not commit (sample rows).
   virtual void CommitPendingRows();

@@ -29,9 +29,7 @@ T ReadScalar(const CQXDBValue& value) {
 }
 
 // Audio, pictures and samples are stored without compression.
-bool IsCompressed(int kind) {
-  return kind != kTableAudio && kind != kTableImage && kind != kTableSample;
-}
+bool IsCompressed(int kind) { return kind != kTableAudio && kind != kTableImage && kind != kTableSample; }
 
 void CheckColumns(const CQXDBTable& table, const std::vector<CQXDBValue>& values) {
   for (const CQXDBValue& value : values) {
@@ -82,8 +80,7 @@ std::vector<uint8_t> ReadWholeSource(BlobSource& source, uint64_t size) {
 void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXDBTable& table,
                 std::span<const CQXDBValue> values, CQXDBBoundBlobs& blobs) {
   const int kind = table.Kind();
-  const bool raw = kind == kTableGenericStream && !values.empty() &&
-                   values[0].size >= sizeof(int32_t) &&
+  const bool raw = kind == kTableGenericStream && !values.empty() && values[0].size >= sizeof(int32_t) &&
                    IsStoredAsGiven(ReadScalar<int32_t>(values[0]));
   const bool compress = IsCompressed(kind);
   // Room for two buffers a value (a coded streamed blob needs both), so none of them moves.
@@ -95,16 +92,10 @@ void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXD
     const int type = table.ColumnType(value.column);
     switch (type) {
       case kColumnId:
-      case kColumnInt:
-        command.BindInt32(ReadScalar<int32_t>(value));
-        break;
-      case kColumnDouble:
-        command.BindDouble(ReadScalar<double>(value));
-        break;
+      case kColumnInt: command.BindInt32(ReadScalar<int32_t>(value)); break;
+      case kColumnDouble: command.BindDouble(ReadScalar<double>(value)); break;
       case kColumnTime:
-      case kColumnSize:
-        command.BindInt64(ReadScalar<int64_t>(value));
-        break;
+      case kColumnSize: command.BindInt64(ReadScalar<int64_t>(value)); break;
       case kColumnText64:
       case kColumnText256:
       case kColumnText1024:
@@ -117,8 +108,7 @@ void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXD
         break;
       }
       case kColumnBlob: {
-        std::span<const uint8_t> bytes{static_cast<const uint8_t*>(value.data),
-                                       value.data != nullptr ? value.size : 0};
+        std::span<const uint8_t> bytes{static_cast<const uint8_t*>(value.data), value.data != nullptr ? value.size : 0};
         if (value.source != nullptr) {
           const uint64_t size = value.source->Size();
           if (!statement.Database()->CodesBlobs(raw)) {
@@ -134,8 +124,7 @@ void BindValues(const CQXDBStatement& statement, SqlCommand& command, const CQXD
         command.BindBlob(statement.Database()->WriteBlob(bytes, compress, raw, blobs.storage.back()));
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 }
@@ -149,17 +138,13 @@ void CQXDBStatement::SetTable(int kind, std::string name) {
   m_tableName = std::move(name);
 }
 
-void CQXDBStatement::AddValue(int column, const void* value, size_t size) {
-  m_values.push_back({column, value, size});
-}
+void CQXDBStatement::AddValue(int column, const void* value, size_t size) { m_values.push_back({column, value, size}); }
 
 void CQXDBStatement::AddSourceValue(int column, BlobSource& source) {
   m_values.push_back({column, nullptr, 0, &source});
 }
 
-void CQXDBStatement::AddWhere(int column, const void* value, size_t size) {
-  m_where.push_back({column, value, size});
-}
+void CQXDBStatement::AddWhere(int column, const void* value, size_t size) { m_where.push_back({column, value, size}); }
 
 void CQXDBStatement::SetKeys(int32_t key1, int32_t key2, int32_t key3, int32_t key4) {
   m_keys = {key1, key2, key3, key4};
@@ -178,29 +163,21 @@ int CQXDBStatement::Execute() {
   CQXDBConnection* main = m_database != nullptr ? m_database->MainConnection() : nullptr;
   if (main == nullptr) return kDbNoConnection;
   switch (m_operation) {
-    case kInsert:
-      return Insert();
-    case kUpdate:
-      return Update();
-    case kCreate:
-      return CQXDBTable(m_database, m_tableKind, m_tableName).Create(*main);
-    case kDrop:
-      return m_database->DropTable(*main, m_tableName);
+    case kInsert: return Insert();
+    case kUpdate: return Update();
+    case kCreate: return CQXDBTable(m_database, m_tableKind, m_tableName).Create(*main);
+    case kDrop: return m_database->DropTable(*main, m_tableName);
     case kDelete:
     case kDelete + 1:
     case kDelete + 2:
-    case kDelete + 3:
-      return Delete();
-    case kRename:
-      return Rename();
-    default:
-      return kDbStatementFailed;
+    case kDelete + 3: return Delete();
+    case kRename: return Rename();
+    default: return kDbStatementFailed;
   }
 }
 
-int CQXDBStatement::RunRowStatement(
-    std::initializer_list<const std::vector<CQXDBValue>*> bound,
-    const std::function<std::string(const CQXDBTable&)>& buildText) {
+int CQXDBStatement::RunRowStatement(std::initializer_list<const std::vector<CQXDBValue>*> bound,
+                                    const std::function<std::string(const CQXDBTable&)>& buildText) {
   const CQXDBTable* table = FindTable();
   if (table == nullptr) return kDbNoTable;
   CQXDBConnection* main = m_database->MainConnection();
@@ -226,8 +203,8 @@ int CQXDBStatement::RunRowStatement(
 void CQXDBStatement::WriteStreamedBlobs(SqlConnection& connection, const CQXDBTable& table,
                                         const std::vector<const CQXDBValue*>& streamed) {
   if (streamed.empty()) return;
-  const auto id = std::find_if(m_values.begin(), m_values.end(),
-                               [](const CQXDBValue& value) { return value.column == 0; });
+  const auto id =
+      std::find_if(m_values.begin(), m_values.end(), [](const CQXDBValue& value) { return value.column == 0; });
   if (id == m_values.end()) throw SqlException(SQLITE_MISUSE, "A streamed blob needs its row's id.");
   int64_t rowId = 0;
   {
@@ -344,9 +321,7 @@ int CQXDBStatement::WriteUndoRecord(CQXDBUndoJournal& journal) {
       inverse.m_operation = kRename;
       inverse.SetRename(m_oldName, m_newName);
       break;
-    case kDrop:
-      inverse.m_operation = kCreate;
-      break;
+    case kDrop: inverse.m_operation = kCreate; break;
     case kDelete:
     case kDelete + 1:
     case kDelete + 2:
@@ -363,8 +338,7 @@ int CQXDBStatement::WriteUndoRecord(CQXDBUndoJournal& journal) {
       inverse.m_operation = kRename;
       inverse.SetRename(m_newName, m_oldName);
       break;
-    default:
-      return kDbOk;
+    default: return kDbOk;
   }
   std::vector<uint8_t> record;
   inverse.Serialize(record);
@@ -392,8 +366,8 @@ bool CQXDBStatement::CaptureOldValues(const CQXDBTable& table, const std::vector
     std::string where;
     table.BuildWhereList(ColumnsOf(m_where), where, 1);
     // No columns listed: the whole row.
-    const std::string text = "SELECT " + (columns.empty() ? std::string("*") : list) + " FROM " +
-                             table.Name() + " WHERE " + where + ";";
+    const std::string text =
+        "SELECT " + (columns.empty() ? std::string("*") : list) + " FROM " + table.Name() + " WHERE " + where + ";";
     SqlCommand command(*main, text);
     CQXDBBoundBlobs blobs;
     BindValues(*this, command, table, m_where, blobs);
@@ -413,8 +387,7 @@ bool CQXDBStatement::CaptureOldValues(const CQXDBTable& table, const std::vector
   return true;
 }
 
-void CQXDBStatement::ReadColumnValue(const SqlCommand& command, int type, int field,
-                                     int column) {
+void CQXDBStatement::ReadColumnValue(const SqlCommand& command, int type, int field, int column) {
   auto buffer = std::make_unique<std::vector<uint8_t>>();
   try {
     const SqlField value = command.Field(field);
@@ -443,8 +416,7 @@ void CQXDBStatement::ReadColumnValue(const SqlCommand& command, int type, int fi
       case kColumnBlob: {
         // The same coding rule as on writing: protection blocks and the write test are raw.
         const bool raw = m_tableKind == kTableGenericStream && !m_values.empty() &&
-                         m_values[0].size >= sizeof(int32_t) &&
-                         IsStoredAsGiven(ReadScalar<int32_t>(m_values[0]));
+                         m_values[0].size >= sizeof(int32_t) && IsStoredAsGiven(ReadScalar<int32_t>(m_values[0]));
         *buffer = m_database->ReadBlob(command, field, IsCompressed(m_tableKind), raw);
         break;
       }

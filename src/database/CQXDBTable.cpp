@@ -12,37 +12,26 @@ const char* GetSqlTypeName(int type) {
     case kColumnId:
     case kColumnTime:
     case kColumnInt:
-    case kColumnSize:
-      return "INTEGER";
+    case kColumnSize: return "INTEGER";
     case kColumnText64:
     case kColumnText256:
     case kColumnText1024:
     case kColumnText2048:
-    case kColumnGuid:
-      return "TEXT";
-    case kColumnDouble:
-      return "REAL";
-    case kColumnBlob:
-      return "SQLITE_BLOB";
-    default:
-      return "";
+    case kColumnGuid: return "TEXT";
+    case kColumnDouble: return "REAL";
+    case kColumnBlob: return "SQLITE_BLOB";
+    default: return "";
   }
 }
 
 int TextColumnLimit(int type) {
   switch (type) {
-    case kColumnText64:
-      return 64;
-    case kColumnText256:
-      return 256;
-    case kColumnText1024:
-      return 1024;
-    case kColumnText2048:
-      return 2048;
-    case kColumnGuid:
-      return 38;
-    default:
-      return 0;
+    case kColumnText64: return 64;
+    case kColumnText256: return 256;
+    case kColumnText1024: return 1024;
+    case kColumnText2048: return 2048;
+    case kColumnGuid: return 38;
+    default: return 0;
   }
 }
 
@@ -186,8 +175,7 @@ CQXDBTable::CQXDBTable(CQXDBDatabase* database, int kind, std::string name)
       AddColumn("QX_Name", kColumnText256);
       foreignKey(1, kTableFolders);
       break;
-    default:
-      return;  // no columns, no generator
+    default: return;  // no columns, no generator
   }
   m_idGenerator = 0;
 }
@@ -213,8 +201,8 @@ std::string CQXDBTable::CreateTableText() const {
     if (column != keyColumn || m_database == nullptr) return;
     const CQXDBTable* referenced = m_database->GetTable(keyKind, {});
     if (referenced == nullptr || referenced->ColumnCount() == 0) return;
-    text += ",  FOREIGN KEY (" + m_columnNames[column] + ") REFERENCES " + referenced->Name() +
-            "(" + referenced->ColumnName(0) + ")";
+    text += ",  FOREIGN KEY (" + m_columnNames[column] + ") REFERENCES " + referenced->Name() + "(" +
+            referenced->ColumnName(0) + ")";
   };
   for (int column = 0; column < ColumnCount(); ++column) {
     reference(column, m_foreignKey1Column, m_foreignKey1Kind);
@@ -234,8 +222,7 @@ int CQXDBTable::Create(CQXDBConnection& connection) const {
   }
   for (const int column : m_indexedColumns) {
     const std::string index = m_name + "_Idx" + std::to_string(column);
-    const std::string text =
-        "CREATE INDEX " + index + " ON " + m_name + " (" + m_columnNames[column] + ");";
+    const std::string text = "CREATE INDEX " + index + " ON " + m_name + " (" + m_columnNames[column] + ");";
     try {
       SqlCommand command(connection, text);
       command.Execute();
@@ -253,8 +240,7 @@ int CQXDBTable::RecalculateIDGenerator() {
   CQXDBPooledConnection connection = m_database->Pool().Acquire();
   if (!connection) return kDbNoTable;
   const std::string& first = m_columnNames[0];
-  const std::string text =
-      "SELECT " + first + " FROM " + m_name + " ORDER BY " + first + " DESC LIMIT 1;";
+  const std::string text = "SELECT " + first + " FROM " + m_name + " ORDER BY " + first + " DESC LIMIT 1;";
   try {
     {
       SqlCommand command(*connection, text);
@@ -290,8 +276,7 @@ int32_t CQXDBTable::LookupId(std::u16string_view name) const {
   if (ColumnCount() < 2 || m_database == nullptr) return -1;
   CQXDBConnection* main = m_database->MainConnection();
   if (main == nullptr) return -1;
-  std::string text =
-      "SELECT " + m_columnNames[0] + " FROM " + m_name + " WHERE " + m_columnNames[1] + "=:1";
+  std::string text = "SELECT " + m_columnNames[0] + " FROM " + m_name + " WHERE " + m_columnNames[1] + "=:1";
   if (m_caseInsensitiveNames) text += " COLLATE NOCASE";
   text += ";";
   try {
@@ -312,8 +297,8 @@ int32_t CQXDBTable::LookupId(std::u16string_view name) const {
 
 int32_t CQXDBTable::GetOrInsertId(std::u16string_view name) {
   if (ColumnCount() < 2 || m_database == nullptr) return -1;
-  const std::string text = "INSERT INTO " + m_name + " (" + m_columnNames[0] + "," +
-                           m_columnNames[1] + ") VALUES (:1, :2);";
+  const std::string text =
+      "INSERT INTO " + m_name + " (" + m_columnNames[0] + "," + m_columnNames[1] + ") VALUES (:1, :2);";
   // A second round follows when another process took the id since the generator was loaded.
   for (int round = 0;; ++round) {
     const int32_t id = LookupId(name);
@@ -321,8 +306,7 @@ int32_t CQXDBTable::GetOrInsertId(std::u16string_view name) {
     CQXDBConnection* main = m_database->MainConnection();
     if (main == nullptr) return -1;
     if (m_idGenerator == std::numeric_limits<int32_t>::max()) {
-      main->ReportError(SqlException::ContentRefusal(SQLITE_FULL, "No id left in " + m_name + "."), text, false,
-                        true);
+      main->ReportError(SqlException::ContentRefusal(SQLITE_FULL, "No id left in " + m_name + "."), text, false, true);
       return -1;
     }
     ++m_idGenerator;
@@ -363,8 +347,7 @@ void CQXDBTable::BuildInsertLists(const std::vector<int>& columns, std::string& 
   }
 }
 
-void CQXDBTable::BuildWhereList(const std::vector<int>& columns, std::string& text,
-                                int firstNumber) const {
+void CQXDBTable::BuildWhereList(const std::vector<int>& columns, std::string& text, int firstNumber) const {
   text.clear();
   const bool range = columns.size() == 4;
   for (size_t i = 0; i < columns.size(); ++i) {
@@ -382,6 +365,4 @@ std::string CQXDBSampleTable::MakeName(int measurement, int block) {
 }
 
 CQXDBSampleTable::CQXDBSampleTable(CQXDBDatabase* database, int measurement, int block)
-    : CQXDBTable(database, kTableSample, MakeName(measurement, block)),
-      m_measurement(measurement),
-      m_block(block) {}
+    : CQXDBTable(database, kTableSample, MakeName(measurement, block)), m_measurement(measurement), m_block(block) {}

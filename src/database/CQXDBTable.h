@@ -14,25 +14,25 @@ class CQXDBDatabase;
 
 // Table kinds.
 enum QXDBTableKind : int {
-  kTableMeasure = 0,          // QX_Measure
-  kTableMask = 1,             // QX_Mask
-  kTableAudio = 2,            // QX_Audio
-  kTableWeight = 3,           // QX_Weight
-  kTableRefCurve = 4,         // QX_RefCurve
-  kTableImage = 5,            // QX_Image
-  kTableGenericStream = 6,    // QX_GenericStream
-  kTableDrawObj = 7,          // QX_DrawObj
-  kTableSample = 8,           // __M%d_S%d
-  kTableRT60 = 10,            // QX_RT60
-  kTablePage = 11,            // QX_Page
-  kTableCommand = 128,        // QX_UndoCommand, QX_RedoCommand
-  kTableTransact = 129,       // QX_UndoTransact, QX_RedoTransact
-  kTableFolders = 130,        // QXD_Folders
-  kTableUsers = 131,          // QXD_Users
-  kTableArchive = 132,        // QXD_Archive
-  kTableChronology = 133,     // QXD_Chronology
-  kTableSaveHistory = 140,    // QX_SaveHistory
-  kTableArchiveS = 144,       // QXD_ArchiveS
+  kTableMeasure = 0,        // QX_Measure
+  kTableMask = 1,           // QX_Mask
+  kTableAudio = 2,          // QX_Audio
+  kTableWeight = 3,         // QX_Weight
+  kTableRefCurve = 4,       // QX_RefCurve
+  kTableImage = 5,          // QX_Image
+  kTableGenericStream = 6,  // QX_GenericStream
+  kTableDrawObj = 7,        // QX_DrawObj
+  kTableSample = 8,         // __M%d_S%d
+  kTableRT60 = 10,          // QX_RT60
+  kTablePage = 11,          // QX_Page
+  kTableCommand = 128,      // QX_UndoCommand, QX_RedoCommand
+  kTableTransact = 129,     // QX_UndoTransact, QX_RedoTransact
+  kTableFolders = 130,      // QXD_Folders
+  kTableUsers = 131,        // QXD_Users
+  kTableArchive = 132,      // QXD_Archive
+  kTableChronology = 133,   // QXD_Chronology
+  kTableSaveHistory = 140,  // QX_SaveHistory
+  kTableArchiveS = 144,     // QXD_ArchiveS
 };
 
 // Generic streams whose blobs are stored exactly as given, never coded: the protection blocks
@@ -43,17 +43,17 @@ inline bool IsStoredAsGiven(int32_t streamNumber) {
 
 // Column type codes, with what a bound value holds.
 enum QXDBColumnType : int {
-  kColumnId = 0,        // 32-bit int
-  kColumnText64 = 1,    // text cut to 64 characters
+  kColumnId = 0,      // 32-bit int
+  kColumnText64 = 1,  // text cut to 64 characters
   kColumnText256 = 2,
   kColumnText1024 = 3,
   kColumnText2048 = 4,
-  kColumnGuid = 5,      // braced GUID text, 38 characters
+  kColumnGuid = 5,  // braced GUID text, 38 characters
   kColumnDouble = 6,
-  kColumnTime = 7,      // 64-bit integer
-  kColumnInt = 8,       // 32-bit int
-  kColumnSize = 9,      // 64-bit integer
-  kColumnBlob = 10,     // bytes, through the owner's blob coding
+  kColumnTime = 7,   // 64-bit integer
+  kColumnInt = 8,    // 32-bit int
+  kColumnSize = 9,   // 64-bit integer
+  kColumnBlob = 10,  // bytes, through the owner's blob coding
 };
 
 // SQLite's column type text of a code; empty for codes above 10.
@@ -102,8 +102,7 @@ class CQXDBTable {
   int32_t GetOrInsertId(std::u16string_view name);
 
   // "a, b" and ":1, :2" for the listed columns (a column named ROWID is skipped).
-  void BuildInsertLists(const std::vector<int>& columns, std::string& names,
-                        std::string& placeholders) const;
+  void BuildInsertLists(const std::vector<int>& columns, std::string& names, std::string& placeholders) const;
   // "a=:n AND b=:n+1"; with exactly four columns the last two are a range (>= and <=).
   void BuildWhereList(const std::vector<int>& columns, std::string& text, int firstNumber) const;
 

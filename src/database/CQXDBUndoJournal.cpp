@@ -26,8 +26,7 @@ std::u16string CQXDBUndoJournal::ReadLastTransaction(bool undo, int32_t& id) {
   CQXDBConnection* main = m_database->MainConnection();
   if (main == nullptr) return {};
   const CQXDBTable& table = undo ? m_undoTransact : m_redoTransact;
-  const std::string text = "SELECT QX_ID, QX_Name FROM " + table.Name() +
-                           " ORDER BY QX_ID DESC LIMIT 1;";
+  const std::string text = "SELECT QX_ID, QX_Name FROM " + table.Name() + " ORDER BY QX_ID DESC LIMIT 1;";
   std::u16string name;
   try {
     {
@@ -50,8 +49,7 @@ std::u16string CQXDBUndoJournal::ReadLastTransaction(bool undo, int32_t& id) {
   return name;
 }
 
-void CQXDBUndoJournal::WriteCommand(bool undo, int32_t transactionId,
-                                    std::span<const uint8_t> record) {
+void CQXDBUndoJournal::WriteCommand(bool undo, int32_t transactionId, std::span<const uint8_t> record) {
   CQXDBConnection* main = m_database->MainConnection();
   if (main == nullptr) return;
   const CQXDBTable& table = undo ? m_undoCommand : m_redoCommand;
@@ -60,8 +58,7 @@ void CQXDBUndoJournal::WriteCommand(bool undo, int32_t transactionId,
   table.BuildInsertLists({0, 1, 2}, names, placeholders);
   const int32_t number = m_nextCommand++;
   try {
-    SqlCommand command(*main, "INSERT INTO " + table.Name() + " (" + names + ") VALUES (" +
-                                  placeholders + ");");
+    SqlCommand command(*main, "INSERT INTO " + table.Name() + " (" + names + ") VALUES (" + placeholders + ");");
     command.BindInt32(number);
     command.BindInt32(transactionId);
     command.BindBlob(record);

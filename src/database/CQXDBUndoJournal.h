@@ -4,9 +4,9 @@
 // reads and writes never log.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
-#include <span>
 #include <vector>
 
 #include "database/CQXDBTable.h"

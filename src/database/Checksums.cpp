@@ -30,8 +30,7 @@ uint16_t Crc16Xmodem(const uint8_t* data, std::size_t length) {
   uint16_t crc = 0;
   for (std::size_t i = 0; i < length; ++i) {
     crc = static_cast<uint16_t>(crc ^ (data[i] << 8));
-    for (int k = 0; k < 8; ++k)
-      crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    for (int k = 0; k < 8; ++k) crc = static_cast<uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
   }
   return crc;
 }

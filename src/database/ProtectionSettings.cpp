@@ -38,10 +38,8 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string ReadText(const platform::Profile& profile, std::u16string_view entry,
-                     const std::string& defaultValue) {
-  return platform::Utf16ToUtf8(
-      profile.GetString(kSection, entry, platform::Utf8ToUtf16(defaultValue)));
+std::string ReadText(const platform::Profile& profile, std::u16string_view entry, const std::string& defaultValue) {
+  return platform::Utf16ToUtf8(profile.GetString(kSection, entry, platform::Utf8ToUtf16(defaultValue)));
 }
 
 // "0,2,1,3": small non-negative numbers; anything else gives the default.

@@ -26,7 +26,9 @@ struct WipingAllocator {
   }
 
   template <class U>
-  bool operator==(const WipingAllocator<U>&) const noexcept { return true; }
+  bool operator==(const WipingAllocator<U>&) const noexcept {
+    return true;
+  }
 };
 
 // Always heap storage (no small-buffer copy inside the object), wiped when freed.

@@ -15,12 +15,11 @@ namespace {
 
 }  // namespace
 
-SqlBlobWriter::SqlBlobWriter(SqlConnection& connection, const std::string& table,
-                             const std::string& column, int64_t rowId)
+SqlBlobWriter::SqlBlobWriter(SqlConnection& connection, const std::string& table, const std::string& column,
+                             int64_t rowId)
     : m_connection(connection) {
   if (!connection.IsConnected()) throw SqlException(SQLITE_MISUSE, "Connection is not open.");
-  const int rc = sqlite3_blob_open(connection.Handle(), "main", table.c_str(), column.c_str(), rowId,
-                                   1, &m_blob);
+  const int rc = sqlite3_blob_open(connection.Handle(), "main", table.c_str(), column.c_str(), rowId, 1, &m_blob);
   if (rc != SQLITE_OK) {
     sqlite3_blob_close(m_blob);  // a handle left on failure is null or must still be closed
     m_blob = nullptr;

@@ -18,8 +18,7 @@ struct sqlite3_blob;
 class SqlBlobWriter {
  public:
   // Opens the column of the row with this rowid for writing.
-  SqlBlobWriter(SqlConnection& connection, const std::string& table, const std::string& column,
-                int64_t rowId);
+  SqlBlobWriter(SqlConnection& connection, const std::string& table, const std::string& column, int64_t rowId);
   ~SqlBlobWriter();
   SqlBlobWriter(const SqlBlobWriter&) = delete;
   SqlBlobWriter& operator=(const SqlBlobWriter&) = delete;

@@ -36,9 +36,7 @@ std::vector<uint8_t> SqlField::AsBytes() const {
   return {view.begin(), view.end()};
 }
 
-bool SqlField::IsNull() const {
-  return sqlite3_column_type(m_statement->stmt, m_column) == SQLITE_NULL;
-}
+bool SqlField::IsNull() const { return sqlite3_column_type(m_statement->stmt, m_column) == SQLITE_NULL; }
 
 SqlCommand::SqlCommand(SqlConnection& connection, std::string_view text)
     : m_connection(&connection), m_statement(connection.Borrow(text)) {
@@ -82,24 +80,17 @@ void SqlCommand::CheckBind(int resultCode) {
   }
 }
 
-void SqlCommand::BindInt32(int32_t value) {
-  CheckBind(sqlite3_bind_int(m_statement->stmt, NextParameter(), value));
-}
+void SqlCommand::BindInt32(int32_t value) { CheckBind(sqlite3_bind_int(m_statement->stmt, NextParameter(), value)); }
 
-void SqlCommand::BindInt64(int64_t value) {
-  CheckBind(sqlite3_bind_int64(m_statement->stmt, NextParameter(), value));
-}
+void SqlCommand::BindInt64(int64_t value) { CheckBind(sqlite3_bind_int64(m_statement->stmt, NextParameter(), value)); }
 
-void SqlCommand::BindDouble(double value) {
-  CheckBind(sqlite3_bind_double(m_statement->stmt, NextParameter(), value));
-}
+void SqlCommand::BindDouble(double value) { CheckBind(sqlite3_bind_double(m_statement->stmt, NextParameter(), value)); }
 
 void SqlCommand::BindText(std::string_view utf8) {
   const int index = NextParameter();
   // A null pointer would bind NULL: an empty text is bound from "".
   const char* data = utf8.empty() ? "" : utf8.data();
-  CheckBind(sqlite3_bind_text64(m_statement->stmt, index, data, utf8.size(), SQLITE_TRANSIENT,
-                                SQLITE_UTF8));
+  CheckBind(sqlite3_bind_text64(m_statement->stmt, index, data, utf8.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void SqlCommand::BindText16(std::u16string_view text) { BindText(platform::Utf16ToUtf8(text)); }

@@ -29,16 +29,15 @@ class SqlField {
   int32_t AsInt32() const;
   int64_t AsInt64() const;
   double AsDouble() const;
-  std::string AsText() const;        // UTF-8
-  std::u16string AsText16() const;   // converted from UTF-8
+  std::string AsText() const;       // UTF-8
+  std::u16string AsText16() const;  // converted from UTF-8
   std::span<const uint8_t> AsBytesView() const;
   std::vector<uint8_t> AsBytes() const;
   bool IsNull() const;
 
  private:
   friend class SqlCommand;
-  SqlField(SqlPreparedStatement* statement, int column)
-      : m_statement(statement), m_column(column) {}
+  SqlField(SqlPreparedStatement* statement, int column) : m_statement(statement), m_column(column) {}
   SqlPreparedStatement* m_statement;
   int m_column;  // 0-based for SQLite
 };

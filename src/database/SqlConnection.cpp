@@ -47,8 +47,7 @@ SqlConnection::~SqlConnection() {
 void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& options) {
   Disconnect();
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                 nullptr);
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;
@@ -59,8 +58,10 @@ void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& op
   m_path = path;
   m_options = options;
   try {
-    if (options.busyTimeoutMs > 0 && options.stopWaiting != nullptr) sqlite3_busy_handler(m_db, WaitWhileBusy, this);
-    else if (options.busyTimeoutMs > 0) sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
+    if (options.busyTimeoutMs > 0 && options.stopWaiting != nullptr)
+      sqlite3_busy_handler(m_db, WaitWhileBusy, this);
+    else if (options.busyTimeoutMs > 0)
+      sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
     // Reading the schema now makes a file that is not a database fail here.
     RunSimple("SELECT count(*) FROM sqlite_master;");
     if (options.fastWrites) {
@@ -119,9 +120,7 @@ void SqlConnection::Raise(int resultCode) const {
   throw SqlException(primary, sqlite3_errmsg(m_db), systemError);
 }
 
-bool SqlConnection::InTransaction() const {
-  return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0;
-}
+bool SqlConnection::InTransaction() const { return m_db != nullptr && sqlite3_get_autocommit(m_db) == 0; }
 
 void SqlConnection::BeginIfNeeded() {
   if (!m_autoCommit && !InTransaction()) RunSimple("BEGIN;");
@@ -153,8 +152,8 @@ void SqlConnection::Rollback() {
 void SqlConnection::SyncFile() {
   RequireConnected();
   sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr) {
+  if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || file == nullptr ||
+      file->pMethods == nullptr) {
     return;  // nothing was ever written
   }
   const int rc = file->pMethods->xSync(file, SQLITE_SYNC_FULL);
@@ -174,8 +173,8 @@ std::unique_ptr<SqlPreparedStatement> SqlConnection::Borrow(std::string_view tex
   const std::string& key = statement->text;
   sqlite3_stmt* stmt = nullptr;
   const char* tail = nullptr;
-  const int rc = sqlite3_prepare_v3(m_db, key.data(), static_cast<int>(key.size()),
-                                    SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
+  const int rc =
+      sqlite3_prepare_v3(m_db, key.data(), static_cast<int>(key.size()), SQLITE_PREPARE_PERSISTENT, &stmt, &tail);
   if (rc != SQLITE_OK) Raise(rc);
   statement->stmt = stmt;
   if (stmt == nullptr) throw SqlException(SQLITE_MISUSE, "Empty command text.");

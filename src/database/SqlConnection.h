@@ -87,8 +87,7 @@ class SqlConnection {
     using is_transparent = void;
     size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
   };
-  std::unordered_map<std::string, std::vector<std::unique_ptr<SqlPreparedStatement>>, TextHash,
-                     std::equal_to<>>
+  std::unordered_map<std::string, std::vector<std::unique_ptr<SqlPreparedStatement>>, TextHash, std::equal_to<>>
       m_cache;
   size_t m_cachedCount = 0;
 };

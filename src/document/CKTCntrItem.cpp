@@ -2,8 +2,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/XMLValueText.h"
-#include "document/CKTDoc.h"
 #include "classlib/CArchive.h"
+#include "document/CKTDoc.h"
 
 QX_IMPLEMENT_SERIAL(CKTCntrItem, CDocItem, 0)
 
@@ -36,6 +36,4 @@ void CKTCntrItem::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("drawaspect", m_dwDrawAspect);
 }
 
-std::u16string CKTCntrItem::EmbeddingName() const {
-  return u"Embedding " + DecimalText(m_dwItemNumber);
-}
+std::u16string CKTCntrItem::EmbeddingName() const { return u"Embedding " + DecimalText(m_dwItemNumber); }

@@ -10,11 +10,11 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/XMLValueText.h"
-#include "document/CKTCntrItem.h"
 #include "classlib/CException.h"
+#include "classlib/StreamByteSource.h"
+#include "document/CKTCntrItem.h"
 #include "system/File.h"
 #include "system/Paths.h"
-#include "classlib/StreamByteSource.h"
 #include "system/Text.h"
 
 QX_IMPLEMENT_DYNAMIC(CKTDoc, CObject)
@@ -64,8 +64,7 @@ void CKTDocEmptyPageLists::Serialize(CKTDoc&, CArchive& ar, uint16_t pageCount) 
 
 void CKTDocMeasurementList::Serialize(CKTDoc&, CArchive& ar) { m_nNextNumber = ar.ReadLong(); }
 
-void CKTDocMeasurementList::Load(CKTDoc&, const platform::Storage&,
-                                 const std::vector<MeasurementStorage>& storages) {
+void CKTDocMeasurementList::Load(CKTDoc&, const platform::Storage&, const std::vector<MeasurementStorage>& storages) {
   m_storages = storages;
 }
 

@@ -43,6 +43,11 @@
 #include <utility>
 #include <vector>
 
+#include "classlib/CArchive.h"
+#include "classlib/CDocItem.h"
+#include "classlib/CObject.h"
+#include "classlib/CObjectStore.h"
+#include "compoundfile/CompoundFile.h"
 #include "document/CDataSheetSetting.h"
 #include "document/CKTXMLExportDefinition.h"
 #include "document/CLESPDatabase.h"
@@ -53,11 +58,6 @@
 #include "document/CViewOption.h"
 #include "document/CWeightCurve.h"
 #include "document/CXMLClipboardItem.h"
-#include "classlib/CArchive.h"
-#include "classlib/CDocItem.h"
-#include "classlib/CObject.h"
-#include "classlib/CObjectStore.h"
-#include "compoundfile/CompoundFile.h"
 
 class CKTAXMLArchive;
 class CKTCntrItem;
@@ -98,8 +98,7 @@ class CKTDocMeasurements {
   // with distinct numbers. They are loaded from the last to the first; one that fails to load is
   // dropped and the others keep the enumeration order. The root is given for reading only: the
   // measurement storages and their streams open for reading, and nothing is added to the source.
-  virtual void Load(CKTDoc& doc, const platform::Storage& root,
-                    const std::vector<MeasurementStorage>& storages) = 0;
+  virtual void Load(CKTDoc& doc, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) = 0;
   // Releases and deletes every measurement; the next measurement number returns to 0.
   virtual void DeleteContents() = 0;
 
@@ -125,8 +124,7 @@ class CKTDocEmptyPageLists final : public CKTDocPageLists {
 class CKTDocMeasurementList final : public CKTDocMeasurements {
  public:
   void Serialize(CKTDoc& doc, CArchive& ar) override;
-  void Load(CKTDoc& doc, const platform::Storage& root,
-            const std::vector<MeasurementStorage>& storages) override;
+  void Load(CKTDoc& doc, const platform::Storage& root, const std::vector<MeasurementStorage>& storages) override;
   void DeleteContents() override;
 
   int32_t GetNextNumber() const { return m_nNextNumber; }
@@ -202,7 +200,9 @@ class CKTDoc : public CObject {
     std::u16string reason;
   };
   const std::vector<Dropped>& GetDropped() const { return m_dropped; }
-  void AddDropped(std::u16string what, std::u16string reason) { m_dropped.push_back({std::move(what), std::move(reason)}); }
+  void AddDropped(std::u16string what, std::u16string reason) {
+    m_dropped.push_back({std::move(what), std::move(reason)});
+  }
 
   // The "Version" record of a root storage: nothing when there is no such stream.
   static std::optional<int32_t> ReadVersion(const platform::Storage& root);

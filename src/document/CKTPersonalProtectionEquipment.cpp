@@ -2,8 +2,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "document/XMLRecordArrays.h"
 #include "classlib/CArchive.h"
+#include "document/XMLRecordArrays.h"
 
 void CKTPersonalProtectionEquipment::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
@@ -48,6 +48,4 @@ void CKTPPEDatabase::Serialize(CArchive& ar) {
   for (CKTPersonalProtectionEquipment& protector : m_arrPPE) protector.Serialize(ar);
 }
 
-void CKTPPEDatabase::SerializeXML(CKTAXMLArchive& ar) {
-  SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode");
-}
+void CKTPPEDatabase::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, m_arrPPE, "ppearray", "ppenode"); }

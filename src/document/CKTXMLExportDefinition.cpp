@@ -1,9 +1,9 @@
 #include "document/CKTXMLExportDefinition.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "classlib/CArchive.h"
 #include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
-#include "classlib/CArchive.h"
 
 namespace {
 
@@ -139,7 +139,8 @@ std::u16string CKTXMLExportDefinition::Load(const platform::Storage& root) {
   // A damaged definition ends where it breaks; the defaults complete what was read.
   CObjectStore store;
   std::u16string failure;
-  LoadStreamArchive(root, u"XMLExport", store, [this](CArchive& ar) { Serialize(ar); }, &failure);
+  LoadStreamArchive(
+      root, u"XMLExport", store, [this](CArchive& ar) { Serialize(ar); }, &failure);
   return failure;
 }
 

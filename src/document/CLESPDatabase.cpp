@@ -4,10 +4,10 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
-#include "classlib/CArchive.h"
 
 namespace {
 
@@ -192,7 +192,8 @@ void CLESPDatabase::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 bool CLESPDatabase::LoadFromStorage(const platform::Storage& root, CObjectStore& store, std::u16string* failure) {
-  return LoadStreamArchive(root, StreamName(m_nKind), store, [this](CArchive& ar) { Serialize(ar); }, failure);
+  return LoadStreamArchive(
+      root, StreamName(m_nKind), store, [this](CArchive& ar) { Serialize(ar); }, failure);
 }
 
 void CLESPDatabase::RemoveAll() {

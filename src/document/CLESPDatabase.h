@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "archive/KeywordList.h"
-#include "document/CKTPersonalProtectionEquipment.h"
 #include "classlib/CObject.h"
 #include "classlib/CObjectStore.h"
 #include "classlib/ColorRef.h"
 #include "compoundfile/CompoundFile.h"
+#include "document/CKTPersonalProtectionEquipment.h"
 
 class CKTAXMLArchive;
 

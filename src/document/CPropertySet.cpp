@@ -11,8 +11,8 @@
 #include "system/LittleEndian.h"
 #include "system/Text.h"
 
-const platform::Guid FMTID_SummaryInformation{{0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91,
-                                               0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}};
+const platform::Guid FMTID_SummaryInformation{
+    {0xE0, 0x85, 0x9F, 0xF2, 0xF9, 0x4F, 0x68, 0x10, 0xAB, 0x91, 0x08, 0x00, 0x2B, 0x27, 0xB3, 0xD9}};
 
 namespace {
 
@@ -81,9 +81,7 @@ ElementLayout LayoutOf(uint32_t type) {
 }
 
 // Kinds whose 8-bit text is widened when read.
-bool IsConvertedText(uint32_t type) {
-  return type == 8 || (type >= 66 && type <= 69) || type == 73 || type == 74;
-}
+bool IsConvertedText(uint32_t type) { return type == 8 || (type >= 66 && type <= 69) || type == 73 || type == 74; }
 
 // Widens one counted 8-bit text into DWORD n and n characters, the terminator counted.
 void AppendConvertedText(std::vector<uint8_t>& out, std::string_view bytes, unsigned codePage) {
@@ -366,7 +364,8 @@ bool CPropertySection::ReadFromStream(propset::Reader& reader) {
     if (entry[0] != PID_CODEPAGE) continue;
     reader.Seek(sectionStart + entry[1]);
     uint8_t value[6];
-    if (reader.Read(value, sizeof value) && platform::LoadLE32(value) == VT_I2) reader.SetTextCodePage(platform::LoadLE16(value + 4));
+    if (reader.Read(value, sizeof value) && platform::LoadLE32(value) == VT_I2)
+      reader.SetTextCodePage(platform::LoadLE16(value + 4));
     break;
   }
 
@@ -422,8 +421,7 @@ std::vector<uint8_t> StringValue(std::string_view text) {
 
 }  // namespace
 
-CPropertySet::CPropertySet()
-    : m_dwOSVersion((kPlatformVersion & 0xFFFF) | 0x20000), m_clsid(FMTID_SummaryInformation) {
+CPropertySet::CPropertySet() : m_dwOSVersion((kPlatformVersion & 0xFFFF) | 0x20000), m_clsid(FMTID_SummaryInformation) {
   CPropertySection* summary = GetSection(FMTID_SummaryInformation);
   const uint16_t codePage = static_cast<uint16_t>(platform::AnsiCodePage());
   summary->SetProperty(1, {static_cast<uint8_t>(codePage), static_cast<uint8_t>(codePage >> 8)}, VT_I2);

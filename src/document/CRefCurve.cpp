@@ -4,8 +4,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "document/StreamArchive.h"
 #include "classlib/CArchive.h"
+#include "document/StreamArchive.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ constexpr double kBandRatio = 1.99526231497;
 
 bool CRefCurve::LoadFromStream(platform::ByteSource& source, std::u16string* failure) {
   CObjectStore store;
-  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); }, failure);
+  return LoadArchive(
+      source, store, [this](CArchive& ar) { ReadOldFormat(ar); }, failure);
 }
 
 double CRefCurve::BandNumber(double frequency) {

@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "document/CurveStorage.h"
 #include "classlib/ByteSource.h"
 #include "classlib/CObject.h"
+#include "document/CurveStorage.h"
 
 class CKTAXMLArchive;
 

@@ -1,10 +1,10 @@
 #include "document/CResumeTableItem.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "document/StreamArchive.h"
 #include "document/XMLRecordArrays.h"
-#include "classlib/CArchive.h"
 
 namespace {
 
@@ -77,6 +77,7 @@ void CResumeTableDatabase::Serialize(CArchive& ar) {
 }
 
 bool CResumeTableDatabase::LoadCompareTable(const platform::Storage& root, CObjectStore& store,
-                                             std::u16string* failure) {
-  return LoadStreamArchive(root, u"CompareTable", store, [this](CArchive& ar) { Serialize(ar); }, failure);
+                                            std::u16string* failure) {
+  return LoadStreamArchive(
+      root, u"CompareTable", store, [this](CArchive& ar) { Serialize(ar); }, failure);
 }

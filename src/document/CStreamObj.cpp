@@ -4,9 +4,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/XMLValueText.h"
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "document/XMLRecordArrays.h"
-#include "classlib/CArchive.h"
 #include "system/LittleEndian.h"
 
 QX_IMPLEMENT_SERIAL(CStreamObj, CObject, VERSIONABLE_SCHEMA | 0)

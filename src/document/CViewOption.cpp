@@ -44,8 +44,7 @@ void CViewOption::Serialize(CArchive& ar) {
 
   // Old files store the view rectangle at half resolution.
   RECT& rect = read.m_rcLastViewRect;
-  rect = RECT{DoubledLength(rect.left), DoubledLength(rect.top), DoubledLength(rect.right),
-              DoubledLength(rect.bottom)};
+  rect = RECT{DoubledLength(rect.left), DoubledLength(rect.top), DoubledLength(rect.right), DoubledLength(rect.bottom)};
   *this = read;
 }
 

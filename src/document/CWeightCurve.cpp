@@ -1,14 +1,15 @@
 #include "document/CWeightCurve.h"
 
 #include "archive/CKTAXMLArchive.h"
-#include "document/StreamArchive.h"
 #include "classlib/CArchive.h"
+#include "document/StreamArchive.h"
 
 static_assert(sizeof(KT_FPOINT) == 8, "points are stored as two floats");
 
 bool CWeightCurve::LoadFromStream(platform::ByteSource& source, std::u16string* failure) {
   CObjectStore store;
-  return LoadArchive(source, store, [this](CArchive& ar) { ReadOldFormat(ar); }, failure);
+  return LoadArchive(
+      source, store, [this](CArchive& ar) { ReadOldFormat(ar); }, failure);
 }
 
 void CWeightCurve::ReadOldFormat(CArchive& ar) {

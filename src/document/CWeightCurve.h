@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "archive/KTRecords.h"
-#include "document/CurveStorage.h"
 #include "classlib/ByteSource.h"
 #include "classlib/CObject.h"
+#include "document/CurveStorage.h"
 
 class CKTAXMLArchive;
 

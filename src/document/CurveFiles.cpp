@@ -6,10 +6,10 @@
 
 #include "archive/ValueHelpers.h"
 #include "archive/XMLDocumentWriter.h"
+#include "classlib/CFileArchive.h"
 #include "document/CRefCurve.h"
 #include "document/CWeightCurve.h"
 #include "document/SerializeObjectXML.h"
-#include "classlib/CFileArchive.h"
 #include "system/File.h"
 #include "system/Paths.h"
 #include "system/Text.h"

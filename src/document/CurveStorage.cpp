@@ -1,8 +1,8 @@
 #include "document/CurveStorage.h"
 
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "document/StreamArchive.h"
-#include "classlib/CArchive.h"
 
 namespace {
 
@@ -20,7 +20,8 @@ std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std
 bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names) {
   std::vector<std::u16string> read;
   CObjectStore store;
-  if (!LoadStreamArchive(storage, kCurveIndexName, store, [&read](CArchive& ar) { ar.ReadStrings(read); })) return false;
+  if (!LoadStreamArchive(storage, kCurveIndexName, store, [&read](CArchive& ar) { ar.ReadStrings(read); }))
+    return false;
   names = std::move(read);
   return true;
 }
@@ -31,7 +32,8 @@ std::vector<std::u16string> CurveStreamNames(const platform::Storage& storage) {
   ListStorageElements(storage, elements, types);
   std::unordered_set<std::u16string> streams;
   for (size_t i = 0; i < elements.size(); ++i) {
-    if (types[i] == static_cast<uint32_t>(platform::ElementType::Stream)) streams.insert(platform::FoldCase(elements[i]));
+    if (types[i] == static_cast<uint32_t>(platform::ElementType::Stream))
+      streams.insert(platform::FoldCase(elements[i]));
   }
   std::vector<std::u16string> names;
   std::unordered_set<std::u16string> seen;

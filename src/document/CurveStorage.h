@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "classlib/CObjectStore.h"
-#include "compoundfile/CompoundFile.h"
 #include "classlib/StreamByteSource.h"
+#include "compoundfile/CompoundFile.h"
 #include "system/Text.h"
 
 // The curve sub-storage of the root, opened for reading; a missing one is created empty through

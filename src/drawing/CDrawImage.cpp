@@ -3,9 +3,9 @@
 #include <utility>
 
 #include "archive/CKTAXMLArchive.h"
-#include "drawing/DrawObjTypes.h"
 #include "classlib/CArchive.h"
 #include "classlib/CObjectStore.h"
+#include "drawing/DrawObjTypes.h"
 
 QX_IMPLEMENT_SERIAL(CDrawImage, CDrawObj, VERSIONABLE_SCHEMA | 0)
 QX_IMPLEMENT_DYNAMIC(CDrawLegacyPicture, CDrawObj)
@@ -15,14 +15,9 @@ QX_IMPLEMENT_SERIAL(CDrawDIB, CDrawLegacyPicture, VERSIONABLE_SCHEMA | 0)
 void CDrawImage::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   switch (m_nVersion) {
-    case 1:
-      m_nFlags = 0;
-      break;
-    case 2:
-      m_nFlags = ar.ReadLong();
-      break;
-    default:
-      throw CArchiveException(CArchiveException::badIndex);
+    case 1: m_nFlags = 0; break;
+    case 2: m_nFlags = ar.ReadLong(); break;
+    default: throw CArchiveException(CArchiveException::badIndex);
   }
   m_nImageId = ar.ReadLong();
 }
@@ -36,13 +31,9 @@ void CDrawImage::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeDWORD("id", m_nImageId);
 }
 
-void CDrawImage::RemapImageIds(const DrawObjIdMap& ids) {
-  RemapId(m_nImageId, ids);
-}
+void CDrawImage::RemapImageIds(const DrawObjIdMap& ids) { RemapId(m_nImageId, ids); }
 
-void CDrawLegacyPicture::RemapImageIds(const DrawObjIdMap& ids) {
-  RemapId(m_nImageId, ids);
-}
+void CDrawLegacyPicture::RemapImageIds(const DrawObjIdMap& ids) { RemapId(m_nImageId, ids); }
 
 CDrawImage* CDrawLegacyPicture::MakeReplacement(CObjectStore& store) const {
   CDrawImage* image = store.Make<CDrawImage>();

@@ -4,8 +4,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "document/CKTDoc.h"
 #include "classlib/CArchive.h"
+#include "document/CKTDoc.h"
 
 QX_IMPLEMENT_SERIAL(CDrawObj, CObject, VERSIONABLE_SCHEMA | 0)
 

@@ -11,8 +11,8 @@
 #include <cstdint>
 
 #include "archive/WindowsRecords.h"
-#include "drawing/DrawObjIdMap.h"
 #include "classlib/CObject.h"
+#include "drawing/DrawObjIdMap.h"
 
 class CArchive;
 class CKTAXMLArchive;
@@ -21,7 +21,6 @@ class CKTDoc;
 // Numbers every drawing object in construction order; the document's reset sets it back to 0, so
 // the objects of one document are numbered 1, 2, 3, ...
 extern int32_t g_nObjectIdCounter;
-
 
 class CDrawObj : public CObject {
   QX_DECLARE_SERIAL(CDrawObj)

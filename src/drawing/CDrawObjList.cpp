@@ -3,9 +3,9 @@
 #include <unordered_set>
 
 #include "archive/CKTAXMLArchive.h"
+#include "classlib/CArchive.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/DrawObjTypes.h"
-#include "classlib/CArchive.h"
 
 void CDrawObjList::Serialize(CArchive& ar) {
   ar.ReadObjects<CDrawObj>(m_objects, CArchive::NullEntries::Skip);

@@ -1,9 +1,9 @@
 #include "drawing/CDrawOleObj.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "classlib/CArchive.h"
 #include "document/CKTCntrItem.h"
 #include "drawing/DrawObjTypes.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CDrawOleObj, CDrawObj, 0)
 

@@ -1,8 +1,8 @@
 #include "drawing/CDrawPoly.h"
 
 #include "archive/CKTAXMLArchive.h"
-#include "drawing/DrawObjTypes.h"
 #include "classlib/CArchive.h"
+#include "drawing/DrawObjTypes.h"
 
 QX_IMPLEMENT_SERIAL(CDrawPoly, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

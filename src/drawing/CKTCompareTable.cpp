@@ -2,10 +2,10 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "document/XMLRecordArrays.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTCompareTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 
@@ -69,4 +69,3 @@ void CKTCompareTable::SerializeXML(CKTAXMLArchive& ar) {
   SerializeFrameXML(ar, m_borderPen, m_gridPen, m_fill);
   SerializeFontsXML(ar, m_mainFont, m_headerFont, m_titleFont);
 }
-

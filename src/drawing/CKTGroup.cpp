@@ -18,9 +18,7 @@ void CKTGroup::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeInt("group", m_nGroupNumber);
 }
 
-void CKTGroup::RemapImageIds(const DrawObjIdMap& ids) {
-  CDrawObjRemap(DrawObjRemapKind::Image, ids).Remap(*this);
-}
+void CKTGroup::RemapImageIds(const DrawObjIdMap& ids) { CDrawObjRemap(DrawObjRemapKind::Image, ids).Remap(*this); }
 
 void CKTGroup::RemapWeightingIds(const DrawObjIdMap& ids) {
   CDrawObjRemap(DrawObjRemapKind::Weighting, ids).Remap(*this);

@@ -1,8 +1,8 @@
 #include "drawing/CKTHyperLink.h"
 
 #include "archive/CKTAXMLArchive.h"
-#include "drawing/DrawObjTypes.h"
 #include "classlib/CArchive.h"
+#include "drawing/DrawObjTypes.h"
 
 QX_IMPLEMENT_SERIAL(CKTHyperLink, CDrawText, VERSIONABLE_SCHEMA | 0)
 

@@ -2,9 +2,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTLespTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

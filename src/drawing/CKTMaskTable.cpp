@@ -2,8 +2,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "drawing/DrawObjTypes.h"
 #include "classlib/CArchive.h"
+#include "drawing/DrawObjTypes.h"
 
 QX_IMPLEMENT_SERIAL(CKTMaskTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

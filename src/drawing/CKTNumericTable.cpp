@@ -2,9 +2,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
-#include "classlib/CArchive.h"
 #include "system/MessageBox.h"
 
 QX_IMPLEMENT_SERIAL(CKTNumericTable, CDrawObj, VERSIONABLE_SCHEMA | 0)

@@ -2,8 +2,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "drawing/DrawObjTypes.h"
 #include "classlib/CArchive.h"
+#include "drawing/DrawObjTypes.h"
 
 QX_IMPLEMENT_SERIAL(CKTSignal, CDrawObj, VERSIONABLE_SCHEMA | 0)
 
@@ -87,6 +87,4 @@ void CKTSignal::SerializeXML(CKTAXMLArchive& ar) {
   m_font.SerializeXML(ar, "mainfont");
 }
 
-void CKTSignal::RemapImageIds(const DrawObjIdMap& ids) {
-  RemapId(m_dwPictureId, ids);
-}
+void CKTSignal::RemapImageIds(const DrawObjIdMap& ids) { RemapId(m_dwPictureId, ids); }

@@ -2,9 +2,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "drawing/CKTTableLayout.h"
 #include "drawing/DrawObjTypes.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTSpectrumTable, CDrawObj, VERSIONABLE_SCHEMA | 0)
 
@@ -55,8 +55,8 @@ void CKTSpectrumTable::Serialize(CArchive& ar) {
   ReadFonts(ar, m_mainFont, m_headerFont, m_titleFont);
 
   m_nVersion = kNewestVersion;
-  for (int32_t* length : {&m_headerwidth, &m_cellwidth, &m_rowheight1, &m_rowheight2, &m_headerheight,
-                          &m_cellheight, &m_colwidth1, &m_colwidth2, &m_titleheight}) {
+  for (int32_t* length : {&m_headerwidth, &m_cellwidth, &m_rowheight1, &m_rowheight2, &m_headerheight, &m_cellheight,
+                          &m_colwidth1, &m_colwidth2, &m_titleheight}) {
     *length = DoubledLength(*length);
   }
 }

@@ -22,8 +22,7 @@ void ReadTitleFields(CArchive& ar, int32_t& mode, int32_t& height, int32_t& alig
   user = ar.ReadString();
 }
 
-void SerializeTitleFieldsXML(CKTAXMLArchive& ar, int32_t& mode, int32_t& height, int32_t& align,
-                             std::u16string& user) {
+void SerializeTitleFieldsXML(CKTAXMLArchive& ar, int32_t& mode, int32_t& height, int32_t& align, std::u16string& user) {
   ar.SerializeInt("titlemode", mode);
   ar.SerializeInt("titleheight", height);
   ar.SerializeInt("titlealign", align);

@@ -35,8 +35,7 @@ std::string ColumnWidthKey(size_t column);
 // The title fields. Old form: int32 titlemode, titleheight, titlealign, text titleuser.
 // XML: "titlemode", "titleheight", "titlealign" int, "titleuser" text.
 void ReadTitleFields(CArchive& ar, int32_t& mode, int32_t& height, int32_t& align, std::u16string& user);
-void SerializeTitleFieldsXML(CKTAXMLArchive& ar, int32_t& mode, int32_t& height, int32_t& align,
-                             std::u16string& user);
+void SerializeTitleFieldsXML(CKTAXMLArchive& ar, int32_t& mode, int32_t& height, int32_t& align, std::u16string& user);
 // The frame. Old form: border pen, grid pen, fill. XML: "borderpen" + "bordercolor", "gridpen" +
 // "gridcolor", "fill" + the fill colour keys the table gives; without them, the three records
 // alone.

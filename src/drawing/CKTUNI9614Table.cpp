@@ -1,8 +1,8 @@
 #include "drawing/CKTUNI9614Table.h"
 
 #include "archive/CKTAXMLArchive.h"
-#include "drawing/DrawObjTypes.h"
 #include "classlib/CArchive.h"
+#include "drawing/DrawObjTypes.h"
 
 QX_IMPLEMENT_SERIAL(CKTUNI9614Table, CDrawObj, VERSIONABLE_SCHEMA | 0)
 

@@ -4,8 +4,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "drawing/DrawObjTypes.h"
 #include "classlib/CArchive.h"
+#include "drawing/DrawObjTypes.h"
 
 QX_IMPLEMENT_SERIAL(CKTValue, CDrawText, VERSIONABLE_SCHEMA | 0)
 
@@ -83,15 +83,12 @@ void CKTValue::SerializeOldVersion(CArchive& ar, int32_t version) {
         m_nCalcValue = 14;
         m_nGroup = kGroupMovedTo;
         break;
-      case 10:
-        m_nCalcValue = 8;
-        break;
+      case 10: m_nCalcValue = 8; break;
       case 11:
         m_nCalcValue = 15;
         m_nGroup = kGroupMovedTo;
         break;
-      default:
-        break;
+      default: break;
     }
   }
 

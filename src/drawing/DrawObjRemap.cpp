@@ -10,15 +10,9 @@ void CDrawObjRemap::Remap(CDrawObj& obj) {
     return;
   }
   switch (m_kind) {
-    case DrawObjRemapKind::Image:
-      obj.RemapImageIds(m_ids);
-      break;
-    case DrawObjRemapKind::Weighting:
-      obj.RemapWeightingIds(m_ids);
-      break;
-    case DrawObjRemapKind::RefCurve:
-      obj.RemapRefCurveIds(m_ids);
-      break;
+    case DrawObjRemapKind::Image: obj.RemapImageIds(m_ids); break;
+    case DrawObjRemapKind::Weighting: obj.RemapWeightingIds(m_ids); break;
+    case DrawObjRemapKind::RefCurve: obj.RemapRefCurveIds(m_ids); break;
   }
 }
 

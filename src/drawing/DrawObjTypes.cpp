@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "drawing/CDrawObj.h"
 #include "classlib/CObjectStore.h"
+#include "drawing/CDrawObj.h"
 
 namespace {
 

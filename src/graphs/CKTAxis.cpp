@@ -5,11 +5,11 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLValueText.h"
+#include "classlib/CObjectStore.h"
 #include "document/XMLRecordArrays.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTGraph.h"
 #include "graphs/GraphValues.h"
-#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CKTAxis, CObject, VERSIONABLE_SCHEMA | 0)
 QX_IMPLEMENT_SERIAL(CKTColAxis, CKTAxis, VERSIONABLE_SCHEMA | 0)
@@ -22,9 +22,7 @@ constexpr uint16_t kLabelsFromFormat = 0x4000;
 constexpr COLORREF kGridColor = RGB(192, 192, 192);
 
 // The range and scale factors: doubles from version 8 on, widened floats before.
-double ReadRangeValue(CArchive& ar, int32_t version) {
-  return version >= 8 ? ar.ReadDouble() : ReadWidenedFloat(ar);
-}
+double ReadRangeValue(CArchive& ar, int32_t version) { return version >= 8 ? ar.ReadDouble() : ReadWidenedFloat(ar); }
 
 }  // namespace
 

@@ -18,8 +18,8 @@
 #include <string_view>
 #include <vector>
 
-#include "classlib/ColorRef.h"
 #include "classlib/CObject.h"
+#include "classlib/ColorRef.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"
 
@@ -141,7 +141,7 @@ uint32_t LocaleTimeFlag();
 struct LabelFormat {
   std::u16string prefix;  // percent escaping undone
   int32_t decimals = 1;
-  int32_t type = 0;  // 0 "f", 1 "e", 2 "g"
+  int32_t type = 0;       // 0 "f", 1 "e", 2 "g"
   std::u16string suffix;  // percent escaping undone
 };
 LabelFormat ParseLabelFormat(std::u16string_view format);

@@ -5,9 +5,9 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/CKTAXMLDataNode.h"
 #include "archive/ValueHelpers.h"
-#include "graphs/GraphValues.h"
 #include "classlib/CArchive.h"
 #include "classlib/CException.h"
+#include "graphs/GraphValues.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "drawing/DrawObjTypes.h"
-#include "graphs/GraphValues.h"
 #include "classlib/CArchive.h"
 #include "classlib/CObjectStore.h"
+#include "drawing/DrawObjTypes.h"
+#include "graphs/GraphValues.h"
 
 QX_IMPLEMENT_SERIAL(CKTContourMap, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTCMapDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)
@@ -31,9 +31,7 @@ int32_t CKTContourMap::TenthOfWidth() const {
   return WrappingAdd(m_position.right, WrappingNegate(m_position.left)) / 10;
 }
 
-void CKTContourMap::RemapImageIds(const DrawObjIdMap& ids) {
-  RemapId(m_dwImageId, ids);
-}
+void CKTContourMap::RemapImageIds(const DrawObjIdMap& ids) { RemapId(m_dwImageId, ids); }
 
 void CKTContourMap::SerializeKindPart(CArchive& ar) {
   const int32_t version = ReadVersion(ar, 1, kContourMapVersion);

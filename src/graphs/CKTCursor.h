@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "graphs/CKTLink.h"
 #include "classlib/CObject.h"
+#include "graphs/CKTLink.h"
 #include "styles/CKTPen.h"
 
 class CKTAXMLArchive;

@@ -11,9 +11,7 @@ QX_IMPLEMENT_SERIAL(CKTDataSource, CObject, VERSIONABLE_SCHEMA | 0)
 namespace {
 
 // Versions before 13 knew integration codes up to 4 in the high byte; others stand for none.
-uint16_t CleanIntegration(uint16_t integration) {
-  return (integration >> 8) > 4 ? integration & 0xFF : integration;
-}
+uint16_t CleanIntegration(uint16_t integration) { return (integration >> 8) > 4 ? integration & 0xFF : integration; }
 
 // The axis of the graph being read that the curve refers to: the first one read completely with
 // that id. The main axis is not searched.

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "classlib/CObject.h"
 #include "graphs/CKTCursor.h"
 #include "graphs/CKTLink.h"
-#include "classlib/CObject.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"

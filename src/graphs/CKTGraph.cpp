@@ -9,12 +9,12 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLValueText.h"
+#include "classlib/CException.h"
+#include "classlib/CObjectStore.h"
 #include "document/CKTDoc.h"
 #include "document/XMLRecordArrays.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "classlib/CException.h"
-#include "classlib/CObjectStore.h"
 
 QX_IMPLEMENT_SERIAL(CKTGraph, CDrawObj, 0)
 
@@ -33,7 +33,7 @@ int32_t Bit(uint16_t flags, int bit) { return (flags >> bit) & 1; }
 
 int32_t MapOldUnitId(int32_t index) {
   return index >= 0 && index < static_cast<int32_t>(g_OldUnitIdMap.size()) ? g_OldUnitIdMap[static_cast<size_t>(index)]
-                                                                            : g_OldUnitIdMap[0];
+                                                                           : g_OldUnitIdMap[0];
 }
 
 CKTGraph* CurrentGraph(const CArchive& ar) {

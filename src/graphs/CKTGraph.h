@@ -21,11 +21,11 @@
 #include <string_view>
 
 #include "archive/WindowsRecords.h"
+#include "classlib/CArchive.h"
 #include "drawing/CDrawObj.h"
 #include "graphs/CKTAxis.h"
 #include "graphs/CKTDataSource.h"
 #include "graphs/CKTDidascalia.h"
-#include "classlib/CArchive.h"
 #include "styles/CKTFill.h"
 #include "styles/CKTFont.h"
 #include "styles/CKTPen.h"

@@ -2,10 +2,10 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "drawing/DrawObjTypes.h"
-#include "graphs/GraphValues.h"
 #include "classlib/CArchive.h"
 #include "classlib/CObjectStore.h"
+#include "drawing/DrawObjTypes.h"
+#include "graphs/GraphValues.h"
 
 QX_IMPLEMENT_SERIAL(CKTOpenGLGraph, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTOpenGLDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)
@@ -63,9 +63,7 @@ int32_t CKTOpenGLGraph::GetObjectType() const { return DrawObjType::kOpenGLGraph
 
 CKTDataSource* CKTOpenGLGraph::CreateDataSource(CObjectStore& store) { return store.Make<CKTOpenGLDataSource>(); }
 
-void CKTOpenGLGraph::RemapImageIds(const DrawObjIdMap& ids) {
-  RemapId(m_nTextureImageId, ids);
-}
+void CKTOpenGLGraph::RemapImageIds(const DrawObjIdMap& ids) { RemapId(m_nTextureImageId, ids); }
 
 void CKTOpenGLGraph::SerializeKindPart(CArchive& ar) {
   const int32_t version = ReadVersion(ar, 1, 6);

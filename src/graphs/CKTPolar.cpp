@@ -2,10 +2,10 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "drawing/DrawObjTypes.h"
-#include "graphs/GraphValues.h"
 #include "classlib/CArchive.h"
 #include "classlib/CObjectStore.h"
+#include "drawing/DrawObjTypes.h"
+#include "graphs/GraphValues.h"
 
 QX_IMPLEMENT_SERIAL(CKTPolar, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTPolarDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

@@ -1,9 +1,9 @@
 #include "graphs/CKTSonogram.h"
 
 #include "archive/CKTAXMLArchive.h"
+#include "classlib/CArchive.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTSonogram, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTSonoDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

@@ -4,9 +4,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/GraphValues.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CKTSoundIntensityGraph, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTIntensityDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)
@@ -55,8 +55,8 @@ void CKTSoundIntensityGraph::SerializeKindPart(CArchive& ar) {
   const uint32_t flags = ar.ReadDWord();
   m_bBipolar = flags & kBipolar ? 1 : 0;
   m_bVsTime = flags & kVersusTime ? 1 : 0;
-  for (double* range : {&m_dMMinTime, &m_dMMaxTime, &m_dMIntvTime, &m_dMMinLog, &m_dMMaxLog, &m_dMIntvLog,
-                        &m_dMMinLin, &m_dMMaxLin, &m_dMIntvLin}) {
+  for (double* range : {&m_dMMinTime, &m_dMMaxTime, &m_dMIntvTime, &m_dMMinLog, &m_dMMaxLog, &m_dMIntvLog, &m_dMMinLin,
+                        &m_dMMaxLin, &m_dMIntvLin}) {
     *range = ReadWidenedFloat(ar);
   }
   for (double& value : m_dSubMin) value = ReadWidenedFloat(ar);

@@ -1,10 +1,10 @@
 #include "graphs/CKTWaterfall.h"
 
 #include "archive/CKTAXMLArchive.h"
-#include "drawing/DrawObjTypes.h"
-#include "graphs/GraphValues.h"
 #include "classlib/CArchive.h"
 #include "classlib/CObjectStore.h"
+#include "drawing/DrawObjTypes.h"
+#include "graphs/GraphValues.h"
 
 QX_IMPLEMENT_SERIAL(CKTWaterfall, CKTGraph, 0)
 QX_IMPLEMENT_SERIAL(CKTWfallDataSource, CKTDataSource, VERSIONABLE_SCHEMA | 0)

@@ -30,7 +30,8 @@ class AudioTrackRows::RowSource final : public BlobSource {
 
   uint64_t Size() override { return m_track.Converted() ? m_track.m_frames * sizeof(float) : m_track.m_copyBytes; }
   void ReadAt(uint64_t offset, uint8_t* out, size_t size) override {
-    if (offset > Size() || size > Size() - offset) throw SqlException(SQLITE_MISUSE, "A read beyond an audio track's row.");
+    if (offset > Size() || size > Size() - offset)
+      throw SqlException(SQLITE_MISUSE, "A read beyond an audio track's row.");
     if (m_track.Converted()) {
       m_track.ReadChannel(m_channel, offset, out, size);
     } else {
@@ -98,27 +99,33 @@ void AudioTrackRows::SampleReader::ReadChannel(const uint8_t* first, size_t alig
   const float scale = Scale();
   switch (form) {
     case Form::Unsigned8:
-      return EachFrame<1>(first, align, frames, [](const uint8_t* p) { return static_cast<float>(int{p[0]} - 128) * (1.0f / 128.0f); }, store);
+      return EachFrame<1>(
+          first, align, frames, [](const uint8_t* p) { return static_cast<float>(int{p[0]} - 128) * (1.0f / 128.0f); },
+          store);
     case Form::Float32:
-      return EachFrame<4>(first, align, frames, [](const uint8_t* p) { return std::bit_cast<float>(platform::LoadLE32(p)); }, store);
-    case Form::Signed:
-      break;
+      return EachFrame<4>(
+          first, align, frames, [](const uint8_t* p) { return std::bit_cast<float>(platform::LoadLE32(p)); }, store);
+    case Form::Signed: break;
   }
   switch (width) {
     case 2:
-      return EachFrame<2>(first, align, frames, [scale](const uint8_t* p) { return static_cast<float>(Integer2(p)) * scale; }, store);
+      return EachFrame<2>(
+          first, align, frames, [scale](const uint8_t* p) { return static_cast<float>(Integer2(p)) * scale; }, store);
     case 3:
-      return EachFrame<3>(first, align, frames, [scale](const uint8_t* p) { return static_cast<float>(Integer3(p)) * scale; }, store);
+      return EachFrame<3>(
+          first, align, frames, [scale](const uint8_t* p) { return static_cast<float>(Integer3(p)) * scale; }, store);
     default:
-      return EachFrame<4>(first, align, frames, [scale](const uint8_t* p) { return static_cast<float>(Integer4(p)) * scale; }, store);
+      return EachFrame<4>(
+          first, align, frames, [scale](const uint8_t* p) { return static_cast<float>(Integer4(p)) * scale; }, store);
   }
 }
 
 float AudioTrackRows::SampleReader::Peak(const uint8_t* first, size_t align, size_t frames, float peak) const {
   if (form == Form::Float32) {
     // A NaN is never larger: it leaves the peak as it is.
-    EachFrame<4>(first, align, frames, [](const uint8_t* p) { return std::fabs(std::bit_cast<float>(platform::LoadLE32(p))); },
-                 [&peak](size_t, float value) { peak = value > peak ? value : peak; });
+    EachFrame<4>(
+        first, align, frames, [](const uint8_t* p) { return std::fabs(std::bit_cast<float>(platform::LoadLE32(p))); },
+        [&peak](size_t, float value) { peak = value > peak ? value : peak; });
     return peak;
   }
   // The largest magnitude of the integers gives the largest converted value: converting and
@@ -130,14 +137,13 @@ float AudioTrackRows::SampleReader::Peak(const uint8_t* first, size_t align, siz
       most = Magnitude(Extremes<uint8_t, 1>(first, align, frames, [](const uint8_t* p) { return p[0]; }), 128);
       return std::max(peak, static_cast<float>(most) * (1.0f / 128.0f));
     case 2:
-      most = Magnitude(Extremes<int16_t, 2>(first, align, frames, [](const uint8_t* p) { return static_cast<int16_t>(platform::LoadLE16(p)); }), 0);
+      most =
+          Magnitude(Extremes<int16_t, 2>(first, align, frames,
+                                         [](const uint8_t* p) { return static_cast<int16_t>(platform::LoadLE16(p)); }),
+                    0);
       break;
-    case 3:
-      most = Magnitude(Extremes<int32_t, 3>(first, align, frames, Integer3), 0);
-      break;
-    default:
-      most = Magnitude(Extremes<int32_t, 4>(first, align, frames, Integer4), 0);
-      break;
+    case 3: most = Magnitude(Extremes<int32_t, 3>(first, align, frames, Integer3), 0); break;
+    default: most = Magnitude(Extremes<int32_t, 4>(first, align, frames, Integer4), 0); break;
   }
   return std::max(peak, static_cast<float>(most) * Scale());
 }

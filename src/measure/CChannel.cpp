@@ -2,10 +2,10 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CChannel, CObject, VERSIONABLE_SCHEMA | 1)
 
@@ -91,8 +91,7 @@ void CChannel::Serialize(CArchive& ar) {
   m_nVersion = static_cast<int32_t>(version);
   chnameid = version >= 3 ? ar.ReadLong() : 0;
   chname = ar.ReadString();
-  chvalue = version < 5 ? static_cast<double>(static_cast<float>(measure::TextToDouble(chname)))
-                        : ReadWidenedFloat(ar);
+  chvalue = version < 5 ? static_cast<double>(static_cast<float>(measure::TextToDouble(chname))) : ReadWidenedFloat(ar);
   filtertype = ar.ReadWord();
   bandtype = ar.ReadWord();
   if (version < 6 && bandtype > 1) ++bandtype;
@@ -237,6 +236,4 @@ void CChannel::SerializeXML(CKTAXMLArchive& ar) {
   m_arrMisc.SerializeXML(ar);
 }
 
-void CChannelArray::SerializeXML(CKTAXMLArchive& ar) {
-  SerializeObjectArray(ar, *this, "channelarray", "channelnode");
-}
+void CChannelArray::SerializeXML(CKTAXMLArchive& ar) { SerializeObjectArray(ar, *this, "channelarray", "channelnode"); }

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib/CObject.h"
 #include "measure/CKTMask.h"
 #include "measure/CMiscValue.h"
 #include "measure/CValueUnit.h"
-#include "classlib/CObject.h"
 
 class CKTAXMLArchive;
 class CMisure;

@@ -8,8 +8,8 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
-#include "document/XMLRecordArrays.h"
 #include "classlib/CArchive.h"
+#include "document/XMLRecordArrays.h"
 
 QX_IMPLEMENT_SERIAL(CKTMask, CObject, VERSIONABLE_SCHEMA | 0)
 
@@ -141,7 +141,8 @@ void CKTMaskList::MergeSameMasks() {
   std::unordered_map<CKTMask*, IntervalSet> merged;
   for (CKTMask* mask : *this) {
     std::vector<CKTMask*>& bucket = buckets[SameMaskHash(*mask)];
-    const auto same = std::find_if(bucket.begin(), bucket.end(), [mask](const CKTMask* s) { return s->IsSameMask(*mask); });
+    const auto same =
+        std::find_if(bucket.begin(), bucket.end(), [mask](const CKTMask* s) { return s->IsSameMask(*mask); });
     if (same != bucket.end()) {
       merged.try_emplace(*same, **same).first->second.Add(mask->m_nStart, mask->m_nStop);
       continue;

@@ -6,13 +6,13 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLValueText.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchiveException.h"
+#include "classlib/StreamByteSource.h"
+#include "compoundfile/CompoundFile.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/AudioTrackRows.h"
 #include "measure/CMisure.h"
-#include "classlib/ByteSource.h"
-#include "classlib/CArchiveException.h"
-#include "compoundfile/CompoundFile.h"
-#include "classlib/StreamByteSource.h"
 
 namespace {
 
@@ -58,15 +58,31 @@ constexpr uint16_t kFormatFloat = 3;
 // The channel number the analyzer gives a track's first channel; 0 to keep the stored one.
 int32_t TrackChannelNumber(const CMisure& measurement) {
   switch (measurement.anlzid) {
-    case 0: case 1: case 5: case 6: case 7: case 8: case 10: case 14: case 98:
-      return 1;
-    case 2: case 3: case 4: case 9: case 11: case 12: case 13: case 95: case 96: case 97: case 99: {
+    case 0:
+    case 1:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 10:
+    case 14:
+    case 98: return 1;
+    case 2:
+    case 3:
+    case 4:
+    case 9:
+    case 11:
+    case 12:
+    case 13:
+    case 95:
+    case 96:
+    case 97:
+    case 99: {
       int32_t local = 0;
       const CMeasureBlock* block = measurement.m_arrBlocks.FindBlockOfChannel(0, local);
       return measurement.m_arrBlocks.GetChannelCount() == 1 && block && block->nspectra > 1 ? 1 : 0;
     }
-    default:
-      return 0;
+    default: return 0;
   }
 }
 
@@ -161,7 +177,8 @@ std::unique_ptr<AudioTrackRows> CWaveArray::ExtractAudioTrack(const CMisure& mea
     stream->Seek(stored.m_nHeaderSize, platform::SeekOrigin::Set);
     auto rows = std::make_unique<AudioTrackRows>(std::move(stream), stored.format, stored.samplecount);
     if (rows->Converted()) {
-      header1.format = WAVEFORMATEX{kFormatFloat, 1, stored.format.nSamplesPerSec, stored.format.nSamplesPerSec * 4, 4, 32, 0};
+      header1.format =
+          WAVEFORMATEX{kFormatFloat, 1, stored.format.nSamplesPerSec, stored.format.nSamplesPerSec * 4, 4, 32, 0};
       header1.samplecount = rows->Frames();
       header2 = header1;
       if (channel != 0) {

@@ -16,7 +16,7 @@ class CMisure;
 namespace platform {
 class ByteSource;
 class Storage;
-}
+}  // namespace platform
 
 // The sample format of a track: 18 bytes in the old forms.
 struct WAVEFORMATEX {

@@ -7,10 +7,10 @@
 #include <memory>
 #include <vector>
 
-#include "measure/CChannel.h"
-#include "measure/CValueUnit.h"
 #include "classlib/CObject.h"
 #include "compoundfile/CompoundFile.h"
+#include "measure/CChannel.h"
+#include "measure/CValueUnit.h"
 
 class CKTAXMLArchive;
 class CMisure;

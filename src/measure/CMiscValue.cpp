@@ -2,9 +2,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/MeasureValues.h"
-#include "classlib/CArchive.h"
 
 QX_IMPLEMENT_SERIAL(CMiscValue, CObject, VERSIONABLE_SCHEMA | 1)
 
@@ -23,19 +23,14 @@ void CMiscValue::Serialize(CArchive& ar) {
         dw = 0;
       }
       break;
-    case kReal:
-      r = ReadWidenedFloat(ar);
-      break;
+    case kReal: r = ReadWidenedFloat(ar); break;
     case kDWord:
-    case kDWord2:
-      dw = ar.ReadDWord();
-      break;
+    case kDWord2: dw = ar.ReadDWord(); break;
     case kMarker:
       s = ar.ReadString();
       dw = ar.ReadDWord();
       break;
-    default:
-      throw CArchiveException(CArchiveException::badIndex);
+    default: throw CArchiveException(CArchiveException::badIndex);
   }
   if (id == kStandardNameId && s.starts_with(u"EN ISO")) s.erase(0, 3);
 }
@@ -46,30 +41,20 @@ void CMiscValue::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeInt("m", m);
   ar.SerializeText("nm", nm);
   switch (t) {
-    case kText:
-      ar.SerializeText("s", s);
-      break;
-    case kReal:
-      ar.SerializeDouble("r", r);
-      break;
+    case kText: ar.SerializeText("s", s); break;
+    case kReal: ar.SerializeDouble("r", r); break;
     case kDWord:
-    case kDWord2:
-      ar.SerializeDWORD("dw", dw);
-      break;
-    default:
-      break;
+    case kDWord2: ar.SerializeDWORD("dw", dw); break;
+    default: break;
   }
 }
 
 double CMiscValue::GetNumber() const {
   switch (t) {
-    case kText:
-      return measure::TextToDouble(s);
+    case kText: return measure::TextToDouble(s);
     case kDWord:
-    case kDWord2:
-      return static_cast<double>(dw);
-    default:
-      return r;
+    case kDWord2: return static_cast<double>(dw);
+    default: return r;
   }
 }
 

@@ -9,11 +9,11 @@
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
 #include "archive/XMLValueText.h"
+#include "classlib/CArchive.h"
+#include "classlib/StreamByteSource.h"
 #include "database/CQXDBDocument.h"
 #include "database/Checksums.h"
 #include "measure/MeasureValues.h"
-#include "classlib/CArchive.h"
-#include "classlib/StreamByteSource.h"
 #include "system/Text.h"
 #include "system/Time.h"
 
@@ -143,8 +143,8 @@ void ReadSpectrumGroups(CArchive& ar, SpectrumGroups& groups, GuidGroups& guids,
   for (size_t g = 0; g < count; ++g) ReadSpectrumSet(ar, groups[g], guids[g], n);
 }
 
-void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumGroups& groups,
-                               GuidGroups& guids, size_t n) {
+void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumGroups& groups, GuidGroups& guids,
+                               size_t n) {
   const size_t count = ExchangeCount(ar, Key(prefix, "_count"), groups.size());
   if (!ar.IsStoring()) {
     groups.assign(count, SpectrumSet());
@@ -165,9 +165,14 @@ void ExchangeSpectrumSetXML(CKTAXMLArchive& ar, std::string_view prefix, Spectru
 }
 
 std::u16string GetStandardName(int32_t norma, int32_t mode) {
-  static constexpr const char16_t* kAstm[] = {u"ASTM E336 - 08", u"ASTM E966 - 04", u"ASTM E1007 - 04",
-                                              u"ASTM E492 - 09", u"N/A",            u"ASTM E90 - 02",
-                                              u"N/A",            u"N/A"};
+  static constexpr const char16_t* kAstm[] = {u"ASTM E336 - 08",
+                                              u"ASTM E966 - 04",
+                                              u"ASTM E1007 - 04",
+                                              u"ASTM E492 - 09",
+                                              u"N/A",
+                                              u"ASTM E90 - 02",
+                                              u"N/A",
+                                              u"N/A"};
   static constexpr const char16_t* kIso[] = {u"ISO140-4: 1998",   u"ISO140-5: 1998",   u"ISO140-7: 1998",
                                              u"ISO140-6: 1998",   u"ISO140-8: 1997",   u"ISO140-3: 2004",
                                              u"ISO10140-2: 2010", u"ISO10140-3: 2010", u"ISO16283-1: 2014",
@@ -227,8 +232,7 @@ int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, COb
   try {
     // Measurement storages are only ever read.
     m_pStorage = root.OpenStorage(GetStorageName());
-    std::unique_ptr<platform::Stream> stream =
-        m_pStorage ? m_pStorage->OpenStream(u"H") : nullptr;
+    std::unique_ptr<platform::Stream> stream = m_pStorage ? m_pStorage->OpenStream(u"H") : nullptr;
     if (stream) {
       platform::StreamByteSource source(*stream);
       CArchive ar(source, store, this);
@@ -264,17 +268,29 @@ void CMisure::SetChannelUnits() {
     if (!channel) break;
     if (channel->chunit != u"EU") continue;
     switch (anlzid) {
-      case 0: case 1: case 5: case 6: case 7: case 10: case 14: case 98:
-        channel->chunit = u"Pa";
-        break;
-      case 2: case 3: case 4: case 9: case 11: case 12: case 13: case 95: case 96: case 97: case 99:
+      case 0:
+      case 1:
+      case 5:
+      case 6:
+      case 7:
+      case 10:
+      case 14:
+      case 98: channel->chunit = u"Pa"; break;
+      case 2:
+      case 3:
+      case 4:
+      case 9:
+      case 11:
+      case 12:
+      case 13:
+      case 95:
+      case 96:
+      case 97:
+      case 99:
         if (channel->bincount >= 1 && channel->spvalue.unitname != u"dB") channel->chunit = channel->spvalue.unitname;
         break;
-      case 8:
-        channel->chunit = u"m/s2";
-        break;
-      default:
-        break;
+      case 8: channel->chunit = u"m/s2"; break;
+      default: break;
     }
   }
 }
@@ -430,14 +446,21 @@ void CMisure::UpgradeBuildingAcoustics() {
       const double vl = l ? l->GetNumber() : 1.0;
       int32_t z = 0;
       if (ba_isolmode == 9) {
-        if (vi == 1.5 && vk == 1.5) z = 1;
-        else if (vi == 1.0 && vk == 1.0) z = 2;
-        else if (vi == 0.5 && vk == 0.6) z = 3;
+        if (vi == 1.5 && vk == 1.5)
+          z = 1;
+        else if (vi == 1.0 && vk == 1.0)
+          z = 2;
+        else if (vi == 0.5 && vk == 0.6)
+          z = 3;
       } else {
-        if (vi == 1.2 && vk == 1.3 && vl == 1.5) z = 1;
-        else if (vi == 2.0 && vk == 2.1 && vl == 2.4) z = 4;
-        else if (vi == 0.9 && vk == 0.9 && vl == 1.1) z = 2;
-        else if (vi == 0.4 && vk == 0.5 && vl == 0.7) z = 3;
+        if (vi == 1.2 && vk == 1.3 && vl == 1.5)
+          z = 1;
+        else if (vi == 2.0 && vk == 2.1 && vl == 2.4)
+          z = 4;
+        else if (vi == 0.9 && vk == 0.9 && vl == 1.1)
+          z = 2;
+        else if (vi == 0.4 && vk == 0.5 && vl == 0.7)
+          z = 3;
       }
       ba_16283_uncertainty.fill(z);
       if (z == 0) {
@@ -515,8 +538,8 @@ void CMisure::CollectPictureStreams(CObjectStore& store) {
       const uint32_t id = PictureId(element, kPictureKinds[kind]);
       // A picture that cannot be read is left out alone; the measurement still loads.
       const auto leaveOut = [&](std::u16string_view why) {
-        m_dropped.push_back({u"picture " + DecimalText(id) + u" of measurement " + DecimalText(m_nNumber),
-                             std::u16string(why)});
+        m_dropped.push_back(
+            {u"picture " + DecimalText(id) + u" of measurement " + DecimalText(m_nNumber), std::u16string(why)});
       };
       const std::unique_ptr<platform::Stream> stream = storage->OpenStream(element);
       if (!stream) {
@@ -674,7 +697,8 @@ void CMisureArray::Load(CKTDoc& doc, const platform::Storage& root, const std::v
   for (size_t i = storages.size(); i-- > 0;) {
     CMisure* measurement = doc.GetObjectStore().Make<CMisure>(&doc);
     std::u16string failure;
-    if (measurement->LoadMeasurement(root, static_cast<uint32_t>(storages[i].number), doc.GetObjectStore(), &failure) != 0) {
+    if (measurement->LoadMeasurement(root, static_cast<uint32_t>(storages[i].number), doc.GetObjectStore(), &failure) !=
+        0) {
       loaded[i] = measurement;
     } else {
       dropped[i].push_back({u"measurement " + DecimalText(static_cast<uint32_t>(storages[i].number)), failure});

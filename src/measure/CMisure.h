@@ -19,14 +19,14 @@
 #include <vector>
 
 #include "archive/KeywordList.h"
+#include "classlib/CObject.h"
+#include "compoundfile/CompoundFile.h"
 #include "document/CKTDoc.h"
 #include "document/CStreamObj.h"
 #include "measure/CKTMarker.h"
 #include "measure/CKTWAVE_Header.h"
 #include "measure/CMeasureBlock.h"
 #include "measure/CMiscValue.h"
-#include "classlib/CObject.h"
-#include "compoundfile/CompoundFile.h"
 #include "system/Guid.h"
 
 class CKTAXMLArchive;
@@ -127,8 +127,8 @@ class CMisure : public CObject {
   int32_t ba_fsource = 0, ba_fangle = 0, ba_fmethod = 0;
   int32_t ba_coveragefactoriso12999 = 0;
   double ba_uncertainty = 1.0;
-  double ba_mass = 0.0, ba_curing = 0.0, ba_tempsrc = 0.0, ba_temprecv = 0.0, ba_humsrc = 0.0,
-         ba_humrecv = 0.0, ba_pressure = 0.0;
+  double ba_mass = 0.0, ba_curing = 0.0, ba_tempsrc = 0.0, ba_temprecv = 0.0, ba_humsrc = 0.0, ba_humrecv = 0.0,
+         ba_pressure = 0.0;
 
  private:
   bool IsBuilding() const { return type >= 13 && type <= 15; }
@@ -188,8 +188,8 @@ BandRange GetBuildingBandRange(int32_t mode, int32_t range, int32_t banda, int32
 void ReadSpectrumGroups(CArchive& ar, SpectrumGroups& groups, GuidGroups& guids, size_t n);
 void ReadSpectrumSet(CArchive& ar, SpectrumSet& spectra, GuidSet& guids, size_t n);
 // XML: counts as ints, spectra as n floats in binary blocks, GUIDs as 16-byte blocks.
-void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumGroups& groups,
-                               GuidGroups& guids, size_t n);
+void ExchangeSpectrumGroupsXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumGroups& groups, GuidGroups& guids,
+                               size_t n);
 void ExchangeSpectrumSetXML(CKTAXMLArchive& ar, std::string_view prefix, SpectrumSet& spectra, GuidSet& guids,
                             size_t n);
 // The name of a standard: string 33830 + mode for ASTM standards, 34000 + mode for ISO; empty

@@ -33,7 +33,8 @@ std::span<const uint8_t> Bytes(const std::string& text) {
 std::vector<uint8_t> ReadWholeStream(platform::Stream& stream) {
   std::vector<uint8_t> bytes;
   std::vector<uint8_t> piece(kReadPiece);
-  for (size_t got; (got = stream.Read(piece.data(), piece.size())) > 0;) bytes.insert(bytes.end(), piece.data(), piece.data() + got);
+  for (size_t got; (got = stream.Read(piece.data(), piece.size())) > 0;)
+    bytes.insert(bytes.end(), piece.data(), piece.data() + got);
   return bytes;
 }
 
@@ -109,8 +110,7 @@ void CMisure::ExportAudioTracks(CQXDBDocument& db) {
 void CMisure::ExportPictures(CQXDBDocument& db) {
   for (CStreamObj* picture : m_Pictures.m_list) {
     // A picture whose stream is missing or damaged gives no row.
-    const std::optional<std::vector<uint8_t>> bytes =
-        m_pStorage ? picture->ReadPictureData(*m_pStorage) : std::nullopt;
+    const std::optional<std::vector<uint8_t>> bytes = m_pStorage ? picture->ReadPictureData(*m_pStorage) : std::nullopt;
     if (bytes) {
       db.WriteImage(picture->m_nNewID, picture->m_nType, static_cast<int32_t>(m_nNumber), u"", *bytes);
     } else {

@@ -4,9 +4,9 @@
 
 #include "archive/CKTAXMLArchive.h"
 #include "archive/ValueHelpers.h"
+#include "classlib/CArchive.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
-#include "classlib/CArchive.h"
 #include "system/Text.h"
 
 QX_IMPLEMENT_SERIAL(CValueUnit, CObject, VERSIONABLE_SCHEMA | 1)
@@ -72,19 +72,13 @@ int64_t CValueUnit::ItemSize(Place place, bool oldLayout) const {
     case 5:
     case 7:
     case kPackedFloat:
-    case 14:
-      return 8;
+    case 14: return 8;
     case 6:
-    case 8:
-      return 16;
-    case kTime32:
-      return place == Place::Block && !oldLayout ? 8 : 4;
-    case kBytes:
-      return valueid[kItemCount];
-    case kWords:
-      return 2 * int64_t{valueid[kItemCount]};
-    default:
-      return 4;
+    case 8: return 16;
+    case kTime32: return place == Place::Block && !oldLayout ? 8 : 4;
+    case kBytes: return valueid[kItemCount];
+    case kWords: return 2 * int64_t{valueid[kItemCount]};
+    default: return 4;
   }
 }
 

@@ -1,8 +1,8 @@
 #include "measure/MeasureValues.h"
 
+#include <locale.h>
 #include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 #include <utility>
 

@@ -6,7 +6,6 @@
 #include <functional>
 #include <string_view>
 
-
 namespace measure {
 
 // The C runtime's atof of a wide text (in the "C" locale); 0 when it holds no number.

@@ -28,12 +28,16 @@ void AddSearchTag(const SearchTag& tag, KeywordList& keywords) {
 SearchTag AnalyzerTag(int32_t anlzid) {
   if (anlzid >= 5000 && anlzid <= 6000) return {u"soundkeeper"};
   switch (anlzid) {
-    case 0: case 99: return {u"onosokki"};
-    case 3: case 4: return {u"ld2900"};
+    case 0:
+    case 99: return {u"onosokki"};
+    case 3:
+    case 4: return {u"ld2900"};
     case 5: return {u"ld824"};
     case 7: return {u"ld820"};
-    case 8: case 15: return {u"ldhvm"};
-    case 9: case 11: return {u"oros"};
+    case 8:
+    case 15: return {u"ldhvm"};
+    case 9:
+    case 11: return {u"oros"};
     case 10: return {u"cesva"};
     case 13: return {u"samurai"};
     case 14: return {u"ld831"};
@@ -46,15 +50,20 @@ SearchTag AnalyzerTag(int32_t anlzid) {
 
 SearchTag MeasurementTypeTag(int32_t type) {
   switch (type) {
-    case 1: case 22: return {u"rt60"};
+    case 1:
+    case 22: return {u"rt60"};
     case 2: return {u"cross"};
     case 3: return {u"correlation"};
-    case 4: case 5: return {u"frf", 3};
+    case 4:
+    case 5: return {u"frf", 3};
     case 6: return {u"impulse"};
     case 8: return {u"coherence"};
     case 9: return {u"cepstrum"};
-    case 10: case 11: return {u"statistic"};
-    case 13: case 14: case 15: return {u"building"};
+    case 10:
+    case 11: return {u"statistic"};
+    case 13:
+    case 14:
+    case 15: return {u"building"};
     case 16: return {u"soundpower"};
     case 17: return {u"map", 3};
     case 20: return {u"intensity"};
@@ -80,7 +89,8 @@ void AddValueKindTags(const CValueUnit& unit, KeywordList& keywords) {
   switch (unit.GetKind()) {
     case kKindTacho: AddSearchTag({u"tacho"}, keywords); break;
     case kKindSpeed: AddSearchTag({u"speed"}, keywords); break;
-    case kKindWeather: case kKindWeather2: AddSearchTag({u"weather"}, keywords); break;
+    case kKindWeather:
+    case kKindWeather2: AddSearchTag({u"weather"}, keywords); break;
     default: break;
   }
   if (OneOf(unit.unitname, {u"bark", u"soneG", u"soneG/bark", u"phonG", u"phonG/bark", u"acum"})) {

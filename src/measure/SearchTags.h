@@ -12,7 +12,6 @@
 
 class CValueUnit;
 
-
 // A tag with the minimum word length it is added with, or none (an empty text).
 struct SearchTag {
   std::u16string_view text;

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "classlib/ColorRef.h"
 #include "classlib/CObject.h"
+#include "classlib/ColorRef.h"
 
 class CKTAXMLArchive;
 
@@ -43,8 +43,7 @@ class CKTFill : public CKTPattern {
   // The KT_FILL structure under the key, colours included.
   void SerializeXML(CKTAXMLArchive& ar, std::string_view key);
   // The structure, then the fore and back colours again as COLORREF values under their keys.
-  void SerializeXML(CKTAXMLArchive& ar, std::string_view key, std::string_view foreKey,
-                    std::string_view backKey);
+  void SerializeXML(CKTAXMLArchive& ar, std::string_view key, std::string_view foreKey, std::string_view backKey);
 
   COLORREF m_crForeColor{};
   COLORREF m_crBackColor = RGB(255, 255, 255);

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "classlib/ColorRef.h"
 #include "classlib/CObject.h"
+#include "classlib/ColorRef.h"
 
 class CKTAXMLArchive;
 

@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "system/Paths.h"
@@ -33,8 +33,7 @@ int OpenFlags(OpenMode mode) {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0)) {}
+File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -81,8 +80,7 @@ bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
   if (!OpenRegular(path, OpenFlags(mode), mode == OpenMode::CreateNew ? 0600 : 0666)) return false;
   const int lock = share == Share::Exclusive ? LOCK_EX : LOCK_SH;
   // The lock comes before truncation so that a file someone else holds is never emptied.
-  if (::flock(m_fd, lock | LOCK_NB) != 0 ||
-      ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
+  if (::flock(m_fd, lock | LOCK_NB) != 0 || ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK) != 0 ||
       (mode == OpenMode::CreateAlways && ::ftruncate(m_fd, 0) != 0))
     return FailAndClose();
   return true;

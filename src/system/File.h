@@ -10,12 +10,12 @@
 namespace platform {
 
 enum class OpenMode {
-  Read,        // an existing file, read only
-  ReadWrite,   // an existing file
-  OpenAlways,  // read and write, created when missing, never truncated
+  Read,          // an existing file, read only
+  ReadWrite,     // an existing file
+  OpenAlways,    // read and write, created when missing, never truncated
   CreateAlways,  // read and write, created or truncated
-  CreateNew,   // a new file only: fails when anything of that name exists (links are not
-               // followed) and gets mode 0600
+  CreateNew,     // a new file only: fails when anything of that name exists (links are not
+                 // followed) and gets mode 0600
 };
 
 enum class Share { Shared, Exclusive };

@@ -134,9 +134,12 @@ Standing Examine(const std::string& native) {
   standing.present = true;
   standing.link = S_ISLNK(standing.entry.st_mode);
   struct stat target = standing.entry;
-  if (standing.link && ::stat(native.c_str(), &target) != 0) standing.result = ClaimResult::NotRegular;
-  else if (S_ISDIR(target.st_mode)) standing.result = ClaimResult::Folder;
-  else if (!S_ISREG(target.st_mode)) standing.result = ClaimResult::NotRegular;
+  if (standing.link && ::stat(native.c_str(), &target) != 0)
+    standing.result = ClaimResult::NotRegular;
+  else if (S_ISDIR(target.st_mode))
+    standing.result = ClaimResult::Folder;
+  else if (!S_ISREG(target.st_mode))
+    standing.result = ClaimResult::NotRegular;
   return standing;
 }
 

@@ -71,9 +71,9 @@ class FileClaim {
   int Error() const { return m_error; }
 
  private:
-  int m_fd = -1;     // the work file, locked; after Commit the destination
-  int m_old = -1;    // the file that stood at the destination, locked
-  int m_slot = -1;   // where the signal handlers find the work file's name
+  int m_fd = -1;    // the work file, locked; after Commit the destination
+  int m_old = -1;   // the file that stood at the destination, locked
+  int m_slot = -1;  // where the signal handlers find the work file's name
   bool m_committed = false;
   int m_error = 0;
   std::u16string m_path;

@@ -26,8 +26,7 @@ bool OwnEntry(passwd& entry, std::vector<char>& buffer) {
   const long suggested = ::sysconf(_SC_GETPW_R_SIZE_MAX);
   buffer.resize(suggested > 0 ? static_cast<size_t>(suggested) : 16384);
   passwd* found = nullptr;
-  return ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 &&
-         found != nullptr;
+  return ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr;
 }
 
 std::u16string HomeFolder() {

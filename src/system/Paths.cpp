@@ -91,8 +91,10 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries) {
     struct stat info {};
     if (::fstatat(dirFd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       next.entry.isLink = S_ISLNK(info.st_mode);
-      if (!next.entry.isLink) next.entry.type = TypeOf(info);
-      else if (::fstatat(dirFd, name.c_str(), &info, 0) == 0) next.entry.type = TypeOf(info);
+      if (!next.entry.isLink)
+        next.entry.type = TypeOf(info);
+      else if (::fstatat(dirFd, name.c_str(), &info, 0) == 0)
+        next.entry.type = TypeOf(info);
     }
     found.push_back(std::move(next));
     errno = 0;
@@ -100,8 +102,7 @@ bool ListFolder(std::u16string_view path, std::vector<FolderEntry>& entries) {
   const bool complete = errno == 0;
   ::closedir(dir);
   if (!complete) return false;
-  std::sort(found.begin(), found.end(),
-            [](const NativeEntry& a, const NativeEntry& b) { return a.name < b.name; });
+  std::sort(found.begin(), found.end(), [](const NativeEntry& a, const NativeEntry& b) { return a.name < b.name; });
   entries.reserve(found.size());
   for (auto& item : found) entries.push_back(std::move(item.entry));
   return true;

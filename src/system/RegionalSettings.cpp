@@ -37,8 +37,8 @@ RegionalSettings ReadFromProfile(const Profile& profile) {
   if (!value.empty()) settings.shortDatePicture = std::move(value);
   value = profile.GetString(kSection, kTimeFormat);
   if (!value.empty()) settings.timePicture = std::move(value);
-  settings.ansiCodePage = static_cast<unsigned>(
-      profile.GetInt(kSection, kCodePage, static_cast<int32_t>(settings.ansiCodePage)));
+  settings.ansiCodePage =
+      static_cast<unsigned>(profile.GetInt(kSection, kCodePage, static_cast<int32_t>(settings.ansiCodePage)));
   return settings;
 }
 

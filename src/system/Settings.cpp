@@ -83,7 +83,10 @@ bool Unescape(std::u16string_view text, char16_t stop, std::u16string& out, size
     }
     if (++i >= text.size()) return false;
     switch (text[i]) {
-      case u'\\': case u'=': case u'[': case u']': out.push_back(text[i]); break;
+      case u'\\':
+      case u'=':
+      case u'[':
+      case u']': out.push_back(text[i]); break;
       case u'n': out.push_back(u'\n'); break;
       case u'r': out.push_back(u'\r'); break;
       case u'x': {
@@ -251,8 +254,7 @@ bool Store(const std::u16string& path, const Sections& sections) {
   return ok;
 }
 
-const Value* Find(const Sections& sections, std::u16string_view section,
-                  std::u16string_view entry) {
+const Value* Find(const Sections& sections, std::u16string_view section, std::u16string_view entry) {
   for (const Section& s : sections) {
     if (!EqualsNoCase(s.name, UpToNul(section))) continue;
     for (const Value& v : s.values) {
@@ -281,8 +283,7 @@ Value& FindOrAdd(Sections& sections, std::u16string_view section, std::u16string
 }
 
 template <typename Assign>
-bool Update(const std::u16string& path, std::u16string_view section, std::u16string_view entry,
-            Assign assign) {
+bool Update(const std::u16string& path, std::u16string_view section, std::u16string_view entry, Assign assign) {
   Sections sections;
   if (Load(path, sections) != LoadResult::Loaded) return false;
   Value& value = FindOrAdd(sections, section, entry);
@@ -316,8 +317,7 @@ std::u16string Profile::GetString(std::u16string_view section, std::u16string_vi
   return value->text;
 }
 
-int32_t Profile::GetInt(std::u16string_view section, std::u16string_view entry,
-                        int32_t defaultValue) const {
+int32_t Profile::GetInt(std::u16string_view section, std::u16string_view entry, int32_t defaultValue) const {
   Sections sections;
   Load(Path(), sections);
   const Value* value = Find(sections, section, entry);
@@ -325,8 +325,7 @@ int32_t Profile::GetInt(std::u16string_view section, std::u16string_view entry,
   return value->number;
 }
 
-bool Profile::GetBinary(std::u16string_view section, std::u16string_view entry,
-                        std::vector<uint8_t>& bytes) const {
+bool Profile::GetBinary(std::u16string_view section, std::u16string_view entry, std::vector<uint8_t>& bytes) const {
   bytes.clear();
   Sections sections;
   Load(Path(), sections);
@@ -336,8 +335,7 @@ bool Profile::GetBinary(std::u16string_view section, std::u16string_view entry,
   return true;
 }
 
-bool Profile::WriteString(std::u16string_view section, std::u16string_view entry,
-                          std::u16string_view text) {
+bool Profile::WriteString(std::u16string_view section, std::u16string_view entry, std::u16string_view text) {
   return Update(Path(), section, entry, [&](Value& value) {
     value.type = ValueType::String;
     value.text = UpToNul(text);
@@ -351,8 +349,7 @@ bool Profile::WriteInt(std::u16string_view section, std::u16string_view entry, i
   });
 }
 
-bool Profile::WriteBinary(std::u16string_view section, std::u16string_view entry,
-                          std::span<const uint8_t> bytes) {
+bool Profile::WriteBinary(std::u16string_view section, std::u16string_view entry, std::span<const uint8_t> bytes) {
   return Update(Path(), section, entry, [&](Value& value) {
     value.type = ValueType::Binary;
     value.bytes.assign(bytes.begin(), bytes.end());

@@ -28,19 +28,15 @@ class Profile {
   // password is read with its built-in value as the default.
   std::u16string GetString(std::u16string_view section, std::u16string_view entry,
                            std::u16string_view defaultValue = {}) const;
-  int32_t GetInt(std::u16string_view section, std::u16string_view entry,
-                 int32_t defaultValue) const;
+  int32_t GetInt(std::u16string_view section, std::u16string_view entry, int32_t defaultValue) const;
   // False (and the value emptied) when there is no binary value of that name.
-  bool GetBinary(std::u16string_view section, std::u16string_view entry,
-                 std::vector<uint8_t>& value) const;
+  bool GetBinary(std::u16string_view section, std::u16string_view entry, std::vector<uint8_t>& value) const;
 
   // False when the file could not be written; the file is then left as it was. A file that
   // exists but cannot be read is never overwritten.
-  bool WriteString(std::u16string_view section, std::u16string_view entry,
-                   std::u16string_view value);
+  bool WriteString(std::u16string_view section, std::u16string_view entry, std::u16string_view value);
   bool WriteInt(std::u16string_view section, std::u16string_view entry, int32_t value);
-  bool WriteBinary(std::u16string_view section, std::u16string_view entry,
-                   std::span<const uint8_t> value);
+  bool WriteBinary(std::u16string_view section, std::u16string_view entry, std::span<const uint8_t> value);
 
  private:
   std::u16string m_name;

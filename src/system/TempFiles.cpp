@@ -33,8 +33,7 @@ std::u16string TempFolder() {
 std::u16string TempFileName(std::u16string_view folder, std::u16string_view prefix, uint32_t tick,
                             std::u16string_view suffix) {
   char middle[32];
-  std::snprintf(middle, sizeof middle, "_%u_%08X", static_cast<unsigned>(::getpid()),
-                static_cast<unsigned>(tick));
+  std::snprintf(middle, sizeof middle, "_%u_%08X", static_cast<unsigned>(::getpid()), static_cast<unsigned>(tick));
   std::u16string name(folder);
   name += prefix;
   name += Widen(middle);
@@ -42,8 +41,8 @@ std::u16string TempFileName(std::u16string_view folder, std::u16string_view pref
   return name;
 }
 
-std::u16string FreeTempFileName(std::u16string_view folder, std::u16string_view suffix,
-                                std::u16string_view prefix, uint32_t firstTick) {
+std::u16string FreeTempFileName(std::u16string_view folder, std::u16string_view suffix, std::u16string_view prefix,
+                                uint32_t firstTick) {
   uint32_t tick = firstTick;
   for (uint64_t tried = 0; tried < kTickValues; ++tried, ++tick) {
     std::u16string candidate = TempFileName(folder, prefix, tick, suffix);
@@ -52,8 +51,8 @@ std::u16string FreeTempFileName(std::u16string_view folder, std::u16string_view 
   return TempFileName(folder, prefix, firstTick, suffix);
 }
 
-std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view suffix,
-                              std::u16string_view prefix, uint32_t firstTick, File& file) {
+std::u16string CreateTempFile(std::u16string_view folder, std::u16string_view suffix, std::u16string_view prefix,
+                              uint32_t firstTick, File& file) {
   uint32_t tick = firstTick;
   for (uint64_t tried = 0; tried < kTickValues; ++tried, ++tick) {
     std::u16string candidate = TempFileName(folder, prefix, tick, suffix);

@@ -82,10 +82,20 @@ Sequence ReadUtf8(const unsigned char* p, size_t n, size_t i) {
   int extra = 0;
   char32_t cp = 0;
   char32_t min = 0;
-  if (b >= 0xC2 && b <= 0xDF) { extra = 1; cp = b & 0x1F; min = 0x80; }
-  else if (b >= 0xE0 && b <= 0xEF) { extra = 2; cp = b & 0x0F; min = 0x800; }
-  else if (b >= 0xF0 && b <= 0xF4) { extra = 3; cp = b & 0x07; min = 0x10000; }
-  else return {};
+  if (b >= 0xC2 && b <= 0xDF) {
+    extra = 1;
+    cp = b & 0x1F;
+    min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    extra = 2;
+    cp = b & 0x0F;
+    min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    extra = 3;
+    cp = b & 0x07;
+    min = 0x10000;
+  } else
+    return {};
   size_t j = i + 1;
   int got = 0;
   while (got < extra && j < n && (p[j] & 0xC0) == 0x80) {
@@ -155,9 +165,7 @@ std::optional<std::string> Utf16ToSystem(std::u16string_view text) {
   return out;
 }
 
-bool IsKnownCodePage(unsigned codePage) {
-  return codePage == 1250 || codePage == 1251 || codePage == 1252;
-}
+bool IsKnownCodePage(unsigned codePage) { return codePage == 1250 || codePage == 1251 || codePage == 1252; }
 
 std::u16string AnsiToUtf16(std::string_view text, unsigned codePage) {
   const char16_t* high = HighTable(codePage);

@@ -11,16 +11,14 @@ constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
 constexpr int kFirstYear = 1601;
 constexpr int kLastYear = 30827;
 
-constexpr const char16_t* kMonthNames[12] = {
-    u"January", u"February", u"March",     u"April",   u"May",      u"June",
-    u"July",    u"August",   u"September", u"October", u"November", u"December"};
-constexpr const char16_t* kMonthAbbreviations[12] = {u"Jan", u"Feb", u"Mar", u"Apr",
-                                                     u"May", u"Jun", u"Jul", u"Aug",
-                                                     u"Sep", u"Oct", u"Nov", u"Dec"};
+constexpr const char16_t* kMonthNames[12] = {u"January",   u"February", u"March",    u"April",
+                                             u"May",       u"June",     u"July",     u"August",
+                                             u"September", u"October",  u"November", u"December"};
+constexpr const char16_t* kMonthAbbreviations[12] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                     u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
 constexpr const char16_t* kDayNames[7] = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                           u"Thursday", u"Friday", u"Saturday"};
-constexpr const char16_t* kDayAbbreviations[7] = {u"Sun", u"Mon", u"Tue", u"Wed",
-                                                  u"Thu", u"Fri", u"Sat"};
+constexpr const char16_t* kDayAbbreviations[7] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
 constexpr const char16_t* kEra = u"A.D.";
 
 bool FillFromTm(const std::tm& tm, SystemTime& out) {
@@ -131,8 +129,7 @@ uint64_t TimeToFileTime(int64_t seconds) {
 uint32_t TickCount() {
   timespec now{};
   clock_gettime(CLOCK_MONOTONIC, &now);
-  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 +
-                      static_cast<uint64_t>(now.tv_nsec) / 1000000;
+  const uint64_t ms = static_cast<uint64_t>(now.tv_sec) * 1000 + static_cast<uint64_t>(now.tv_nsec) / 1000000;
   return static_cast<uint32_t>(ms);
 }
 
@@ -140,8 +137,7 @@ std::u16string FormatDatePicture(const SystemTime& date, std::u16string_view pic
   const int year = date.year;
   const int month = date.month;
   const int day = date.day;
-  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 ||
-      day > DaysInMonth(year, month)) {
+  if (year < kFirstYear || year > kLastYear || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month)) {
     return {};
   }
   const int weekday = DayOfWeek(year, month, day);
@@ -156,25 +152,29 @@ std::u16string FormatDatePicture(const SystemTime& date, std::u16string_view pic
     const size_t run = RunLength(picture, pos);
     switch (c) {
       case u'd':
-        if (run >= 4) out += kDayNames[weekday];
-        else if (run == 3) out += kDayAbbreviations[weekday];
-        else AppendNumber(out, static_cast<unsigned>(day), static_cast<int>(run));
+        if (run >= 4)
+          out += kDayNames[weekday];
+        else if (run == 3)
+          out += kDayAbbreviations[weekday];
+        else
+          AppendNumber(out, static_cast<unsigned>(day), static_cast<int>(run));
         break;
       case u'M':
-        if (run >= 4) out += kMonthNames[month - 1];
-        else if (run == 3) out += kMonthAbbreviations[month - 1];
-        else AppendNumber(out, static_cast<unsigned>(month), static_cast<int>(run));
+        if (run >= 4)
+          out += kMonthNames[month - 1];
+        else if (run == 3)
+          out += kMonthAbbreviations[month - 1];
+        else
+          AppendNumber(out, static_cast<unsigned>(month), static_cast<int>(run));
         break;
       case u'y':
-        if (run >= 3) AppendNumber(out, static_cast<unsigned>(year), 1);
-        else AppendNumber(out, static_cast<unsigned>(year % 100), static_cast<int>(run));
+        if (run >= 3)
+          AppendNumber(out, static_cast<unsigned>(year), 1);
+        else
+          AppendNumber(out, static_cast<unsigned>(year % 100), static_cast<int>(run));
         break;
-      case u'g':
-        out += kEra;
-        break;
-      default:
-        out.append(run, c);
-        break;
+      case u'g': out += kEra; break;
+      default: out.append(run, c); break;
     }
     pos += run;
   }
@@ -204,12 +204,12 @@ std::u16string FormatTimePicture(const SystemTime& time, std::u16string_view pic
       case u'm': AppendNumber(out, time.minute, digits); break;
       case u's': AppendNumber(out, time.second, digits); break;
       case u't':
-        if (run >= 2) out += morning ? u"AM" : u"PM";
-        else out.push_back(morning ? u'A' : u'P');
+        if (run >= 2)
+          out += morning ? u"AM" : u"PM";
+        else
+          out.push_back(morning ? u'A' : u'P');
         break;
-      default:
-        out.append(run, c);
-        break;
+      default: out.append(run, c); break;
     }
     pos += run;
   }

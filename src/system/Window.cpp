@@ -148,7 +148,8 @@ uint32_t RegisterWindowMessage(std::u16string_view name) {
 
 void EncodePostedMessage(const PostedMessage& message, unsigned char (&record)[kPostedMessageSize]) {
   const auto put = [&record](size_t offset, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) record[offset + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
+    for (int i = 0; i < bytes; ++i)
+      record[offset + static_cast<size_t>(i)] = static_cast<unsigned char>(value >> (8 * i));
   };
   put(0, message.message, 4);
   put(4, 0, 4);

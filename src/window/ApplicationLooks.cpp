@@ -19,12 +19,12 @@ struct Look {
 
 // The managers of the range, each by the Qt style and colours closest to it.
 constexpr Look kLooks[] = {
-    {205, u"", "Fusion", 0, 0, 0, 0},                                       // the library's default
-    {206, u"", "Windows", 0xF7F6F2, 0xEEEDE5, 0x316AC5, 0x000000},          // Office XP
-    {207, u"", "Windows", 0, 0, 0, 0},                                      // Windows
-    {208, u"", "Fusion", 0xE3EFFF, 0xC3DAF9, 0x316AC5, 0x000000},           // Office 2003
-    {209, u"", "Windows", 0xF5F4EA, 0xECE9D8, 0x316AC5, 0x000000},          // Visual Studio 2005
-    {210, u"", "Fusion", 0xE9ECEE, 0xDBE1EB, 0x3399FF, 0x000000},           // Visual Studio 2008
+    {205, u"", "Fusion", 0, 0, 0, 0},                               // the library's default
+    {206, u"", "Windows", 0xF7F6F2, 0xEEEDE5, 0x316AC5, 0x000000},  // Office XP
+    {207, u"", "Windows", 0, 0, 0, 0},                              // Windows
+    {208, u"", "Fusion", 0xE3EFFF, 0xC3DAF9, 0x316AC5, 0x000000},   // Office 2003
+    {209, u"", "Windows", 0xF5F4EA, 0xECE9D8, 0x316AC5, 0x000000},  // Visual Studio 2005
+    {210, u"", "Fusion", 0xE9ECEE, 0xDBE1EB, 0x3399FF, 0x000000},   // Visual Studio 2008
     {215, u"Office 2007 (Blue Style)", "Fusion", 0xDFE9F5, 0xC4D8F0, 0x3C7FB1, 0x15428B},
     {216, u"Office 2007 (Black Style)", "Fusion", 0x535353, 0x3B3B3B, 0x8C8C8C, 0xFFFFFF},
     {217, u"Office 2007 (Silver Style)", "Fusion", 0xEEF0F3, 0xDDE1E7, 0x6E7C91, 0x4C535C},

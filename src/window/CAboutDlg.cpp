@@ -12,7 +12,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About ") + title);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(title + QStringLiteral(", Version 1.0"), this));
-  layout->addWidget(new QLabel(QStringLiteral("Converts documents of the form .qxw into documents of the form .qx3."), this));
+  layout->addWidget(
+      new QLabel(QStringLiteral("Converts documents of the form .qxw into documents of the form .qx3."), this));
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   layout->addWidget(buttons);

@@ -116,7 +116,9 @@ void CConvertFolder::OnBrowseDestination() { Browse(resources::kSelectDestinatio
 void CConvertFolder::accept() {
   DoDataExchange(true);
   if (m_strSourceFolder.empty()) return;
-  if (m_nSameFolder != 0) m_strDestFolder = m_strSourceFolder;
-  else if (m_strDestFolder.empty()) return;
+  if (m_nSameFolder != 0)
+    m_strDestFolder = m_strSourceFolder;
+  else if (m_strDestFolder.empty())
+    return;
   QDialog::accept();
 }

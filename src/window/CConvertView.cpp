@@ -72,7 +72,8 @@ void CConvertView::paintEvent(QPaintEvent*) {
   for (int line = position; line <= last; ++line) {
     const int top = (line - position) * RowHeight();
     painter.drawText(QRect(kTextLeft, top + 1, viewport()->width() - kTextLeft, m_nLineHeight),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, ToQString(Shown(m_lines[static_cast<size_t>(line)])));
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                     ToQString(Shown(m_lines[static_cast<size_t>(line)])));
   }
 }
 

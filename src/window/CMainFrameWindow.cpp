@@ -44,8 +44,8 @@ constexpr std::u16string_view kLookSection = u"Workspace";
 
 // The class library's standard entries of the application menu: the converter handles none of
 // them, so they stay disabled (Exit, handled by the application itself, closes the window).
-constexpr const char16_t* kStandardEntries[] = {u"&New", u"&Open...", u"&Save", u"Save &As...", u"&Print...",
-                                                u"&Undo", u"&Redo"};
+constexpr const char16_t* kStandardEntries[] = {u"&New",      u"&Open...", u"&Save", u"Save &As...",
+                                                u"&Print...", u"&Undo",    u"&Redo"};
 
 // The path without its last four characters (the old extension), then the new extension.
 std::u16string WithNewExtension(std::u16string_view path) {
@@ -124,8 +124,10 @@ int CMainFrameWindow::ShowMessageBox(std::u16string_view text, unsigned type) {
 }
 
 void CMainFrameWindow::ShowWaitCursor(bool show) {
-  if (show) QApplication::setOverrideCursor(Qt::WaitCursor);
-  else QApplication::restoreOverrideCursor();
+  if (show)
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  else
+    QApplication::restoreOverrideCursor();
 }
 
 void CMainFrameWindow::OnCreate() {
@@ -168,7 +170,8 @@ QWidget* CMainFrameWindow::CreateHomeTab() {
     }
   }
   connect(m_commands[ID_CONVERT_DOC], &QAction::triggered, this, [this] { RunCommand([this] { OnConvertFile(); }); });
-  connect(m_commands[ID_CONVERT_DOC2], &QAction::triggered, this, [this] { RunCommand([this] { OnConvertFileTo(); }); });
+  connect(m_commands[ID_CONVERT_DOC2], &QAction::triggered, this,
+          [this] { RunCommand([this] { OnConvertFileTo(); }); });
   connect(m_commands[ID_CONVERT_FOLDERS], &QAction::triggered, this,
           [this] { RunCommand([this] { OnConvertFolders(); }); });
   // "Convert Template" has a handler that does nothing.

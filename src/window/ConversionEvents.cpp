@@ -16,10 +16,8 @@ bool IsInput(const QEvent& event) {
     case QEvent::Shortcut:
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop:
-      return true;
-    default:
-      return event.isInputEvent();
+    case QEvent::Drop: return true;
+    default: return event.isInputEvent();
   }
 }
 

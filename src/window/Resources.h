@@ -34,7 +34,7 @@ constexpr int ID_VIEW_APPLOOK_OFF_2007_BLUE = 215;
 constexpr int ID_VIEW_APPLOOK_WINDOWS_7 = 219;
 constexpr int ID_VIEW_APPLOOK_LAST = 219;
 
-constexpr std::u16string_view kSelectFolderToConvert = u"Select folder to convert";  // string 32755
+constexpr std::u16string_view kSelectFolderToConvert = u"Select folder to convert";     // string 32755
 constexpr std::u16string_view kSelectDestinationFolder = u"Select destination folder";  // string 32765
 
 // The status bar's two panes.

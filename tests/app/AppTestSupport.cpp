@@ -119,7 +119,8 @@ std::string AsanOptionsWithoutLinkOrder() {
 }  // namespace
 
 PreloadedStandIn::PreloadedStandIn(const std::string& name)
-    : m_preload("LD_PRELOAD", StandInPath(name).c_str()), m_asan("ASAN_OPTIONS", AsanOptionsWithoutLinkOrder().c_str()) {}
+    : m_preload("LD_PRELOAD", StandInPath(name).c_str()),
+      m_asan("ASAN_OPTIONS", AsanOptionsWithoutLinkOrder().c_str()) {}
 
 std::vector<platform::PostedMessage> Drain(platform::MessageWindow& window) {
   std::vector<platform::PostedMessage> messages;

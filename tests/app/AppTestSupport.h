@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "system/Window.h"
-#include "support/SealedBlock.h"
 #include "support/Process.h"
+#include "support/SealedBlock.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
+#include "system/Window.h"
 
 namespace apptest {
 

@@ -111,22 +111,20 @@ constexpr const char* kDefaultViewOptionsXml =
 // one padded row of 4 bytes.
 std::string PackedBitmap() {
   std::string bitmap(52, '\0');
-  bitmap[0] = 40;   // header size
-  bitmap[4] = 1;    // width
-  bitmap[8] = 1;    // height
-  bitmap[12] = 1;   // planes
-  bitmap[14] = 8;   // bits per pixel
-  bitmap[20] = 4;   // image size
-  bitmap[32] = 2;   // colours used
+  bitmap[0] = 40;       // header size
+  bitmap[4] = 1;        // width
+  bitmap[8] = 1;        // height
+  bitmap[12] = 1;       // planes
+  bitmap[14] = 8;       // bits per pixel
+  bitmap[20] = 4;       // image size
+  bitmap[32] = 2;       // colours used
   bitmap[44] = '\x7F';  // second colour
-  bitmap[48] = 1;   // the pixel
+  bitmap[48] = 1;       // the pixel
   return bitmap;
 }
 
 // What its row holds: a bitmap file header ("BM", file size 66, bits at 14 + 40 + 2 x 4 = 62).
-std::string BitmapFile() {
-  return std::string("BM\x42\0\0\0\0\0\0\0\x3E\0\0\0", 14) + PackedBitmap();
-}
+std::string BitmapFile() { return std::string("BM\x42\0\0\0\0\0\0\0\x3E\0\0\0", 14) + PackedBitmap(); }
 
 class ConversionStepsTest : public ::testing::Test {
  protected:
@@ -280,11 +278,11 @@ TEST_F(ConversionStepsTest, PicturesGetRowsAndTheObjectsTheirRowIds) {
   CfbWriter cfb;
   const std::vector<PictureForm> pictures = {
       {4, 1, 9, 0x11111111, 11, u" \tSite plan \r\n"},  // a metafile
-      {4, 2, 52, 0x22222222, 12, u"   "},                // a bitmap with a blank name
-      {4, 203, 9, 0x33333333, 13, u"Scan"},              // a TIFF of subtype 2, its stream 3 bytes short
-      {3, 4, 5, 0x44444444, 14, u""},                    // a JPEG of a record without subtype
-      {4, 4, 5, 0x55555555, 15, u" Lost "},              // no stream
-      {4, 9, 5, 0x66666666, 16, u"Odd"},                 // a type without a storage
+      {4, 2, 52, 0x22222222, 12, u"   "},               // a bitmap with a blank name
+      {4, 203, 9, 0x33333333, 13, u"Scan"},             // a TIFF of subtype 2, its stream 3 bytes short
+      {3, 4, 5, 0x44444444, 14, u""},                   // a JPEG of a record without subtype
+      {4, 4, 5, 0x55555555, 15, u" Lost "},             // no stream
+      {4, 9, 5, 0x66666666, 16, u"Odd"},                // a type without a storage
   };
   qxtools::ContentsForm contents;
   contents.pictures = [&](qxtools::ArchiveWriter& w) { qxtools::PictureList(w, 17, pictures); };
@@ -334,7 +332,7 @@ TEST_F(ConversionStepsTest, PicturesGetRowsAndTheObjectsTheirRowIds) {
   const std::vector<CStreamObj*>& records = m_doc.m_Pictures.m_list;
   ASSERT_EQ(records.size(), 6u);
   const std::pair<std::u16string, int32_t> kept[] = {{u"Site plan", 1}, {u"IMG12.bmp", 2}, {u"Scan", 3},
-                                                     {u"IMG14.jpg", 4}, {u" Lost ", -1},     {u"Odd", -1}};
+                                                     {u"IMG14.jpg", 4}, {u" Lost ", -1},   {u"Odd", -1}};
   for (size_t i = 0; i < records.size(); ++i) {
     EXPECT_EQ(records[i]->m_strName, kept[i].first) << i;
     EXPECT_EQ(records[i]->m_nNewID, kept[i].second) << i;
@@ -346,10 +344,12 @@ TEST_F(ConversionStepsTest, PicturesGetRowsAndTheObjectsTheirRowIds) {
                   {"4", "4", "0", "IMG14.jpg", "\xFF\xD8JP\xFF"}}));
   // What did not reach a row is named.
   std::vector<std::u16string> refusals;
-  for (const CQXDBDatabase::Refusal& refusal : m_db.Refusals()) refusals.push_back(refusal.what + u": " + refusal.reason);
-  EXPECT_EQ(refusals, (std::vector<std::u16string>{u"the last 3 of the 9 bytes of picture 13: its stream ends before them",
-                                                   u"picture 15: its stream is missing or damaged",
-                                                   u"picture 16: its stream is missing or damaged"}));
+  for (const CQXDBDatabase::Refusal& refusal : m_db.Refusals())
+    refusals.push_back(refusal.what + u": " + refusal.reason);
+  EXPECT_EQ(refusals,
+            (std::vector<std::u16string>{u"the last 3 of the 9 bytes of picture 13: its stream ends before them",
+                                         u"picture 15: its stream is missing or damaged",
+                                         u"picture 16: its stream is missing or damaged"}));
 }
 
 TEST_F(ConversionStepsTest, CurvesGetRowsInOrderAndGraphsTheirRowIds) {
@@ -408,11 +408,13 @@ TEST_F(ConversionStepsTest, CurvesGetRowsInOrderAndGraphsTheirRowIds) {
                              "\t<name>C</name>\n\t<abbrev>dB(C)</abbrev>\n\t<flag>0</flag>\n\t<points>\n"
                              "\t\t<p>\n\t\t\t<x>0x0000803F</x>\n\t\t\t<y>0x000020C0</y>\n\t\t</p>\n"
                              "\t\t<p>\n\t\t\t<x>0x00000040</x>\n\t\t\t<y>0x00000000</y>\n\t\t</p>\n"
-                             "\t</points>\n" + kXmlTail;
+                             "\t</points>\n" +
+                             kXmlTail;
   const std::string first = std::string(kXmlHead) +
                             "\t<name>A</name>\n\t<abbrev/>\n\t<flag>1</flag>\n\t<points>\n"
                             "\t\t<p>\n\t\t\t<x>0x00002041</x>\n\t\t\t<y>0x0000A041</y>\n\t\t</p>\n"
-                            "\t</points>\n" + kXmlTail;
+                            "\t</points>\n" +
+                            kXmlTail;
   // The set's values are widened from single precision: 30 becomes 29.999999999999996, 31
   // 30.999999999999996, 55 54.99999999999999 and 50 49.99999999999999.
   const std::string reference = std::string(kXmlHead) +
@@ -425,7 +427,8 @@ TEST_F(ConversionStepsTest, CurvesGetRowsInOrderAndGraphsTheirRowIds) {
                                 "\t\t<n>0xFFFFFFFFFFFF3E40</n>\n\t</xvalue>\n"
                                 "\t<yvalue>\n\t\t<n>0xFFFFFFFFFF7F4B40</n>\n"
                                 "\t\t<n>0xFFFFFFFFFFFF4840</n>\n\t</yvalue>\n"
-                                "\t<flag>\n\t\t<n>0</n>\n\t\t<n>1</n>\n\t</flag>\n" + kXmlTail;
+                                "\t<flag>\n\t\t<n>0</n>\n\t\t<n>1</n>\n\t</flag>\n" +
+                                kXmlTail;
   const Rows weights = Query("SELECT QX_ID, QX_Time, QX_Data FROM QX_Weight ORDER BY QX_ID");
   const Rows references = Query("SELECT QX_ID, QX_Time, QX_Data FROM QX_RefCurve ORDER BY QX_ID");
   ASSERT_EQ(weights.size(), 3u);

@@ -3,11 +3,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <spawn.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,12 +25,12 @@
 #include <thread>
 
 #include "AppTestSupport.h"
+#include "compoundfile/CfbFormat.h"
 #include "database/ProtectionBlock.h"
 #include "lib/CfbDamage.h"
-#include "lib/QxwSample.h"
 #include "lib/MeasureForms.h"
+#include "lib/QxwSample.h"
 #include "lib/TableForms.h"
-#include "compoundfile/CfbFormat.h"
 #include "system/KnownFolders.h"
 #include "system/Settings.h"
 #include "system/Text.h"
@@ -52,7 +52,9 @@ constexpr uint32_t kProgress = 0xEC65;
 const std::string kDateTime = R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d )";
 
 std::string LogLinesPattern(const std::string& source, const std::vector<std::string>& between = {}) {
-  std::string pattern = kDateTime + "Start conversion: " + std::regex_replace(source, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") + "\r\n";
+  std::string pattern =
+      kDateTime + "Start conversion: " + std::regex_replace(source, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)") +
+      "\r\n";
   for (const auto& line : between) pattern += kDateTime + line + "\r\n";
   return pattern + kDateTime + R"(End conversion\. Elapsed time: \d+\.\d{3} s)" + "\r\n";
 }
@@ -113,7 +115,8 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   const int64_t end = WallClockSeconds();
   EXPECT_EQ(result.exitCode, 0);
   // The progress counts the pictures, curves, exposure databases and objects of the sample.
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out),
+            "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n");
   EXPECT_EQ(result.err, "");
 
   ASSERT_TRUE(fs::exists(destination));
@@ -122,11 +125,13 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
             (Rows{{"134"}, {"135"}, {"136"}, {"137"}, {"138"}, {"142"}, {"143"}}));
   EXPECT_EQ(Query(destination, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=137"),
             (Rows{{qxtools::PrintOptionBlock(true)}}));
-  EXPECT_EQ(Query(destination, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=138"), (Rows{{qxtools::sample::kViewOptionsXML}}));
+  EXPECT_EQ(Query(destination, "SELECT QX_Data FROM QX_GenericStream WHERE QX_ID=138"),
+            (Rows{{qxtools::sample::kViewOptionsXML}}));
   EXPECT_TRUE(Query(destination, "SELECT name FROM sqlite_master WHERE name='QX_Mask'").empty());
   // The creation time of the sample's summary information, 2003-04-05 06:07:08 UTC, then this
   // conversion's save.
-  const Rows history = Query(destination, "SELECT QX_ID, QX_SaveID, QX_Time, QX_Name FROM QX_SaveHistory ORDER BY QX_ID");
+  const Rows history =
+      Query(destination, "SELECT QX_ID, QX_SaveID, QX_Time, QX_Name FROM QX_SaveHistory ORDER BY QX_ID");
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0], (std::vector<std::string>{"1", "0", "1049522828", "QXWin2"}));
   EXPECT_EQ(history[1][0], "2");
@@ -146,12 +151,13 @@ TEST(Conversion, HostConvertsTheSampleDocument) {
   ASSERT_EQ(archive.size(), 1u);
   // Keywords, each once: the title, the exposure tasks, the measurements' texts and search tags
   // (count, analyzer, audio, octave bands), then the texts of page 2.
-  EXPECT_EQ(std::vector<std::string>(archive[0].begin(), archive[0].begin() + 5),
-            (std::vector<std::string>{folder, "Noise survey (2003).qx3", std::to_string(written.st_size),
-                                      apptest::Utf16Bytes(u"Noise survey 2003 Welding workshop exposure Grinding Forklift "
-                                                 u"driving tacho Main street Calibrated microphone ld831 audio "
-                                                 u"octave Windscreen fitted Site plan Legend"),
-                                      "0"}));
+  EXPECT_EQ(
+      std::vector<std::string>(archive[0].begin(), archive[0].begin() + 5),
+      (std::vector<std::string>{folder, "Noise survey (2003).qx3", std::to_string(written.st_size),
+                                apptest::Utf16Bytes(u"Noise survey 2003 Welding workshop exposure Grinding Forklift "
+                                                    u"driving tacho Main street Calibrated microphone ld831 audio "
+                                                    u"octave Windscreen fitted Site plan Legend"),
+                                "0"}));
   const int64_t created = Number(archive[0][5]);
   const int64_t modified = Number(archive[0][6]);
   EXPECT_EQ(modified, written.st_mtime);
@@ -188,9 +194,9 @@ TEST(Conversion, MeasurementsInTheDocumentsOrder) {
     return qxtools::MeasurementArchive(form);
   };
   qxtools::WriteMeasureDocument(source, {{u"M10/H", measurement(u"Morning", 90)},
-                                             {u"M10/B0/S", std::string(90 * 4, '\0')},
-                                             {u"M2/H", measurement(u"Evening", 60)},
-                                             {u"M2/B0/S", std::string(60 * 4, '\0')}});
+                                         {u"M10/B0/S", std::string(90 * 4, '\0')},
+                                         {u"M2/H", measurement(u"Evening", 60)},
+                                         {u"M2/B0/S", std::string(60 * 4, '\0')}});
 
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
@@ -233,7 +239,8 @@ TEST(Conversion, SecuredOutputThroughARawParentWindow) {
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(apptest::Drain(parent), (std::vector<PostedMessage>{{kProgress, 0, qxtools::sample::kStepCount}, {kProgress, 2, 0}}));
+    EXPECT_EQ(apptest::Drain(parent),
+              (std::vector<PostedMessage>{{kProgress, 0, qxtools::sample::kStepCount}, {kProgress, 2, 0}}));
     EXPECT_EQ(PasswordOfBlock1(destination), run.password);
     EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Status FROM QXD_Archive WHERE QX_Name='" + run.name + ".qx3'"),
               (Rows{{run.status}}));
@@ -269,7 +276,8 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
   cut.AddStream(u"Version", qxtools::VersionRecord(8));
   const CfbLayout layout = cut.Layout();
   std::string bytes = cut.Build();
-  platform::StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(0u) + platform::cfb::ent::kChild, 1000);
+  platform::StoreLE32(reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(0u) + platform::cfb::ent::kChild,
+                      1000);
   testsupport::WriteFile(damaged, bytes);
 
   struct Case {
@@ -342,7 +350,8 @@ TEST(Conversion, PathsThatAreNotUtf8AreUsedByteForByte) {
   // In the catalogue and the 8-bit log the bytes show as any character they cannot hold.
   EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"),
             (Rows{{"r\xEF\xBF\xBDsum\xEF\xBF\xBD.qx3"}}));
-  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/r?sum?.qxw"))))
+  EXPECT_TRUE(
+      std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/r?sum?.qxw"))))
       << apptest::ReadFile(sandbox.LogPath());
 }
 
@@ -406,7 +415,8 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     std::string reason;
   };
   const std::vector<Case> cases = {
-      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; }, "the destination is not a regular file"},
+      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       "the destination is not a regular file"},
       {"socket",
        [](const std::string& p) {
          const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -441,8 +451,8 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
 
     // The log, a text file, is one the host itself refuses.
     const platform::MessageWindow parent;
-    const auto result =
-        c.name == "log" ? RunConverter(parent, source, destination) : RunProgram({apptest::HostPath(), source, destination});
+    const auto result = c.name == "log" ? RunConverter(parent, source, destination)
+                                        : RunProgram({apptest::HostPath(), source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
     EXPECT_EQ(result.out, "");
@@ -641,7 +651,8 @@ TEST(Conversion, TheLogWaitsForItsLockAndNeverFollowsALink) {
   const auto result = RunProgram({apptest::HostPath(), source, destination});
   release.join();
   EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/two lines.qxw"))))
+  EXPECT_TRUE(
+      std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/two lines.qxw"))))
       << apptest::ReadFile(sandbox.LogPath());
 
   // A link is not written through; the conversion goes on without its log.

@@ -265,12 +265,14 @@ TEST(DrawingDocument, HostConvertsPicturesCurvesAndPagesWithTheirReferences) {
                                "\t<name>C</name>\n\t<abbrev/>\n\t<flag>1</flag>\n\t<points>\n"
                                "\t\t<p>\n\t\t\t<x>0x000080BF</x>\n\t\t\t<y>0x000040C0</y>\n\t\t</p>\n"
                                "\t\t<p>\n\t\t\t<x>0x00002041</x>\n\t\t\t<y>0x0000803F</y>\n\t\t</p>\n"
-                               "\t</points>\n" + tail);
+                               "\t</points>\n" +
+                               tail);
   EXPECT_EQ(weights[1][0], "2");
   EXPECT_EQ(weights[1][2], head +
                                "\t<name>Linear</name>\n\t<abbrev>dB</abbrev>\n\t<flag>0</flag>\n\t<points>\n"
                                "\t\t<p>\n\t\t\t<x>0x00004040</x>\n\t\t\t<y>0x00000000</y>\n\t\t</p>\n"
-                               "\t</points>\n" + tail);
+                               "\t</points>\n" +
+                               tail);
   EXPECT_EQ(references[0][0], "1");
   EXPECT_EQ(references[0][2], head +
                                   "\t<name>Night</name>\n\t<abbrev/>\n\t<curvecount>1</curvecount>\n"
@@ -280,7 +282,8 @@ TEST(DrawingDocument, HostConvertsPicturesCurvesAndPagesWithTheirReferences) {
                                   "\t<valuename>\n\t\t<n>Limit</n>\n\t</valuename>\n\t<refvalue/>\n"
                                   "\t<xvalue>\n\t\t<n>0x0000000000002040</n>\n\t</xvalue>\n"
                                   "\t<yvalue>\n\t\t<n>0x0000000000003440</n>\n\t</yvalue>\n"
-                                  "\t<flag>\n\t\t<n>1</n>\n\t</flag>\n" + tail);
+                                  "\t<flag>\n\t\t<n>1</n>\n\t</flag>\n" +
+                                  tail);
   for (const auto& row : {weights[0], weights[1], references[0]}) {
     const int64_t time = std::stoll(row[1]);
     EXPECT_TRUE(start <= time && time <= end) << start << " " << time << " " << end;
@@ -303,11 +306,11 @@ TEST(DrawingDocument, HostConvertsPicturesCurvesAndPagesWithTheirReferences) {
                   {"3", "1", PageXml(1, 0, {8, 9, 14, 15, 16, 19, 20, 21, 22}, {{2, {10, 11, 12, 13}}, {3, {17, 18}}})},
                   {"4", "2", PageXml(1, 0, Range(26, 27 + kFillerRects), {{4, {23, 24, 25}}})}}));
 
-  Rows objects = {{"1", "1", "4"},   {"2", "1", "1"},   {"3", "1", "3"},   {"4", "1", "2"},   {"5", "1", "8"},
-                  {"6", "1", "3"},   {"7", "1", "9"},   {"8", "3", "11"},  {"9", "3", "11"},  {"10", "3", "3"},
-                  {"11", "3", "10"}, {"12", "3", "11"}, {"13", "3", "5"},  {"14", "3", "8"},  {"15", "3", "16"},
-                  {"16", "3", "3"},  {"17", "3", "4"},  {"18", "3", "3"},  {"19", "3", "8"},  {"20", "3", "3"},
-                  {"21", "3", "8"},  {"22", "3", "11"}, {"23", "4", "9"},  {"24", "4", "4"},  {"25", "4", "3"},
+  Rows objects = {{"1", "1", "4"},   {"2", "1", "1"},   {"3", "1", "3"},  {"4", "1", "2"},  {"5", "1", "8"},
+                  {"6", "1", "3"},   {"7", "1", "9"},   {"8", "3", "11"}, {"9", "3", "11"}, {"10", "3", "3"},
+                  {"11", "3", "10"}, {"12", "3", "11"}, {"13", "3", "5"}, {"14", "3", "8"}, {"15", "3", "16"},
+                  {"16", "3", "3"},  {"17", "3", "4"},  {"18", "3", "3"}, {"19", "3", "8"}, {"20", "3", "3"},
+                  {"21", "3", "8"},  {"22", "3", "11"}, {"23", "4", "9"}, {"24", "4", "4"}, {"25", "4", "3"},
                   {"26", "4", "8"},  {"27", "4", "3"}};
   for (int id = 28; id < 28 + kFillerRects; ++id) objects.push_back({std::to_string(id), "4", "1"});
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_PageID, QX_Type FROM QX_DrawObj ORDER BY QX_ID"), objects);
@@ -322,16 +325,30 @@ TEST(DrawingDocument, HostConvertsPicturesCurvesAndPagesWithTheirReferences) {
     std::vector<std::string> values;
   };
   const Expected expected[] = {
-      {1, "text", {"Quarry gate noise"}}, {3, "id", {"1"}},           {5, "group", {"1"}},
+      {1, "text", {"Quarry gate noise"}},
+      {3, "id", {"1"}},
+      {5, "group", {"1"}},
       {6, "id", {"99"}},
-      {7, "refcurveid", {"1"}},           {8, "group", {"1"}},        {8, "calcvalue", {"1"}},
-      {9, "calcvalue", {"0"}},            {10, "id", {"4"}},          {11, "pictureid", {"3"}},
-      {12, "calcvalue", {"3"}},           {14, "group", {"2"}},       {15, "text", {"Archive link"}},
-      {16, "id", {"0"}},                  {17, "text", {"Octave bands"}},
-      {18, "id", {"2"}},                  {19, "group", {"3"}},       {20, "id", {"4"}},
-      {21, "group", {"0"}},               {22, "calcvalue", {"3"}},
-      {23, "refcurveid", {"0"}},          {24, "text", {"Spectrum detail"}},
-      {25, "id", {"1"}},                  {26, "group", {"4"}},
+      {7, "refcurveid", {"1"}},
+      {8, "group", {"1"}},
+      {8, "calcvalue", {"1"}},
+      {9, "calcvalue", {"0"}},
+      {10, "id", {"4"}},
+      {11, "pictureid", {"3"}},
+      {12, "calcvalue", {"3"}},
+      {14, "group", {"2"}},
+      {15, "text", {"Archive link"}},
+      {16, "id", {"0"}},
+      {17, "text", {"Octave bands"}},
+      {18, "id", {"2"}},
+      {19, "group", {"3"}},
+      {20, "id", {"4"}},
+      {21, "group", {"0"}},
+      {22, "calcvalue", {"3"}},
+      {23, "refcurveid", {"0"}},
+      {24, "text", {"Spectrum detail"}},
+      {25, "id", {"1"}},
+      {26, "group", {"4"}},
   };
   const Rows data = Query(destination, "SELECT QX_Data FROM QX_DrawObj ORDER BY QX_ID");
   ASSERT_EQ(data.size(), objects.size());
@@ -348,7 +365,8 @@ TEST(DrawingDocument, HostConvertsPicturesCurvesAndPagesWithTheirReferences) {
   EXPECT_EQ(data[26][0], head +
                              "\t<position>\n\t\t<left>20</left>\n\t\t<top>40</top>\n\t\t<right>60</right>\n"
                              "\t\t<bottom>80</bottom>\n\t</position>\n\t<locked>0</locked>\n\t<flags>0</flags>\n"
-                             "\t<id>1</id>\n" + tail);
+                             "\t<id>1</id>\n" +
+                             tail);
 
   // The title, the exposure task, then the plain texts of the pages (not the hyperlink's), each
   // word once.

@@ -93,7 +93,8 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
       fs::remove(converted.sandbox.LogPath());
       const auto result = RunWithFileSizeLimit(limit / 512, ignored, converted.source, converted.destination);
       EXPECT_EQ(result.exitCode, 1);
-      const std::string line = "Conversion failed: the new document could not be written: disk I/O error (File too large)";
+      const std::string line =
+          "Conversion failed: the new document could not be written: disk I/O error (File too large)";
       EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
       EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
       converted.ExpectUnchanged();
@@ -281,8 +282,8 @@ TEST(ConversionFailure, AFailingSyncOfTheNewDocumentOrItsFolderIsSaidAsItIs) {
   };
   const Case cases[] = {
       {"file", "Conversion failed: the new document could not be written: Input/output error", false},
-      {"folder", "Conversion failed: the new document was written but its folder could not be synced: Input/output error",
-       true},
+      {"folder",
+       "Conversion failed: the new document was written but its folder could not be synced: Input/output error", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.failing);
@@ -330,8 +331,8 @@ TEST(ConversionFailure, AKilledConversionLeavesThePreviousDocumentAndTheNextOneC
     int signal;
   };
   // At the start, among the first rows, further on; interrupted rather than killed.
-  const Case cases[] = {{0, SIGKILL},  {1, SIGKILL}, {2, SIGKILL},  {40, SIGKILL},
-                        {2, SIGTERM},  {2, SIGINT},  {2, SIGHUP}};
+  const Case cases[] = {{0, SIGKILL}, {1, SIGKILL}, {2, SIGKILL}, {40, SIGKILL},
+                        {2, SIGTERM}, {2, SIGINT},  {2, SIGHUP}};
   int conversions = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.messages << " messages, signal " << c.signal);
@@ -423,8 +424,9 @@ TEST(ConversionFailure, ASignalAfterTheRenameEndsTheRunWithTheDocumentWrittenAnd
     EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
     const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(lines[lines.size() - 3], "Conversion failed: the catalogue entry could not be written: database is locked; "
-                                       "the new document was written but not catalogued");
+    EXPECT_EQ(lines[lines.size() - 3],
+              "Conversion failed: the catalogue entry could not be written: database is locked; "
+              "the new document was written but not catalogued");
     EXPECT_TRUE(lines[lines.size() - 2].starts_with("End conversion. Elapsed time: ")) << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(), std::string("Conversion interrupted: SIG") + sigabbrev_np(signal));
   }
@@ -478,11 +480,13 @@ TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSuccee
   const std::vector<std::string> lines = LogLines(apptest::ReadFile(sandbox.LogPath()));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[1], "Not converted: measurement 2: damaged header: archive: unexpected end of file");
-  EXPECT_EQ(lines[2], "Not converted: sample records of measurement 1, block 1 (2 times): NOT NULL constraint failed: "
-                      "__M1_S1.QX_Time");
+  EXPECT_EQ(lines[2],
+            "Not converted: sample records of measurement 1, block 1 (2 times): NOT NULL constraint failed: "
+            "__M1_S1.QX_Time");
   // Infinite times are kept as they are.
-  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Time = 0.5, QX_Time > 1e308, QX_Time < -1e308 FROM __M1_S1 ORDER BY QX_ID"),
-            (Rows{{"1", "1", "0", "0"}, {"3", "0", "1", "0"}, {"4", "0", "0", "1"}}));
+  EXPECT_EQ(
+      Query(destination, "SELECT QX_ID, QX_Time = 0.5, QX_Time > 1e308, QX_Time < -1e308 FROM __M1_S1 ORDER BY QX_ID"),
+      (Rows{{"1", "1", "0", "0"}, {"3", "0", "1", "0"}, {"4", "0", "0", "1"}}));
   EXPECT_EQ(Query(destination, "SELECT count(*) FROM QX_Measure"), (Rows{{"1"}}));
 }
 

@@ -84,7 +84,7 @@ TEST_F(FolderWalk, ConvertsTheTreeIntoTheSameRelativePlaces) {
   EXPECT_FALSE(fs::exists(destination + "/E"));
   EXPECT_FALSE(fs::exists(destination + "/F"));
   EXPECT_EQ(ConvertedSources(m_app), (std::vector<std::string>{m_source + "/A/B/c.qxw", m_source + "/B.QXW",
-                                                              m_source + "/D/d.qxw", m_source + "/a.qxw"}));
+                                                               m_source + "/D/d.qxw", m_source + "/a.qxw"}));
   EXPECT_EQ(m_app.m_nExitCode, 0);
   std::vector<PostedMessage> expected;
   for (int i = 0; i < 4; ++i) {
@@ -114,7 +114,9 @@ TEST_F(FolderWalk, AFailedDocumentSetsTheExitCodeAndTheWalkGoesOn) {
   frame.ConvertFolderTree(u"", true);
   EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"d.qx3"}));
   EXPECT_EQ(std::count_if(m_app.m_arrLogLines.begin(), m_app.m_arrLogLines.end(),
-                          [](const std::u16string& line) { return line.ends_with(u" Conversion failed: not a compound file\r\n"); }),
+                          [](const std::u16string& line) {
+                            return line.ends_with(u" Conversion failed: not a compound file\r\n");
+                          }),
             1);
   EXPECT_EQ(m_app.m_nExitCode, 1);
   EXPECT_EQ(m_app.ExitInstance(), 1);
@@ -138,10 +140,12 @@ TEST_F(FolderWalk, TheDocumentsPicturesGetTheirRowsBeforeThoseOfItsMeasurements)
   // The sample's four pictures (no measurement), then the one picture of each of its two
   // measurements.
   const std::string destination = m_sandbox.Folder("one") + "/a.qx3";
-  m_app.GetMainFrame()->ConvertOneDocument(platform::Utf8ToUtf16(m_source + "/a.qxw"), platform::Utf8ToUtf16(destination));
+  m_app.GetMainFrame()->ConvertOneDocument(platform::Utf8ToUtf16(m_source + "/a.qxw"),
+                                           platform::Utf8ToUtf16(destination));
   EXPECT_EQ(m_app.m_nExitCode, 0);
-  EXPECT_EQ(apptest::Query(destination, "SELECT QX_ID, QX_MeasID FROM QX_Image ORDER BY QX_ID"),
-            (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"3", "0"}, {"4", "0"}, {"5", "1"}, {"6", "2"}}));
+  EXPECT_EQ(
+      apptest::Query(destination, "SELECT QX_ID, QX_MeasID FROM QX_Image ORDER BY QX_ID"),
+      (std::vector<std::vector<std::string>>{{"1", "0"}, {"2", "0"}, {"3", "0"}, {"4", "0"}, {"5", "1"}, {"6", "2"}}));
 }
 
 TEST(LogLines, AreDatedAndReadBackWithoutLineEnds) {
@@ -153,7 +157,8 @@ TEST(LogLines, AreDatedAndReadBackWithoutLineEnds) {
     app.AppendLogLine(u"Start conversion: /d/caf\u00e9.qxw");
     ASSERT_EQ(app.m_arrLogLines.size(), 1u);
     const std::string line = platform::Utf16ToUtf8(app.m_arrLogLines[0]);
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d Start conversion: /d/café\.qxw\r\n)")))
+    EXPECT_TRUE(
+        std::regex_match(line, std::regex(R"(\d\d/\d\d/\d{4} \d\d:\d\d:\d\d Start conversion: /d/café\.qxw\r\n)")))
         << line;
   }
   // The file holds the line in the ANSI code page.

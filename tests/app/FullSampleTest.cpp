@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "compoundfile/CompoundFile.h"
 #include "lib/CfbWriter.h"
 #include "lib/QxwSample.h"
-#include "compoundfile/CompoundFile.h"
 #include "system/Text.h"
 
 namespace {
@@ -139,14 +139,16 @@ TEST(FullSample, ConvertsIntoEveryTable) {
   // tables of 4 records. Generic streams: 3 exposure databases, print options, view options and
   // the 2 protection blocks.
   const std::map<std::string, std::string> expected = {
-      {"QX_Audio", "2"},       {"QX_DrawObj", "44"},     {"QX_GenericStream", "7"}, {"QX_Image", "6"},
-      {"QX_Measure", "2"},     {"QX_Page", "4"},         {"QX_RT60", "0"},          {"QX_RedoCommand", "0"},
-      {"QX_RedoTransact", "0"}, {"QX_RefCurve", "1"},    {"QX_SaveHistory", "2"},   {"QX_UndoCommand", "0"},
-      {"QX_UndoTransact", "0"}, {"QX_Weight", "1"},      {"__M1_S1", "4"},          {"__M1_S2", "4"},
-      {"__M2_S1", "4"},        {"__M2_S2", "4"}};
+      {"QX_Audio", "2"},        {"QX_DrawObj", "44"}, {"QX_GenericStream", "7"}, {"QX_Image", "6"},
+      {"QX_Measure", "2"},      {"QX_Page", "4"},     {"QX_RT60", "0"},          {"QX_RedoCommand", "0"},
+      {"QX_RedoTransact", "0"}, {"QX_RefCurve", "1"}, {"QX_SaveHistory", "2"},   {"QX_UndoCommand", "0"},
+      {"QX_UndoTransact", "0"}, {"QX_Weight", "1"},   {"__M1_S1", "4"},          {"__M1_S2", "4"},
+      {"__M2_S1", "4"},         {"__M2_S2", "4"}};
   EXPECT_EQ(TableRows(destination), expected);
-  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Name FROM QX_Measure ORDER BY QX_ID"), (Rows{{"1", "Run 1"}, {"2", "Run 2"}}));
-  EXPECT_EQ(Query(destination, "SELECT QX_MeasID, count(*) FROM QX_Audio GROUP BY QX_MeasID"), (Rows{{"1", "1"}, {"2", "1"}}));
+  EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Name FROM QX_Measure ORDER BY QX_ID"),
+            (Rows{{"1", "Run 1"}, {"2", "Run 2"}}));
+  EXPECT_EQ(Query(destination, "SELECT QX_MeasID, count(*) FROM QX_Audio GROUP BY QX_MeasID"),
+            (Rows{{"1", "1"}, {"2", "1"}}));
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_Type, QX_MeasID, QX_Name FROM QX_Image ORDER BY QX_ID"),
             (Rows{{"1", "2", "0", "Logo"},
                   {"2", "4", "0", "IMG2.jpg"},
@@ -177,7 +179,8 @@ TEST(FullSample, ConvertsIntoEveryTable) {
 
   // The catalogue's entry: the title's words, the exposure tasks, the measurements' texts and
   // search tags, the texts of page 2; each word once.
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name, QX_Status FROM QXD_Archive"), (Rows{{"Full sample.qx3", "0"}}));
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Name, QX_Status FROM QXD_Archive"),
+            (Rows{{"Full sample.qx3", "0"}}));
   EXPECT_EQ(Keywords(sandbox.CataloguePath()),
             "Full sample Welding workshop exposure Grinding Forklift driving tacho Main street Calibrated microphone "
             "ld831 audio octave Windscreen fitted Site plan survey Legend");
@@ -230,8 +233,10 @@ TEST(FullSample, TheToolWritesTheSizeAskedFor) {
     }
   }
   // The last record of the last block: time 150 / 8 s, count 10 x 3 + 149, bands 3 + 2 + 149.
-  EXPECT_EQ(Query(destination, "SELECT QX_Time, hex(QX_Data) FROM __M3_S3 WHERE QX_ID=150"),
-            (Rows{{"18.75", "B300000000000000" "00001A43" "00001AC3"}}));
+  EXPECT_EQ(Query(destination, "SELECT QX_Time, hex(QX_Data) FROM __M3_S3 WHERE QX_ID=150"), (Rows{{"18.75",
+                                                                                                    "B300000000000000"
+                                                                                                    "00001A43"
+                                                                                                    "00001AC3"}}));
 }
 
 TEST(FullSample, TheToolExplainsItsOptions) {
@@ -239,9 +244,13 @@ TEST(FullSample, TheToolExplainsItsOptions) {
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.starts_with("usage: qxwsample [--measurements N] [--blocks N] [--records N] OUT.qxw\n"))
       << help.out;
-  for (const std::vector<std::string>& wrong : std::vector<std::vector<std::string>>{
-           {}, {"--frames", "2", "x.qxw"}, {"--records", "many", "x.qxw"}, {"--blocks"}, {"a.qxw", "b.qxw"},
-           {"--measurements", "-1", "x.qxw"}}) {
+  for (const std::vector<std::string>& wrong :
+       std::vector<std::vector<std::string>>{{},
+                                             {"--frames", "2", "x.qxw"},
+                                             {"--records", "many", "x.qxw"},
+                                             {"--blocks"},
+                                             {"a.qxw", "b.qxw"},
+                                             {"--measurements", "-1", "x.qxw"}}) {
     std::vector<std::string> arguments = {SamplePath()};
     arguments.insert(arguments.end(), wrong.begin(), wrong.end());
     const auto run = RunProgram(arguments);

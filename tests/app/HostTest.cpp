@@ -178,7 +178,8 @@ TEST(Host, WritesOverNothingButANewDocumentOrAnEmptyFile) {
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
     } else {
-      EXPECT_TRUE(apptest::WithoutHostLines(result.err).starts_with("Conversion failed: the destination is ")) << result.err;
+      EXPECT_TRUE(apptest::WithoutHostLines(result.err).starts_with("Conversion failed: the destination is "))
+          << result.err;
       EXPECT_EQ(fs::symlink_status(destination).type(),
                 c.name == "a FIFO" ? fs::file_type::fifo : fs::file_type::directory);
     }
@@ -221,7 +222,8 @@ TEST(Host, PassesEachPathAbsoluteAndPlain) {
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(here + "/" + c.destination))))
+    EXPECT_TRUE(
+        std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(here + "/" + c.destination))))
         << result.out;
     const std::string added = apptest::ReadFile(sandbox.LogPath()).substr(log.size());
     EXPECT_TRUE(added.find("Start conversion: " + here + "/" + c.source + "\r\n") != std::string::npos) << added;
@@ -245,9 +247,9 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
   const auto first = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(first.exitCode, 0);
   EXPECT_EQ(first.err, "");
-  EXPECT_TRUE(std::regex_match(first.out, std::regex("qxconvert: created the data folder " +
-                                                     RegexEscaped(sandbox.DataFolder()) +
-                                                     "\n" + SampleProgress() + NewDocumentLine(destination))))
+  EXPECT_TRUE(std::regex_match(
+      first.out, std::regex("qxconvert: created the data folder " + RegexEscaped(sandbox.DataFolder()) + "\n" +
+                            SampleProgress() + NewDocumentLine(destination))))
       << first.out;
   // The catalogue and the conversion log are there after the first run.
   EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"), (Rows{{"a.qx3"}}));
@@ -255,8 +257,7 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
 
   const auto second = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(second.out, std::regex(SampleProgress() + NewDocumentLine(destination))))
-      << second.out;
+  EXPECT_TRUE(std::regex_match(second.out, std::regex(SampleProgress() + NewDocumentLine(destination)))) << second.out;
 }
 
 // The conversion runs; without a data folder its catalogue entry cannot be written, which fails it.
@@ -293,11 +294,11 @@ TEST(Host, AFailedConversionShowsThisRunsLinesOfTheConversionLog) {
   const auto result = RunProgram({apptest::HostPath(), bad});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(apptest::WithoutHostLines(result.out), result.out);
-  const std::string explanation = "qxconvert: the conversion failed \\(exit code 1\\)\n"
-                                  "qxconvert: this run's lines of the conversion log " +
-                                  RegexEscaped(sandbox.LogPath()) + ":\n  " + kDateTime + "Start conversion: " +
-                                  RegexEscaped(bad) + "\n(  " + kDateTime + ".*\n)*  " + kDateTime +
-                                  R"(End conversion\. Elapsed time: \d+\.\d{3} s)" + "\n$";
+  const std::string explanation =
+      "qxconvert: the conversion failed \\(exit code 1\\)\n"
+      "qxconvert: this run's lines of the conversion log " +
+      RegexEscaped(sandbox.LogPath()) + ":\n  " + kDateTime + "Start conversion: " + RegexEscaped(bad) + "\n(  " +
+      kDateTime + ".*\n)*  " + kDateTime + R"(End conversion\. Elapsed time: \d+\.\d{3} s)" + "\n$";
   EXPECT_TRUE(std::regex_search(result.err, std::regex(explanation))) << result.err;
   // The converter's own message comes first.
   EXPECT_TRUE(result.err.starts_with(apptest::WithoutHostLines(result.err))) << result.err;
@@ -326,19 +327,26 @@ TEST(Host, AFailedConversionShowsWhatTheLogsGainedInTheUsersCodePage) {
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, "the converter's own message\n"
-                        "qxconvert: the conversion failed (exit code 1)\n"
-                        "qxconvert: this run's lines of the conversion log " + sandbox.LogPath() + ":\n"
-                        "  a line of this run, caf\u00e9\n"
-                        "qxconvert: the SQL error log " + destination + ".log:\n"
-                        "  Main\n"
-                        "  cmd=INSERT, disk full (Native error code=13)\n");
+  EXPECT_EQ(result.err,
+            "the converter's own message\n"
+            "qxconvert: the conversion failed (exit code 1)\n"
+            "qxconvert: this run's lines of the conversion log " +
+                sandbox.LogPath() +
+                ":\n"
+                "  a line of this run, caf\u00e9\n"
+                "qxconvert: the SQL error log " +
+                destination +
+                ".log:\n"
+                "  Main\n"
+                "  cmd=INSERT, disk full (Native error code=13)\n");
 
   // A log that is new is shown whole; a log that gained nothing is not named.
   fs::remove(destination + ".log");
   const auto again = RunProgram({apptest::HostPath(), source});
-  EXPECT_NE(again.err.find("SQL error log " + destination + ".log:\n  Main\n  cmd=INSERT"), std::string::npos) << again.err;
-  const apptest::ScopedEnv quiet("QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/quiet-converter", "exit 1\n").c_str());
+  EXPECT_NE(again.err.find("SQL error log " + destination + ".log:\n  Main\n  cmd=INSERT"), std::string::npos)
+      << again.err;
+  const apptest::ScopedEnv quiet("QX_CONVERTER",
+                                 WriteFakeConverter(sandbox.Root() + "/quiet-converter", "exit 1\n").c_str());
   EXPECT_EQ(RunProgram({apptest::HostPath(), source}).err, "qxconvert: the conversion failed (exit code 1)\n");
 }
 
@@ -346,8 +354,8 @@ TEST(Host, AConverterEndedByASignalIsNamed) {
   apptest::Sandbox sandbox;
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
   testsupport::WriteFile(source, "any");
-  const apptest::ScopedEnv converter(
-      "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/fake-converter", "kill -KILL $$\n").c_str());
+  const apptest::ScopedEnv converter("QX_CONVERTER",
+                                     WriteFakeConverter(sandbox.Root() + "/fake-converter", "kill -KILL $$\n").c_str());
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 137);
   EXPECT_EQ(result.err, "qxconvert: the converter was ended by signal 9 (Killed)\n");
@@ -365,7 +373,8 @@ class HostWithStandIn : public ::testing::Test {
   // Everything in the windows folder.
   std::vector<std::string> WindowFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(m_sandbox.Root() + "/windows")) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(m_sandbox.Root() + "/windows"))
+      names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -468,16 +477,47 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
     std::vector<std::pair<size_t, const char*>> drawn;  // filled cells and the percentage, per drawing
   };
   const Case cases[] = {
-      {"failure mid-way, 30 columns", 30, nullptr, "0 1000 1 100 1 400", true, "1 410 1 500 2 0", 22,
+      {"failure mid-way, 30 columns",
+       30,
+       nullptr,
+       "0 1000 1 100 1 400",
+       true,
+       "1 410 1 500 2 0",
+       22,
        {{0, "  0%"}, {2, " 10%"}, {8, " 40%"}}},
-      {"failure after the last step, 200 columns", 200, nullptr, "0 1000 1 500 1 1000", true, "2 0", 40,
+      {"failure after the last step, 200 columns",
+       200,
+       nullptr,
+       "0 1000 1 500 1 1000",
+       true,
+       "2 0",
+       40,
        {{0, "  0%"}, {20, " 50%"}, {39, " 99%"}}},
-      {"success, 30 columns", 30, nullptr, "0 1000 1 500 1 1000 2 0", false, nullptr, 22,
+      {"success, 30 columns",
+       30,
+       nullptr,
+       "0 1000 1 500 1 1000 2 0",
+       false,
+       nullptr,
+       22,
        {{0, "  0%"}, {11, " 50%"}, {21, " 99%"}, {22, "100%"}}},
-      {"success, 200 columns", 200, nullptr, "0 1000 1 500 1 1000 2 0", false, nullptr, 40,
+      {"success, 200 columns",
+       200,
+       nullptr,
+       "0 1000 1 500 1 1000 2 0",
+       false,
+       nullptr,
+       40,
        {{0, "  0%"}, {20, " 50%"}, {39, " 99%"}, {40, "100%"}}},
       {"too narrow", 17, nullptr, "0 1000 1 500 1 1000 2 0", false, nullptr, 0, {}},
-      {"width from $COLUMNS", 0, "30", "0 1000 1 500 2 0", false, nullptr, 22, {{0, "  0%"}, {11, " 50%"}, {22, "100%"}}},
+      {"width from $COLUMNS",
+       0,
+       "30",
+       "0 1000 1 500 2 0",
+       false,
+       nullptr,
+       22,
+       {{0, "  0%"}, {11, " 50%"}, {22, "100%"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -492,8 +532,7 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
     for (const auto& [filled, percent] : c.drawn)
       bars += "\r[" + std::string(filled, '#') + std::string(c.cells - filled, ' ') + "] " + percent;
     if (!c.fails) {
-      EXPECT_TRUE(result.out.starts_with(bars + (bars.empty() ? "" : "\n") + "qxconvert: new document "))
-          << result.out;
+      EXPECT_TRUE(result.out.starts_with(bars + (bars.empty() ? "" : "\n") + "qxconvert: new document ")) << result.out;
       continue;
     }
     const size_t line = result.out.find(failure);

@@ -12,8 +12,8 @@ namespace {
 TEST(ModelSetup, RegistersTheClassesOfEveryLibrary) {
   CClassRegistry registry;
   RegisterModelClasses(registry);
-  for (std::string_view name : {"CDocItem", "CKTDate", "CKTTime", "CKTFont", "CKTPattern", "CKTFill",
-                                "CKTPenStyle", "CKTPen", "CViewOption"}) {
+  for (std::string_view name :
+       {"CDocItem", "CKTDate", "CKTTime", "CKTFont", "CKTPattern", "CKTFill", "CKTPenStyle", "CKTPen", "CViewOption"}) {
     EXPECT_NE(registry.Find(name), nullptr) << name;
   }
   const size_t registered = registry.Size();

@@ -53,20 +53,35 @@ TEST(PageDocument, HostConvertsPagesOfDrawingObjects) {
   const std::string noGroups = "\t<groupcount>0</groupcount>\n\t<groupid/>\n";
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_PageNumber, QX_Data FROM QX_Page ORDER BY QX_ID"),
             (Rows{{"1", "0",
-                   PageXml(0, 1, Items("objid", {1, 4}) + "\t<groupcount>1</groupcount>\n" + Items("groupid", {1}) +
-                                     Items("group0", {2, 3}))},
+                   PageXml(0, 1,
+                           Items("objid", {1, 4}) + "\t<groupcount>1</groupcount>\n" + Items("groupid", {1}) +
+                               Items("group0", {2, 3}))},
                   {"2", "0", PageXml(1, 1, "\t<objid/>\n" + noGroups)},
                   {"3", "1",
-                   PageXml(0, 0, Items("objid", {5, 6, 9, 10, 11, 12, 13, 14}) + "\t<groupcount>1</groupcount>\n" +
-                                     Items("groupid", {2}) + Items("group0", {7, 8}))},
+                   PageXml(0, 0,
+                           Items("objid", {5, 6, 9, 10, 11, 12, 13, 14}) + "\t<groupcount>1</groupcount>\n" +
+                               Items("groupid", {2}) + Items("group0", {7, 8}))},
                   {"4", "2",
-                   PageXml(0, 0, Items("objid", {16}) + "\t<groupcount>1</groupcount>\n" + Items("groupid", {3}) +
-                                     Items("group0", {15}))}}));
+                   PageXml(0, 0,
+                           Items("objid", {16}) + "\t<groupcount>1</groupcount>\n" + Items("groupid", {3}) +
+                               Items("group0", {15}))}}));
   EXPECT_EQ(Query(destination, "SELECT QX_ID, QX_PageID, QX_Type FROM QX_DrawObj ORDER BY QX_ID"),
-            (Rows{{"1", "1", "4"},   {"2", "1", "1"},   {"3", "1", "2"},   {"4", "1", "8"},
-                  {"5", "3", "11"},  {"6", "3", "11"},  {"7", "3", "5"},   {"8", "3", "3"},
-                  {"9", "3", "8"},   {"10", "3", "16"}, {"11", "3", "10"}, {"12", "3", "3"},
-                  {"13", "3", "8"},  {"14", "3", "1"},  {"15", "4", "4"},  {"16", "4", "8"}}));
+            (Rows{{"1", "1", "4"},
+                  {"2", "1", "1"},
+                  {"3", "1", "2"},
+                  {"4", "1", "8"},
+                  {"5", "3", "11"},
+                  {"6", "3", "11"},
+                  {"7", "3", "5"},
+                  {"8", "3", "3"},
+                  {"9", "3", "8"},
+                  {"10", "3", "16"},
+                  {"11", "3", "10"},
+                  {"12", "3", "3"},
+                  {"13", "3", "8"},
+                  {"14", "3", "1"},
+                  {"15", "4", "4"},
+                  {"16", "4", "8"}}));
   const auto has = [&](int id, const std::string& text) {
     const Rows rows = Query(destination, "SELECT QX_Data FROM QX_DrawObj WHERE QX_ID=" + std::to_string(id));
     return rows.size() == 1 && rows[0][0].find(text) != std::string::npos;
@@ -81,8 +96,7 @@ TEST(PageDocument, HostConvertsPagesOfDrawingObjects) {
   // The legacy picture became a picture of image id 6.
   EXPECT_TRUE(has(12, "\t<id>6</id>\n"));
 
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"),
-            (Rows{{[] {
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT QX_Data FROM QXD_Archive"), (Rows{{[] {
               std::string bytes;
               for (char c : std::string("Pages drawings Measurement report Octave bands")) bytes += {c, '\0'};
               return bytes;

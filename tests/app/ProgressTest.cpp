@@ -57,8 +57,7 @@ TEST(Progress, StepsBeyondTheTotalAreStillPosted) {
   // A new start counts from zero again.
   frame.ReportProgress(32752, 4001);
   for (int i = 0; i < 99; ++i) frame.ReportProgress(1, 0);
-  const std::vector<PostedMessage> expected = {
-      {0xEC65, 0, 50}, {0xEC65, 1, 100}, {0xEC65, 1, 200}, {0xEC65, 0, 2000}};
+  const std::vector<PostedMessage> expected = {{0xEC65, 0, 50}, {0xEC65, 1, 100}, {0xEC65, 1, 200}, {0xEC65, 0, 2000}};
   EXPECT_EQ(apptest::Drain(window), expected);
 }
 
@@ -91,7 +90,8 @@ TEST(Progress, AFailureSendsTheQueuedMessagesFirst) {
   // Steps right after the start wait for the next batch.
   for (int i = 0; i < 200; ++i) frame.ReportProgress(1, 0);
   app.ReportFailure(u"the new document could not be written: disk I/O error (File too large)");
-  EXPECT_EQ(apptest::Drain(window), (std::vector<PostedMessage>{{0xEC65, 0, 1000}, {0xEC65, 1, 100}, {0xEC65, 1, 200}}));
+  EXPECT_EQ(apptest::Drain(window),
+            (std::vector<PostedMessage>{{0xEC65, 0, 1000}, {0xEC65, 1, 100}, {0xEC65, 1, 200}}));
   EXPECT_EQ(app.m_nExitCode, 1);
 }
 
@@ -125,7 +125,8 @@ TEST(Progress, SlowParentGetsEveryMessageInOrder) {
 
   // 1000000 halved nine times is 1953 (divisor 512).
   std::vector<PostedMessage> expected = {{0xEC65, 0, 1953}};
-  for (uint64_t step = 100; step <= kSteps; step += 100) expected.push_back({0xEC65, 1, static_cast<int64_t>(step / 512)});
+  for (uint64_t step = 100; step <= kSteps; step += 100)
+    expected.push_back({0xEC65, 1, static_cast<int64_t>(step / 512)});
   expected.push_back({0xEC65, 2, 0});
   ASSERT_EQ(received.size(), expected.size());
   EXPECT_EQ(received, expected);

@@ -92,8 +92,8 @@ TEST(StartUp, InteractiveRunMigratesTheCurveFiles) {
   std::filesystem::remove(weight + "A.wgtx");
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
   qxtools::WriteSampleDocument(source);
-  RunProgram({apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + source + "3\"",
-              HandleOption(parent.Handle())});
+  RunProgram(
+      {apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + source + "3\"", HandleOption(parent.Handle())});
   EXPECT_FALSE(std::filesystem::exists(weight + "A.wgtx"));
 }
 

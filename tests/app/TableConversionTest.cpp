@@ -30,8 +30,7 @@ using testsupport::DocumentText;
 using Rows = std::vector<std::vector<std::string>>;
 
 // Writes a document of one page per list; the global layer and page list B are empty.
-void WriteTableDocument(const std::string& path,
-                        const std::vector<std::function<void(ArchiveWriter&)>>& pages) {
+void WriteTableDocument(const std::string& path, const std::vector<std::function<void(ArchiveWriter&)>>& pages) {
   qxtools::ContentsForm contents;
   contents.pageCount = static_cast<uint16_t>(pages.size());
   contents.pageLists = [&pages](ArchiveWriter& w, uint16_t) {

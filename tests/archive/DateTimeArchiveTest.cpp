@@ -5,8 +5,8 @@
 #include "archive/ArchiveClasses.h"
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
-#include "lib/ArchiveWriter.h"
 #include "classlib/CArchive.h"
+#include "lib/ArchiveWriter.h"
 
 using qxtools::ArchiveWriter;
 
@@ -38,7 +38,12 @@ TEST(DateTimeArchive, InPlaceImages) {
 
 TEST(DateTimeArchive, ObjectsByClassName) {
   ArchiveWriter w;
-  w.NewObject("CKTDate").Hex("01 02 E8 07").NewObject("CKTTime").Hex("00 00 9F 05").NewObject("CKTDate").Hex("1F 0C FF FF");
+  w.NewObject("CKTDate")
+      .Hex("01 02 E8 07")
+      .NewObject("CKTTime")
+      .Hex("00 00 9F 05")
+      .NewObject("CKTDate")
+      .Hex("1F 0C FF FF");
   Load load(w);
   auto* date = load.ar.ReadObjectAs<CKTDate>();
   auto* time = load.ar.ReadObjectAs<CKTTime>();

@@ -5,9 +5,9 @@
 #include "archive/CKTDate.h"
 #include "archive/CKTTime.h"
 #include "archive/ValueHelpers.h"
+#include "support/TestEnvironment.h"
 #include "system/RegionalSettings.h"
 #include "system/Text.h"
-#include "support/TestEnvironment.h"
 
 // These tests run with TZ=Europe/Rome and their own regional settings.
 namespace {
@@ -23,7 +23,11 @@ class DateTimeText : public ::testing::Test {
 };
 
 TEST_F(DateTimeText, DatesDropErasAndDayNames) {
-  struct Case { std::u16string picture; CKTDate date; std::u16string text; };
+  struct Case {
+    std::u16string picture;
+    CKTDate date;
+    std::u16string text;
+  };
   const Case cases[] = {
       {u"dd/MM/yyyy", CKTDate(2024, 7, 1), u"01/07/2024"},
       {u"dd/MM/yyyy", CKTDate(), u"01/01/1900"},
@@ -44,7 +48,11 @@ TEST_F(DateTimeText, DatesDropErasAndDayNames) {
 }
 
 TEST_F(DateTimeText, TimesEndAtTheLastPictureLetter) {
-  struct Case { std::u16string picture; CKTTime time; std::u16string text; };
+  struct Case {
+    std::u16string picture;
+    CKTTime time;
+    std::u16string text;
+  };
   const Case cases[] = {
       {u"HH:mm:ss", CKTTime(14 * 60 + 5, 9250), u"14:05:09"},
       {u"HH:mm:ss", CKTTime(), u"00:00:00"},
@@ -61,7 +69,11 @@ TEST_F(DateTimeText, TimesEndAtTheLastPictureLetter) {
 }
 
 TEST_F(DateTimeText, FileTimesInLocalTime) {
-  struct Case { std::u16string date, time; uint64_t fileTime; std::u16string text; };
+  struct Case {
+    std::u16string date, time;
+    uint64_t fileTime;
+    std::u16string text;
+  };
   const Case cases[] = {
       {u"dd/MM/yyyy", u"HH:mm:ss", 133643088001234567u, u"01/07/2024 14:00:00"},  // 12:00 UTC
       {u"dddd d MMMM yyyy", u"h:mm tt", 133643088001234567u, u"1 July 2024 2:00 PM"},
@@ -76,7 +88,10 @@ TEST_F(DateTimeText, FileTimesInLocalTime) {
 }
 
 TEST_F(DateTimeText, PicturePartsNameTheLettersInUse) {
-  struct Case { std::u16string date, time; unsigned dateParts, timeParts; };
+  struct Case {
+    std::u16string date, time;
+    unsigned dateParts, timeParts;
+  };
   const Case cases[] = {
       {u"dd/MM/yyyy", u"HH:mm:ss", 14, 7},
       {u"gg yyyy", u"h:mm tt", 3, 11},

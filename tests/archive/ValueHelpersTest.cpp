@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/ArchiveWriter.h"
 #include "classlib/CArchive.h"
+#include "lib/ArchiveWriter.h"
+#include "support/TestEnvironment.h"
 #include "system/Paths.h"
 #include "system/Text.h"
-#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -24,7 +24,10 @@ using testsupport::TempFolder;
 uint64_t Bits(double value) { return std::bit_cast<uint64_t>(value); }
 
 TEST(WidenFloat, GivesTheDocumentedBits) {
-  struct Case { float in; double out; };
+  struct Case {
+    float in;
+    double out;
+  };
   const Case cases[] = {
       {0.0f, 0.0},
       {-0.0f, 0.0},
@@ -59,8 +62,7 @@ double WidenWithPow(float value) {
 }
 
 TEST(WidenFloat, MatchesThePowerFunctionForEveryDecade) {
-  std::vector<float> values = {std::numeric_limits<float>::denorm_min(),
-                               std::numeric_limits<float>::min(),
+  std::vector<float> values = {std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
                                std::numeric_limits<float>::max()};
   for (uint32_t bits = 1; bits < 0x7F800000; bits += 4093) values.push_back(std::bit_cast<float>(bits));
   for (int e = -45; e <= 38; ++e) {
@@ -99,15 +101,19 @@ TEST(WidenFloat, ReadWidenedFloatReadsFourBytesAndWidensThem) {
 
 TEST(ExtractKeywords, KeepsNewLongWordsInOrder) {
   using List = KeywordList;
-  struct Case { List before; std::u16string text; int minimum; List after; };
+  struct Case {
+    List before;
+    std::u16string text;
+    int minimum;
+    List after;
+  };
   const Case cases[] = {
       {{}, u"Noise map (FFT) map, Map", 4, {u"Noise", u"map"}},
       {{}, u" ?'\"/\\<>*|:,;[]{}()\r\n", 4, {}},
       {{}, u"", 4, {}},
       {{}, u"frf fft FRF Fft mapping", 4, {u"frf", u"fft", u"mapping"}},
       {{}, u"path/to\\file.qxw\r\nline", 4, {u"path", u"file.qxw", u"line"}},
-      {{u"\u00c4rger", u"x"}, u"\u00e4rger \u00c4RGER Stra\u00dfe X", 1,
-       {u"\u00c4rger", u"x", u"Stra\u00dfe"}},
+      {{u"\u00c4rger", u"x"}, u"\u00e4rger \u00c4RGER Stra\u00dfe X", 1, {u"\u00c4rger", u"x", u"Stra\u00dfe"}},
       {{u"Noise"}, u"NOISE noise", 4, {u"Noise"}},
       {{}, u"a,,b", 0, {u"a", u"", u"b"}},
   };
@@ -119,7 +125,9 @@ TEST(ExtractKeywords, KeepsNewLongWordsInOrder) {
 }
 
 TEST(Paths, AddBackslashAddsTheSeparator) {
-  struct Case { std::u16string in, out; };
+  struct Case {
+    std::u16string in, out;
+  };
   const Case cases[] = {{u"/data/weight", u"/data/weight/"}, {u"/data/", u"/data/"}, {u"", u"/"}};
   for (const auto& c : cases) {
     std::u16string path = c.in;
@@ -157,13 +165,14 @@ TEST(TempFiles, NamesLieInTheTemporaryFolder) {
 }
 
 TEST(GuidToName, UsesTheStandardTextWithoutBraces) {
-  struct Case { platform::Guid guid; std::u16string text; };
+  struct Case {
+    platform::Guid guid;
+    std::u16string text;
+  };
   const Case cases[] = {
-      {{{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
-         0x0F}},
+      {{{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x0F}},
        u"03020100-0504-0706-0809-0A0B0C0D0E0F"},
-      {{{0x37, 0x35, 0x8A, 0x64, 0x6A, 0x2C, 0x36, 0x42, 0x98, 0x33, 0xBC, 0xA8, 0x4D, 0x7A, 0x5E,
-         0x74}},
+      {{{0x37, 0x35, 0x8A, 0x64, 0x6A, 0x2C, 0x36, 0x42, 0x98, 0x33, 0xBC, 0xA8, 0x4D, 0x7A, 0x5E, 0x74}},
        u"648A3537-2C6A-4236-9833-BCA84D7A5E74"},
       {{}, u"00000000-0000-0000-0000-000000000000"},
   };
@@ -176,7 +185,11 @@ TEST(GuidToName, UsesTheStandardTextWithoutBraces) {
 }
 
 TEST(EscapePercentSigns, DoublesAndUndoesWithinEightyCharacters) {
-  struct Case { std::u16string in; int escape; std::u16string out; };
+  struct Case {
+    std::u16string in;
+    int escape;
+    std::u16string out;
+  };
   const Case cases[] = {
       {u"12%", 1, u"12%%"},
       {u"12%%", 0, u"12%"},

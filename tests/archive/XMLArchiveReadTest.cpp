@@ -46,25 +46,26 @@ TEST(XMLArchiveRead, DataNodesReadTheirWrittenForms) {
   COLORREF color{0xFFFFFFFF};
   int64_t summer = 0;
   uint8_t guid[4] = {};
-  Read("<count>-1</count><flags>4294967295</flags><word>65535</word><byte>255</byte>"
-       "<big>18446744073709551615</big><scale>0x0000803F</scale>"
-       "<level>0x000000000000F03F</level><title>Noise &amp; more _TRSP#@</title>"
-       "<notes>one\ntwo\rthree</notes><color>64,128,255</color>"
-       "<summer>2024/07/01 14:00:00</summer><guid>0x0001ABff</guid>",
-       [&](CKTAXMLArchive& ar) {
-         ar.SerializeInt("count", count);
-         ar.SerializeDWORD("flags", flags);
-         ar.SerializeWORD("word", word);
-         ar.SerializeBYTE("byte", byte);
-         ar.SerializeUInt64("big", big);
-         ar.SerializeFloat("scale", scale);
-         ar.SerializeDouble("level", level);
-         ar.SerializeText("title", title);
-         ar.SerializeText("notes", notes);
-         ar.SerializeColor("color", color);
-         ar.SerializeTime("summer", summer);
-         ar.SerializeBinary("guid", guid, sizeof guid);
-       });
+  Read(
+      "<count>-1</count><flags>4294967295</flags><word>65535</word><byte>255</byte>"
+      "<big>18446744073709551615</big><scale>0x0000803F</scale>"
+      "<level>0x000000000000F03F</level><title>Noise &amp; more _TRSP#@</title>"
+      "<notes>one\ntwo\rthree</notes><color>64,128,255</color>"
+      "<summer>2024/07/01 14:00:00</summer><guid>0x0001ABff</guid>",
+      [&](CKTAXMLArchive& ar) {
+        ar.SerializeInt("count", count);
+        ar.SerializeDWORD("flags", flags);
+        ar.SerializeWORD("word", word);
+        ar.SerializeBYTE("byte", byte);
+        ar.SerializeUInt64("big", big);
+        ar.SerializeFloat("scale", scale);
+        ar.SerializeDouble("level", level);
+        ar.SerializeText("title", title);
+        ar.SerializeText("notes", notes);
+        ar.SerializeColor("color", color);
+        ar.SerializeTime("summer", summer);
+        ar.SerializeBinary("guid", guid, sizeof guid);
+      });
   EXPECT_EQ(count, -1);
   EXPECT_EQ(flags, 4294967295u);
   EXPECT_EQ(word, 65535);
@@ -88,7 +89,7 @@ TEST(XMLArchiveRead, OddTextsKeepOrResetValuesAsTheirKindSays) {
   };
   const Case cases[] = {
       {"<c>300,1,2</c><t>1969/12/31 23:59:59</t>", RGB(44, 1, 2), 31532399},  // 1969 reads as 1970
-      {"<c>1,2</c><t>2024/07/01 14:00</t>", COLORREF{}, 0},                  // too few numbers
+      {"<c>1,2</c><t>2024/07/01 14:00</t>", COLORREF{}, 0},                   // too few numbers
       {"<c>red</c><t/>", COLORREF{}, 0},
   };
   for (const Case& c : cases) {
@@ -120,14 +121,12 @@ TEST(XMLArchiveRead, OddTextsKeepOrResetValuesAsTheirKindSays) {
 
 TEST(XMLArchiveRead, TimeFieldsOutOfRangeAreRejected) {
   int64_t time = 0;
-  for (const char* content : {"<t>2024/13/01 00:00:00</t>", "<t>2024/01/01 24:00:00</t>",
-                              "<t>2024/01/01 00:60:00</t>", "<t>2024/01/01 00:00:60</t>",
-                              "<t>2024/01/32 00:00:00</t>", "<t>2024/00/01 00:00:00</t>",
+  for (const char* content : {"<t>2024/13/01 00:00:00</t>", "<t>2024/01/01 24:00:00</t>", "<t>2024/01/01 00:60:00</t>",
+                              "<t>2024/01/01 00:00:60</t>", "<t>2024/01/32 00:00:00</t>", "<t>2024/00/01 00:00:00</t>",
                               "<t>2024/01/00 00:00:00</t>",
                               // Local times before 1970 UTC and after early 3001 UTC.
                               "<t>1970/01/01 00:30:00</t>", "<t>3001/01/01 09:00:00</t>"}) {
-    EXPECT_ANY_THROW(Read(content, [&](CKTAXMLArchive& ar) { ar.SerializeTime("t", time); }))
-        << content;
+    EXPECT_ANY_THROW(Read(content, [&](CKTAXMLArchive& ar) { ar.SerializeTime("t", time); })) << content;
   }
   // The last value of each field still reads.
   Read("<t>2024/12/31 23:59:59</t>", [&](CKTAXMLArchive& ar) { ar.SerializeTime("t", time); });
@@ -188,16 +187,17 @@ TEST(XMLArchiveRead, CollectionsTakeTheCountOfTheirItems) {
   std::vector<double> levels;
   std::vector<std::u16string> names;
   std::vector<int32_t> absent{1, 2};
-  Read("<widths><int>1</int><other>5</other><int>-2</int></widths>"
-       "<ids><int>4294967295</int></ids><levels><n>0x000000000000F03F</n><n>0x0000803F</n></levels>"
-       "<names><int>a b _TRSP#@</int><int/></names>",
-       [&](CKTAXMLArchive& ar) {
-         ar.SerializeIntArray("widths", widths);
-         ar.SerializeDWORDArray("ids", ids);
-         ar.SerializeDoubleArray("levels", levels, "n");
-         ar.SerializeTextArray("names", names);
-         ar.SerializeIntArray("absent", absent);
-       });
+  Read(
+      "<widths><int>1</int><other>5</other><int>-2</int></widths>"
+      "<ids><int>4294967295</int></ids><levels><n>0x000000000000F03F</n><n>0x0000803F</n></levels>"
+      "<names><int>a b _TRSP#@</int><int/></names>",
+      [&](CKTAXMLArchive& ar) {
+        ar.SerializeIntArray("widths", widths);
+        ar.SerializeDWORDArray("ids", ids);
+        ar.SerializeDoubleArray("levels", levels, "n");
+        ar.SerializeTextArray("names", names);
+        ar.SerializeIntArray("absent", absent);
+      });
   EXPECT_EQ(widths, (std::vector<int32_t>{1, -2}));
   EXPECT_EQ(ids, (std::vector<uint32_t>{4294967295u}));
   EXPECT_EQ(levels, (std::vector<double>{1.0, 1.0}));
@@ -211,21 +211,22 @@ TEST(XMLArchiveRead, StructsReadTheirFieldsAndKeepMissingOnes) {
   KT_PEN pen;
   KT_FILL fill;
   LOGPEN line;
-  Read("<frame><left>1</left><bottom>4</bottom></frame>"
-       "<font><pointsize>65528</pointsize><weight>700</weight><facename>" +
-           std::string(40, 'F') +
-           "</facename><color>2164195328</color></font>"
-           "<pen><stylename>Dash</stylename><style>0x10000000080000</style><width>3</width></pen>"
-           "<fill><fillname>Hatch</fillname><pattern>0x0100020003000400050006000700FFFF</pattern>"
-           "<backmode>65534</backmode></fill>"
-           "<line><lopnStyle>-1</lopnStyle><lopnWidth>3</lopnWidth><lopnColor>4,3,2</lopnColor></line>",
-       [&](CKTAXMLArchive& ar) {
-         ar.SerializeStruct("frame", frame);
-         ar.SerializeStruct("font", font);
-         ar.SerializeStruct("pen", pen);
-         ar.SerializeStruct("fill", fill);
-         ar.SerializeStruct("line", line);
-       });
+  Read(
+      "<frame><left>1</left><bottom>4</bottom></frame>"
+      "<font><pointsize>65528</pointsize><weight>700</weight><facename>" +
+          std::string(40, 'F') +
+          "</facename><color>2164195328</color></font>"
+          "<pen><stylename>Dash</stylename><style>0x10000000080000</style><width>3</width></pen>"
+          "<fill><fillname>Hatch</fillname><pattern>0x0100020003000400050006000700FFFF</pattern>"
+          "<backmode>65534</backmode></fill>"
+          "<line><lopnStyle>-1</lopnStyle><lopnWidth>3</lopnWidth><lopnColor>4,3,2</lopnColor></line>",
+      [&](CKTAXMLArchive& ar) {
+        ar.SerializeStruct("frame", frame);
+        ar.SerializeStruct("font", font);
+        ar.SerializeStruct("pen", pen);
+        ar.SerializeStruct("fill", fill);
+        ar.SerializeStruct("line", line);
+      });
   EXPECT_EQ(frame.left, 1);
   EXPECT_EQ(frame.top, 9);
   EXPECT_EQ(frame.bottom, 4);
@@ -309,9 +310,12 @@ TEST(XMLArchiveTables, EqualRecordsShareOneTableEntry) {
       "\t<title>0</title>\n"
       "\t<body>1</body>\n"
       "\t<again>0</again>\n"
-      "\t<border>\n\t\t<stylename/>\n\t\t<style>0x" + std::string(80, '0') +
+      "\t<border>\n\t\t<stylename/>\n\t\t<style>0x" +
+      std::string(80, '0') +
       "</style>\n\t\t<width>2</width>\n\t</border>\n"
-      "\t<__ktfonttable>\n" + FontEntry("120") + FontEntry("100") + "\t</__ktfonttable>\n"
+      "\t<__ktfonttable>\n" +
+      FontEntry("120") + FontEntry("100") +
+      "\t</__ktfonttable>\n"
       "</qxwxml>\n\n";
   EXPECT_EQ(text, expected);
   EXPECT_TRUE(testsupport::IsWellFormed(text));
@@ -383,8 +387,7 @@ TEST(XMLArchiveTables, EntriesHoldTheFieldsWithoutGaps) {
   std::fill(entry.begin(), entry.end(), 0xEE);
   fillNode.CopyOut(entry.data());
   EXPECT_EQ(std::vector<uint8_t>(entry.begin() + 142, entry.begin() + 157),
-            (std::vector<uint8_t>{0x06, 0x05, 0x07, 0x00, 0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0,
-                                  0x02, 0x01, 0xEE}));
+            (std::vector<uint8_t>{0x06, 0x05, 0x07, 0x00, 0x0D, 0x0C, 0x0B, 0x0A, 0, 0, 0, 0, 0x02, 0x01, 0xEE}));
 
   KT_FILL copy;
   CKTAXMLStructNode_KT_FILL("l", copy).CopyIn(entry.data());

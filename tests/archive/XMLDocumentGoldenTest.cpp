@@ -188,65 +188,68 @@ struct StructSample {
   }
 };
 
-const std::string kStructText =
-    kDeclaration +
-    "<qxwxml>\n"
-    "\t<origin>\n\t\t<x>3</x>\n\t\t<y>-4</y>\n\t</origin>\n"
-    "\t<extent>\n\t\t<x>640</x>\n\t\t<y>480</y>\n\t</extent>\n"
-    "\t<frame>\n"
-    "\t\t<left>1</left>\n\t\t<top>2</top>\n\t\t<right>3</right>\n\t\t<bottom>4</bottom>\n"
-    "\t</frame>\n"
-    "\t<anchor>\n\t\t<x>0x0000803F</x>\n\t\t<y>0x000020C0</y>\n\t</anchor>\n"
-    "\t<font>\n"
-    "\t\t<pointsize>65528</pointsize>\n"
-    "\t\t<weight>700</weight>\n"
-    "\t\t<flags>65535</flags>\n"
-    "\t\t<charset>238</charset>\n"
-    "\t\t<pitch>2</pitch>\n"
-    "\t\t<facename>Arial</facename>\n"
-    "\t\t<color>2164195328</color>\n"
-    "\t</font>\n"
-    "\t<pen>\n"
-    "\t\t<stylename/>\n"
-    "\t\t<style>0x" + std::string(80, '0') + "</style>\n"
-    "\t\t<width>3</width>\n"
-    "\t</pen>\n"
-    "\t<dashed>\n"
-    "\t\t<stylename>Dash &amp; dot</stylename>\n"
-    "\t\t<style>0x1000000008000000" + std::string(56, '0') + "FFFFFFFF</style>\n"
-    "\t\t<width>4294967295</width>\n"
-    "\t</dashed>\n"
-    "\t<fill>\n"
-    "\t\t<fillname>Hatch </fillname>\n"
-    "\t\t<pattern>0x01000200030004000500060007000800</pattern>\n"
-    "\t\t<pattype>5</pattype>\n"
-    "\t\t<forecolor>16711680</forecolor>\n"
-    "\t\t<backcolor>16777215</backcolor>\n"
-    "\t\t<backmode>65534</backmode>\n"
-    "\t</fill>\n"
-    "\t<face>\n"
-    "\t\t<lfHeight>-13</lfHeight>\n"
-    "\t\t<lfWidth>0</lfWidth>\n"
-    "\t\t<lfEscapement>0</lfEscapement>\n"
-    "\t\t<lfOrientation>0</lfOrientation>\n"
-    "\t\t<lfWeight>400</lfWeight>\n"
-    "\t\t<lfItalic>1</lfItalic>\n"
-    "\t\t<lfUnderline>0</lfUnderline>\n"
-    "\t\t<lfStrikeOut>0</lfStrikeOut>\n"
-    "\t\t<lfCharSet>255</lfCharSet>\n"
-    "\t\t<lfOutPrecision>3</lfOutPrecision>\n"
-    "\t\t<lfClipPrecision>2</lfClipPrecision>\n"
-    "\t\t<lfQuality>1</lfQuality>\n"
-    "\t\t<lfPitchAndFamily>34</lfPitchAndFamily>\n"
-    "\t\t<lfFaceName>Times</lfFaceName>\n"
-    "\t</face>\n"
-    "\t<line>\n"
-    "\t\t<lopnStyle>2</lopnStyle>\n"
-    "\t\t<lopnWidth>3</lopnWidth>\n"
-    "\t\t<lopnColor>4,3,2</lopnColor>\n"
-    "\t</line>\n"
-    "</qxwxml>\n"
-    "\n";
+const std::string kStructText = kDeclaration +
+                                "<qxwxml>\n"
+                                "\t<origin>\n\t\t<x>3</x>\n\t\t<y>-4</y>\n\t</origin>\n"
+                                "\t<extent>\n\t\t<x>640</x>\n\t\t<y>480</y>\n\t</extent>\n"
+                                "\t<frame>\n"
+                                "\t\t<left>1</left>\n\t\t<top>2</top>\n\t\t<right>3</right>\n\t\t<bottom>4</bottom>\n"
+                                "\t</frame>\n"
+                                "\t<anchor>\n\t\t<x>0x0000803F</x>\n\t\t<y>0x000020C0</y>\n\t</anchor>\n"
+                                "\t<font>\n"
+                                "\t\t<pointsize>65528</pointsize>\n"
+                                "\t\t<weight>700</weight>\n"
+                                "\t\t<flags>65535</flags>\n"
+                                "\t\t<charset>238</charset>\n"
+                                "\t\t<pitch>2</pitch>\n"
+                                "\t\t<facename>Arial</facename>\n"
+                                "\t\t<color>2164195328</color>\n"
+                                "\t</font>\n"
+                                "\t<pen>\n"
+                                "\t\t<stylename/>\n"
+                                "\t\t<style>0x" +
+                                std::string(80, '0') +
+                                "</style>\n"
+                                "\t\t<width>3</width>\n"
+                                "\t</pen>\n"
+                                "\t<dashed>\n"
+                                "\t\t<stylename>Dash &amp; dot</stylename>\n"
+                                "\t\t<style>0x1000000008000000" +
+                                std::string(56, '0') +
+                                "FFFFFFFF</style>\n"
+                                "\t\t<width>4294967295</width>\n"
+                                "\t</dashed>\n"
+                                "\t<fill>\n"
+                                "\t\t<fillname>Hatch </fillname>\n"
+                                "\t\t<pattern>0x01000200030004000500060007000800</pattern>\n"
+                                "\t\t<pattype>5</pattype>\n"
+                                "\t\t<forecolor>16711680</forecolor>\n"
+                                "\t\t<backcolor>16777215</backcolor>\n"
+                                "\t\t<backmode>65534</backmode>\n"
+                                "\t</fill>\n"
+                                "\t<face>\n"
+                                "\t\t<lfHeight>-13</lfHeight>\n"
+                                "\t\t<lfWidth>0</lfWidth>\n"
+                                "\t\t<lfEscapement>0</lfEscapement>\n"
+                                "\t\t<lfOrientation>0</lfOrientation>\n"
+                                "\t\t<lfWeight>400</lfWeight>\n"
+                                "\t\t<lfItalic>1</lfItalic>\n"
+                                "\t\t<lfUnderline>0</lfUnderline>\n"
+                                "\t\t<lfStrikeOut>0</lfStrikeOut>\n"
+                                "\t\t<lfCharSet>255</lfCharSet>\n"
+                                "\t\t<lfOutPrecision>3</lfOutPrecision>\n"
+                                "\t\t<lfClipPrecision>2</lfClipPrecision>\n"
+                                "\t\t<lfQuality>1</lfQuality>\n"
+                                "\t\t<lfPitchAndFamily>34</lfPitchAndFamily>\n"
+                                "\t\t<lfFaceName>Times</lfFaceName>\n"
+                                "\t</face>\n"
+                                "\t<line>\n"
+                                "\t\t<lopnStyle>2</lopnStyle>\n"
+                                "\t\t<lopnWidth>3</lopnWidth>\n"
+                                "\t\t<lopnColor>4,3,2</lopnColor>\n"
+                                "\t</line>\n"
+                                "</qxwxml>\n"
+                                "\n";
 
 // Groups: a sub-object opens an element of its own, which closes before its owner goes on.
 struct GroupSample {
@@ -316,12 +319,11 @@ TEST(XMLDocumentGolden, TimesOutsideTheConvertibleRangeAreEmpty) {
     int64_t last = 32535244799;
     int64_t late = 32535244800;
   } times;
-  const std::string text =
-      ObjectToXMLText(nullptr, times, [](CKTAXMLArchive& ar, Times& t) {
-        ar.SerializeTime("early", t.early);
-        ar.SerializeTime("last", t.last);
-        ar.SerializeTime("late", t.late);
-      });
+  const std::string text = ObjectToXMLText(nullptr, times, [](CKTAXMLArchive& ar, Times& t) {
+    ar.SerializeTime("early", t.early);
+    ar.SerializeTime("last", t.last);
+    ar.SerializeTime("late", t.late);
+  });
   EXPECT_EQ(text, kDeclaration +
                       "<qxwxml>\n"
                       "\t<early/>\n"
@@ -351,8 +353,7 @@ TEST(XMLDocumentGolden, AnUnbalancedExchangeRaisesAnError) {
     EXPECT_THROW(ExchangeToXMLText(nullptr, exchange), std::logic_error);
   }
   int unused = 0;
-  EXPECT_THROW(ObjectToXMLText(nullptr, unused,
-                               [](CKTAXMLArchive& ar, int&) { ar.OpenNode("left"); }),
+  EXPECT_THROW(ObjectToXMLText(nullptr, unused, [](CKTAXMLArchive& ar, int&) { ar.OpenNode("left"); }),
                std::logic_error);
 }
 
@@ -384,8 +385,7 @@ TEST(XMLDocumentGolden, WritingLeavesTheObjectAsItWas) {
 TEST(XMLDocumentGolden, ContextReachesTheExchange) {
   int document = 0;
   void* seen = nullptr;
-  ObjectToXMLText(&document, seen,
-                  [](CKTAXMLArchive& ar, void*& out) { out = ar.GetContext(); });
+  ObjectToXMLText(&document, seen, [](CKTAXMLArchive& ar, void*& out) { out = ar.GetContext(); });
   EXPECT_EQ(seen, &document);
 }
 

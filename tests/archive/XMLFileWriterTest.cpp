@@ -40,9 +40,7 @@ TEST(XMLFileWriter, WritesTheMemoryTextWithCrLfLineEnds) {
   EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("header.xml"), header));
   EXPECT_EQ(testsupport::ReadFile(folder.Join("header.xml")), kHeaderFile);
 
-  std::string memory = ObjectToXMLText(nullptr, header, [](CKTAXMLArchive& ar, Header& h) {
-    h.SerializeXML(ar);
-  });
+  std::string memory = ObjectToXMLText(nullptr, header, [](CKTAXMLArchive& ar, Header& h) { h.SerializeXML(ar); });
   std::string withCrLf;
   for (char c : memory) {
     if (c == '\n') withCrLf += '\r';
@@ -66,8 +64,7 @@ TEST(XMLFileWriter, NeverWritesThroughASymbolicLink) {
   Header header;
 
   // A new temporary file: the name is taken, so nothing is written.
-  EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("link.xml"), header,
-                                XMLFileCreation::CreateNew));
+  EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("link.xml"), header, XMLFileCreation::CreateNew));
   EXPECT_EQ(testsupport::ReadFile(folder.Join("victim")), "keep");
 
   // Replacing: the link itself gives way to the file.
@@ -82,20 +79,17 @@ TEST(XMLFileWriter, CreateNewLeavesAnExistingFileAlone) {
   testsupport::TempFolder folder;
   testsupport::WriteFile(folder.Join("taken.tmp"), "earlier");
   Header header;
-  EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("taken.tmp"), header,
-                                XMLFileCreation::CreateNew));
+  EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("taken.tmp"), header, XMLFileCreation::CreateNew));
   EXPECT_EQ(testsupport::ReadFile(folder.Join("taken.tmp")), "earlier");
 
-  EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("fresh.tmp"), header,
-                                XMLFileCreation::CreateNew));
+  EXPECT_TRUE(SaveObjectXMLFile(nullptr, folder.Join16("fresh.tmp"), header, XMLFileCreation::CreateNew));
   EXPECT_EQ(testsupport::ReadFile(folder.Join("fresh.tmp")), kHeaderFile);
 }
 
 TEST(XMLFileWriter, AnExchangeLeavingAnElementOpenWritesNoFile) {
   testsupport::TempFolder folder;
   const auto leavesOpen = [](CKTAXMLArchive& ar) { ar.OpenNode("left"); };
-  EXPECT_THROW(ExchangeToXMLFile(nullptr, folder.Join16("open.xml"), leavesOpen,
-                                 XMLFileCreation::ReplaceExisting),
+  EXPECT_THROW(ExchangeToXMLFile(nullptr, folder.Join16("open.xml"), leavesOpen, XMLFileCreation::ReplaceExisting),
                std::logic_error);
   EXPECT_NE(::access(folder.Join("open.xml").c_str(), F_OK), 0);
 }

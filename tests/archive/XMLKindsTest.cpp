@@ -28,8 +28,7 @@ struct KindCase {
 };
 
 template <class Member, class Exchange>
-KindCase Case(std::string label, Member written, std::string element, Member expectedRead,
-              Exchange exchange) {
+KindCase Case(std::string label, Member written, std::string element, Member expectedRead, Exchange exchange) {
   KindCase c{std::move(label), std::move(element), nullptr, nullptr};
   c.write = [written, exchange]() mutable {
     return ExchangeToXMLText(nullptr, [&](CKTAXMLArchive& ar) { exchange(ar, written); });
@@ -79,32 +78,24 @@ std::vector<KindCase> Cases() {
                    [](CKTAXMLArchive& ar, double& m) { ar.SerializeDouble("v", m); }),
       Case<int64_t>("time", 1719835200, "\t<v>2024/07/01 14:00:00</v>\n", 1719835200,
                     [](CKTAXMLArchive& ar, int64_t& m) { ar.SerializeTime("v", m); }),
-      Case<std::u16string>("text with a trailing blank and a line end", u"a\r\nb ",
-                           "\t<v>a\nb _TRSP#@</v>\n", u"a\r\nb ",
-                           [](CKTAXMLArchive& ar, std::u16string& m) { ar.SerializeText("v", m); }),
-      Case<std::array<uint8_t, 4>>("binary", {0x00, 0x01, 0xAB, 0xFF}, "\t<v>0x0001ABFF</v>\n",
-                                   {0x00, 0x01, 0xAB, 0xFF},
-                                   [](CKTAXMLArchive& ar, std::array<uint8_t, 4>& m) {
-                                     ar.SerializeBinary("v", m.data(), m.size());
-                                   }),
-      Case<std::vector<int32_t>>(
-          "int array", {-1, 2}, "\t<v>\n\t\t<int>-1</int>\n\t\t<int>2</int>\n\t</v>\n", {-1, 2},
-          [](CKTAXMLArchive& ar, std::vector<int32_t>& m) { ar.SerializeIntArray("v", m); }),
+      Case<std::u16string>("text with a trailing blank and a line end", u"a\r\nb ", "\t<v>a\nb _TRSP#@</v>\n",
+                           u"a\r\nb ", [](CKTAXMLArchive& ar, std::u16string& m) { ar.SerializeText("v", m); }),
+      Case<std::array<uint8_t, 4>>(
+          "binary", {0x00, 0x01, 0xAB, 0xFF}, "\t<v>0x0001ABFF</v>\n", {0x00, 0x01, 0xAB, 0xFF},
+          [](CKTAXMLArchive& ar, std::array<uint8_t, 4>& m) { ar.SerializeBinary("v", m.data(), m.size()); }),
+      Case<std::vector<int32_t>>("int array", {-1, 2}, "\t<v>\n\t\t<int>-1</int>\n\t\t<int>2</int>\n\t</v>\n", {-1, 2},
+                                 [](CKTAXMLArchive& ar, std::vector<int32_t>& m) { ar.SerializeIntArray("v", m); }),
       Case<std::vector<int32_t>>(
           "int array with its own item tag", {7}, "\t<v>\n\t\t<n>7</n>\n\t</v>\n", {7},
           [](CKTAXMLArchive& ar, std::vector<int32_t>& m) { ar.SerializeIntArray("v", m, "n"); }),
-      Case<std::vector<uint32_t>>(
-          "DWORD array", {4294967295u}, "\t<v>\n\t\t<int>4294967295</int>\n\t</v>\n", {4294967295u},
-          [](CKTAXMLArchive& ar, std::vector<uint32_t>& m) { ar.SerializeDWORDArray("v", m); }),
-      Case<std::vector<double>>(
-          "double array", {1.0}, "\t<v>\n\t\t<int>0x000000000000F03F</int>\n\t</v>\n", {1.0},
-          [](CKTAXMLArchive& ar, std::vector<double>& m) { ar.SerializeDoubleArray("v", m); }),
+      Case<std::vector<uint32_t>>("DWORD array", {4294967295u}, "\t<v>\n\t\t<int>4294967295</int>\n\t</v>\n",
+                                  {4294967295u},
+                                  [](CKTAXMLArchive& ar, std::vector<uint32_t>& m) { ar.SerializeDWORDArray("v", m); }),
+      Case<std::vector<double>>("double array", {1.0}, "\t<v>\n\t\t<int>0x000000000000F03F</int>\n\t</v>\n", {1.0},
+                                [](CKTAXMLArchive& ar, std::vector<double>& m) { ar.SerializeDoubleArray("v", m); }),
       Case<std::vector<std::u16string>>(
-          "text array", {u"x ", u""}, "\t<v>\n\t\t<s>x _TRSP#@</s>\n\t\t<s/>\n\t</v>\n",
-          {u"x ", u""},
-          [](CKTAXMLArchive& ar, std::vector<std::u16string>& m) {
-            ar.SerializeTextArray("v", m, "s");
-          }),
+          "text array", {u"x ", u""}, "\t<v>\n\t\t<s>x _TRSP#@</s>\n\t\t<s/>\n\t</v>\n", {u"x ", u""},
+          [](CKTAXMLArchive& ar, std::vector<std::u16string>& m) { ar.SerializeTextArray("v", m, "s"); }),
   };
 }
 

@@ -7,17 +7,17 @@
 #include <vector>
 
 #include "ArchiveFixture.h"
-#include "lib/ArchiveWriter.h"
 #include "classlib/CArchive.h"
 #include "classlib/CDocItem.h"
+#include "lib/ArchiveWriter.h"
 #include "support/LoadFailure.h"
 
 using qxtools::ArchiveWriter;
 
 namespace {
 
-int g_alive = 0;   // test objects not yet destroyed
-int g_made = 0;    // test objects made so far
+int g_alive = 0;  // test objects not yet destroyed
+int g_made = 0;   // test objects made so far
 
 // WORD value; nothing else.
 class TLeaf : public CObject {
@@ -99,17 +99,19 @@ class Archive : public ArchiveFixture {
     store.Clear();
     EXPECT_EQ(g_alive, 0);
   }
-
 };
 
 TEST_F(Archive, NullNewSharedAndBigTagObjects) {
   ArchiveWriter w;
   w.NullObject()
-      .Hex("FF FF 02 00 05 00 54 4C 65 61 66").Word(11)  // new class record TLeaf, index 1; object 2
-      .Hex("01 80").Word(12)                              // class reference 1; object 3
-      .Hex("02 00")                                       // object 2 again
-      .BigTag(3)                                          // object 3 through the big tag
-      .BigTag(0x80000001).Word(13);                       // class 1 through the big tag; object 4
+      .Hex("FF FF 02 00 05 00 54 4C 65 61 66")
+      .Word(11)  // new class record TLeaf, index 1; object 2
+      .Hex("01 80")
+      .Word(12)      // class reference 1; object 3
+      .Hex("02 00")  // object 2 again
+      .BigTag(3)     // object 3 through the big tag
+      .BigTag(0x80000001)
+      .Word(13);  // class 1 through the big tag; object 4
   CArchive& a = Open(w);
   EXPECT_EQ(a.ReadObject(nullptr), nullptr);
   auto* first = a.ReadObjectAs<TLeaf>();

@@ -12,14 +12,14 @@
 #include <system_error>
 #include <vector>
 
-#include "lib/ArchiveWriter.h"
 #include "classlib/CArchive.h"
 #include "classlib/CDocItem.h"
 #include "classlib/CFileArchive.h"
-#include "system/File.h"
-#include "system/Text.h"
+#include "lib/ArchiveWriter.h"
 #include "support/LoadFailure.h"
 #include "support/TestEnvironment.h"
+#include "system/File.h"
+#include "system/Text.h"
 
 using qxtools::ArchiveWriter;
 using testsupport::LoadFailure;
@@ -54,8 +54,8 @@ struct Reader {
 TEST(ArchiveRead, ScalarsAreLittleEndianAndUnaligned) {
   ArchiveWriter w;
   w.Hex("7F 34 12 78 56 34 12 FE FF FF FF 01 00 00 00 00 00 00 80")
-      .Hex("0000C03F")                  // 1.5f
-      .Hex("000000000000F8BF")          // -1.5
+      .Hex("0000C03F")          // 1.5f
+      .Hex("000000000000F8BF")  // -1.5
       .Hex("FFFF EF CD AB 89 67 45 23 01");
   Reader r(w);
   uint8_t b = 0;
@@ -154,8 +154,12 @@ TEST(ArchiveRead, StringOf65534UnitsWithItsLengthInTheSecondWord) {
 }
 
 TEST(ArchiveRead, WriterStringsMatchTheReader) {
-  const std::u16string texts[] = {u"", u"abc", std::u16string(254, u'\u00E9'), std::u16string(255, u'z'),
-                                  std::u16string(0xFFFD, u'q'), std::u16string(0xFFFE, u'r'),
+  const std::u16string texts[] = {u"",
+                                  u"abc",
+                                  std::u16string(254, u'\u00E9'),
+                                  std::u16string(255, u'z'),
+                                  std::u16string(0xFFFD, u'q'),
+                                  std::u16string(0xFFFE, u'r'),
                                   std::u16string(0x10000, u's')};
   for (const std::u16string& text : texts) {
     ArchiveWriter w;
@@ -166,7 +170,8 @@ TEST(ArchiveRead, WriterStringsMatchTheReader) {
   }
   // The writer's UTF-16 prefixes, byte by byte.
   EXPECT_EQ(ArchiveWriter().String(u"").Data(), ArchiveWriter().Hex("FF FE FF 00").Data());
-  EXPECT_EQ(ArchiveWriter().StringLength(0xFFFE, true).Data(), ArchiveWriter().Hex("FF FE FF FF FF FF FE FF 00 00").Data());
+  EXPECT_EQ(ArchiveWriter().StringLength(0xFFFE, true).Data(),
+            ArchiveWriter().Hex("FF FE FF FF FF FF FE FF 00 00").Data());
   EXPECT_EQ(ArchiveWriter().StringLength(0xFFFD, true).Data(), ArchiveWriter().Hex("FF FE FF FF FD FF").Data());
 }
 
@@ -221,7 +226,8 @@ TEST(ArchiveRead, RawReadsAcrossTheBufferAndAtTheEnd) {
   std::vector<uint8_t> rest(CArchive::kBufferSize * 2);
   const size_t left = bytes.size() - 1 - got.size();
   EXPECT_EQ(ar.Read(rest.data(), rest.size()), left);
-  EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(left), bytes.end() - static_cast<ptrdiff_t>(left)));
+  EXPECT_TRUE(std::equal(rest.begin(), rest.begin() + static_cast<ptrdiff_t>(left),
+                         bytes.end() - static_cast<ptrdiff_t>(left)));
   EXPECT_EQ(ar.Read(rest.data(), 1), 0u);
   EXPECT_EQ(LoadFailure([&] { ar.ReadBytes(rest.data(), 1); }), CArchiveException::endOfFile);
 }
@@ -279,7 +285,15 @@ struct Sample {
 
 TEST(ArchiveRead, PlainRecords) {
   ArchiveWriter w;
-  w.Count(2).Long(-1).Float(0.5f).Long(7).Float(-2.0f).Count(0).Count(1, ArchiveWriter::Form::DWord).Long(3).Float(4.0f);
+  w.Count(2)
+      .Long(-1)
+      .Float(0.5f)
+      .Long(7)
+      .Float(-2.0f)
+      .Count(0)
+      .Count(1, ArchiveWriter::Form::DWord)
+      .Long(3)
+      .Float(4.0f);
   Reader r(w);
   std::vector<Sample> out{{9, 9.0f}};
   r.ar.ReadRecords(out);
@@ -400,10 +414,13 @@ TEST(ArchiveRead, FileArchiveOpensOnlyARegularFile) {
   const std::string fifo = folder.Join("fifo.qxg");
   ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  struct Case { std::string path; int error; };
+  struct Case {
+    std::string path;
+    int error;
+  };
   const Case cases[] = {
-      {link, ELOOP},                       // not followed
-      {fifo, EINVAL},                      // refused at once, never read
+      {link, ELOOP},   // not followed
+      {fifo, EINVAL},  // refused at once, never read
       {folder.Path(), EISDIR},
       {folder.Join("missing.qxg"), ENOENT},
   };

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 
-#include "lib/ArchiveWriter.h"
-#include "lib/CfbWriter.h"
 #include "classlib/CArchive.h"
 #include "classlib/StreamByteSource.h"
+#include "lib/ArchiveWriter.h"
+#include "lib/CfbWriter.h"
 
 using qxtools::ArchiveWriter;
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "ArchiveFixture.h"
+#include "classlib/CArchive.h"
 #include "lib/ArchiveWriter.h"
 #include "support/LoadFailure.h"
-#include "classlib/CArchive.h"
 
 using qxtools::ArchiveWriter;
 
@@ -44,9 +44,13 @@ class TGroup : public TShape {
 // Persistent classes are made on the heap by their store only. ("delete" of one is refused too,
 // but GCC 12 does not let a requires-expression see that.)
 template <class T>
-concept MadeWithNew = requires { new T; };
+concept MadeWithNew = requires {
+  new T;
+};
 template <class T>
-concept MadeByStore = requires(CObjectStore& store) { store.Make<T>(); };
+concept MadeByStore = requires(CObjectStore& store) {
+  store.Make<T>();
+};
 static_assert(!MadeWithNew<TShape> && MadeByStore<TShape>);
 static_assert(!MadeWithNew<TGroup> && MadeByStore<TGroup>);
 
@@ -82,7 +86,6 @@ class ObjectOwnership : public ArchiveFixture {
     store.Clear();
     EXPECT_EQ(g_alive, 0);
   }
-
 };
 
 TEST_F(ObjectOwnership, AnObjectInTwoListsIsFreedOnce) {

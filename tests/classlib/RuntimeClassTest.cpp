@@ -17,9 +17,13 @@ class TSibling : public CObject {
 class TUndeclared : public TDeclared {};
 
 template <class T>
-concept NamesItsClass = requires { RuntimeClassOf<T>(); };
+concept NamesItsClass = requires {
+  RuntimeClassOf<T>();
+};
 template <class T>
-concept CanBeDowncastTo = requires(CObject* obj) { DynamicDowncast<T>(obj); };
+concept CanBeDowncastTo = requires(CObject* obj) {
+  DynamicDowncast<T>(obj);
+};
 
 static_assert(NamesItsClass<CObject> && NamesItsClass<TDeclared>);
 static_assert(!NamesItsClass<TUndeclared>);

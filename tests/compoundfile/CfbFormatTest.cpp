@@ -8,10 +8,13 @@ namespace platform::cfb {
 namespace {
 
 TEST(CfbFormat, NameOrderIsLengthThenUpperCase) {
-  struct Case { std::u16string a, b; int order; };
+  struct Case {
+    std::u16string a, b;
+    int order;
+  };
   const Case cases[] = {
-      {u"Z", u"AA", -1},             // shorter first, whatever the letters
-      {u"abc", u"ABD", -1},          // case does not count
+      {u"Z", u"AA", -1},     // shorter first, whatever the letters
+      {u"abc", u"ABD", -1},  // case does not count
       {u"Contents", u"CONTENTS", 0},
       {u"M10", u"M9", 1},
       {u"\u00e9t\u00e9", u"\u00c9T\u00c9", 0},  // Latin-1 letters fold too

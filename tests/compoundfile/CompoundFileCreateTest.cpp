@@ -5,12 +5,12 @@
 
 #include "CfbTestSupport.h"
 
-#include "lib/CfbDamage.h"
-#include "lib/CfbWriter.h"
 #include "compoundfile/CfbFormat.h"
 #include "compoundfile/CompoundFile.h"
-#include "system/Text.h"
+#include "lib/CfbDamage.h"
+#include "lib/CfbWriter.h"
 #include "support/TestEnvironment.h"
+#include "system/Text.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -150,9 +150,8 @@ class CompoundFileCreateTest : public ::testing::Test {
         std::vector<std::u16string> names;
         for (const auto& element : at.EnumElements()) names.push_back(element.name);
         EXPECT_NE(std::find(names.begin(), names.end(), name), names.end());
-        EXPECT_TRUE(std::is_sorted(names.begin(), names.end(), [](const auto& a, const auto& b) {
-          return cfb::CompareNames(a, b) < 0;
-        }));
+        EXPECT_TRUE(std::is_sorted(names.begin(), names.end(),
+                                   [](const auto& a, const auto& b) { return cfb::CompareNames(a, b) < 0; }));
       }
       root->Commit();
     }
@@ -168,7 +167,10 @@ class CompoundFileCreateTest : public ::testing::Test {
 TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
   // The directory after the data, or first in the file, where the sectors it leaves are the
   // file's first ones.
-  struct Layout { unsigned version; bool directoryFirst; };
+  struct Layout {
+    unsigned version;
+    bool directoryFirst;
+  };
   for (const Layout l : {Layout{3, false}, Layout{4, false}, Layout{3, true}}) {
     const unsigned version = l.version;
     SCOPED_TRACE(std::to_string(version) + (l.directoryFirst ? ", directory first" : ""));
@@ -179,8 +181,11 @@ TEST_F(CompoundFileCreateTest, AddsToFilesOfOurWriter) {
     writer.AddStream(u"M1/Data", Pattern(300, 3));
     const std::string file = m_folder.Join("own" + std::to_string(version) + ".ole");
     writer.Write(file);
-    AddAndCheck(file, {{u"Contents", false}, {u"RefCurve", true}, {u"Weight", true},
-                       {u"Weight/W1", false}, {u"M1/Extra", false},
+    AddAndCheck(file, {{u"Contents", false},
+                       {u"RefCurve", true},
+                       {u"Weight", true},
+                       {u"Weight/W1", false},
+                       {u"M1/Extra", false},
                        {u"M1/Thirty-one characters, the most", false}});
   }
 }
@@ -280,7 +285,11 @@ uint32_t HeaderField(const std::string& file, size_t offset) {
 }
 
 TEST_F(CompoundFileCreateTest, GrowsTheAllocationTableAndItsIndex) {
-  struct Case { uint32_t fatSectors; uint32_t difatBefore; uint32_t difatAfter; };
+  struct Case {
+    uint32_t fatSectors;
+    uint32_t difatBefore;
+    uint32_t difatAfter;
+  };
   // 10: room in the header; 109: the header is full, so the first index sector comes;
   // 150: the new table sector goes into a free slot of the existing index sector.
   for (const Case c : {Case{10, 0, 0}, Case{109, 0, 1}, Case{150, 1, 1}}) {
@@ -298,7 +307,10 @@ TEST_F(CompoundFileCreateTest, FilesOfTwoIndexSectorsReadAndGrow) {
   // is what they add. 236 table sectors fill the header and the first index sector, so the new
   // table sector needs a second one, which the first one leads to; with 240 the file has two
   // already, and the new table sector goes into the second.
-  struct Case { uint32_t fatSectors; uint32_t difatBefore; };
+  struct Case {
+    uint32_t fatSectors;
+    uint32_t difatBefore;
+  };
   for (const Case c : {Case{236, 1}, Case{240, 2}}) {
     SCOPED_TRACE(c.fatSectors);
     const std::string file = FullTableFile(m_folder.Join("index.ole"), c.fatSectors);
@@ -328,8 +340,8 @@ TEST_F(CompoundFileCreateTest, RefusesWhatCannotBeAdded) {
   {
     const auto root = OpenWrite(file);
     ASSERT_TRUE(root);
-    for (const std::u16string name : {u"contents", u"REFCURVE", u"", u"a/b", u"a\\b", u"a:b", u"a!b",
-                                       u"abcdefghijklmnopqrstuvwxyz012345"}) {
+    for (const std::u16string name :
+         {u"contents", u"REFCURVE", u"", u"a/b", u"a\\b", u"a:b", u"a!b", u"abcdefghijklmnopqrstuvwxyz012345"}) {
       EXPECT_FALSE(root->CreateStream(name)) << Utf16ToUtf8(name);
       EXPECT_FALSE(root->CreateStorage(name)) << Utf16ToUtf8(name);
     }

@@ -4,10 +4,10 @@
 
 #include "CfbTestSupport.h"
 
-#include "lib/CfbWriter.h"
 #include "compoundfile/CfbFormat.h"
-#include "system/Text.h"
+#include "lib/CfbWriter.h"
 #include "support/TestEnvironment.h"
+#include "system/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -48,8 +48,7 @@ uint32_t HeaderWord(const std::string& file, size_t offset) {
 }
 
 TEST(CompoundFileCrossCheck, RealFilesFromDebianPackages) {
-  std::vector<std::string> files = {"/usr/share/clamav-testfiles/clam.ole.doc",
-                                    "/usr/share/clamav-testfiles/clam.ppt"};
+  std::vector<std::string> files = {"/usr/share/clamav-testfiles/clam.ole.doc", "/usr/share/clamav-testfiles/clam.ppt"};
   const std::filesystem::path excel = "/usr/share/doc/libspreadsheet-parseexcel-perl/examples/sample/Excel";
   ASSERT_TRUE(std::filesystem::is_directory(excel)) << "run scripts/setup";
   for (const auto& entry : std::filesystem::directory_iterator(excel))

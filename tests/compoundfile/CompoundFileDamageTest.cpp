@@ -4,9 +4,9 @@
 
 #include "CfbTestSupport.h"
 
-#include "lib/CfbWriter.h"
 #include "compoundfile/CfbFormat.h"
 #include "compoundfile/CompoundFile.h"
+#include "lib/CfbWriter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +58,8 @@ struct Case {
   const char* name;
   std::function<void(Fixture&)> damage;
   Outcome outcome;
-  const char* message = "";           // part of the error text
-  std::u16string stream = u"Big";     // the stream the outcome is about
+  const char* message = "";                // part of the error text
+  std::u16string stream = u"Big";          // the stream the outcome is about
   std::string content = Pattern(5000, 1);  // what that stream reads as (Reads)
 };
 
@@ -68,15 +68,14 @@ std::vector<Case> Cases() {
   const std::string mini = Pattern(200, 3);
   std::vector<Case> cases = {
       // Header.
-      {"sector shift 10", [](Fixture& f) { f.Header16(hdr::kSectorShift, 10); }, Outcome::RefusedAtOpen,
-       "sector size"},
+      {"sector shift 10", [](Fixture& f) { f.Header16(hdr::kSectorShift, 10); }, Outcome::RefusedAtOpen, "sector size"},
       {"sector shift 0", [](Fixture& f) { f.Header16(hdr::kSectorShift, 0); }, Outcome::RefusedAtOpen, "sector size"},
       {"version 2", [](Fixture& f) { f.Header16(hdr::kMajorVersion, 2); }, Outcome::RefusedAtOpen, "version"},
       {"byte order", [](Fixture& f) { f.Header16(hdr::kByteOrder, 0xFEFF); }, Outcome::RefusedAtOpen, "byte-order"},
       {"table count beyond the file", [](Fixture& f) { f.Header32(hdr::kFatSectorCount, 0xFFFFFFF0); },
        Outcome::RefusedAtOpen, "larger than the file"},
-      {"table count without index", [](Fixture& f) { f.Header32(hdr::kFatSectorCount, 120); },
-       Outcome::RefusedAtOpen, "index ends early"},
+      {"table count without index", [](Fixture& f) { f.Header32(hdr::kFatSectorCount, 120); }, Outcome::RefusedAtOpen,
+       "index ends early"},
       {"index sector points at itself",
        [](Fixture& f) {
          const uint32_t sector = f.Start(u"Pad") + 10;
@@ -86,14 +85,13 @@ std::vector<Case> Cases() {
          StoreLE32(f.At(f.layout.SectorOffset(sector) + 508), sector);
        },
        Outcome::RefusedAtOpen, "loops"},
-      {"table sector past the end",
-       [](Fixture& f) { f.Header32(hdr::kDifat, f.FileSectors() + 3); }, Outcome::RefusedAtOpen, "past the end"},
+      {"table sector past the end", [](Fixture& f) { f.Header32(hdr::kDifat, f.FileSectors() + 3); },
+       Outcome::RefusedAtOpen, "past the end"},
       {"no directory", [](Fixture& f) { f.Header32(hdr::kFirstDirSector, kEndOfChain); }, Outcome::RefusedAtOpen,
        "no directory"},
       {"directory chain loops", [](Fixture& f) { f.Fat(f.layout.firstDirSector, f.layout.firstDirSector); },
        Outcome::RefusedAtOpen, "loops"},
-      {"absurd mini table count", [](Fixture& f) { f.Header32(hdr::kMiniFatSectorCount, 0xFFFFFFFF); },
-       Outcome::Reads},
+      {"absurd mini table count", [](Fixture& f) { f.Header32(hdr::kMiniFatSectorCount, 0xFFFFFFFF); }, Outcome::Reads},
       {"absurd index count", [](Fixture& f) { f.Header32(hdr::kDifatSectorCount, 0xFFFFFFFF); }, Outcome::Reads},
       {"odd mini cutoff and mini sector shift",
        [](Fixture& f) {
@@ -110,26 +108,26 @@ std::vector<Case> Cases() {
       {"garbage in the upper half of a version 3 size",
        [](Fixture& f) { f.Entry32(u"Big", ent::kSize + 4, 0xDEADBEEF); }, Outcome::Reads},
       {"trailing data", [](Fixture& f) { f.bytes += std::string(1000, 'x'); }, Outcome::Reads},
-      {"file cut inside the tables", [](Fixture& f) { f.bytes.resize(f.bytes.size() - 700); },
-       Outcome::RefusedAtOpen, "past the end"},
+      {"file cut inside the tables", [](Fixture& f) { f.bytes.resize(f.bytes.size() - 700); }, Outcome::RefusedAtOpen,
+       "past the end"},
       {"file shorter than a header", [](Fixture& f) { f.bytes.resize(300); }, Outcome::RefusedAtOpen,
        "not a compound file"},
 
       // Allocation-table chains.
-      {"sector points at itself", [](Fixture& f) { f.Fat(f.Start(u"Big"), f.Start(u"Big")); },
-       Outcome::StreamRefused, "loops"},
-      {"chain loops back", [](Fixture& f) { f.Fat(f.Start(u"Big") + 5, f.Start(u"Big") + 2); },
-       Outcome::StreamRefused, "loops"},
+      {"sector points at itself", [](Fixture& f) { f.Fat(f.Start(u"Big"), f.Start(u"Big")); }, Outcome::StreamRefused,
+       "loops"},
+      {"chain loops back", [](Fixture& f) { f.Fat(f.Start(u"Big") + 5, f.Start(u"Big") + 2); }, Outcome::StreamRefused,
+       "loops"},
       {"sector beyond the table", [](Fixture& f) { f.Fat(f.Start(u"Big") + 3, 100000); }, Outcome::StreamRefused,
        "beyond the allocation table"},
       {"sector past the end of the file", [](Fixture& f) { f.Fat(f.Start(u"Big") + 3, f.FileSectors() + 2); },
        Outcome::StreamRefused, "past the end"},
-      {"free marker inside a chain", [](Fixture& f) { f.Fat(f.Start(u"Big") + 3, kFreeSect); },
-       Outcome::StreamRefused, "marker"},
-      {"table marker inside a chain", [](Fixture& f) { f.Fat(f.Start(u"Big") + 3, kFatSect); },
-       Outcome::StreamRefused, "marker"},
-      {"start sector is a marker", [](Fixture& f) { f.Entry32(u"Big", ent::kStart, kDifSect); },
-       Outcome::StreamRefused, "marker"},
+      {"free marker inside a chain", [](Fixture& f) { f.Fat(f.Start(u"Big") + 3, kFreeSect); }, Outcome::StreamRefused,
+       "marker"},
+      {"table marker inside a chain", [](Fixture& f) { f.Fat(f.Start(u"Big") + 3, kFatSect); }, Outcome::StreamRefused,
+       "marker"},
+      {"start sector is a marker", [](Fixture& f) { f.Entry32(u"Big", ent::kStart, kDifSect); }, Outcome::StreamRefused,
+       "marker"},
       {"chain ends early", [](Fixture& f) { f.Fat(f.Start(u"Big") + 3, kEndOfChain); }, Outcome::Reads, "", u"Big",
        big.substr(0, 2048)},
       {"size beyond the chain and the file", [](Fixture& f) { f.Entry32(u"Big", ent::kSize, 0xFFFFFFF0); },
@@ -161,27 +159,27 @@ std::vector<Case> Cases() {
        Outcome::StreamRefused, "past the end of the mini stream", u"Mini"},
       {"mini stream shorter than its streams", [](Fixture& f) { f.Entry32(u"", ent::kSize, 64 * 3); },
        Outcome::StreamRefused, "past the end of the mini stream", u"Mini"},
-      {"mini chain ends early", [](Fixture& f) { f.MiniFat(f.Start(u"Mini") + 1, kEndOfChain); }, Outcome::Reads,
-       "", u"Mini", mini.substr(0, 128)},
+      {"mini chain ends early", [](Fixture& f) { f.MiniFat(f.Start(u"Mini") + 1, kEndOfChain); }, Outcome::Reads, "",
+       u"Mini", mini.substr(0, 128)},
       {"mini size beyond the chain", [](Fixture& f) { f.Entry32(u"Mini", ent::kSize, 4000); }, Outcome::Reads, "",
        u"Mini", mini + std::string(56, '\0')},
 
       // Directory.
       {"child out of range", [](Fixture& f) { f.Entry32(u"", ent::kChild, 1000); }, Outcome::RefusedAtOpen,
        "out of range"},
-      {"sibling out of range", [](Fixture& f) { f.Entry32(u"Big", ent::kLeft, 0xFFFFFFF0); },
-       Outcome::RefusedAtOpen, "out of range"},
+      {"sibling out of range", [](Fixture& f) { f.Entry32(u"Big", ent::kLeft, 0xFFFFFFF0); }, Outcome::RefusedAtOpen,
+       "out of range"},
       {"sibling points at itself", [](Fixture& f) { f.Entry32(u"Big", ent::kRight, f.Id(u"Big")); },
        Outcome::RefusedAtOpen, "reached twice"},
-      {"storage holds its parent's child",
-       [](Fixture& f) { f.Entry32(u"Dir/Inner", ent::kLeft, f.Id(u"Big")); }, Outcome::RefusedAtOpen,
+      {"storage holds its parent's child", [](Fixture& f) { f.Entry32(u"Dir/Inner", ent::kLeft, f.Id(u"Big")); },
+       Outcome::RefusedAtOpen, "reached twice"},
+      {"storage holds itself", [](Fixture& f) { f.Entry32(u"Dir", ent::kChild, f.Id(u"Dir")); }, Outcome::RefusedAtOpen,
        "reached twice"},
-      {"storage holds itself", [](Fixture& f) { f.Entry32(u"Dir", ent::kChild, f.Id(u"Dir")); },
-       Outcome::RefusedAtOpen, "reached twice"},
-      {"tree reaches the root", [](Fixture& f) { f.Entry32(u"Dir/Inner", ent::kRight, 0); },
-       Outcome::RefusedAtOpen, "reached twice"},
-      {"name longer than 64 bytes", [](Fixture& f) { StoreLE16(f.At(f.layout.EntryOffset(u"Big") + ent::kNameLength), 66); },
-       Outcome::RefusedAtOpen, "name too long"},
+      {"tree reaches the root", [](Fixture& f) { f.Entry32(u"Dir/Inner", ent::kRight, 0); }, Outcome::RefusedAtOpen,
+       "reached twice"},
+      {"name longer than 64 bytes",
+       [](Fixture& f) { StoreLE16(f.At(f.layout.EntryOffset(u"Big") + ent::kNameLength), 66); }, Outcome::RefusedAtOpen,
+       "name too long"},
       {"invalid entry type", [](Fixture& f) { f.At(f.layout.EntryOffset(u"Big"))[ent::kType] = 3; },
        Outcome::RefusedAtOpen, "invalid entry type"},
       {"unused entry in the tree", [](Fixture& f) { f.At(f.layout.EntryOffset(u"Big"))[ent::kType] = 0; },
@@ -262,7 +260,7 @@ TEST(CompoundFileDamage, CfbtoolReportsDamageOnOneLine) {
     const std::string path = folder.Join("damaged.ole");
     testsupport::WriteFile(path, fixture.bytes);
     for (const auto& args : std::vector<std::vector<std::string>>{{cfbtest::CfbtoolPath(), "list", path},
-                                                                   {cfbtest::CfbtoolPath(), "cat", path, "Big"}}) {
+                                                                  {cfbtest::CfbtoolPath(), "cat", path, "Big"}}) {
       const auto result = cfbtest::RunProgram(args);
       EXPECT_EQ(result.exitCode, 1);
       ASSERT_FALSE(result.err.empty());

@@ -3,8 +3,8 @@
 
 #include "compoundfile/CompoundFile.h"
 
-#include "lib/CfbWriter.h"
 #include "compoundfile/CfbFormat.h"
+#include "lib/CfbWriter.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -68,9 +68,15 @@ TEST_F(CompoundFileTest, EnumeratesInTheFormatsNameOrder) {
       EXPECT_EQ(element.type, element.name == u"RefCurve" ? ElementType::Storage : ElementType::Stream);
     }
     // Shorter names first, then letter by letter without regard to case.
-    const std::vector<std::u16string> expected = {u"A",       u"b",        u"M1",
-                                                  u"M2",      u"M10",      u"Version",
-                                                  u"Contents", u"RefCurve", u"\x05SummaryInformation",
+    const std::vector<std::u16string> expected = {u"A",
+                                                  u"b",
+                                                  u"M1",
+                                                  u"M2",
+                                                  u"M10",
+                                                  u"Version",
+                                                  u"Contents",
+                                                  u"RefCurve",
+                                                  u"\x05SummaryInformation",
                                                   u"Thirty-one characters, the most"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(root->Name(), u"Root Entry");
@@ -104,10 +110,12 @@ TEST_F(CompoundFileTest, EnumerationFollowsTheTreeAsStored) {
 }
 
 TEST_F(CompoundFileTest, ReadsMiniAndRegularStreamsOfBothVersions) {
-  struct Case { std::u16string path; size_t size; };
-  const std::vector<Case> cases = {{u"Empty", 0},         {u"One", 1},          {u"Mini", 64},
-                                   {u"Mini2", 65},        {u"MiniMax", 4095},   {u"Regular", 4096},
-                                   {u"S/Odd", 4097},      {u"S/T/Deep", 100003}};
+  struct Case {
+    std::u16string path;
+    size_t size;
+  };
+  const std::vector<Case> cases = {{u"Empty", 0},      {u"One", 1},        {u"Mini", 64},    {u"Mini2", 65},
+                                   {u"MiniMax", 4095}, {u"Regular", 4096}, {u"S/Odd", 4097}, {u"S/T/Deep", 100003}};
   for (const unsigned version : {3u, 4u}) {
     SCOPED_TRACE(version);
     CfbWriter writer(version);
@@ -232,11 +240,19 @@ TEST_F(CompoundFileTest, NamesMatchAsTheFormatComparesThem) {
     writer.AddStream(name, "x");
   const auto root = OpenRead(Write(writer));
   ASSERT_TRUE(root);
-  struct Case { std::u16string asked; std::u16string found; };
-  const std::vector<Case> cases = {
-      {u"\u00C4RGER", u"\u00E4rger"}, {u"\u0391\u0392", u"\u03B1\u03B2"}, {u"\u0416", u"\u0436"},
-      {u"\u0178", u"\u00FF"},         {u"\u0100", u"\u0101"},             {u"m10", u"M10"},
-      {u"M1 ", u""},                 {u"M", u""},                       {u"\u00E4rge", u""}};
+  struct Case {
+    std::u16string asked;
+    std::u16string found;
+  };
+  const std::vector<Case> cases = {{u"\u00C4RGER", u"\u00E4rger"},
+                                   {u"\u0391\u0392", u"\u03B1\u03B2"},
+                                   {u"\u0416", u"\u0436"},
+                                   {u"\u0178", u"\u00FF"},
+                                   {u"\u0100", u"\u0101"},
+                                   {u"m10", u"M10"},
+                                   {u"M1 ", u""},
+                                   {u"M", u""},
+                                   {u"\u00E4rge", u""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.asked.begin(), c.asked.end()));
     const auto stream = root->OpenStream(c.asked, StorageAccess::Read);

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "system/KnownFolders.h"
-#include "system/Text.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
+#include "system/KnownFolders.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -106,24 +106,23 @@ TEST_F(CatalogueTest, AFolderWithoutAFreeIdIsWrittenAsMinusOne) {
   EXPECT_EQ(m_db->AddArchiveEntry(u"/top/a.qx3", 0, 0, 0, u"", 0), kDbOk);
   EXPECT_EQ(m_db->AddArchiveEntry(u"/new/b.qx3", 0, 0, 0, u"", 0), kDbOk);
   Close();
-  EXPECT_EQ(Query("SELECT QX_FolderID, QX_Name FROM QXD_Archive ORDER BY QX_ID;"),
-            "2147483647|a.qx3\n-1|b.qx3");
+  EXPECT_EQ(Query("SELECT QX_FolderID, QX_Name FROM QXD_Archive ORDER BY QX_ID;"), "2147483647|a.qx3\n-1|b.qx3");
   EXPECT_EQ(Query("SELECT count(*) FROM QXD_Folders;"), "1");
-  EXPECT_NE(testsupport::ReadFile(m_path + ".log").find("No id left in QXD_Folders."),
-            std::string::npos);
+  EXPECT_NE(testsupport::ReadFile(m_path + ".log").find("No id left in QXD_Folders."), std::string::npos);
 }
 
 TEST_F(CatalogueTest, ArchiveWithoutStatusGainsIt) {
-  Query("CREATE TABLE QXD_Folders (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"
-        "CREATE TABLE QXD_Users (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"
-        "CREATE TABLE QXD_Archive (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_FolderID INTEGER NOT NULL,"
-        " QX_Name TEXT NOT NULL, QX_Creation INTEGER NOT NULL, QX_Modified INTEGER NOT NULL,"
-        " QX_Size INTEGER NOT NULL, QX_Data SQLITE_BLOB NOT NULL);"
-        "CREATE TABLE QXD_Chronology (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_FolderID INTEGER NOT NULL,"
-        " QX_UserID INTEGER NOT NULL, QX_Name TEXT NOT NULL, QX_Open INTEGER NOT NULL,"
-        " QX_Close INTEGER NOT NULL, QX_Modified INTEGER NOT NULL, QX_Printed INTEGER NOT NULL);"
-        "INSERT INTO QXD_Folders VALUES (5, '/f');"
-        "INSERT INTO QXD_Archive VALUES (8, 5, 'old.qx3', 1, 2, 3, X'');");
+  Query(
+      "CREATE TABLE QXD_Folders (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"
+      "CREATE TABLE QXD_Users (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL);"
+      "CREATE TABLE QXD_Archive (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_FolderID INTEGER NOT NULL,"
+      " QX_Name TEXT NOT NULL, QX_Creation INTEGER NOT NULL, QX_Modified INTEGER NOT NULL,"
+      " QX_Size INTEGER NOT NULL, QX_Data SQLITE_BLOB NOT NULL);"
+      "CREATE TABLE QXD_Chronology (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_FolderID INTEGER NOT NULL,"
+      " QX_UserID INTEGER NOT NULL, QX_Name TEXT NOT NULL, QX_Open INTEGER NOT NULL,"
+      " QX_Close INTEGER NOT NULL, QX_Modified INTEGER NOT NULL, QX_Printed INTEGER NOT NULL);"
+      "INSERT INTO QXD_Folders VALUES (5, '/f');"
+      "INSERT INTO QXD_Archive VALUES (8, 5, 'old.qx3', 1, 2, 3, X'');");
   ASSERT_EQ(Open(), kDbOk);
   ASSERT_EQ(m_db->AddArchiveEntry(u"/f/new.qx3", 4, 5, 6, u"", 1), kDbOk);
   Close();
@@ -147,8 +146,7 @@ TEST_F(CatalogueTest, OlderLayoutIsMovedWithItsRowNumbers) {
   EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='table' ORDER BY rowid;"),
             "QXD_Users\nQXD_Folders\nQXD_Archive\nQXD_Chronology\nQXD_ArchiveS");
   EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Users;"), "4|anna");
-  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Folders ORDER BY QX_ID;"),
-            "7|/srv/Reports\n9|/srv/old\n10|/srv/new");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_Name FROM QXD_Folders ORDER BY QX_ID;"), "7|/srv/Reports\n9|/srv/old\n10|/srv/new");
   EXPECT_EQ(Query("SELECT QX_ID, QX_FolderID, QX_Name, QX_Creation, QX_Modified, QX_Size, hex(QX_Data), QX_Status "
                   "FROM QXD_Archive ORDER BY QX_ID;"),
             "12|7|a.qx3|100|200|300|6100|0\n13|7|b.qx3|1|2|3||0\n14|10|c.qx3|1|2|3||0");
@@ -200,8 +198,9 @@ TEST_F(CatalogueTest, MissingTablesAreAddedAllOrNone) {
   EXPECT_EQ(Query("SELECT QX_Open, QX_Close FROM QXD_Chronology;"), "5|6");
 
   // The last one cannot be made (its name is an index's): none of them is.
-  Query("DROP TABLE QXD_Users; DROP TABLE QXD_Chronology; DROP TABLE QXD_ArchiveS;"
-        "CREATE INDEX QXD_Chronology ON QXD_Folders (QX_Name);");
+  Query(
+      "DROP TABLE QXD_Users; DROP TABLE QXD_Chronology; DROP TABLE QXD_ArchiveS;"
+      "CREATE INDEX QXD_Chronology ON QXD_Folders (QX_Name);");
   ASSERT_EQ(Open(), kDbOk);
   Close();
   EXPECT_EQ(Query(tables), "QXD_Archive\nQXD_Folders");

@@ -10,12 +10,12 @@
 #include "database/CQXDBStatement.h"
 #include "database/Checksums.h"
 #include "database/SqlCommand.h"
-#include "system/File.h"
-#include "system/KnownFolders.h"
-#include "system/Text.h"
 #include "support/SealedBlock.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
+#include "system/File.h"
+#include "system/KnownFolders.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -62,7 +62,8 @@ void FlipBlobByte(const std::string& path, int32_t stream, int offset) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
   sqlite3_stmt* update = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE QX_GenericStream SET QX_Data=? WHERE QX_ID=?;", -1, &update, nullptr), SQLITE_OK);
+  ASSERT_EQ(sqlite3_prepare_v2(db, "UPDATE QX_GenericStream SET QX_Data=? WHERE QX_ID=?;", -1, &update, nullptr),
+            SQLITE_OK);
   sqlite3_bind_blob(update, 1, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
   sqlite3_bind_int(update, 2, stream);
   ASSERT_EQ(sqlite3_step(update), SQLITE_DONE);
@@ -138,8 +139,7 @@ TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
             "QX_UndoCommand\nQX_UndoTransact\nQX_RedoCommand\nQX_RedoTransact");
   EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid;"),
             "QX_Mask_Idx1\nQX_Mask_Idx2\nQX_DrawObj_Idx1");
-  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"),
-            "142|1024\n143|1024");
+  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"), "142|1024\n143|1024");
   EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
   EXPECT_EQ(Query("PRAGMA user_version;"), std::to_string(testsupport::protection::kCheckConstant));
 
@@ -185,7 +185,10 @@ TEST_F(DocumentTest, SecuredOutputCarriesTheHiddenPassword) {
 }
 
 TEST_F(DocumentTest, AChangedBlockFailsTheOpen) {
-  struct Case { int32_t stream; int offset; };
+  struct Case {
+    int32_t stream;
+    int offset;
+  };
   for (const Case c : {Case{142, 0}, Case{142, 900}, Case{143, 500}, Case{143, 1019}}) {
     m_path = m_folder.Join("tampered" + std::to_string(c.stream) + "_" + std::to_string(c.offset) + ".qx3");
     m_path16 = platform::Utf8ToUtf16(m_path);
@@ -209,8 +212,7 @@ TEST_F(DocumentTest, MissingBlocksOfAnUnprotectedFileAreWritten) {
   Query("DELETE FROM QX_GenericStream; PRAGMA user_version=0;");
   ASSERT_EQ(Reopen(), kDbOk);
   Close();
-  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"),
-            "142|1024\n143|1024\n145|4");
+  EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"), "142|1024\n143|1024\n145|4");
 
   // A protected file that lost a block is refused.
   Query("DELETE FROM QX_GenericStream WHERE QX_ID=143;");
@@ -321,7 +323,10 @@ TEST_F(DocumentTest, ABlobBeyondSqlitesLimitFailsOnlyItsRow) {
   platform::File fitsFile = FileOf("fits.tmp", fits);
   platform::File unopened;
 
-  struct Case { const char* what; std::function<int(int32_t&)> write; };
+  struct Case {
+    const char* what;
+    std::function<int(int32_t&)> write;
+  };
   const Case failing[] = {
       {"audio file", [&](int32_t& id) { return doc.WriteAudio(id, 4, Bytes("hdr"), bigFile); }},
       {"audio bytes", [&](int32_t& id) { return doc.WriteAudio(id, 4, Bytes("hdr"), Bytes(big)); }},
@@ -341,7 +346,8 @@ TEST_F(DocumentTest, ABlobBeyondSqlitesLimitFailsOnlyItsRow) {
   EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_Audio;"), "4|" + std::to_string(fits.size()));
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Image;"), "0");
   const std::string log = testsupport::ReadFile(m_path + ".log");
-  const std::string audioInsert = "cmd=INSERT INTO QX_Audio (QX_ID, QX_MeasID, QX_Header, QX_Data) VALUES (:1, :2, :3, :4);, ";
+  const std::string audioInsert =
+      "cmd=INSERT INTO QX_Audio (QX_ID, QX_MeasID, QX_Header, QX_Data) VALUES (:1, :2, :3, :4);, ";
   const std::string imageInsert =
       "cmd=INSERT INTO QX_Image (QX_ID, QX_Type, QX_MeasID, QX_Name, QX_Data) VALUES (:1, :2, :3, :4, :5);, ";
   const std::string tooBig = "string or blob too big (Native error code=18)";
@@ -371,9 +377,9 @@ TEST_F(DocumentTest, NoNewIdIsLeftAfterTheLargest) {
   id = -1;
   EXPECT_EQ(doc.WritePage(id, 2, Bytes("more")), kDbStatementFailed);
   EXPECT_EQ(id, -1);
-  EXPECT_NE(platform::Utf16ToUtf8(doc.MainConnection()->ErrorText())
-                .find("No id left in QX_Page. (Native error code=13)"),
-            std::string::npos);
+  EXPECT_NE(
+      platform::Utf16ToUtf8(doc.MainConnection()->ErrorText()).find("No id left in QX_Page. (Native error code=13)"),
+      std::string::npos);
   Close();
   EXPECT_EQ(Query("SELECT QX_ID, QX_PageNumber FROM QX_Page;"), "2147483647|1");
 }

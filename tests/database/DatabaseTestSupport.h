@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "support/SqlQuery.h"
-#include "support/TestEnvironment.h"
 #include "database/CQXDBDatabase.h"
 #include "database/CQXDBStatement.h"
 #include "database/CQXDBTable.h"
 #include "database/SqlCommand.h"
+#include "support/SqlQuery.h"
+#include "support/TestEnvironment.h"
 #include "system/RegionalSettings.h"
 
 namespace dbtest {
@@ -40,8 +40,8 @@ class TestDocument : public CQXDBDatabase {
     return bytes;
   }
   CQXDBTable* GetTable(int kind, std::string_view name) override {
-    for (auto* table : {&measure, &rt60, &mask, &audio, &weight, &refCurve, &image, &generic,
-                        &page, &drawObj, &saveHistory}) {
+    for (auto* table :
+         {&measure, &rt60, &mask, &audio, &weight, &refCurve, &image, &generic, &page, &drawObj, &saveHistory}) {
       if (table->Kind() == kind) return table;
     }
     if (kind == kTableSample) {
@@ -58,8 +58,8 @@ class TestDocument : public CQXDBDatabase {
   int CreateTables() override {
     CQXDBConnection& main = *MainConnection();
     int result = kDbOk;
-    for (auto* table : {&measure, &rt60, &mask, &audio, &weight, &refCurve, &image, &generic,
-                        &page, &drawObj, &saveHistory}) {
+    for (auto* table :
+         {&measure, &rt60, &mask, &audio, &weight, &refCurve, &image, &generic, &page, &drawObj, &saveHistory}) {
       result = table->Create(main);
       if (result != kDbOk) break;
     }
@@ -69,8 +69,7 @@ class TestDocument : public CQXDBDatabase {
     return result;
   }
   int OpenTables() override {
-    for (auto* table : {&measure, &rt60, &audio, &weight, &refCurve, &image, &generic, &page,
-                        &drawObj, &saveHistory}) {
+    for (auto* table : {&measure, &rt60, &audio, &weight, &refCurve, &image, &generic, &page, &drawObj, &saveHistory}) {
       if (const int result = table->RecalculateIDGenerator(); result != kDbOk) return result;
     }
     Journal().RecoverUndo(*MainConnection());
@@ -82,8 +81,7 @@ class TestDocument : public CQXDBDatabase {
   // A generic stream row, inserted or updated.
   int WriteStream(int32_t number, const std::vector<uint8_t>& bytes) {
     CQXDBStatement statement(this);
-    statement.SetOperation(generic.RowExists(number) ? CQXDBStatement::kUpdate
-                                                     : CQXDBStatement::kInsert);
+    statement.SetOperation(generic.RowExists(number) ? CQXDBStatement::kUpdate : CQXDBStatement::kInsert);
     statement.SetTable(kTableGenericStream, "QX_GenericStream");
     statement.AddValue(0, &number, 4);
     statement.AddValue(1, bytes.data(), bytes.size());
@@ -117,8 +115,7 @@ class TestCatalogue : public CQXDBDatabase {
   std::vector<uint8_t> ReadBlob(const SqlCommand& command, int field, bool, bool) override {
     return command.Field(field).AsBytes();
   }
-  std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool, bool,
-                                     std::vector<uint8_t>&) override {
+  std::span<const uint8_t> WriteBlob(std::span<const uint8_t> bytes, bool, bool, std::vector<uint8_t>&) override {
     return bytes;
   }
   CQXDBTable* GetTable(int kind, std::string_view) override {
@@ -143,9 +140,7 @@ class TestCatalogue : public CQXDBDatabase {
     }
     return kDbOk;
   }
-  void SetBusyTimeout(int milliseconds) {
-    SetConnectOptions({.fastWrites = false, .busyTimeoutMs = milliseconds});
-  }
+  void SetBusyTimeout(int milliseconds) { SetConnectOptions({.fastWrites = false, .busyTimeoutMs = milliseconds}); }
 
   CQXDBTable folders{this, kTableFolders, "QXD_Folders"};
   CQXDBTable users{this, kTableUsers, "QXD_Users"};

@@ -7,16 +7,18 @@
 #include <vector>
 
 #include "database/ProtectionSettings.h"
-#include "system/Settings.h"
 #include "support/SealedBlock.h"
 #include "support/TestEnvironment.h"
+#include "system/Settings.h"
 
 namespace {
 
 // The settings read once per process must not come from the user's own profile.
 class IsolatedSettings : public ::testing::Environment {
  public:
-  void SetUp() override { m_env = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_folder.Path().c_str()); }
+  void SetUp() override {
+    m_env = std::make_unique<testsupport::ScopedEnv>("XDG_CONFIG_HOME", m_folder.Path().c_str());
+  }
   void TearDown() override { m_env.reset(); }
 
  private:
@@ -101,7 +103,12 @@ TEST(ProtectionSettings, StatementNumbersAreFilledIn) {
 }
 
 TEST(ProtectionBlock, RoundTripsPasswordAndValue) {
-  struct Case { int type; std::string password; int64_t value; int64_t readValue; };
+  struct Case {
+    int type;
+    std::string password;
+    int64_t value;
+    int64_t readValue;
+  };
   const Case cases[] = {
       {1, "", 0, 0},
       {1, "pass word", 0, 0},
@@ -125,7 +132,12 @@ TEST(ProtectionBlock, RoundTripsPasswordAndValue) {
 }
 
 TEST(ProtectionBlock, LaysOutTheCharactersAndTheChecksum) {
-  struct Case { int type; std::string password; int64_t value; std::string valueText; };
+  struct Case {
+    int type;
+    std::string password;
+    int64_t value;
+    std::string valueText;
+  };
   const Case cases[] = {
       {1, "AB", 0, ""},
       {2, "AB", 307, "307"},
@@ -147,12 +159,15 @@ TEST(ProtectionBlock, LaysOutTheCharactersAndTheChecksum) {
 }
 
 TEST(ProtectionBlock, BlocksLaidOutByHandDecode) {
-  struct Case { int type; std::string password; std::string valueText; int64_t value; };
+  struct Case {
+    int type;
+    std::string password;
+    std::string valueText;
+    int64_t value;
+  };
   const Case cases[] = {
-      {1, "pass word", "", 0},
-      {3, "db-key", "", 0},
-      {2, "two", "4711", 4711},
-      {2, std::string(64, 'x'), "9999999999", 9999999999},
+      {1, "pass word", "", 0},  {3, "db-key", "", 0},
+      {2, "two", "4711", 4711}, {2, std::string(64, 'x'), "9999999999", 9999999999},
       {2, "", "", 0},
   };
   for (const auto& c : cases) {

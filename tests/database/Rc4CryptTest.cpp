@@ -18,7 +18,11 @@ std::vector<uint8_t> Hex(const char* text) {
 
 // Key streams of RFC 6229 at a few offsets (enciphering zeros yields the key stream).
 TEST(Rc4Crypt, MatchesPublishedKeyStreams) {
-  struct Case { const char* key; std::size_t offset; const char* stream; };
+  struct Case {
+    const char* key;
+    std::size_t offset;
+    const char* stream;
+  };
   const Case cases[] = {
       {"0102030405", 0, "b2396305f03dc027ccc3524a0a1118a8"},
       {"0102030405", 16, "6982944f18fc82d589c403a47a0d0919"},

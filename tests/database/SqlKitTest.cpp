@@ -91,8 +91,7 @@ TEST_F(SqlKitTest, EmptyTextsAndBlobsAreStoredEmptyNotNull) {
     insert.Execute();
   }
   m_connection.Commit();
-  EXPECT_EQ(Query("SELECT typeof(B), length(B), typeof(C), length(C) FROM T;"),
-            "text|0|blob|0\n");
+  EXPECT_EQ(Query("SELECT typeof(B), length(B), typeof(C), length(C) FROM T;"), "text|0|blob|0\n");
 }
 
 TEST_F(SqlKitTest, FieldsAreNumberedFromOneAndReadInEveryType) {

@@ -18,7 +18,6 @@ using dbtest::TestDocument;
 
 class StatementFailureTest : public DatabaseTest {};
 
-
 TEST_F(StatementFailureTest, TheEnvironmentsFailuresRaiseOnceAskedFor) {
   Written("doc.qx3");
   TestDocument document;

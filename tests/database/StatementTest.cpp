@@ -13,8 +13,8 @@
 
 namespace {
 
-using testsupport::Sqlite3Output;
 using dbtest::TestDocument;
+using testsupport::Sqlite3Output;
 
 class StatementTest : public dbtest::DatabaseTest {
  protected:
@@ -62,8 +62,7 @@ TEST_F(StatementTest, TextsAreCutToTheirColumnsLimits) {
   measure.AddValue(4, data.data(), data.size());
   EXPECT_EQ(ExecuteStatement(m_document, measure), kDbOk);
 
-  EXPECT_EQ(Query("SELECT length(QX_Name), typeof(QX_Data), length(QX_Data) FROM QX_Image;"),
-            "256|blob|0\n");
+  EXPECT_EQ(Query("SELECT length(QX_Name), typeof(QX_Data), length(QX_Data) FROM QX_Image;"), "256|blob|0\n");
   EXPECT_EQ(Query("SELECT length(QX_Name), QX_Time, QX_GUID FROM QX_Measure;"),
             "64|1099511627776|{01234567-89AB-CDEF-0123-456789ABCDEF}\n");
 }
@@ -234,8 +233,7 @@ void Name(std::vector<uint8_t>& out, const std::string& ascii) {
 
 std::vector<uint8_t> CommandRecord(const std::string& path, int number) {
   const std::string hex =
-      Sqlite3Output(path, "SELECT hex(QX_Data) FROM QX_UndoCommand WHERE QX_ID=" +
-                          std::to_string(number) + ";");
+      Sqlite3Output(path, "SELECT hex(QX_Data) FROM QX_UndoCommand WHERE QX_ID=" + std::to_string(number) + ";");
   std::vector<uint8_t> bytes;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
     bytes.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
@@ -244,8 +242,8 @@ std::vector<uint8_t> CommandRecord(const std::string& path, int number) {
 }
 
 TEST_F(StatementTest, AJournaledDropRenamesTheTableAfterANewGuid) {
-  const platform::Guid guid{{0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 0x01, 0x23, 0x45, 0x67,
-                             0x89, 0xAB, 0xCD, 0xEF}};
+  const platform::Guid guid{
+      {0x78, 0x56, 0x34, 0x12, 0xBC, 0x9A, 0xF0, 0xDE, 0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
   platform::ScopedGuidGenerator known([&] { return guid; });
   m_document.SetTransactionMode(true);
   CQXDBStatement drop(&m_document);
@@ -311,8 +309,7 @@ TEST_F(StatementTest, TransactionModeJournalsTheInverseOfEveryStatement) {
   EXPECT_EQ(m_document.TableExists("QX_Mask"), 0);
   EXPECT_EQ(m_document.TableExists(dropName), 1);
   EXPECT_EQ(m_document.TableExists("__M1_S1"), 1);
-  EXPECT_EQ(Query("SELECT QX_ID, QX_TransactID FROM QX_UndoCommand;"),
-            "0|0\n1|0\n2|0\n3|0\n4|0\n");
+  EXPECT_EQ(Query("SELECT QX_ID, QX_TransactID FROM QX_UndoCommand;"), "0|0\n1|0\n2|0\n3|0\n4|0\n");
 
   auto header = [](int operation, const std::string& table, int kind, std::vector<int32_t> keys) {
     std::vector<uint8_t> out;

@@ -10,9 +10,9 @@
 
 namespace {
 
-using testsupport::Sqlite3Output;
 using dbtest::TestCatalogue;
 using dbtest::TestDocument;
+using testsupport::Sqlite3Output;
 
 constexpr const char* kDocumentSchema =
     "CREATE TABLE QX_Measure (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_Name TEXT NOT NULL, "
@@ -113,8 +113,7 @@ TEST_F(SchemaTest, ReopeningCreatesNothingAndKeepsTheJournalTables) {
   again.Pool().Close();
   EXPECT_EQ(Sqlite3Output(path, ".schema"), kDocumentSchema);
   // The write test of an existing file left its four zero bytes.
-  EXPECT_EQ(Sqlite3Output(path, "SELECT QX_ID, hex(QX_Data) FROM QX_GenericStream;"),
-            "145|00000000\n");
+  EXPECT_EQ(Sqlite3Output(path, "SELECT QX_ID, hex(QX_Data) FROM QX_GenericStream;"), "145|00000000\n");
   EXPECT_FALSE(testsupport::ReadFile(path + ".log").size() > 0);
 }
 
@@ -160,8 +159,7 @@ TEST(TableDefinitionTest, InsertAndWhereLists) {
       {{0}, 3, "QX_ID=:3"},
       {{1, 2}, 1, "QX_FolderID=:1 AND QX_UserID=:2"},
       {{1, 2, 4, 5}, 1, "QX_FolderID=:1 AND QX_UserID=:2 AND QX_Open>=:3 AND QX_Close<=:4"},
-      {{0, 1, 2, 3, 4}, 2,
-       "QX_ID=:2 AND QX_FolderID=:3 AND QX_UserID=:4 AND QX_Name=:5 AND QX_Open=:6"},
+      {{0, 1, 2, 3, 4}, 2, "QX_ID=:2 AND QX_FolderID=:3 AND QX_UserID=:4 AND QX_Name=:5 AND QX_Open=:6"},
   };
   for (const Case& c : cases) {
     std::string text;
@@ -187,8 +185,7 @@ class GeneratorTest : public dbtest::DatabaseTest {
 TEST_F(GeneratorTest, ReloadFollowsTheHighestStoredId) {
   EXPECT_EQ(m_document.page.RecalculateIDGenerator(), kDbOk);
   EXPECT_EQ(m_document.page.IdGenerator(), 0);  // empty: the first id written is 1
-  ASSERT_EQ(Sqlite3Output(m_path, "INSERT INTO QX_Page VALUES (3, 1, x''), (17, 2, x''), (5, 3, x'');"),
-            "");
+  ASSERT_EQ(Sqlite3Output(m_path, "INSERT INTO QX_Page VALUES (3, 1, x''), (17, 2, x''), (5, 3, x'');"), "");
   EXPECT_EQ(m_document.page.RecalculateIDGenerator(), kDbOk);
   EXPECT_EQ(m_document.page.IdGenerator(), 17);
   EXPECT_TRUE(m_document.page.RowExists(5));

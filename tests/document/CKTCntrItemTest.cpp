@@ -8,12 +8,12 @@
 
 #include "DocumentTestSupport.h"
 #include "app/ModelSetup.h"
+#include "classlib/CArchive.h"
 #include "document/CKTCntrItem.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawOleObj.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "classlib/CArchive.h"
 #include "support/TestEnvironment.h"
 #include "support/XMLTexts.h"
 
@@ -91,8 +91,12 @@ TEST_F(CKTCntrItemTest, DamagedRecordsFailTheOpen) {
     std::function<void(ArchiveWriter&)> items;
   };
   const Case cases[] = {
-      {"wrong format", [](ArchiveWriter& w) { qxtools::OleItemRecord(w.DWord(1), OleItemForm{255, 1, 0, 0, 1}); }},
-      {"cut record", [](ArchiveWriter& w) { w.DWord(1).NewObject("CKTCntrItem").DWord(256).DWord(1).DWord(0).Word(0); }},
+      {"wrong format",
+       [](ArchiveWriter& w) {
+         qxtools::OleItemRecord(w.DWord(1), OleItemForm{255, 1, 0, 0, 1});
+       }},
+      {"cut record",
+       [](ArchiveWriter& w) { w.DWord(1).NewObject("CKTCntrItem").DWord(256).DWord(1).DWord(0).Word(0); }},
       {"another class", [](ArchiveWriter& w) { w.DWord(1).NewObject("CStreamObj"); }},
   };
   for (const Case& c : cases) {

@@ -15,16 +15,16 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "compoundfile/CompoundFile.h"
 #include "document/CKTDoc.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/CfbDamage.h"
 #include "lib/PropertySetWriter.h"
 #include "lib/QxwSample.h"
-#include "compoundfile/CompoundFile.h"
+#include "support/TestEnvironment.h"
 #include "system/File.h"
 #include "system/Paths.h"
 #include "system/Text.h"
-#include "support/TestEnvironment.h"
 
 namespace {
 
@@ -119,9 +119,13 @@ TEST_F(CKTDocTest, VersionRecord) {
     const std::u16string path = Write("version.qxw", elements);
     EXPECT_EQ(m_doc.OnOpenDocument(path), c.opens);
     EXPECT_EQ(m_doc.GetRootStorage() != nullptr, c.opens);
-    if (c.opens) EXPECT_EQ(m_doc.GetOpenFailure(), u"");
-    else if (!c.record) EXPECT_EQ(m_doc.GetOpenFailure(), u"no version record");
-    else EXPECT_TRUE(m_doc.GetOpenFailure().starts_with(u"unsupported version ")) << platform::Utf16ToUtf8(m_doc.GetOpenFailure());
+    if (c.opens)
+      EXPECT_EQ(m_doc.GetOpenFailure(), u"");
+    else if (!c.record)
+      EXPECT_EQ(m_doc.GetOpenFailure(), u"no version record");
+    else
+      EXPECT_TRUE(m_doc.GetOpenFailure().starts_with(u"unsupported version "))
+          << platform::Utf16ToUtf8(m_doc.GetOpenFailure());
     m_doc.OnNewDocument();
   }
 }
@@ -207,8 +211,8 @@ TEST_F(CKTDocTest, AdditionsCutShortByAFullDiskAreNamed) {
     const bool opened = m_doc.OnOpenDocument(path);
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
     ASSERT_TRUE(opened);
-    EXPECT_EQ(m_doc.GetOpenNotes(), c.note ? std::vector<std::u16string>{platform::Utf8ToUtf16(c.note)}
-                                           : std::vector<std::u16string>{});
+    EXPECT_EQ(m_doc.GetOpenNotes(),
+              c.note ? std::vector<std::u16string>{platform::Utf8ToUtf16(c.note)} : std::vector<std::u16string>{});
     ASSERT_TRUE(m_doc.OnNewDocument());
 
     // The file reads as the note says, and takes the rest at the next open.
@@ -235,11 +239,12 @@ TEST_F(CKTDocTest, DamagedStructureIsReadAsItIsAndNotChanged) {
     ASSERT_TRUE(m_doc.OnOpenDocument(platform::Utf8ToUtf16(native)));
     EXPECT_EQ(m_doc.m_nPageCount, 1);
     ASSERT_EQ(m_doc.GetOpenNotes().size(), 1u);
-    EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0]).rfind(
-                  "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as "
-                  "empty: damaged structure: ",
-                  0),
-              0u);
+    EXPECT_EQ(
+        platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0])
+            .rfind("The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as "
+                   "empty: damaged structure: ",
+                   0),
+        0u);
     ASSERT_TRUE(m_doc.OnNewDocument());
     EXPECT_TRUE(m_doc.GetOpenNotes().empty());
     EXPECT_EQ(testsupport::ReadFile(native), bytes);
@@ -265,7 +270,8 @@ TEST_F(CKTDocTest, ReadOnlySourceIsReadInFullAndNotChanged) {
     // Without "Contents" nothing but the version is read; with it, everything.
     const bool withoutContents = doc.OnOpenDocument(platform::Utf8ToUtf16(native));
     return std::string(withoutContents ? "opened" : "refused") +
-           (doc.GetRootStorage() && doc.GetRootStorage()->Access() == platform::StorageAccess::Read ? " read-only" : "");
+           (doc.GetRootStorage() && doc.GetRootStorage()->Access() == platform::StorageAccess::Read ? " read-only"
+                                                                                                    : "");
   });
   EXPECT_EQ(result, "opened read-only");
   EXPECT_EQ(testsupport::ReadFile(native), before);
@@ -355,9 +361,8 @@ TEST_F(CKTDocTest, DamagedDocumentsFailAndLeaveNothingBehind) {
       {"OLE item of an unknown class", withContents([](ContentsForm& f) {
          f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(1).NewObject("CKTCntrItem"); };
        })},
-      {"OLE item count beyond the stream", withContents([](ContentsForm& f) {
-         f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(0xFFFFFFFFu); };
-       })},
+      {"OLE item count beyond the stream",
+       withContents([](ContentsForm& f) { f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(0xFFFFFFFFu); }; })},
       {"page count beyond the stream", withContents([](ContentsForm& f) {
          f.pageCount = 60000;
          f.pageLists = [](qxtools::ArchiveWriter&, uint16_t) {};
@@ -370,7 +375,8 @@ TEST_F(CKTDocTest, DamagedDocumentsFailAndLeaveNothingBehind) {
     SCOPED_TRACE(c.what);
     const std::u16string path = Write("damaged.qxw", c.elements);
     EXPECT_FALSE(m_doc.OnOpenDocument(path));
-    EXPECT_TRUE(m_doc.GetOpenFailure().starts_with(u"damaged: archive: ")) << platform::Utf16ToUtf8(m_doc.GetOpenFailure());
+    EXPECT_TRUE(m_doc.GetOpenFailure().starts_with(u"damaged: archive: "))
+        << platform::Utf16ToUtf8(m_doc.GetOpenFailure());
     EXPECT_EQ(m_doc.GetRootStorage(), nullptr);
     EXPECT_TRUE(CanLockExclusively(path));
     EXPECT_EQ(m_doc.m_nPageCount, 1);
@@ -384,16 +390,18 @@ TEST_F(CKTDocTest, MeasurementStoragesOfTheRoot) {
   ASSERT_TRUE(m_doc.OnOpenDocument(Write("measures.qxw", elements)));
   // Enumeration order: shorter names first, then by upper-case comparison.
   std::vector<std::pair<int32_t, std::u16string>> found;
-  for (const MeasurementStorage& storage : Measurements().GetStorages()) found.emplace_back(storage.number, storage.name);
+  for (const MeasurementStorage& storage : Measurements().GetStorages())
+    found.emplace_back(storage.number, storage.name);
   const std::vector<std::pair<int32_t, std::u16string>> expected{{3, u"M3"}, {7, u"M 7"}, {12, u"M12x"}};
   EXPECT_EQ(found, expected);
 }
 
 TEST(FindMeasurementStorages, NumbersReadLikeTheCLibrary) {
-  const std::vector<std::u16string> names{u"M03", u"M3",  u"M",     u"M0",  u"M+4",   u"M-2", u"M\t 9z",
-                                          u"MX1", u"m6",  u"Mu5",   u"M4",  u"M99999999999"};
+  const std::vector<std::u16string> names{u"M03",    u"M3",  u"M",  u"M0",  u"M+4", u"M-2",
+                                          u"M\t 9z", u"MX1", u"m6", u"Mu5", u"M4",  u"M99999999999"};
   std::vector<std::pair<int32_t, std::u16string>> found;
-  for (const MeasurementStorage& storage : FindMeasurementStorages(names)) found.emplace_back(storage.number, storage.name);
+  for (const MeasurementStorage& storage : FindMeasurementStorages(names))
+    found.emplace_back(storage.number, storage.name);
   const std::vector<std::pair<int32_t, std::u16string>> expected{
       {3, u"M03"}, {4, u"M+4"}, {-2, u"M-2"}, {9, u"M\t 9z"}, {2147483647, u"M99999999999"}};
   EXPECT_EQ(found, expected);

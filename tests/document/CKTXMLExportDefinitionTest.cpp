@@ -35,7 +35,8 @@ class CKTXMLExportDefinitionTest : public ::testing::Test {
     m_doc.OnNewDocument();
     qxtools::ContentsForm contents;
     contents.pageCount = pages;
-    doctest::Elements elements{{u"Version", qxtools::VersionRecord(8)}, {u"Contents", qxtools::ContentsArchive(contents)}};
+    doctest::Elements elements{{u"Version", qxtools::VersionRecord(8)},
+                               {u"Contents", qxtools::ContentsArchive(contents)}};
     if (stream) elements[u"XMLExport"] = *stream;
     doctest::WriteDocument(m_folder.Join("x.qxw"), elements);
     ASSERT_TRUE(m_doc.OnOpenDocument(m_folder.Join16("x.qxw")));

@@ -9,11 +9,11 @@
 
 #include "DocumentTestSupport.h"
 #include "app/ModelSetup.h"
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "document/CLESPDatabase.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "classlib/CArchive.h"
 #include "support/TestEnvironment.h"
 #include "support/XMLTexts.h"
 
@@ -293,7 +293,7 @@ TEST_F(CLESPDatabaseTest, DocumentDatabases) {
   EXPECT_EQ(doc.m_LESPNoise.m_dwIDGenerator, 0u);
   EXPECT_EQ(doc.m_LESPNoise.m_dwFlags, 3u);
   doctest::WriteDocument(folder.Join("b.qxw"), {{u"Version", qxtools::VersionRecord(8)},
-                                               {u"Contents", qxtools::ContentsArchive(qxtools::ContentsForm{})}});
+                                                {u"Contents", qxtools::ContentsArchive(qxtools::ContentsForm{})}});
   ASSERT_TRUE(doc.OnOpenDocument(folder.Join16("b.qxw")));
   EXPECT_EQ(doc.m_LESPNoise.m_nNumClasses, 3);
   EXPECT_EQ(doc.m_LESPWholeBody.m_dClsLevel[0], 9);
@@ -430,8 +430,12 @@ TEST_F(CLESPDatabaseTest, NoiseXMLText) {
       "\t\t\t\t\t<h>0x0000000000000000</h>\n"
       "\t\t\t\t\t<m>0x0000000000000000</m>\n"
       "\t\t\t\t\t<l>0x0000000000000000</l>\n"
-      "\t\t\t\t\t<octave>0x000000000000F03F" + zeros112 + "</octave>\n"
-      "\t\t\t\t\t<octavestddev>0x0000000000000000" + zeros112 + "</octavestddev>\n"
+      "\t\t\t\t\t<octave>0x000000000000F03F" +
+      zeros112 +
+      "</octave>\n"
+      "\t\t\t\t\t<octavestddev>0x0000000000000000" +
+      zeros112 +
+      "</octavestddev>\n"
       "\t\t\t\t\t<alpha>0x000000000000F03F</alpha>\n"
       "\t\t\t\t\t<xfactor>0x0000000000005540</xfactor>\n"
       "\t\t\t\t</ppenode>\n"

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "classlib/CArchive.h"
 #include "document/CRefCurve.h"
 #include "lib/QxwSample.h"
-#include "classlib/CArchive.h"
 #include "support/XMLTexts.h"
 
 namespace {

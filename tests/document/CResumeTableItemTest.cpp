@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "document/CResumeTableItem.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "classlib/CArchive.h"
 #include "support/TestEnvironment.h"
 #include "support/XMLTexts.h"
 

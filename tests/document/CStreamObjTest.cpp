@@ -9,15 +9,15 @@
 
 #include "DocumentTestSupport.h"
 #include "app/ModelSetup.h"
+#include "classlib/CArchive.h"
+#include "compoundfile/CompoundFile.h"
 #include "document/CKTDoc.h"
 #include "document/CStreamObj.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "classlib/CArchive.h"
-#include "compoundfile/CompoundFile.h"
-#include "system/LittleEndian.h"
 #include "support/TestEnvironment.h"
 #include "support/XMLTexts.h"
+#include "system/LittleEndian.h"
 
 namespace {
 
@@ -336,8 +336,9 @@ TEST_F(CStreamObjTest, XMLText) {
 
   // An empty list.
   CStreamObjList none;
-  EXPECT_EQ(testsupport::XMLText(none),
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n\t<nextid>0</nextid>\n\t<streamlist/>\n</qxwxml>\n\n");
+  EXPECT_EQ(
+      testsupport::XMLText(none),
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<qxwxml>\n\t<nextid>0</nextid>\n\t<streamlist/>\n</qxwxml>\n\n");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
+#include "classlib/CArchive.h"
 #include "document/CWeightCurve.h"
 #include "lib/QxwSample.h"
-#include "classlib/CArchive.h"
 #include "support/XMLTexts.h"
 
 namespace {

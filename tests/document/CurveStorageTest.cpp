@@ -10,9 +10,9 @@
 #include "document/CKTDoc.h"
 #include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
-#include "system/Text.h"
-#include "system/Paths.h"
 #include "support/TestEnvironment.h"
+#include "system/Paths.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -38,7 +38,8 @@ std::string Ref(const std::u16string& name) {
 // What the open left out, one line each.
 std::vector<std::string> Dropped(const CKTDoc& doc) {
   std::vector<std::string> lines;
-  for (const CKTDoc::Dropped& dropped : doc.GetDropped()) lines.push_back(platform::Utf16ToUtf8(dropped.what + u": " + dropped.reason));
+  for (const CKTDoc::Dropped& dropped : doc.GetDropped())
+    lines.push_back(platform::Utf16ToUtf8(dropped.what + u": " + dropped.reason));
   return lines;
 }
 
@@ -76,9 +77,9 @@ TEST_F(CurveStorageTest, IndexListsTheStreamsInItsOrder) {
   EXPECT_EQ(Names(m_doc.m_arrWeightCurves),
             (std::vector<std::u16string>{u"Third@zeta", u"First@alpha", u"Second@mid", u"Fourth@unlisted"}));
   EXPECT_EQ(m_doc.m_arrRefCurves.GetSize(), 0u);
-  EXPECT_EQ(Dropped(m_doc), (std::vector<std::string>{
-                                "weighting curve \"missing\": the curve index names a stream that is missing",
-                                "weighting curve \"sub\": the curve index names a stream that is missing"}));
+  EXPECT_EQ(Dropped(m_doc),
+            (std::vector<std::string>{"weighting curve \"missing\": the curve index names a stream that is missing",
+                                      "weighting curve \"sub\": the curve index names a stream that is missing"}));
 }
 
 TEST_F(CurveStorageTest, WithoutIndexEveryElementInEnumerationOrder) {
@@ -91,11 +92,10 @@ TEST_F(CurveStorageTest, WithoutIndexEveryElementInEnumerationOrder) {
       {u"RefCurve/f/", ""},
   }));
   // Shorter names first; the set named like the one before it, in another case, is dropped.
-  EXPECT_EQ(Names(m_doc.m_arrRefCurves),
-            (std::vector<std::u16string>{u"Third@e", u"Limits@a1", u"Octave@b2"}));
-  EXPECT_EQ(Dropped(m_doc),
-            (std::vector<std::string>{"reference curve \"dd\": its name \"LIMITS\" is taken by an earlier curve",
-                                      "reference curve \"ccc\": its stream is damaged: archive: bad object or class index"}));
+  EXPECT_EQ(Names(m_doc.m_arrRefCurves), (std::vector<std::u16string>{u"Third@e", u"Limits@a1", u"Octave@b2"}));
+  EXPECT_EQ(Dropped(m_doc), (std::vector<std::string>{
+                                "reference curve \"dd\": its name \"LIMITS\" is taken by an earlier curve",
+                                "reference curve \"ccc\": its stream is damaged: archive: bad object or class index"}));
 }
 
 TEST_F(CurveStorageTest, DamagedIndexTriesEveryElement) {
@@ -119,7 +119,9 @@ TEST_F(CurveStorageTest, CurvesLeftOutAreNamed) {
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {{{u"Weight/TABLE000", qxtools::StringArray({u"gone", u"a"})}, {u"Weight/a", Weight(u"A")}, {u"Weight/b", Weight(u"B")}},
+      {{{u"Weight/TABLE000", qxtools::StringArray({u"gone", u"a"})},
+        {u"Weight/a", Weight(u"A")},
+        {u"Weight/b", Weight(u"B")}},
        {u"A@a", u"B@b"},
        {},
        {"weighting curve \"gone\": the curve index names a stream that is missing"}},
@@ -181,9 +183,10 @@ TEST_F(CurveStorageTest, DamagedSourceGainsNoStorages) {
     EXPECT_EQ(m_doc.m_arrRefCurves.GetSize(), 0u);
     // One note, for the element the source could not gain.
     ASSERT_EQ(m_doc.GetOpenNotes().size(), 1u);
-    EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0]).rfind(
-                  "The source was left unchanged and its missing \"RefCurve\" reads as empty: damaged structure: ", 0),
-              0u);
+    EXPECT_EQ(
+        platform::Utf16ToUtf8(m_doc.GetOpenNotes()[0])
+            .rfind("The source was left unchanged and its missing \"RefCurve\" reads as empty: damaged structure: ", 0),
+        0u);
     ASSERT_TRUE(m_doc.OnNewDocument());
     EXPECT_EQ(testsupport::ReadFile(native), bytes);
   }

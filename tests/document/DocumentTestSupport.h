@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lib/CfbWriter.h"
 #include "classlib/CArchive.h"
+#include "lib/CfbWriter.h"
 #include "support/LoadFailure.h"
 
 namespace doctest {

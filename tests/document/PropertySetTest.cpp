@@ -89,8 +89,8 @@ TEST(PropertySet, ValueLayouts) {
   // Vectors of counted elements are read element by element; Get has no single value for them.
   const CProperty* vector = section.GetProperty(5);
   ASSERT_NE(vector, nullptr);
-  EXPECT_EQ(vector->GetValue(), Bytes(DWord(2) + DWord(2) + "x" + std::string(1, '\0') + DWord(3) + "yz" +
-                                      std::string(1, '\0')));
+  EXPECT_EQ(vector->GetValue(),
+            Bytes(DWord(2) + DWord(2) + "x" + std::string(1, '\0') + DWord(3) + "yz" + std::string(1, '\0')));
   EXPECT_EQ(vector->Get(), nullptr);
 }
 
@@ -126,9 +126,8 @@ TEST(PropertySet, CodePagesOfEightBitText) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.codePage);
     CPropertySet set;
-    ASSERT_TRUE(set.ReadFromBytes(SummarySet([&](qxtools::PropertySection& s) {
-      s.I2(1, c.codePage).LpStr(2, c.bytes);
-    })));
+    ASSERT_TRUE(
+        set.ReadFromBytes(SummarySet([&](qxtools::PropertySection& s) { s.I2(1, c.codePage).LpStr(2, c.bytes); })));
     EXPECT_EQ(OnlySection(set).GetText(2), c.text);
   }
 }
@@ -159,8 +158,7 @@ TEST(PropertySet, DictionaryNamesAreCutAndShortEntriesEndIt) {
   CPropertySet set;
   // The last entry claims more bytes than the stream holds.
   ASSERT_TRUE(set.ReadFromBytes(SummarySet([&](qxtools::PropertySection& s) {
-    s.Typed(0, 3,
-            DWord(5) + DWord(301) + longName + std::string(1, '\0') + DWord(6) + DWord(1000) + "x");
+    s.Typed(0, 3, DWord(5) + DWord(301) + longName + std::string(1, '\0') + DWord(6) + DWord(1000) + "x");
   })));
   // Typed writes its "type" first: here that DWORD is the entry count of the dictionary.
   const auto& dictionary = OnlySection(set).GetDictionary();
@@ -189,9 +187,8 @@ TEST(PropertySet, NoSectionsAndGetSection) {
 
 TEST(PropertySet, UnknownTypeFailsThePropertyOnly) {
   CPropertySet set;
-  ASSERT_TRUE(set.ReadFromBytes(SummarySet([](qxtools::PropertySection& s) {
-    s.Typed(2, 13, DWord(0)).Typed(3, 76, DWord(0)).LpStr(4, "after");
-  })));
+  ASSERT_TRUE(set.ReadFromBytes(SummarySet(
+      [](qxtools::PropertySection& s) { s.Typed(2, 13, DWord(0)).Typed(3, 76, DWord(0)).LpStr(4, "after"); })));
   const CPropertySection& section = OnlySection(set);
   ASSERT_EQ(section.GetProperties().size(), 3u);
   EXPECT_EQ(section.GetProperty(2)->GetType(), 13u);
@@ -243,9 +240,8 @@ TEST(PropertySet, DefaultSet) {
 }
 
 TEST(PropertySet, ShortReads) {
-  const std::vector<uint8_t> whole = SummarySet([](qxtools::PropertySection& s) {
-    s.I2(1, 1252).LpStr(2, "Title").FileTime(12, 5);
-  });
+  const std::vector<uint8_t> whole =
+      SummarySet([](qxtools::PropertySection& s) { s.I2(1, 1252).LpStr(2, "Title").FileTime(12, 5); });
   // Header 28, one section entry 20, section header 8, three property entries 24, then values.
   struct Case {
     const char* what;
@@ -302,20 +298,22 @@ TEST(PropertySet, CountsAndLengthsAreBoundedByTheStream) {
       {"section count", RawSet(0xFFFFFFFFu, DWord(8) + DWord(0)), false},
       {"property count", RawSet(1, DWord(16) + DWord(0xFFFFFFFFu) + DWord(2) + DWord(16) + DWord(3) + DWord(1)), false},
       {"property offset", RawSet(1, DWord(16) + DWord(1) + DWord(2) + DWord(0xFFFFFFF0u)), true},
-      {"section offset", Bytes(std::string("\xFE\xFF\x00\x00", 4) + DWord(0) + std::string(16, '\0') + DWord(1) +
-                               std::string(16, '\0') + DWord(0xFFFFFFFFu)),
+      {"section offset",
+       Bytes(std::string("\xFE\xFF\x00\x00", 4) + DWord(0) + std::string(16, '\0') + DWord(1) + std::string(16, '\0') +
+             DWord(0xFFFFFFFFu)),
        false},
       {"string length", RawSet(1, DWord(24) + DWord(1) + DWord(2) + DWord(16) + DWord(30) + DWord(0xFFFFFFFFu) + "ab"),
        true},
       {"vector count", RawSet(1, DWord(24) + DWord(1) + DWord(2) + DWord(16) + DWord(0x1003) + DWord(0xFFFFFFFFu)),
        true},
-      {"vector of empty elements", RawSet(1, DWord(24) + DWord(1) + DWord(2) + DWord(16) + DWord(0x1000) + DWord(0xFFFFFFFFu)),
+      {"vector of empty elements",
+       RawSet(1, DWord(24) + DWord(1) + DWord(2) + DWord(16) + DWord(0x1000) + DWord(0xFFFFFFFFu)), true},
+      {"vector of strings",
+       RawSet(1,
+              DWord(24) + DWord(1) + DWord(2) + DWord(16) + DWord(0x101E) + DWord(0xFFFFFFFFu) + DWord(0) + DWord(0)),
        true},
-      {"vector of strings", RawSet(1, DWord(24) + DWord(1) + DWord(2) + DWord(16) + DWord(0x101E) + DWord(0xFFFFFFFFu) +
-                                          DWord(0) + DWord(0)),
-       true},
-      {"dictionary count", RawSet(1, DWord(24) + DWord(1) + DWord(0) + DWord(16) + DWord(0xFFFFFFFFu) + DWord(1) + DWord(0)),
-       true},
+      {"dictionary count",
+       RawSet(1, DWord(24) + DWord(1) + DWord(0) + DWord(16) + DWord(0xFFFFFFFFu) + DWord(1) + DWord(0)), true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "DocumentTestSupport.h"
-#include "support/TestEnvironment.h"
-#include "document/CPropertySet.h"
 #include "compoundfile/CompoundFile.h"
+#include "document/CPropertySet.h"
+#include "support/TestEnvironment.h"
 #include "system/Text.h"
 
 namespace {
 
 struct OleFileView {
   unsigned codePage = 0;
-  std::string title;   // UTF-8 in hexadecimal, "-" when missing
+  std::string title;  // UTF-8 in hexadecimal, "-" when missing
   std::string author;
   std::string created;  // microseconds since 1601, "-" when missing
 };

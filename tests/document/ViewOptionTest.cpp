@@ -7,11 +7,11 @@
 #include <string>
 
 #include "archive/XMLDocumentWriter.h"
+#include "classlib/CArchive.h"
 #include "document/CViewOption.h"
 #include "document/SerializeObjectXML.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/QxwSample.h"
-#include "classlib/CArchive.h"
 #include "support/LoadFailure.h"
 #include "support/ValuePrinters.h"
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/CKTCompareTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
-#include "classlib/CException.h"
 #include "support/ObjectRowTexts.h"
 #include "support/XMLTexts.h"
 
@@ -61,8 +61,7 @@ std::string ItemNode(const std::string& section, const std::string& channel, con
                      const std::string& flags) {
   const auto line = [](const std::string& key, const std::string& text) { return "\t\t" + Line(key, text); };
   return "\t\t<itemnode>\n" + line("section", section) + line("channel", channel) + line("item", item) +
-         line("username", username) + line("name", name) + line("id", id) + line("flags", flags) +
-         "\t\t</itemnode>\n";
+         line("username", username) + line("name", name) + line("id", id) + line("flags", flags) + "\t\t</itemnode>\n";
 }
 
 TEST(CompareTable, ReadsItsItemsThenTheirWidthsAndTheOtherMeasurements) {

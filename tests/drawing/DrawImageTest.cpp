@@ -13,8 +13,8 @@
 namespace {
 
 using drawtest::Common;
-using testsupport::Load;
 using qxtools::ArchiveWriter;
+using testsupport::Load;
 
 const char kPosition[] =
     "\t<position>\n\t\t<left>2</left>\n\t\t<top>4</top>\n\t\t<right>6</right>\n\t\t<bottom>8</bottom>\n"

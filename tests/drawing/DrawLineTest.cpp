@@ -14,8 +14,8 @@
 namespace {
 
 using drawtest::Common;
-using testsupport::Load;
 using qxtools::ArchiveWriter;
+using testsupport::Load;
 
 ArchiveWriter& LineStart(ArchiveWriter& w, int32_t version) {
   return Common(w.NewObject("CDrawLine"), version).Long(1).Long(2).Long(-3).Long(4);

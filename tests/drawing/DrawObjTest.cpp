@@ -11,6 +11,9 @@
 
 #include "DrawingTestSupport.h"
 #include "archive/XMLDocumentWriter.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
+#include "classlib/CException.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/CDrawObjList.h"
@@ -18,16 +21,13 @@
 #include "drawing/CKTGroup.h"
 #include "drawing/DrawObjRemap.h"
 #include "drawing/DrawObjTypes.h"
-#include "classlib/ByteSource.h"
-#include "classlib/CArchive.h"
-#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {
 
 using drawtest::Common;
-using testsupport::Load;
 using qxtools::ArchiveWriter;
+using testsupport::Load;
 
 void ExpectRect(const RECT& rect, int32_t left, int32_t top, int32_t right, int32_t bottom) {
   EXPECT_EQ(rect.left, left);
@@ -49,9 +49,7 @@ ArchiveWriter& MetaFile(ArchiveWriter& w, RECT half, int32_t imageId) {
   return Common(w.NewObject("CDrawMetaFile"), 1, half, 1).Word(0xABCD).Long(imageId);
 }
 
-ArchiveWriter& Dib(ArchiveWriter& w, int32_t imageId) {
-  return Common(w.NewObject("CDrawDIB"), 1).Long(imageId);
-}
+ArchiveWriter& Dib(ArchiveWriter& w, int32_t imageId) { return Common(w.NewObject("CDrawDIB"), 1).Long(imageId); }
 
 TEST(DrawObj, CommonPartLoadsAtFullResolution) {
   ArchiveWriter w;
@@ -227,9 +225,11 @@ TEST(DrawObjList, XmlHoldsOneNodePerObjectWithItsTypeId) {
   group->m_nGroupNumber = 3;
   list.push_back(image);
   list.push_back(group);
-  const std::string text = ExchangeToXMLText(nullptr, [&](CKTAXMLArchive& ar) { list.SerializeXML(ar, "objects", store); });
-  const std::string rect = "\t\t\t<position>\n\t\t\t\t<left>0</left>\n\t\t\t\t<top>0</top>\n\t\t\t\t<right>0</right>\n"
-                           "\t\t\t\t<bottom>0</bottom>\n\t\t\t</position>\n\t\t\t<locked>0</locked>\n";
+  const std::string text =
+      ExchangeToXMLText(nullptr, [&](CKTAXMLArchive& ar) { list.SerializeXML(ar, "objects", store); });
+  const std::string rect =
+      "\t\t\t<position>\n\t\t\t\t<left>0</left>\n\t\t\t\t<top>0</top>\n\t\t\t\t<right>0</right>\n"
+      "\t\t\t\t<bottom>0</bottom>\n\t\t\t</position>\n\t\t\t<locked>0</locked>\n";
   EXPECT_EQ(text, testsupport::DocumentText("\t<objects>\n\t\t<objnode>\n\t\t\t<objid>3</objid>\n" + rect +
                                             "\t\t\t<flags>0</flags>\n\t\t\t<id>12</id>\n\t\t</objnode>\n"
                                             "\t\t<objnode>\n\t\t\t<objid>8</objid>\n" +

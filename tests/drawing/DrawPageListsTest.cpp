@@ -9,12 +9,12 @@
 
 #include "DrawingTestSupport.h"
 #include "app/ModelSetup.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawImage.h"
 #include "drawing/CDrawPageLists.h"
 #include "lib/QxwSample.h"
-#include "classlib/ByteSource.h"
-#include "classlib/CArchive.h"
 #include "support/TestEnvironment.h"
 
 namespace {

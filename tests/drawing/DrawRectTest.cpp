@@ -15,8 +15,8 @@
 namespace {
 
 using drawtest::Common;
-using testsupport::Load;
 using qxtools::ArchiveWriter;
+using testsupport::Load;
 
 // A pen and a fill stored without names, the pen 3 wide at half resolution and red.
 ArchiveWriter& PenAndFill(ArchiveWriter& w) {

@@ -15,8 +15,8 @@
 namespace {
 
 using drawtest::Common;
-using testsupport::Load;
 using qxtools::ArchiveWriter;
+using testsupport::Load;
 
 // A text of that version with a version-1 font of size 110.
 qxtools::TextForm Text(int32_t version) {

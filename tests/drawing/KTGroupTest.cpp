@@ -13,8 +13,8 @@
 namespace {
 
 using drawtest::Common;
-using testsupport::Load;
 using qxtools::ArchiveWriter;
+using testsupport::Load;
 
 const char kPosition[] =
     "\t<position>\n\t\t<left>0</left>\n\t\t<top>0</top>\n\t\t<right>0</right>\n\t\t<bottom>0</bottom>\n"

@@ -14,8 +14,8 @@
 
 namespace {
 
-using testsupport::Load;
 using qxtools::ArchiveWriter;
+using testsupport::Load;
 
 using qxtools::ValueForm;
 
@@ -123,7 +123,7 @@ TEST(KTValue, UnitsAreCorrectedBeforeVersion9) {
     int32_t expectedSource, expectedDest;
   };
   const Case cases[] = {
-      {6, 5, 2, 8, 0},  {6, 0, 2, 0, 8},  {6, 5, -1, 8, -1}, {8, 13, 2, 13, 2},
+      {6, 5, 2, 8, 0},   {6, 0, 2, 0, 8}, {6, 5, -1, 8, -1}, {8, 13, 2, 13, 2},
       {6, 14, 7, 14, 7}, {9, 5, 2, 5, 2}, {9, 0, 2, 0, 2},
   };
   for (const Case& c : cases) {

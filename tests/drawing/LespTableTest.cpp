@@ -57,10 +57,10 @@ TEST(LespTable, KeepsNineWidthsOfAnyStoredCount) {
   const std::vector<int32_t> eleven = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
   const std::vector<int32_t> twelve = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
   const Widths defaults = {5000, 1400, 1400, 1400, 1400, 1400, 1400, 1400, 2800};
-  for (const Case& c : {Case{2, eleven, {}, {2, 4, 6, 8, 10, 12, 14, 16, 18}},
-                        Case{3, twelve, {}, {2, 4, 6, 8, 10, 12, 14, 16, 18}},
-                        Case{3, {10, 20, 30, 40}, {}, {20, 40, 60, 80, 1400, 1400, 1400, 1400, 2800}},
-                        Case{1, {}, {}, defaults}, Case{3, {}, -3, defaults}}) {
+  for (const Case& c :
+       {Case{2, eleven, {}, {2, 4, 6, 8, 10, 12, 14, 16, 18}}, Case{3, twelve, {}, {2, 4, 6, 8, 10, 12, 14, 16, 18}},
+        Case{3, {10, 20, 30, 40}, {}, {20, 40, 60, 80, 1400, 1400, 1400, 1400, 2800}}, Case{1, {}, {}, defaults},
+        Case{3, {}, -3, defaults}}) {
     SCOPED_TRACE(c.stored.size());
     LespTableForm form = NewestForm();
     form.version = c.version;

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/CKTMaskTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
-#include "classlib/CException.h"
 #include "support/ObjectRowTexts.h"
 #include "support/XMLTexts.h"
 

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/CKTNumericTable.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
-#include "classlib/CException.h"
 #include "support/ObjectRowTexts.h"
 #include "support/XMLTexts.h"
 
@@ -65,9 +65,9 @@ TEST(NumericTable, ExtraColumnIdsTakeTheNewEncoding) {
     uint32_t stored;
     uint32_t written;
   };
-  for (const Case& c : {Case{0x00030000, 3}, Case{0x04050007, 65541}, Case{0x03FF0009, 9},
-                        Case{0xFC000005, 0xFFFF0005}, Case{3, 0}, Case{0, 0}, Case{0xFFFF0005, 0xFFFF0005},
-                        Case{0xFFFFFFFF, 0xFFFFFFFF}, Case{0xFBFF1234, 62 * 65536 + 0x1234}}) {
+  for (const Case& c : {Case{0x00030000, 3}, Case{0x04050007, 65541}, Case{0x03FF0009, 9}, Case{0xFC000005, 0xFFFF0005},
+                        Case{3, 0}, Case{0, 0}, Case{0xFFFF0005, 0xFFFF0005}, Case{0xFFFFFFFF, 0xFFFFFFFF},
+                        Case{0xFBFF1234, 62 * 65536 + 0x1234}}) {
     EXPECT_EQ(ReencodeExtraColumnId(c.stored), c.written) << std::hex << c.stored;
   }
 }
@@ -144,10 +144,10 @@ TEST(NumericTable, OldestVersionHasTheDefaultsOfWhatItLacks) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->m_nVersion, 6);
   const std::string text = testsupport::XMLText(*table);
-  EXPECT_NE(text.find(Line("filterthreshold", "0x0000000000805140") + Line("lnlist", "") + Line("mainwidth", "600") +
-                      Line("subwidth", "300") + Line("flags", "32769") + Line("userxheader", "") +
-                      Line("useryheader", "")),
-            std::string::npos);
+  EXPECT_NE(
+      text.find(Line("filterthreshold", "0x0000000000805140") + Line("lnlist", "") + Line("mainwidth", "600") +
+                Line("subwidth", "300") + Line("flags", "32769") + Line("userxheader", "") + Line("useryheader", "")),
+      std::string::npos);
   EXPECT_NE(text.find(tabletest::Ints("extraid", "") + tabletest::Ints("extraname", "")), std::string::npos);
 }
 
@@ -161,9 +161,9 @@ TEST(NumericTable, EachVersionReadsItsOwnFields) {
   };
   // Versions 2 to 5 store the threshold as a float: 0.1f widens to the double below 0.1.
   constexpr double kWidened = 0.09999999999999999;
-  for (const Case& c : {Case{2, kWidened, u"", u"", 0}, Case{3, kWidened, u"", u"X", 0},
-                        Case{4, kWidened, u"1,2", u"X", 0}, Case{5, kWidened, u"1,2", u"X", 5},
-                        Case{6, 0.1, u"1,2", u"X", 5}}) {
+  for (const Case& c :
+       {Case{2, kWidened, u"", u"", 0}, Case{3, kWidened, u"", u"X", 0}, Case{4, kWidened, u"1,2", u"X", 0},
+        Case{5, kWidened, u"1,2", u"X", 5}, Case{6, 0.1, u"1,2", u"X", 5}}) {
     SCOPED_TRACE(c.version);
     NumericTableForm form = NewestForm();
     form.common.version = c.version;

@@ -59,8 +59,8 @@ std::vector<Expected> ExpectedTables() {
        {Line("id", "1"), Line("columnwidth0", "2500"), Line("jobdescription", "")}},
       {"CKTCompareTable",
        DrawObjType::kCompareTable,
-       {Common(20, 520, 200, 600) + tabletest::Point("origin", 0, 0) + Line("measureid", "1") +
-            Line("allother", "1") + "\t<itemarray>\n\t\t<itemnode>\n\t\t\t<section>1</section>\n" +
+       {Common(20, 520, 200, 600) + tabletest::Point("origin", 0, 0) + Line("measureid", "1") + Line("allother", "1") +
+            "\t<itemarray>\n\t\t<itemnode>\n\t\t\t<section>1</section>\n" +
             "\t\t\t<channel>1</channel>\n\t\t\t<item>3</item>\n\t\t\t<username/>\n\t\t\t<name>Leq</name>\n" +
             "\t\t\t<id>7</id>\n\t\t\t<flags>0</flags>\n\t\t</itemnode>\n\t</itemarray>\n" + Ints("colwidth", "800") +
             Ints("othermis", "") + Line("numformat", "0") + Line("decimal", "1") + Line("rowheight", "0"),
@@ -85,8 +85,9 @@ std::vector<Expected> ExpectedTables() {
         Line("jobdescription", "Press operator")}},
       {"CKTCompareTable",
        DrawObjType::kCompareTable,
-       {Line("allother", "0"), "\t\t\t<username>Peak</username>\n\t\t\t<name>Lpk</name>\n\t\t\t<id>8</id>\n"
-                               "\t\t\t<flags>1</flags>\n",
+       {Line("allother", "0"),
+        "\t\t\t<username>Peak</username>\n\t\t\t<name>Lpk</name>\n\t\t\t<id>8</id>\n"
+        "\t\t\t<flags>1</flags>\n",
         Ints("colwidth", "800,600") + Ints("othermis", "2,3"), Line("titleuser", "Compare v2")}},
   };
 }

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "DrawingTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/CKTUNI9614Table.h"
 #include "drawing/DrawObjTypes.h"
 #include "lib/TableForms.h"
-#include "classlib/CException.h"
 #include "support/ObjectRowTexts.h"
 #include "support/XMLTexts.h"
 
@@ -58,13 +58,13 @@ UNI9614TableForm NewestForm() {
 // The keys of a table's own fields, from the measurement to the title's alignment.
 std::string NewestKeys() {
   return Line("measureid", "2") + Line("selectmode", "1") + Line("enablemask", "1") + Line("npeak", "7") +
-         Line("threshold", "0x000000000000E03F") + Line("timemask", "0x0000000000004E40") +
-         Line("displayorder", "1") + Line("decimal", "2") + Line("displaymms2", "1") + Line("excludemasked", "1") +
+         Line("threshold", "0x000000000000E03F") + Line("timemask", "0x0000000000004E40") + Line("displayorder", "1") +
+         Line("decimal", "2") + Line("displaymms2", "1") + Line("excludemasked", "1") +
          tabletest::Point("tableorigin", 5, 6) + Line("columnflags", "7") + Line("columnwidth0", "300") +
          Line("columnwidth1", "400") + Line("columnwidth2", "300") + Line("columnwidth3", "0") +
-         Line("columnwidth4", "0") + Line("columnwidth5", "0") + Line("columnwidth6", "0") +
-         Line("columnwidth7", "0") + Line("rowheight", "30") + Line("maxdisplay", "4") + Line("tablestart", "1") +
-         Line("titlemode", "2") + Line("titleheight", "250") + Line("titlealign", "0");
+         Line("columnwidth4", "0") + Line("columnwidth5", "0") + Line("columnwidth6", "0") + Line("columnwidth7", "0") +
+         Line("rowheight", "30") + Line("maxdisplay", "4") + Line("tablestart", "1") + Line("titlemode", "2") +
+         Line("titleheight", "250") + Line("titlealign", "0");
 }
 
 TEST(UNI9614Table, NewestVersionReadsEveryFieldAndDoublesNoneOfItsOwn) {

@@ -23,13 +23,20 @@ using qxtools::CampbellForm;
 
 // The keys of a new diagram after the graph's, with some replaced.
 std::string CampbellLines(const graphtest::Replaced& replaced = {}) {
-  std::vector<Key> keys = {Value("thresholddb", "0x0000000000004E40"), Value("scaledb", graphtest::kOne),
-                           Value("thresholdeulin", graphtest::kZero),  Value("scaleeulin", graphtest::kOne),
-                           Value("thresholdeulog", graphtest::kZero),  Value("scaleeulog", graphtest::kOne),
-                           Value("displayunit", "0"),                  Value("linlog", "0"),
-                           Value("drawlabel", "1"),                    Value("displaymode", "0"),
-                           Value("autolinestep", "0x0000000000000040"), graphtest::Pen("autopen"),
-                           Value("autocolor", "0,0,0"),                Value("draworderline", "1")};
+  std::vector<Key> keys = {Value("thresholddb", "0x0000000000004E40"),
+                           Value("scaledb", graphtest::kOne),
+                           Value("thresholdeulin", graphtest::kZero),
+                           Value("scaleeulin", graphtest::kOne),
+                           Value("thresholdeulog", graphtest::kZero),
+                           Value("scaleeulog", graphtest::kOne),
+                           Value("displayunit", "0"),
+                           Value("linlog", "0"),
+                           Value("drawlabel", "1"),
+                           Value("displaymode", "0"),
+                           Value("autolinestep", "0x0000000000000040"),
+                           graphtest::Pen("autopen"),
+                           Value("autocolor", "0,0,0"),
+                           Value("draworderline", "1")};
   const char* orders[] = {"0x0000000000000040", "0x0000000000000840", "0x0000000000001040", "0x0000000000001440",
                           "0x0000000000001840", "0x0000000000001C40", "0x0000000000002040", "0x0000000000002240",
                           "0x0000000000002440", "0x0000000000002640"};
@@ -54,11 +61,12 @@ TEST(Campbell, NewDiagramDefaultsAndXml) {
   EXPECT_EQ(campbell.GetColorScale(), nullptr);
   const std::string text = testsupport::XMLText(campbell);
   EXPECT_EQ(text, graphtest::NewKindDocument(
-                      {{"mainaxis", Element(1, "mainaxis", graphtest::AxisLines(2, {{"axisminimum", "0x0000000000408F40"},
-                                                                                   {"axismaximum", "0x000000000070B740"},
-                                                                                   {"axisinterval", "0x0000000000408F40"},
-                                                                                   {"firstmajor", "0x0000000000408F40"},
-                                                                                   {"lastmajor", "0x000000000070B740"}}))}},
+                      {{"mainaxis", Element(1, "mainaxis",
+                                            graphtest::AxisLines(2, {{"axisminimum", "0x0000000000408F40"},
+                                                                     {"axismaximum", "0x000000000070B740"},
+                                                                     {"axisinterval", "0x0000000000408F40"},
+                                                                     {"firstmajor", "0x0000000000408F40"},
+                                                                     {"lastmajor", "0x000000000070B740"}}))}},
                       CampbellLines()));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
 }
@@ -119,7 +127,8 @@ TEST(Campbell, Version4ReadsEveryFieldInItsOrder) {
   const std::string text = testsupport::XMLText(*campbell);
   const std::string stored = "NoName";
   graphtest::Replaced lines;
-  for (int i = 0; i < 10; ++i) lines["orderpen" + std::to_string(i)] = graphtest::PenLines(1, "orderpen" + std::to_string(i), stored, 2);
+  for (int i = 0; i < 10; ++i)
+    lines["orderpen" + std::to_string(i)] = graphtest::PenLines(1, "orderpen" + std::to_string(i), stored, 2);
   lines["enable9"] = "1";
   lines["order9"] = "0x0000000000002840";
   lines["orderpencolor9"] = "0,255,0";

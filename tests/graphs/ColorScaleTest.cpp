@@ -6,8 +6,8 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
-#include "graphs/CKTColorScale.h"
 #include "classlib/CException.h"
+#include "graphs/CKTColorScale.h"
 #include "support/XMLTexts.h"
 
 namespace {
@@ -17,17 +17,18 @@ using graphtest::Line;
 using qxtools::ArchiveWriter;
 
 std::string Item(int depth, int index, const std::string& level, const std::string& color) {
-  return Element(depth, "scaleitem" + std::to_string(index), Line(depth + 1, "level", level) + Line(depth + 1, "color", color));
+  return Element(depth, "scaleitem" + std::to_string(index),
+                 Line(depth + 1, "level", level) + Line(depth + 1, "color", color));
 }
 
 // The keys of a scale at depth 2 inside "colorscale", with the items given.
 std::string ScaleElement(const std::string& start, const std::string& stop, int length, int position, int thickness,
                          int offset, int size, const std::string& items) {
-  return Element(1, "colorscale",
-                 Line(2, "scalestart", start) + Line(2, "scalestop", stop) +
-                     Line(2, "scalelength", std::to_string(length)) + Line(2, "scaleposition", std::to_string(position)) +
-                     Line(2, "scalethickness", std::to_string(thickness)) +
-                     Line(2, "scaleoffset", std::to_string(offset)) + Line(2, "scalesize", std::to_string(size)) + items);
+  return Element(
+      1, "colorscale",
+      Line(2, "scalestart", start) + Line(2, "scalestop", stop) + Line(2, "scalelength", std::to_string(length)) +
+          Line(2, "scaleposition", std::to_string(position)) + Line(2, "scalethickness", std::to_string(thickness)) +
+          Line(2, "scaleoffset", std::to_string(offset)) + Line(2, "scalesize", std::to_string(size)) + items);
 }
 
 std::string ScaleXml(CKTColorScale& scale) {
@@ -77,8 +78,9 @@ TEST(ColorScale, OwnOldFormFailures) {
               CArchiveException::badIndex);
   }
   CKTColorScale shortItems;
-  EXPECT_EQ(graphtest::LoadInPlaceFailure(shortItems, ArchiveWriter().Long(1).Float(0).Float(1).Long(2).Float(0).DWord(0)),
-            CArchiveException::endOfFile);
+  EXPECT_EQ(
+      graphtest::LoadInPlaceFailure(shortItems, ArchiveWriter().Long(1).Float(0).Float(1).Long(2).Float(0).DWord(0)),
+      CArchiveException::endOfFile);
   // A huge count is refused before anything is sized by it.
   CKTColorScale huge;
   EXPECT_EQ(graphtest::LoadInPlaceFailure(huge, ArchiveWriter().Long(1).Float(0).Float(1).Long(0x7FFFFFFF)),
@@ -135,24 +137,24 @@ TEST(ColorScale, XmlItemTextsAreMaskedOrZeroAndSizesAreChecked) {
   const std::string start = "<?xml version=\"1.0\"?><qxwxml><colorscale><scalesize>";
   CKTColorScale read;
   testsupport::ReadXML(start + "1</scalesize><scaleitem0><color>300,2,3</color></scaleitem0></colorscale></qxwxml>",
-                     [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
+                       [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
   ASSERT_EQ(read.m_items.size(), 1u);
   EXPECT_EQ(read.m_items[0].color, RGB(44, 2, 3));
   EXPECT_EQ(read.m_items[0].level, 0.0);  // the first default item's level stays
   testsupport::ReadXML(start + "1</scalesize><scaleitem0><color>red</color></scaleitem0></colorscale></qxwxml>",
-                     [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
+                       [&read](CKTAXMLArchive& ar) { read.SerializeXMLNode(ar, "colorscale"); });
   EXPECT_EQ(read.m_items[0].color, COLORREF{});
   for (const char* size : {"-1", "5"}) {
     SCOPED_TRACE(size);
     CKTColorScale bad;
     EXPECT_THROW(testsupport::ReadXML(start + size + "</scalesize></colorscale></qxwxml>",
-                                    [&bad](CKTAXMLArchive& ar) { bad.SerializeXMLNode(ar, "colorscale"); }),
+                                      [&bad](CKTAXMLArchive& ar) { bad.SerializeXMLNode(ar, "colorscale"); }),
                  CInvalidArgException);
   }
   // A missing element reads nothing.
   CKTColorScale untouched;
   testsupport::ReadXML("<?xml version=\"1.0\"?><qxwxml/>",
-                     [&untouched](CKTAXMLArchive& ar) { untouched.SerializeXMLNode(ar, "colorscale"); });
+                       [&untouched](CKTAXMLArchive& ar) { untouched.SerializeXMLNode(ar, "colorscale"); });
   EXPECT_EQ(untouched.m_items.size(), 2u);
 }
 

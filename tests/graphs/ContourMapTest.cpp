@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "GraphKindsTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTContourMap.h"
 #include "lib/GraphKindForms.h"
-#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {
@@ -30,18 +30,35 @@ std::string ContourLines(const graphtest::Replaced& replaced = {}) {
       graphtest::Lines("colorscale", [](int) { return graphtest::NewColorScaleLines("colorscale"); }),
       Value("colorresolution", "0"),
       graphtest::Lines("thdaxis", [](int d) { return Element(d, "thdaxis", graphtest::ColAxisLines(d + 1)); }),
-      graphtest::Pen("pen"), Value("color", "0,0,0"), Value("backgroundmode", "0"), Value("imageid", "0"),
-      Value("mapflags", "5"), Value("symsize", "100"), Value("symindex", "8"), Value("symset", ""),
-      Value("curvetolerance", "0x000000A0703DF03F"), Value("label2labeldist", "0"), Value("label2edgedist", "0"),
-      graphtest::Font("labelfont"), graphtest::Font("valuefont"), Value("valueposition", "0"),
-      Value("texmapx0", graphtest::kZero), Value("texmapy0", graphtest::kZero), Value("texmapx1", graphtest::kOne),
-      Value("texmapy1", graphtest::kOne), Value("intensitymode", "0"), Value("intensitycolor", "0,0,0"),
-      Value("clipmode", "0"), Value("count", ""), Value("points", "")};
+      graphtest::Pen("pen"),
+      Value("color", "0,0,0"),
+      Value("backgroundmode", "0"),
+      Value("imageid", "0"),
+      Value("mapflags", "5"),
+      Value("symsize", "100"),
+      Value("symindex", "8"),
+      Value("symset", ""),
+      Value("curvetolerance", "0x000000A0703DF03F"),
+      Value("label2labeldist", "0"),
+      Value("label2edgedist", "0"),
+      graphtest::Font("labelfont"),
+      graphtest::Font("valuefont"),
+      Value("valueposition", "0"),
+      Value("texmapx0", graphtest::kZero),
+      Value("texmapy0", graphtest::kZero),
+      Value("texmapx1", graphtest::kOne),
+      Value("texmapy1", graphtest::kOne),
+      Value("intensitymode", "0"),
+      Value("intensitycolor", "0,0,0"),
+      Value("clipmode", "0"),
+      Value("count", ""),
+      Value("points", "")};
   return graphtest::KeyLines(1, keys, replaced);
 }
 
 CKTContourMap* LoadMap(CKTDoc& doc, const ContourMapForm& form) {
-  return graphtest::LoadKind<CKTContourMap>(doc, [&form](ArchiveWriter& w) { qxtools::WriteContourMapObject(w, form); });
+  return graphtest::LoadKind<CKTContourMap>(doc,
+                                            [&form](ArchiveWriter& w) { qxtools::WriteContourMapObject(w, form); });
 }
 
 TEST(ContourMap, NewMapDefaultsAndXml) {
@@ -286,10 +303,10 @@ TEST(CMapDataSource, OwnVersionsOfTheGrid) {
     int32_t xGrid;
   };
   const Case cases[] = {
-      {7, 0, 1.0, 0.0, 50},    // no own version before data-source version 8
+      {7, 0, 1.0, 0.0, 50},  // no own version before data-source version 8
       {8, 0, 1.0, 0.0, 50},
-      {8, 1, 0.25, 0.75, 11},  // floats
-      {13, 2, 0.25, 0.75, 11}, // doubles
+      {8, 1, 0.25, 0.75, 11},   // floats
+      {13, 2, 0.25, 0.75, 11},  // doubles
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.sourceVersion * 10 + c.gridVersion);

@@ -56,8 +56,8 @@ TEST(DataSource, IntegrationHighByteAbove4IsClearedBeforeVersion13) {
     int32_t version;
     uint16_t stored, expected;
   };
-  const Case cases[] = {{12, 0x0305, 0x0305}, {12, 0x0405, 0x0405}, {12, 0x0505, 0x0005},
-                        {1, 0xFF10, 0x0010}, {13, 0x0505, 0x0505}};
+  const Case cases[] = {
+      {12, 0x0305, 0x0305}, {12, 0x0405, 0x0405}, {12, 0x0505, 0x0005}, {1, 0xFF10, 0x0010}, {13, 0x0505, 0x0505}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.stored);
     DataSourceForm form;
@@ -75,8 +75,8 @@ TEST(DataSource, ReferenceValueOfVersions1To9FollowsTheAxisUnit) {
     int32_t unitId;
     bool micro;
   };
-  const Case cases[] = {{9, 3, true}, {9, 2, true}, {9, 4, true}, {9, 5, false}, {9, 1, false},
-                        {10, 3, false}, {4, 3, true}};
+  const Case cases[] = {{9, 3, true},  {9, 2, true},   {9, 4, true}, {9, 5, false},
+                        {9, 1, false}, {10, 3, false}, {4, 3, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.unitId);
     CObjectStore store;
@@ -286,7 +286,8 @@ TEST(DataSource, NewDataSourceXml) {
 TEST(DataSource, VersionOutOfRangeAndShortStreamFail) {
   for (int32_t version : {0, 14}) {
     CKTDataSource source;
-    EXPECT_EQ(graphtest::LoadInPlaceFailure(source, ArchiveWriter().Long(version).Long(1)), CArchiveException::badIndex);
+    EXPECT_EQ(graphtest::LoadInPlaceFailure(source, ArchiveWriter().Long(version).Long(1)),
+              CArchiveException::badIndex);
   }
   for (int32_t version : {1, 12, 13}) {
     SCOPED_TRACE(version);

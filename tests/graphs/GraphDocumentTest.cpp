@@ -60,7 +60,8 @@ TEST(GraphDocument, OldestAndNewestGraphsConvertWithTheirCurvesRemapped) {
   // stands in two lists, or twice in a group, is remapped once: a second remap would swap its
   // weighting curves back.
   const DrawObjIdMap weights({0, 1}, {2, 1}), refCurves({0, 1}, {76, 77});
-  for (auto [kind, map] : {std::pair{DrawObjRemapKind::Weighting, &weights}, std::pair{DrawObjRemapKind::RefCurve, &refCurves}}) {
+  for (auto [kind, map] :
+       {std::pair{DrawObjRemapKind::Weighting, &weights}, std::pair{DrawObjRemapKind::RefCurve, &refCurves}}) {
     CDrawObjRemap remap(kind, *map);
     remap.Remap(lists->m_GlobalLayer);
     for (const CDrawObjList& list : lists->m_arrPageListA) remap.Remap(list);

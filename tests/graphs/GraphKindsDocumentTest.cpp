@@ -69,16 +69,29 @@ TEST(GraphKindsDocument, EveryKindConvertsFromThePagesAndWaterfallsOnlyFromListB
   // sonogram 4, polar 2, sound intensity 1, OpenGL 6, (waterfall 3), and the group. List B:
   // waterfalls 1 and 3.
   EXPECT_EQ(testsupport::Query(path, "SELECT QX_ID, QX_PageID, QX_Type FROM QX_DrawObj ORDER BY QX_ID"),
-            (Rows{{"1", "1", "18"},  {"2", "1", "19"},  {"3", "1", "17"},  {"4", "3", "20"},  {"5", "3", "21"},
-                  {"6", "3", "22"},  {"7", "3", "18"},  {"8", "3", "19"},  {"9", "3", "17"},  {"10", "3", "20"},
-                  {"11", "3", "21"}, {"12", "3", "22"}, {"13", "3", "8"},  {"14", "3", "23"}, {"15", "3", "23"}}));
+            (Rows{{"1", "1", "18"},
+                  {"2", "1", "19"},
+                  {"3", "1", "17"},
+                  {"4", "3", "20"},
+                  {"5", "3", "21"},
+                  {"6", "3", "22"},
+                  {"7", "3", "18"},
+                  {"8", "3", "19"},
+                  {"9", "3", "17"},
+                  {"10", "3", "20"},
+                  {"11", "3", "21"},
+                  {"12", "3", "22"},
+                  {"13", "3", "8"},
+                  {"14", "3", "23"},
+                  {"15", "3", "23"}}));
   const Rows page = testsupport::Query(path, "SELECT QX_Data FROM QX_Page WHERE QX_ID=3");
   ASSERT_EQ(page.size(), 1u);
-  EXPECT_NE(page[0][0].find("\t<objid>\n\t\t<int>4</int>\n\t\t<int>5</int>\n\t\t<int>6</int>\n\t\t<int>13</int>\n"
-                            "\t\t<int>14</int>\n\t\t<int>15</int>\n\t</objid>\n\t<groupcount>1</groupcount>\n"
-                            "\t<groupid>\n\t\t<int>1</int>\n\t</groupid>\n\t<group0>\n\t\t<int>7</int>\n\t\t<int>8</int>\n"
-                            "\t\t<int>9</int>\n\t\t<int>10</int>\n\t\t<int>11</int>\n\t\t<int>12</int>\n\t</group0>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      page[0][0].find("\t<objid>\n\t\t<int>4</int>\n\t\t<int>5</int>\n\t\t<int>6</int>\n\t\t<int>13</int>\n"
+                      "\t\t<int>14</int>\n\t\t<int>15</int>\n\t</objid>\n\t<groupcount>1</groupcount>\n"
+                      "\t<groupid>\n\t\t<int>1</int>\n\t</groupid>\n\t<group0>\n\t\t<int>7</int>\n\t\t<int>8</int>\n"
+                      "\t\t<int>9</int>\n\t\t<int>10</int>\n\t\t<int>11</int>\n\t\t<int>12</int>\n\t</group0>\n"),
+      std::string::npos);
 
   const auto row = [&path](int id) {
     const Rows rows = testsupport::Query(path, "SELECT QX_Data FROM QX_DrawObj WHERE QX_ID=" + std::to_string(id));
@@ -102,8 +115,9 @@ TEST(GraphKindsDocument, EveryKindConvertsFromThePagesAndWaterfallsOnlyFromListB
   has(2, "\t\t\t<left>0x000000000000F03F</left>\n\t\t\t<right>0x0000000000000000</right>\n");
   has(2, "\t\t\t<unitid>9</unitid>\n");
   // Sonogram 1: the scale placed by the new colour axis.
-  has(3, "\t\t<scalelength>40</scalelength>\n\t\t<scaleposition>2</scaleposition>\n"
-         "\t\t<scalethickness>250</scalethickness>\n\t\t<scaleoffset>0</scaleoffset>\n");
+  has(3,
+      "\t\t<scalelength>40</scalelength>\n\t\t<scaleposition>2</scaleposition>\n"
+      "\t\t<scalethickness>250</scalethickness>\n\t\t<scaleoffset>0</scaleoffset>\n");
   has(3, "\t\t\t<unitid>9</unitid>\n");
   // Polar 1: 90.0 as a float, widened.
   has(4, "\t<zerodirection>0xFFFFFFFFFF7F5640</zerodirection>\n");
@@ -112,19 +126,22 @@ TEST(GraphKindsDocument, EveryKindConvertsFromThePagesAndWaterfallsOnlyFromListB
   // OpenGL 1: flags 5 with base 2 and wall 7; the data source's threshold is its bottom; the
   // third axis's old unit index 3 is unit 9.
   has(6, "\t<basemode>3</basemode>\n\t<wallmode>8</wallmode>\n");
-  has(6, "\t\t\t<bottom>0x000000000000D03F</bottom>\n\t\t\t<cmapflags>3</cmapflags>\n"
-         "\t\t\t<threshold>0x000000000000D03F</threshold>\n");
+  has(6,
+      "\t\t\t<bottom>0x000000000000D03F</bottom>\n\t\t\t<cmapflags>3</cmapflags>\n"
+      "\t\t\t<threshold>0x000000000000D03F</threshold>\n");
   has(6, "\t<zaxis>\n\t\t<id>0</id>\n\t\t<unitname/>\n\t\t<unitid>9</unitid>\n");
   // Campbell 4: the engineering-unit threshold and scale of their own members.
-  has(7, "\t<thresholdeulin>0x0000000000000000</thresholdeulin>\n\t<scaleeulin>0x0000000000001840</scaleeulin>\n"
-         "\t<thresholdeulog>0x0000000000001440</thresholdeulog>\n\t<scaleeulog>0x000000000000F03F</scaleeulog>\n");
+  has(7,
+      "\t<thresholdeulin>0x0000000000000000</thresholdeulin>\n\t<scaleeulin>0x0000000000001840</scaleeulin>\n"
+      "\t<thresholdeulog>0x0000000000001440</thresholdeulog>\n\t<scaleeulog>0x000000000000F03F</scaleeulog>\n");
   // Contour map 9: the picture of background mode 2, three scale items, the clip outline.
   has(8, "\t<backgroundmode>2</backgroundmode>\n\t<imageid>6</imageid>\n");
   has(8, "\t\t<scalesize>3</scalesize>\n");
   has(8, "\t<count>\n\t\t<n>3</n>\n\t</count>\n");
   // Sonogram 4: five items, the scale's place as stored (its defaults).
-  has(9, "\t\t<scalelength>100</scalelength>\n\t\t<scaleposition>2</scaleposition>\n"
-         "\t\t<scalethickness>200</scalethickness>\n\t\t<scaleoffset>200</scaleoffset>\n\t\t<scalesize>5</scalesize>\n");
+  has(9,
+      "\t\t<scalelength>100</scalelength>\n\t\t<scaleposition>2</scaleposition>\n"
+      "\t\t<scalethickness>200</scalethickness>\n\t\t<scaleoffset>200</scaleoffset>\n\t\t<scalesize>5</scalesize>\n");
   has(10, "\t<zerodirection>0x9A9999999999B93F</zerodirection>\n");
   has(11, "\t<elementarea>0x000000000000E03F</elementarea>\n");
   // OpenGL 6: the texture picture has no key.
@@ -133,9 +150,10 @@ TEST(GraphKindsDocument, EveryKindConvertsFromThePagesAndWaterfallsOnlyFromListB
   // Waterfall 1 from list B: its data source of data-source version 7 covers right to left with
   // threshold 0 and map flags 3; the waterfall axis's old unit index 7 is unit 22.
   has(14, "\t<name>Waterfall 1</name>\n");
-  has(14, "\t\t\t<left>0x000000000000F03F</left>\n\t\t\t<right>0x0000000000000000</right>\n"
-          "\t\t\t<top>0x000000000000F03F</top>\n\t\t\t<bottom>0x0000000000000000</bottom>\n"
-          "\t\t\t<cmapflags>3</cmapflags>\n\t\t\t<threshold>0x0000000000000000</threshold>\n");
+  has(14,
+      "\t\t\t<left>0x000000000000F03F</left>\n\t\t\t<right>0x0000000000000000</right>\n"
+      "\t\t\t<top>0x000000000000F03F</top>\n\t\t\t<bottom>0x0000000000000000</bottom>\n"
+      "\t\t\t<cmapflags>3</cmapflags>\n\t\t\t<threshold>0x0000000000000000</threshold>\n");
   has(14, "\t<thdaxis>\n\t\t<id>0</id>\n\t\t<unitname/>\n\t\t<unitid>22</unitid>\n");
   // Waterfall 3: four items in doubles, a stored threshold.
   has(15, "\t<name>Waterfall 3</name>\n");

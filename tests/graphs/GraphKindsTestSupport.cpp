@@ -25,7 +25,7 @@ qxtools::ObjectArrayWriter OneAxis(int32_t unitId) {
 }
 
 std::string ColAxisLines(int depth, const Replaced& replaced) {
-  Replaced values = {{"offset", "100"},    {"labelmode", "2"},  {"tmajormode", "2"},    {"gmajormode", "0"},
+  Replaced values = {{"offset", "100"},   {"labelmode", "2"},  {"tmajormode", "2"},    {"gmajormode", "0"},
                      {"gminormode", "0"}, {"overallpos", "2"}, {"overalloffset", "80"}};
   for (const auto& [key, value] : replaced) values[key] = value;
   return AxisLines(depth, values);

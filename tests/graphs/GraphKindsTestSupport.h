@@ -10,11 +10,11 @@
 #include <string>
 
 #include "GraphsTestSupport.h"
+#include "classlib/CException.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawObj.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/GraphForms.h"
-#include "classlib/CException.h"
 
 namespace graphtest {
 

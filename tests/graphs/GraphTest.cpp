@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "GraphsTestSupport.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CException.h"
 #include "document/CKTDoc.h"
 #include "drawing/CDrawObj.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTGraph.h"
 #include "lib/GraphForms.h"
-#include "classlib/ByteSource.h"
-#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {
@@ -97,7 +97,8 @@ TEST(Graph, XmlRoundTripOfAxesAndDataSourcesInADocument) {
 
   auto* read = DynamicDowncast<CKTGraph>(CreateObjectByType(store, DrawObjType::kGraph));
   ASSERT_NE(read, nullptr);
-  testsupport::ReadXML(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
+  testsupport::ReadXML(
+      text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
   EXPECT_EQ(read->m_pDocument, &doc);
   ASSERT_EQ(read->m_axisArray.size(), 2u);
   // Axes come back as plain axes of the graph, whatever class they had.
@@ -290,7 +291,8 @@ TEST(Graph, Version7ReadsEveryFieldAndWritesItsXml) {
 
   auto* read = DynamicDowncast<CKTGraph>(CreateObjectByType(doc.GetObjectStore(), DrawObjType::kGraph));
   ASSERT_NE(read, nullptr);
-  testsupport::ReadXML(text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
+  testsupport::ReadXML(
+      text, [read](CKTAXMLArchive& ar) { read->SerializeXML(ar); }, &doc);
   EXPECT_EQ(GraphXml(*read), text);
 }
 
@@ -448,8 +450,8 @@ TEST(Graph, OldUnitIndexesOfVersions1To4AndTheirReferenceCurves) {
     int32_t refCurveIndex;
   };
   const Case cases[] = {
-      {4, 3, 9, 0}, {4, 7, 22, 2}, {4, 8, 23, 2}, {4, 0, 18, 2}, {4, 12, 18, 2}, {4, -1, 18, 2},
-      {4, 1, 17, 0}, {2, 3, 9, 0}, {5, 3, 3, 2},  {7, 22, 22, 2},
+      {4, 3, 9, 0},   {4, 7, 22, 2}, {4, 8, 23, 2}, {4, 0, 18, 2}, {4, 12, 18, 2},
+      {4, -1, 18, 2}, {4, 1, 17, 0}, {2, 3, 9, 0},  {5, 3, 3, 2},  {7, 22, 22, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.stored);
@@ -508,8 +510,8 @@ TEST(Graph, WeightingRemapKeepsTheSignOfEachWeight) {
     int32_t weight;
     int32_t expected;
   };
-  const Case cases[] = {{-3, -12}, {0, 0}, {5, 5}, {2, 11}, {1, 10},
-                        {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()}};
+  const Case cases[] = {{-3, -12}, {0, 0},  {5, 5},
+                        {2, 11},   {1, 10}, {std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::min()}};
   CObjectStore store;
   CKTGraph graph;
   for (const Case& c : cases) {

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "graphs/CKTGraph.h"
 #include "classlib/ByteSource.h"
 #include "classlib/CArchive.h"
-#include "system/RegionalSettings.h"
+#include "graphs/CKTGraph.h"
 #include "support/TestEnvironment.h"
+#include "system/RegionalSettings.h"
 
 namespace graphtest {
 

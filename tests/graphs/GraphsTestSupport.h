@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "archive/XMLDocumentWriter.h"
-#include "lib/ArchiveWriter.h"
 #include "classlib/CArchive.h"
 #include "classlib/CArchiveException.h"
 #include "classlib/CObject.h"
 #include "classlib/CObjectStore.h"
+#include "lib/ArchiveWriter.h"
 #include "support/GraphTexts.h"
 #include "support/ModelArchive.h"
 #include "support/ValuePrinters.h"

@@ -172,8 +172,8 @@ TEST(Caption, Version1DoublesItsSizeAndTakesLayout1) {
   form.offsetY = -6;
   form.width = 1000;
   form.height = 300;
-  form.flags = 0x77;       // not stored by version 1
-  form.separator = u"/";   // nor this
+  form.flags = 0x77;      // not stored by version 1
+  form.separator = u"/";  // nor this
   form.font.pointSize = 110;
   form.font.version = 1;
   form.pen.width = 2;

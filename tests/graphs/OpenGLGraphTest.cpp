@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "GraphKindsTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTOpenGLGraph.h"
 #include "lib/GraphKindForms.h"
-#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {
@@ -33,17 +33,38 @@ std::string OpenGLLines(const graphtest::Replaced& replaced = {}) {
   const char* zero = graphtest::kZero;
   const char* one = graphtest::kOne;
   const std::vector<graphtest::Key> keys = {
-      Value("projection", "0"), Value("angle", "0x0000000000804640"), Value("orthoscale", "0x000000803D0AE73F"),
+      Value("projection", "0"),
+      Value("angle", "0x0000000000804640"),
+      Value("orthoscale", "0x000000803D0AE73F"),
       Vector("traslation", "0x000000403333E3BF", "0x000000A09999D9BF", zero),
-      Vector("rotation", "0x00000000000034C0", "0x0000000000003E40", zero), Value("maxaxis", one),
-      Vector("axislength", one, one, one), Vector("axisoffset", zero, zero, zero), Value("xplane", "1"),
-      Value("yplane", "0"), Value("zplane", "0"), Value("lightning", "0"),
-      Vector("lightpos", "0x000000000000E03F", "0x000000A09999E93F", one), Value("lightamb", "0x000000403333C33F"),
-      Value("lightdif", "0x000000606666E63F"), Value("lightspec", one), Value("matamb", one), Value("matdif", one),
-      Value("matspec", "0x000000A09999D93F"), Value("surfacemode", "0"), Value("texmapmode", "0"),
-      Value("texmapres", "1"), Value("texmapx0", zero), Value("texmapy0", zero), Value("texmapx1", one),
-      Value("texmapy1", one), Value("basemode", "1"), Value("wallmode", "0"), graphtest::Pen("wallpen"),
-      Value("wallpencolor", "0,0,0"), Value("wallcolor", "255,255,255"), Value("thdflags", "5242880"),
+      Vector("rotation", "0x00000000000034C0", "0x0000000000003E40", zero),
+      Value("maxaxis", one),
+      Vector("axislength", one, one, one),
+      Vector("axisoffset", zero, zero, zero),
+      Value("xplane", "1"),
+      Value("yplane", "0"),
+      Value("zplane", "0"),
+      Value("lightning", "0"),
+      Vector("lightpos", "0x000000000000E03F", "0x000000A09999E93F", one),
+      Value("lightamb", "0x000000403333C33F"),
+      Value("lightdif", "0x000000606666E63F"),
+      Value("lightspec", one),
+      Value("matamb", one),
+      Value("matdif", one),
+      Value("matspec", "0x000000A09999D93F"),
+      Value("surfacemode", "0"),
+      Value("texmapmode", "0"),
+      Value("texmapres", "1"),
+      Value("texmapx0", zero),
+      Value("texmapy0", zero),
+      Value("texmapx1", one),
+      Value("texmapy1", one),
+      Value("basemode", "1"),
+      Value("wallmode", "0"),
+      graphtest::Pen("wallpen"),
+      Value("wallpencolor", "0,0,0"),
+      Value("wallcolor", "255,255,255"),
+      Value("thdflags", "5242880"),
       graphtest::Lines("colscale", [](int) { return graphtest::NewColorScaleLines("colscale"); }),
       graphtest::Lines("colaxis", [](int d) { return Element(d, "colaxis", graphtest::ColAxisLines(d + 1)); }),
       graphtest::Lines("zaxis", [](int d) { return Element(d, "zaxis", graphtest::AxisLines(d + 1)); })};
@@ -51,7 +72,8 @@ std::string OpenGLLines(const graphtest::Replaced& replaced = {}) {
 }
 
 CKTOpenGLGraph* LoadOpenGL(CKTDoc& doc, const OpenGLGraphForm& form) {
-  return graphtest::LoadKind<CKTOpenGLGraph>(doc, [&form](ArchiveWriter& w) { qxtools::WriteOpenGLGraphObject(w, form); });
+  return graphtest::LoadKind<CKTOpenGLGraph>(doc,
+                                             [&form](ArchiveWriter& w) { qxtools::WriteOpenGLGraphObject(w, form); });
 }
 
 TEST(OpenGLGraph, NewGraphDefaultsAndXml) {
@@ -209,11 +231,10 @@ TEST(OpenGLGraph, OlderTextureFieldFillsAnEmptyTexture) {
     int32_t texture, mode, resolution;
   };
   const Case cases[] = {
-      {4, 0, 12, 12, 1, 3},  // the older field with its mode and resolution
-      {4, 5, 12, 5, 2, 4},   // a texture of the newer field stays
-      {4, 0, 0, 0, 2, 4},    // no older picture
-      {4, 0, -3, 0, 2, 4},
-      {2, 0, 12, 12, 0, 1},  // version 2 stores neither mode nor resolution
+      {4, 0, 12, 12, 1, 3},                        // the older field with its mode and resolution
+      {4, 5, 12, 5, 2, 4},                         // a texture of the newer field stays
+      {4, 0, 0, 0, 2, 4},                          // no older picture
+      {4, 0, -3, 0, 2, 4},  {2, 0, 12, 12, 0, 1},  // version 2 stores neither mode nor resolution
       {5, 0, 12, 12, 1, 3},
   };
   for (const Case& c : cases) {

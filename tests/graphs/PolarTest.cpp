@@ -26,9 +26,10 @@ TEST(Polar, NewDiagramDefaultsAndXml) {
   EXPECT_EQ(polar.GetObjectType(), DrawObjType::kPolar);
   const std::string text = testsupport::XMLText(polar);
   EXPECT_EQ(text, graphtest::NewKindDocument(
-                      {{"mainaxis", Element(1, "mainaxis", graphtest::AxisLines(2, {{"axismaximum", "0x0000000000807640"},
-                                                                                   {"axisinterval", "0x0000000000002E40"},
-                                                                                   {"lastmajor", "0x0000000000907540"}}))}},
+                      {{"mainaxis", Element(1, "mainaxis",
+                                            graphtest::AxisLines(2, {{"axismaximum", "0x0000000000807640"},
+                                                                     {"axisinterval", "0x0000000000002E40"},
+                                                                     {"lastmajor", "0x0000000000907540"}}))}},
                       Line(1, "zerodirection", graphtest::kZero)));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;

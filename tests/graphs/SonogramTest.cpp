@@ -7,10 +7,10 @@
 #include <string>
 
 #include "GraphKindsTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTSonogram.h"
 #include "lib/GraphKindForms.h"
-#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {
@@ -46,8 +46,9 @@ TEST(Sonogram, NewSonogramDefaultsAndXml) {
   EXPECT_EQ(sonogram.CreateDataSource(store)->GetRuntimeClass(), RuntimeClassOf<CKTDataSource>());
   EXPECT_EQ(sonogram.m_nSonogramVersion, 4);
   const std::string text = testsupport::XMLText(sonogram);
-  EXPECT_EQ(text, graphtest::NewKindDocument({}, Line(1, "colorres", "0") + graphtest::NewColorScaleLines("colorscale") +
-                                                     Element(1, "thdaxis", graphtest::ColAxisLines(2))));
+  EXPECT_EQ(text,
+            graphtest::NewKindDocument({}, Line(1, "colorres", "0") + graphtest::NewColorScaleLines("colorscale") +
+                                               Element(1, "thdaxis", graphtest::ColAxisLines(2))));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
   EXPECT_EQ(testsupport::XMLRoundTrip(text, *doc.GetObjectStore().Make<CKTSonogram>(), &doc), text);
@@ -102,9 +103,14 @@ TEST(Sonogram, OldTimeMainAxisSwapsWithAFrequencyFirstAxis) {
     bool swapped;
   };
   const Case cases[] = {
-      {3, 22, 10, true}, {3, 18, 4, true}, {3, 23, 11, true}, {3, 22, 12, false}, {3, 5, 10, false},
+      {3, 22, 10, true},
+      {3, 18, 4, true},
+      {3, 23, 11, true},
+      {3, 22, 12, false},
+      {3, 5, 10, false},
       // Versions 1 and 2 map the stored old index 10 to 18 first.
-      {2, 22, 10, false}, {1, 22, 10, false},
+      {2, 22, 10, false},
+      {1, 22, 10, false},
       // An index that maps to a frequency unit: 3 is unit 9.
       {2, 22, 3, true},
       // Version 4 swaps nothing.
@@ -125,7 +131,8 @@ TEST(Sonogram, OldTimeMainAxisSwapsWithAFrequencyFirstAxis) {
     if (c.swapped) {
       EXPECT_EQ(sonogram->m_axisArray[0]->m_nUnitId, c.mainUnit);
       const std::string text = testsupport::XMLText(*sonogram);
-      const std::string mainAxis = text.substr(text.find("<mainaxis>"), text.find("</mainaxis>") - text.find("<mainaxis>"));
+      const std::string mainAxis =
+          text.substr(text.find("<mainaxis>"), text.find("</mainaxis>") - text.find("<mainaxis>"));
       EXPECT_NE(mainAxis.find("<id>2</id>"), std::string::npos);
     }
   }
@@ -161,7 +168,8 @@ TEST(Sonogram, Version4ReadsDoublesAndKeepsTheScalePlace) {
   EXPECT_EQ(sonogram->m_colorAxis.m_nOverallOffset, 60);
   const std::string text = testsupport::XMLText(*sonogram);
   const std::string kind = graphtest::KindLines(text);
-  const std::string items = kind.substr(kind.find("\t\t<scaleitem0>"), kind.find("\t</colorscale>") - kind.find("\t\t<scaleitem0>"));
+  const std::string items =
+      kind.substr(kind.find("\t\t<scaleitem0>"), kind.find("\t</colorscale>") - kind.find("\t\t<scaleitem0>"));
   const auto item = [](int index, const char* level, const char* color) {
     return Element(2, "scaleitem" + std::to_string(index), Line(3, "level", level) + Line(3, "color", color));
   };
@@ -194,15 +202,15 @@ TEST(SonoDataSource, LoadsByItsNameAndWritesTheCommonKeys) {
   EXPECT_EQ(testsupport::ModelClasses().Find("CKTSonoDataSource")->schema, VERSIONABLE_SCHEMA);
   const std::string text = testsupport::XMLText(*sonogram);
   const std::string array = text.substr(text.find("\t<datasourcearray>"));
-  EXPECT_EQ(array.substr(0, array.find("\t</datasourcearray>")),
-            "\t<datasourcearray>\n" +
-                Element(2, "datasource",
-                        graphtest::DataSourceLines(
-                            3, {{"id", "4"},
-                                {"curvepen", graphtest::PenLines(3, "curvepen", "NoName", 2)},
-                                {"barfill", graphtest::FillLines(3, "barfill", "NoName", 0, 0xFFFFFF)},
-                                {"cursor", graphtest::CurveCursorLines(3, "cursor", "NoName", 2)},
-                                {"extrapen", graphtest::PenLines(3, "extrapen", "NoName", 2)}})));
+  EXPECT_EQ(
+      array.substr(0, array.find("\t</datasourcearray>")),
+      "\t<datasourcearray>\n" +
+          Element(2, "datasource",
+                  graphtest::DataSourceLines(3, {{"id", "4"},
+                                                 {"curvepen", graphtest::PenLines(3, "curvepen", "NoName", 2)},
+                                                 {"barfill", graphtest::FillLines(3, "barfill", "NoName", 0, 0xFFFFFF)},
+                                                 {"cursor", graphtest::CurveCursorLines(3, "cursor", "NoName", 2)},
+                                                 {"extrapen", graphtest::PenLines(3, "extrapen", "NoName", 2)}})));
 }
 
 }  // namespace

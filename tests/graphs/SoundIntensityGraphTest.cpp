@@ -30,11 +30,19 @@ std::string IntensityLines(const graphtest::Replaced& replaced = {}) {
   const char* one = graphtest::kOne;
   const char* ten = "0x0000000000002440";
   const char* tenThousand = "0x000000000088C340";
-  std::vector<graphtest::Key> keys = {
-      Value("type", "10"), Value("bipolar", "1"), Value("vstime", "0"), Value("elementarea", one),
-      Value("mmintime", zero), Value("mmaxtime", "0x0000000000004E40"), Value("mintvtime", ten),
-      Value("mminlog", "0x0000000000004440"), Value("mmaxlog", tenThousand), Value("mintvlog", "0x0000000000408F40"),
-      Value("mminlin", zero), Value("mmaxlin", tenThousand), Value("mintvlin", "0x0000000000409F40")};
+  std::vector<graphtest::Key> keys = {Value("type", "10"),
+                                      Value("bipolar", "1"),
+                                      Value("vstime", "0"),
+                                      Value("elementarea", one),
+                                      Value("mmintime", zero),
+                                      Value("mmaxtime", "0x0000000000004E40"),
+                                      Value("mintvtime", ten),
+                                      Value("mminlog", "0x0000000000004440"),
+                                      Value("mmaxlog", tenThousand),
+                                      Value("mintvlog", "0x0000000000408F40"),
+                                      Value("mminlin", zero),
+                                      Value("mmaxlin", tenThousand),
+                                      Value("mintvlin", "0x0000000000409F40")};
   const char* minima[] = {zero, zero, zero, zero, zero, zero, "0x0000000000003440"};
   const char* maxima[] = {ten, ten, "0x0000000000003E40", ten, ten, ten, "0x0000000000005940"};
   const char* intervals[] = {one, one, "0x0000000000001440", one, one, one, "0x0000000000003440"};
@@ -51,12 +59,13 @@ TEST(SoundIntensityGraph, NewGraphDefaultsAndXml) {
   EXPECT_EQ(graph.CreateDataSource(store)->GetRuntimeClass(), RuntimeClassOf<CKTDataSource>());
   const std::string text = testsupport::XMLText(graph);
   EXPECT_EQ(text, graphtest::NewKindDocument(
-                      {{"mainaxis", Element(1, "mainaxis", graphtest::AxisLines(2, {{"axistype", "2"},
-                                                                                   {"axisminimum", "0x0000000000004440"},
-                                                                                   {"axismaximum", "0x000000000088C340"},
-                                                                                   {"axisinterval", "0x0000000000408F40"},
-                                                                                   {"firstmajor", "0x0000000000004440"},
-                                                                                   {"lastmajor", "0x000000000088C340"}}))}},
+                      {{"mainaxis", Element(1, "mainaxis",
+                                            graphtest::AxisLines(2, {{"axistype", "2"},
+                                                                     {"axisminimum", "0x0000000000004440"},
+                                                                     {"axismaximum", "0x000000000088C340"},
+                                                                     {"axisinterval", "0x0000000000408F40"},
+                                                                     {"firstmajor", "0x0000000000004440"},
+                                                                     {"lastmajor", "0x000000000088C340"}}))}},
                       IntensityLines()));
   EXPECT_TRUE(testsupport::IsWellFormed(text));
   CKTDoc doc;
@@ -74,8 +83,8 @@ TEST(SoundIntensityGraph, BothVersionsReadTheirFieldsAndFlags) {
     int32_t bipolar, vsTime;
     double elementArea;
   };
-  const Case cases[] = {{0, 2, 0, 1, 1.0}, {1, 2, 0, 1, 0.25}, {1, 1, 1, 0, 0.25}, {1, 0xFFFFFFFC, 0, 0, 0.25},
-                        {0, 3, 1, 1, 1.0}};
+  const Case cases[] = {
+      {0, 2, 0, 1, 1.0}, {1, 2, 0, 1, 0.25}, {1, 1, 1, 0, 0.25}, {1, 0xFFFFFFFC, 0, 0, 0.25}, {0, 3, 1, 1, 1.0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version * 100 + static_cast<int>(c.flags & 0xFF));
     SoundIntensityForm form;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "GraphKindsTestSupport.h"
+#include "classlib/CException.h"
 #include "drawing/DrawObjTypes.h"
 #include "graphs/CKTWaterfall.h"
 #include "lib/GraphKindForms.h"
-#include "classlib/CException.h"
 #include "support/XMLTexts.h"
 
 namespace {
@@ -30,7 +30,8 @@ TEST(Waterfall, NewWaterfallDefaultsAndXml) {
   EXPECT_EQ(waterfall.GetColorScale(), &waterfall.m_colorScale);
   EXPECT_EQ(waterfall.m_waterfallAxis.m_pOwner, &waterfall);
   const std::string text = testsupport::XMLText(waterfall);
-  const std::string axis = graphtest::AxisLines(2, {{"labelmode", "2"}, {"tmajormode", "2"}, {"gmajormode", "0"}, {"gminormode", "0"}});
+  const std::string axis =
+      graphtest::AxisLines(2, {{"labelmode", "2"}, {"tmajormode", "2"}, {"gmajormode", "0"}, {"gminormode", "0"}});
   EXPECT_EQ(text, graphtest::NewKindDocument(
                       {}, Line(1, "hratio", "60") + Line(1, "angle", "40") + Line(1, "thdflags", "1") +
                               graphtest::NewColorScaleLines("colorscale") +

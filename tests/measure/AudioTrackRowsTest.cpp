@@ -129,10 +129,14 @@ TEST(AudioTrackRows, PeaksOfEverySampleForm) {
       {"24-bit", Format(1, 1, 24, 3, 8000), std::string("\x00\x00\xC0\x01\x00\x00", 6), {0.5f}},
       {"32-bit: the most negative is 1", Format(1, 1, 32, 4, 8000), integers({0x80000000u, 5}), {1.0f}},
       {"32-bit: rounds as its negative", Format(1, 1, 32, 4, 8000), integers({0x7FFFFFFFu}), {1.0f}},
-      {"16-bit stereo in frames of 6 bytes", Format(1, 2, 16, 6, 8000),
-       std::string("\x00\x10\x00\xF0zz\x00\x08\x00\x40zz", 12), {0.125f, 0.5f}},
-      {"floats of two channels: a NaN is never the peak", Format(3, 2, 32, 8, 8000),
-       floats({nan, -0.0f, 0.25f, nan, -0.75f, 0.5f}), {0.75f, 0.5f}},
+      {"16-bit stereo in frames of 6 bytes",
+       Format(1, 2, 16, 6, 8000),
+       std::string("\x00\x10\x00\xF0zz\x00\x08\x00\x40zz", 12),
+       {0.125f, 0.5f}},
+      {"floats of two channels: a NaN is never the peak",
+       Format(3, 2, 32, 8, 8000),
+       floats({nan, -0.0f, 0.25f, nan, -0.75f, 0.5f}),
+       {0.75f, 0.5f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

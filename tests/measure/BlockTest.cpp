@@ -85,9 +85,9 @@ TEST(ValueUnit, IsSameUnit) {
     bool same;
   };
   const Case cases[] = {
-      {u"S", u"s", true},         {u"\u00B0c", u"k", true},  {u"K", u"\u00B0F", true}, {u"N/m2", u"pa", true},
-      {u"\u00B0", u"RAD", true},  {u"nd", u"EU", true},      {u"EU", u"Pa", false},    {u"dB", u"dBA", false},
-      {u"", u"", true},           {u"rad", u"K", false},
+      {u"S", u"s", true},        {u"\u00B0c", u"k", true}, {u"K", u"\u00B0F", true}, {u"N/m2", u"pa", true},
+      {u"\u00B0", u"RAD", true}, {u"nd", u"EU", true},     {u"EU", u"Pa", false},    {u"dB", u"dBA", false},
+      {u"", u"", true},          {u"rad", u"K", false},
   };
   for (const Case& c : cases) {
     CValueUnit unit;
@@ -173,7 +173,7 @@ TEST(Channel, OldVersions) {
     double spsel0;
   };
   const Case cases[] = {
-      {1, 2, 3, 0, 0, 0, 0.0}, {3, 1, 1, 20, 1, 1, 0.0}, {4, 2, 3, 20, 1, 1, 4.0},
+      {1, 2, 3, 0, 0, 0, 0.0},  {3, 1, 1, 20, 1, 1, 0.0}, {4, 2, 3, 20, 1, 1, 4.0},
       {5, 2, 3, 20, 1, 1, 4.0}, {6, 2, 2, 20, 1, 1, 4.0}, {7, 2, 2, 20, 1, 1, 4.0},
   };
   for (const Case& c : cases) {
@@ -317,10 +317,11 @@ TEST(Channel, XMLAndRoundTrip) {
   ASSERT_EQ(Read(channel, SpectrumChannel(), &WriteChannel), CArchiveException::none);
   channel.sqlid = 4;
   const std::string text = XMLText(channel);
-  const char* keys[] = {"sqlid", "chnameid", "chname", "chunit", "chvalue", "filtertype", "bandtype", "window",
-                        "bincount", "spvalue", "firstoctave", "spflags", "basefft", "incrfft", "detector",
-                        "average", "weight", "lowpass", "highpass", "valuearray", "caloffset", "maxovl", "minovl",
-                        "maxova", "minova", "spleq", "spsel", "masklist", "miscarray"};
+  const char* keys[] = {"sqlid",    "chnameid",   "chname",    "chunit",   "chvalue",     "filtertype",
+                        "bandtype", "window",     "bincount",  "spvalue",  "firstoctave", "spflags",
+                        "basefft",  "incrfft",    "detector",  "average",  "weight",      "lowpass",
+                        "highpass", "valuearray", "caloffset", "maxovl",   "minovl",      "maxova",
+                        "minova",   "spleq",      "spsel",     "masklist", "miscarray"};
   size_t at = 0;
   for (const char* key : keys) {
     SCOPED_TRACE(key);
@@ -330,7 +331,8 @@ TEST(Channel, XMLAndRoundTrip) {
   }
   EXPECT_NE(text.find("\t<firstoctave>-2</firstoctave>\n\t<spflags>2</spflags>\n"), std::string::npos);
   EXPECT_NE(text.find("<spleq>0x000000000000F03F00000000000000400000000000000840</spleq>"), std::string::npos);
-  EXPECT_NE(text.find("\t<chnameid>20</chnameid>\n\t<chname>Left</chname>\n\t<chunit>EU</chunit>\n"), std::string::npos);
+  EXPECT_NE(text.find("\t<chnameid>20</chnameid>\n\t<chname>Left</chname>\n\t<chunit>EU</chunit>\n"),
+            std::string::npos);
   CKTDoc doc;
   const std::string first = XMLText(channel, &doc);
   const std::string second = XMLRoundTrip(first, CChannel(), &doc);
@@ -380,10 +382,9 @@ TEST(Block, ItemSizes) {
     uint8_t count;
     int64_t blockOld, blockNew, channel;
   };
-  const Case cases[] = {{4, 0, 8, 8, 8},   {5, 0, 8, 8, 8},    {7, 0, 8, 8, 8},  {9, 0, 8, 8, 8},
-                        {14, 0, 8, 8, 8},  {6, 0, 16, 16, 16}, {8, 0, 16, 16, 16}, {10, 0, 4, 8, 4},
-                        {11, 5, 5, 5, 5},  {12, 5, 10, 10, 10}, {2, 0, 4, 4, 4},   {3, 0, 4, 4, 4},
-                        {99, 0, 4, 4, 4}};
+  const Case cases[] = {{4, 0, 8, 8, 8},    {5, 0, 8, 8, 8},    {7, 0, 8, 8, 8},  {9, 0, 8, 8, 8},  {14, 0, 8, 8, 8},
+                        {6, 0, 16, 16, 16}, {8, 0, 16, 16, 16}, {10, 0, 4, 8, 4}, {11, 5, 5, 5, 5}, {12, 5, 10, 10, 10},
+                        {2, 0, 4, 4, 4},    {3, 0, 4, 4, 4},    {99, 0, 4, 4, 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.storage);
     CValueUnit unit;

@@ -9,9 +9,9 @@
 #include "app/ModelSetup.h"
 #include "database/CQXDBDocument.h"
 #include "measure/CMisure.h"
-#include "system/Text.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -72,7 +72,11 @@ TEST(BoundedInput, RowsAreThoseTheStreamHolds) {
   };
   const Case cases[] = {
       {"a wide record larger than its whole stream gives no row", 2, 65535, 6, 64, {}},
-      {"one wide record and the start of the next: both", 2, 65535, 6, kWide + 64,
+      {"one wide record and the start of the next: both",
+       2,
+       65535,
+       6,
+       kWide + 64,
        {{"1", "0.125", "2097120"}, {"2", "0.25", "2097120"}}},
       {"a small record the stream ends inside is filled up", 1, 4, 3, 6, {{"1", "0.125", "16"}}},
   };

@@ -14,10 +14,10 @@
 #include "database/SqlCommand.h"
 #include "measure/CMisure.h"
 #include "measure/SearchTags.h"
-#include "system/Progress.h"
-#include "system/Text.h"
 #include "support/SqlQuery.h"
 #include "support/TestEnvironment.h"
+#include "system/Progress.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -128,7 +128,9 @@ class ExportTest : public ::testing::Test {
   CMisure& StoredMeasurement() {
     const Rows rows = Query("SELECT QX_Data FROM QX_Measure");
     CMisure* stored = m_doc.GetObjectStore().Make<CMisure>();
-    if (rows.size() == 1) ReadXML(rows[0][0], [&](CKTAXMLArchive& ar) { stored->SerializeXML(ar); }, &m_doc);
+    if (rows.size() == 1)
+      ReadXML(
+          rows[0][0], [&](CKTAXMLArchive& ar) { stored->SerializeXML(ar); }, &m_doc);
     return *stored;
   }
 
@@ -185,8 +187,16 @@ Elements WholeMeasurement() {
   second.channels = {right};
   form.blocks = {first, second};
 
-  WaveForm wave{.version = 4, .samplecount = 3, .start = 1000000020, .chnumber = 0, .channels = 2, .rate = 8000,
-                .bytesPerSecond = 32000, .align = 4, .bits = 16, .extra = 0};
+  WaveForm wave{.version = 4,
+                .samplecount = 3,
+                .start = 1000000020,
+                .chnumber = 0,
+                .channels = 2,
+                .rate = 8000,
+                .bytesPerSecond = 32000,
+                .align = 4,
+                .bits = 16,
+                .extra = 0};
   form.waveHeaders = {WaveHeaderBytes(wave)};
   wave.start = 1000000010;
 
@@ -204,8 +214,8 @@ Elements WholeMeasurement() {
          w.Float(0.05f).Fill(4).Float(-1.0f).Fill(4).Float(4.0f);
        })},
       {u"M1/W/W1", Track(wave, Samples([](ArchiveWriter& w) {
-         w.Short(0x4000).Short(-0x8000).Short(0x7FFF).Short(1).Short(-1).Short(0);
-       }))},
+                           w.Short(0x4000).Short(-0x8000).Short(0x7FFF).Short(1).Short(-1).Short(0);
+                         }))},
       {u"M1/Bitmap/Bitmap 2", Bytes(bitmap)},
       {u"M1/JPEG/JPEG 1", "JFIFDATA"},
   };
@@ -219,11 +229,13 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
 
   // One table per block, named by measurement and block, indexed by time.
   EXPECT_EQ(Query("SELECT name, sql FROM sqlite_master WHERE name GLOB '__M*' ORDER BY name"),
-            (Rows{{"__M1_S1", "CREATE TABLE __M1_S1 (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, "
-                              "QX_Time REAL NOT NULL, QX_Data SQLITE_BLOB NOT NULL)"},
+            (Rows{{"__M1_S1",
+                   "CREATE TABLE __M1_S1 (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, "
+                   "QX_Time REAL NOT NULL, QX_Data SQLITE_BLOB NOT NULL)"},
                   {"__M1_S1_Idx1", "CREATE INDEX __M1_S1_Idx1 ON __M1_S1 (QX_Time)"},
-                  {"__M1_S2", "CREATE TABLE __M1_S2 (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, "
-                              "QX_Time REAL NOT NULL, QX_Data SQLITE_BLOB NOT NULL)"},
+                  {"__M1_S2",
+                   "CREATE TABLE __M1_S2 (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, "
+                   "QX_Time REAL NOT NULL, QX_Data SQLITE_BLOB NOT NULL)"},
                   {"__M1_S2_Idx1", "CREATE INDEX __M1_S2_Idx1 ON __M1_S2 (QX_Time)"}}));
   // The record time leaves the records and becomes the row's time; the count grows to 64 bits.
   // The third record is cut short by the stream and filled up with zeros; the fourth is not
@@ -241,16 +253,17 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
   // The stereo track: one row per channel, 32-bit floats, its start taken from the measurement's
   // list, channel numbers 1 and 2 by the analyzer.
   const std::string start = "0x0000000000003440";
-  EXPECT_EQ(Query("SELECT QX_ID, QX_MeasID, QX_Header, hex(QX_Data) FROM QX_Audio ORDER BY QX_ID"),
-            (Rows{{"1", "1", HeaderXML(3, start, 1, "0x0000003F", "0x00FE7F3F", kFloatMono8000),
-                   "0000003F00FE7F3F000000B8"},
-                  {"2", "1", HeaderXML(3, start, 2, "0x0000003F", "0x0000803F", kFloatMono8000),
-                   "000080BF0000003800000000"}}));
+  EXPECT_EQ(
+      Query("SELECT QX_ID, QX_MeasID, QX_Header, hex(QX_Data) FROM QX_Audio ORDER BY QX_ID"),
+      (Rows{
+          {"1", "1", HeaderXML(3, start, 1, "0x0000003F", "0x00FE7F3F", kFloatMono8000), "0000003F00FE7F3F000000B8"},
+          {"2", "1", HeaderXML(3, start, 2, "0x0000003F", "0x0000803F", kFloatMono8000), "000080BF0000003800000000"}}));
 
   // Pictures in the order of their storages; the bitmap gains its file header.
   EXPECT_EQ(Query("SELECT QX_ID, QX_Type, QX_MeasID, QX_Name, hex(QX_Data) FROM QX_Image ORDER BY QX_ID"),
             (Rows{{"1", "2", "1", "",
-                   "424D3A0000000000000036000000" "28000000010000000100000001001800" +
+                   "424D3A0000000000000036000000"
+                   "28000000010000000100000001001800" +
                        std::string(48, '0') + "11223344"},
                   {"2", "4", "1", "", Hex("JFIFDATA")}}));
   ASSERT_EQ(Loaded().size(), 1u);
@@ -260,9 +273,8 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
   EXPECT_EQ(pictures[1]->m_nNewID, 2);
   EXPECT_EQ(Query("SELECT count(*) FROM QX_RT60"), (Rows{{"0"}}));
 
-  EXPECT_EQ(m_keywords, (KeywordList{u"tacho", u"Traffic", u"noise", u"Main", u"street", u"Calibrated",
-                                     u"microphone", u"ld831", u"audio", u"octave", u"fft", u"Windscreen",
-                                     u"fitted"}));
+  EXPECT_EQ(m_keywords, (KeywordList{u"tacho", u"Traffic", u"noise", u"Main", u"street", u"Calibrated", u"microphone",
+                                     u"ld831", u"audio", u"octave", u"fft", u"Windscreen", u"fitted"}));
   // The header, two misc values, one channel misc value, the track, two pictures, five records.
   EXPECT_EQ(m_steps, 12);
 
@@ -303,33 +315,62 @@ TEST_F(ExportTest, AudioTracksOfEveryFormat) {
   };
   const std::string start = "0x0000000000002440";  // 10 s
   const auto wave = [](uint16_t tag, uint16_t channels, uint16_t bits, uint16_t align, uint64_t frames) {
-    return WaveForm{.version = 3, .samplecount = frames, .chnumber = 5, .scale = 1.0f, .ovrlpeak = 0.0f,
-                    .formatTag = tag, .channels = channels, .rate = 8000,
-                    .bytesPerSecond = 8000u * align, .align = align, .bits = bits, .extra = 0};
+    return WaveForm{.version = 3,
+                    .samplecount = frames,
+                    .chnumber = 5,
+                    .scale = 1.0f,
+                    .ovrlpeak = 0.0f,
+                    .formatTag = tag,
+                    .channels = channels,
+                    .rate = 8000,
+                    .bytesPerSecond = 8000u * align,
+                    .align = align,
+                    .bits = bits,
+                    .extra = 0};
   };
   const Case cases[] = {
-      {"8-bit samples around 128", 0, wave(1, 1, 8, 1, 4), std::string("\x80\x7F\x00\xFF", 4),
+      {"8-bit samples around 128",
+       0,
+       wave(1, 1, 8, 1, 4),
+       std::string("\x80\x7F\x00\xFF", 4),
        {{HeaderXML(4, start, 1, "0x0000803F", "0x0000803F", kFloatMono8000), "00000000000000BC000080BF00007E3F"}}},
-      {"24-bit samples at their own width", 0, wave(1, 1, 24, 3, 3), std::string("\x00\x00\x40\x00\x00\x80\x01\x00\x00", 9),
+      {"24-bit samples at their own width",
+       0,
+       wave(1, 1, 24, 3, 3),
+       std::string("\x00\x00\x40\x00\x00\x80\x01\x00\x00", 9),
        {{HeaderXML(3, start, 1, "0x0000803F", "0x0000803F", kFloatMono8000), "0000003F000080BF00000034"}}},
-      {"floats of two channels, one channel in the measurement", 9, wave(3, 2, 32, 8, 2),
+      {"floats of two channels, one channel in the measurement",
+       9,
+       wave(3, 2, 32, 8, 2),
        Samples([](ArchiveWriter& w) { w.Float(0.25f).Float(-0.75f).Float(1.5f).Float(0.0f); }),
        {{HeaderXML(2, start, 1, "0x0000803F", "0x0000C03F", kFloatMono8000), "0000803E0000C03F"},
         {HeaderXML(2, start, 1, "0x0000803F", "0x0000403F", kFloatMono8000), "000040BF00000000"}}},
-      {"floats of two channels, one channel of a single record keeps the stored number", 9, wave(3, 2, 32, 8, 2),
+      {"floats of two channels, one channel of a single record keeps the stored number",
+       9,
+       wave(3, 2, 32, 8, 2),
        Samples([](ArchiveWriter& w) { w.Float(0.25f).Float(-0.75f).Float(1.5f).Float(0.0f); }),
        {{HeaderXML(2, start, 5, "0x0000803F", "0x0000C03F", kFloatMono8000), "0000803E0000C03F"},
         {HeaderXML(2, start, 5, "0x0000803F", "0x0000403F", kFloatMono8000), "000040BF00000000"}},
        1},
-      {"floats of one channel are copied, and an analyzer without a number keeps the stored one", 20,
-       wave(3, 1, 32, 4, 2), "ABCDEFGH",
+      {"floats of one channel are copied, and an analyzer without a number keeps the stored one",
+       20,
+       wave(3, 1, 32, 4, 2),
+       "ABCDEFGH",
        {{HeaderXML(2, start, 5, "0x0000803F", "0x00000000", FormatXML(3, 1, 8000, 32000, 4, 32)), Hex("ABCDEFGH")}}},
-      {"frames too small for their samples are copied", 0, wave(1, 2, 16, 2, 2), "ABCD",
+      {"frames too small for their samples are copied",
+       0,
+       wave(1, 2, 16, 2, 2),
+       "ABCD",
        {{HeaderXML(2, start, 1, "0x0000803F", "0x00000000", FormatXML(1, 2, 8000, 16000, 2, 16)), Hex("ABCD")}}},
-      {"a count beyond the data is cut to the frames read", 0, wave(1, 1, 16, 2, 10),
+      {"a count beyond the data is cut to the frames read",
+       0,
+       wave(1, 1, 16, 2, 10),
        std::string("\x00\x40\x00\xC0\x01", 5),
        {{HeaderXML(2, start, 1, "0x0000803F", "0x0000003F", kFloatMono8000), "0000003F000000BF"}}},
-      {"no samples give a row without data", 0, wave(1, 1, 16, 2, 0), "",
+      {"no samples give a row without data",
+       0,
+       wave(1, 1, 16, 2, 0),
+       "",
        {{HeaderXML(0, start, 1, "0x0000803F", "0x00000000", kFloatMono8000), ""}}},
   };
   for (const Case& c : cases) {
@@ -354,12 +395,18 @@ TEST_F(ExportTest, AudioTracksOfEveryFormat) {
 
 TEST_F(ExportTest, SampleRateZeroStillEnds) {
   MeasurementForm form;
-  WaveForm wave{.version = 0, .samplecount = 3, .start = 1000000000, .channels = 1, .rate = 0, .bytesPerSecond = 0,
-                .align = 2, .bits = 16, .extra = 0};
+  WaveForm wave{.version = 0,
+                .samplecount = 3,
+                .start = 1000000000,
+                .channels = 1,
+                .rate = 0,
+                .bytesPerSecond = 0,
+                .align = 2,
+                .bits = 16,
+                .extra = 0};
   form.waveHeaders = {WaveHeaderBytes(wave)};
-  Convert({{u"M1/H", MeasurementArchive(form)}, {u"M1/W/W1", Track(wave, Samples([](ArchiveWriter& w) {
-                                                   w.Short(0x4000).Short(0x2000).Short(0);
-                                                 }))}});
+  Convert({{u"M1/H", MeasurementArchive(form)},
+           {u"M1/W/W1", Track(wave, Samples([](ArchiveWriter& w) { w.Short(0x4000).Short(0x2000).Short(0); }))}});
   EXPECT_EQ(Query("SELECT hex(QX_Data) FROM QX_Audio"), (Rows{{"0000003F0000803E00000000"}}));
 }
 
@@ -376,8 +423,9 @@ TEST_F(ExportTest, TracksThatCannotBeReadGiveNoRowsButTheirSteps) {
            {u"M1/W/W3", Track(unknown, std::string("\x01\x00", 2))}});
   EXPECT_EQ(Query("SELECT QX_ID, hex(QX_Data) FROM QX_Audio"), (Rows{{"1", "00000038"}}));
   EXPECT_EQ(m_steps, 1 + 3);
-  EXPECT_EQ(m_refusals, (std::vector<std::string>{"audio track 2 of measurement 1 x1: its stream is missing or damaged",
-                                                  "audio track 3 of measurement 1 x1: its stream is missing or damaged"}));
+  EXPECT_EQ(m_refusals,
+            (std::vector<std::string>{"audio track 2 of measurement 1 x1: its stream is missing or damaged",
+                                      "audio track 3 of measurement 1 x1: its stream is missing or damaged"}));
   // Without the storage "W" no track has rows.
   Convert({{u"M1/H", MeasurementArchive(form)}});
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Audio"), (Rows{{"0"}}));
@@ -451,12 +499,14 @@ TEST_F(ExportTest, RecordLayouts) {
   const Case cases[] = {
       {"every 32-bit time is widened, not only the first",
        {ValueUnitForm{.unitname = u"s"}, ValueUnitForm{.storage = 10}, ValueUnitForm{.storage = 10}},
-       Samples([](ArchiveWriter& w) { w.Float(2.0f).Long(-1).Long(5).Float(1.0f); }), "2.0",
+       Samples([](ArchiveWriter& w) { w.Float(2.0f).Long(-1).Long(5).Float(1.0f); }),
+       "2.0",
        "FFFFFFFFFFFFFFFF05000000000000000000803F"},
       // An 8-byte time leaves the record whole; a packed float of the block becomes a double.
       {"a time and a value of 8 bytes",
        {ValueUnitForm{.unitname = u"s", .storage = 9}, ValueUnitForm{.storage = 9}},
-       Samples([](ArchiveWriter& w) { w.Float(0.5f).Hex("AAAAAAAA").Float(0.1f).Hex("AAAAAAAA").Float(1.0f); }), "0.5",
+       Samples([](ArchiveWriter& w) { w.Float(0.5f).Hex("AAAAAAAA").Float(0.1f).Hex("AAAAAAAA").Float(1.0f); }),
+       "0.5",
        "999999999999B93F0000803F"},
   };
   for (const Case& c : cases) {
@@ -474,14 +524,16 @@ TEST_F(ExportTest, RecordLayouts) {
 
 TEST_F(ExportTest, ABlockWithoutItsStreamLeavesEveryBlockWithoutATable) {
   MeasurementForm form;
-  form.blocks = {BlockForm{.channels = {ChannelForm{.bincount = 1}}}, BlockForm{.channels = {ChannelForm{.bincount = 1}}}};
+  form.blocks = {BlockForm{.channels = {ChannelForm{.bincount = 1}}},
+                 BlockForm{.channels = {ChannelForm{.bincount = 1}}}};
   Convert({{u"M1/H", MeasurementArchive(form)}, {u"M1/B0/S", std::string(40, '\0')}, {u"M1/B1/", ""}});
   EXPECT_EQ(Query("SELECT count(*) FROM sqlite_master WHERE name GLOB '__M*'"), (Rows{{"0"}}));
   EXPECT_EQ(Query("SELECT QX_ID FROM QX_Measure"), (Rows{{"1"}}));
   ASSERT_EQ(Loaded().size(), 1u);
   ASSERT_EQ(Loaded()[0]->m_arrBlocks.size(), 2u);
   EXPECT_EQ(Loaded()[0]->m_arrBlocks[0]->GetOpenCount(), 0);
-  EXPECT_EQ(m_refusals, (std::vector<std::string>{"samples of measurement 1 x1: a block's stream is missing or damaged"}));
+  EXPECT_EQ(m_refusals,
+            (std::vector<std::string>{"samples of measurement 1 x1: a block's stream is missing or damaged"}));
   // With no blocks at all there is no table either, and the row is still written.
   Convert({{u"M1/H", MeasurementArchive(MeasurementForm{})}});
   EXPECT_EQ(Query("SELECT QX_ID FROM QX_Measure"), (Rows{{"1"}}));
@@ -526,8 +578,14 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   });
   const std::string header = MeasurementArchive(form);
   MeasurementForm tracked = form;
-  WaveForm wave{.version = 4, .samplecount = 10, .channels = 1, .rate = 8000, .bytesPerSecond = 16000, .align = 2,
-                .bits = 16, .extra = 0};
+  WaveForm wave{.version = 4,
+                .samplecount = 10,
+                .channels = 1,
+                .rate = 8000,
+                .bytesPerSecond = 16000,
+                .align = 2,
+                .bits = 16,
+                .extra = 0};
   tracked.waveHeaders = {WaveHeaderBytes(wave)};
   MeasurementForm empty = form;
   empty.blocks = {BlockForm{.nspectra = 3, .channels = {ChannelForm{.bincount = 0}}}};
@@ -650,21 +708,38 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
 // Search tags
 
 TEST(SearchTags, ByAnalyzerTypeAndFilter) {
-  const std::pair<int32_t, const char16_t*> analyzers[] = {
-      {5000, u"soundkeeper"}, {6000, u"soundkeeper"}, {4999, u""}, {6001, u""}, {0, u"onosokki"}, {99, u"onosokki"},
-      {3, u"ld2900"},         {4, u"ld2900"},         {5, u"ld824"}, {7, u"ld820"}, {8, u"ldhvm"},   {15, u"ldhvm"},
-      {9, u"oros"},           {11, u"oros"},          {10, u"cesva"}, {13, u"samurai"}, {14, u"ld831"}, {94, u"weather"},
-      {95, u"fv8440"},        {98, u"nc10"},          {1, u""},      {-1, u""}};
+  const std::pair<int32_t, const char16_t*> analyzers[] = {{5000, u"soundkeeper"},
+                                                           {6000, u"soundkeeper"},
+                                                           {4999, u""},
+                                                           {6001, u""},
+                                                           {0, u"onosokki"},
+                                                           {99, u"onosokki"},
+                                                           {3, u"ld2900"},
+                                                           {4, u"ld2900"},
+                                                           {5, u"ld824"},
+                                                           {7, u"ld820"},
+                                                           {8, u"ldhvm"},
+                                                           {15, u"ldhvm"},
+                                                           {9, u"oros"},
+                                                           {11, u"oros"},
+                                                           {10, u"cesva"},
+                                                           {13, u"samurai"},
+                                                           {14, u"ld831"},
+                                                           {94, u"weather"},
+                                                           {95, u"fv8440"},
+                                                           {98, u"nc10"},
+                                                           {1, u""},
+                                                           {-1, u""}};
   for (const auto& [id, tag] : analyzers) EXPECT_EQ(AnalyzerTag(id).text, tag) << id;
   const std::pair<int32_t, const char16_t*> types[] = {
-      {1, u"rt60"},       {22, u"rt60"},        {2, u"cross"},      {3, u"correlation"}, {4, u"frf"},
-      {5, u"frf"},        {6, u"impulse"},      {8, u"coherence"},  {9, u"cepstrum"},    {10, u"statistic"},
-      {11, u"statistic"}, {13, u"building"},    {15, u"building"},  {16, u"soundpower"}, {17, u"map"},
-      {20, u"intensity"}, {21, u"audio"},       {23, u"UNI9614"},   {24, u"psycho"},     {0, u""},
-      {7, u""},           {12, u""},            {25, u""}};
+      {1, u"rt60"},       {22, u"rt60"},     {2, u"cross"},     {3, u"correlation"}, {4, u"frf"},
+      {5, u"frf"},        {6, u"impulse"},   {8, u"coherence"}, {9, u"cepstrum"},    {10, u"statistic"},
+      {11, u"statistic"}, {13, u"building"}, {15, u"building"}, {16, u"soundpower"}, {17, u"map"},
+      {20, u"intensity"}, {21, u"audio"},    {23, u"UNI9614"},  {24, u"psycho"},     {0, u""},
+      {7, u""},           {12, u""},         {25, u""}};
   for (const auto& [type, tag] : types) EXPECT_EQ(MeasurementTypeTag(type).text, tag) << type;
-  const std::pair<int32_t, const char16_t*> filters[] = {{1, u"octave"}, {2, u"fft"}, {4, u"order"}, {5, u"histogram"},
-                                                         {6, u"eventprofile"}, {0, u""}, {3, u""}};
+  const std::pair<int32_t, const char16_t*> filters[] = {
+      {1, u"octave"}, {2, u"fft"}, {4, u"order"}, {5, u"histogram"}, {6, u"eventprofile"}, {0, u""}, {3, u""}};
   for (const auto& [filter, tag] : filters) EXPECT_EQ(FilterTypeTag(filter).text, tag) << filter;
 
   // Short tags are kept; a tag the list holds in another case is not added again.
@@ -682,10 +757,17 @@ TEST(SearchTags, ValueKindsAndUnits) {
     KeywordList tags;
   };
   const Case cases[] = {
-      {10, u"rpm", {u"tacho"}},           {11, u"km/h", {u"speed"}},          {29, u"C", {u"weather"}},
-      {32, u"mbar", {u"weather"}},        {11, u"mmHg", {u"speed", u"weather"}}, {0, u"inHg", {u"weather"}},
-      {0, u"soneG/bark", {u"psycho"}},    {10, u"acum", {u"tacho", u"psycho"}}, {0, u"Bark", {}},
-      {0, u"bark ", {}},                  {9, u"s", {}},
+      {10, u"rpm", {u"tacho"}},
+      {11, u"km/h", {u"speed"}},
+      {29, u"C", {u"weather"}},
+      {32, u"mbar", {u"weather"}},
+      {11, u"mmHg", {u"speed", u"weather"}},
+      {0, u"inHg", {u"weather"}},
+      {0, u"soneG/bark", {u"psycho"}},
+      {10, u"acum", {u"tacho", u"psycho"}},
+      {0, u"Bark", {}},
+      {0, u"bark ", {}},
+      {9, u"s", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(platform::Utf16ToUtf8(c.unit));

@@ -77,7 +77,10 @@ TEST(Mask, XML) {
   ASSERT_EQ(Read(mask, Sample()), CArchiveException::none);
   mask.startarray = {1, 5};
   mask.stoparray = {3, 12};
-  const std::string pen = "0x02000000040000000600000008000000" "0A0000000C0000000E00000010000000" "1200000014000000";
+  const std::string pen =
+      "0x02000000040000000600000008000000"
+      "0A0000000C0000000E00000010000000"
+      "1200000014000000";
   EXPECT_EQ(
       XMLText(mask),
       DocumentText(
@@ -110,7 +113,12 @@ TEST(Mask, IsSameMask) {
   };
   const Case cases[] = {
       {"only the name", [](CKTMask& m) { m.name = u"Other"; }, true},
-      {"only the interval", [](CKTMask& m) { m.m_nStart = 50; m.m_nStop = 60; }, true},
+      {"only the interval",
+       [](CKTMask& m) {
+         m.m_nStart = 50;
+         m.m_nStop = 60;
+       },
+       true},
       {"only the pen's name", [](CKTMask& m) { m.pen.m_strName = u"Dash"; }, true},
       {"the pen's colour", [](CKTMask& m) { m.pen.m_crColor = COLORREF{1}; }, false},
       {"a dash length", [](CKTMask& m) { m.pen.m_nDashLengths[9] = 0; }, false},
@@ -191,7 +199,8 @@ TEST(Mask, ListXML) {
   const std::string first = XMLText(list, &doc);
   EXPECT_NE(first.find("<masklist>\n\t\t<masknode>\n\t\t\t<name/>"), std::string::npos);
   CKTMaskList copy;
-  ReadXML(first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &doc);
+  ReadXML(
+      first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &doc);
   ASSERT_EQ(copy.size(), 2u);
   EXPECT_EQ(XMLText(copy, &doc), first);
 }

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
 #include "lib/ArchiveWriter.h"
 #include "lib/MeasureForms.h"
-#include "classlib/CArchive.h"
 #include "support/XMLTexts.h"
 
 namespace measuretest {
@@ -40,6 +40,5 @@ using testsupport::DocumentText;
 using testsupport::ReadXML;
 using testsupport::XMLRoundTrip;
 using testsupport::XMLText;
-
 
 }  // namespace measuretest

@@ -28,7 +28,13 @@ TEST(MiscValue, VersionsAndKinds) {
       {"version 2 reads m", {.version = 2, .t = 2, .id = 3, .m = 7, .dw = 9}, 2, u"", 0.0, 9, 7},
       {"real, widened", {.t = 1, .id = 3, .r = 0.1f}, 1, u"", 0.09999999999999999, 0, 0},
       {"DWORD of kind 3", {.t = 3, .id = 3, .dw = 0xFFFFFFFF}, 3, u"", 0.0, 0xFFFFFFFF, 0},
-      {"marker kind: a text and a DWORD", {.t = 4, .id = -2, .s = u"Stop", .dw = 0x123456}, 4, u"Stop", 0.0, 0x123456, 0},
+      {"marker kind: a text and a DWORD",
+       {.t = 4, .id = -2, .s = u"Stop", .dw = 0x123456},
+       4,
+       u"Stop",
+       0.0,
+       0x123456,
+       0},
       {"text under a marker id becomes a marker", {.t = 0, .id = -5, .s = u"Event"}, 4, u"Event", 0.0, 0, 0},
       {"-33 is no marker id", {.t = 0, .id = -33, .s = u"x"}, 0, u"x", 0.0, 0, 0},
   };
@@ -126,7 +132,8 @@ TEST(MiscValue, RoundTripOfAnArray) {
                          "\t\t\t<s>Text _TRSP#@</s>\n\t\t</nd>\n\t\t<nd>\n\t\t\t<t>2</t>\n\t\t\t<id>13</id>\n"
                          "\t\t\t<m>0</m>\n\t\t\t<nm/>\n\t\t\t<dw>77</dw>\n\t\t</nd>\n\t</miscarray>\n"));
   CMiscArray copy;
-  ReadXML(first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &doc);
+  ReadXML(
+      first, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &doc);
   ASSERT_EQ(copy.size(), 2u);
   EXPECT_EQ(copy[0]->s, u"Text ");
   EXPECT_EQ(copy[1]->dw, 77u);
@@ -164,11 +171,8 @@ TEST(WaveHeader, Versions) {
   };
   // 4 + 4 + 8 + 8 bytes before the version's own fields, then 18 bytes of format.
   const Case cases[] = {
-      {0, 42, 0, 1.0f, 0.0f, 1.0f},
-      {1, 42, 0, 1.0f, 0.0f, 1.0f},
-      {2, 54, 0, 0.5f, 0.25f, 2.0f},
-      {3, 54, 2, 0.5f, 0.25f, 1.0f},
-      {4, 70, 2, 0.5f, 0.25f, 1.0f},
+      {0, 42, 0, 1.0f, 0.0f, 1.0f},  {1, 42, 0, 1.0f, 0.0f, 1.0f},  {2, 54, 0, 0.5f, 0.25f, 2.0f},
+      {3, 54, 2, 0.5f, 0.25f, 1.0f}, {4, 70, 2, 0.5f, 0.25f, 1.0f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);

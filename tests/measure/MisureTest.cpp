@@ -13,8 +13,8 @@
 #include "lib/QxwSample.h"
 #include "measure/CMisure.h"
 #include "measure/MeasureValues.h"
-#include "system/Text.h"
 #include "support/TestEnvironment.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -36,9 +36,7 @@ std::array<uint8_t, 16> GuidBytes(uint8_t fill) {
 
 class MisureTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    RegisterModelClasses(PersistentClasses());
-  }
+  static void SetUpTestSuite() { RegisterModelClasses(PersistentClasses()); }
 
   // A document whose root holds the given measurement storages, each "M<n>" with its stream "H"
   // and any further elements ("M<n>/B0/S", ...).
@@ -119,8 +117,8 @@ TEST_F(MisureTest, VersionsAndTime) {
     uint8_t guid;
   };
   const Case cases[] = {
-      {2, 0, false, 0, 0},          {3, 100, true, 100, 0xAB},   {4, 100, true, 100, 0x5A},
-      {9, -1, true, kNow, 0x5A},    {10, 0, false, 0, 0},
+      {2, 0, false, 0, 0},       {3, 100, true, 100, 0xAB}, {4, 100, true, 100, 0x5A},
+      {9, -1, true, kNow, 0x5A}, {10, 0, false, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
@@ -236,8 +234,8 @@ TEST_F(MisureTest, ChannelUnitsInEUByAnalyzer) {
     std::u16string spectrumUnit;
     std::u16string unit;
   };
-  std::vector<Case> cases = {{0, u"dB", u"Pa"},   {98, u"dB", u"Pa"},    {9, u"dB", u"EU"},  {9, u"g", u"g"},
-                             {99, u"dBV", u"dBV"}, {8, u"dB", u"m/s2"},   {20, u"g", u"EU"}};
+  std::vector<Case> cases = {{0, u"dB", u"Pa"},    {98, u"dB", u"Pa"},  {9, u"dB", u"EU"}, {9, u"g", u"g"},
+                             {99, u"dBV", u"dBV"}, {8, u"dB", u"m/s2"}, {20, u"g", u"EU"}};
   // Every analyzer of both lists, and the ids beside them, with a spectrum unit that tells the
   // three outcomes apart.
   for (int32_t id : {0, 1, 5, 6, 7, 10, 14, 98}) cases.push_back({id, u"g", u"Pa"});
@@ -486,16 +484,11 @@ TEST_F(MisureTest, Version3UpgradeRangeAtTheBandEdges) {
     int32_t range;
   };
   const Case cases[] = {
-      {"ISO octaves from 7", 13, false, 0, 7, 0},
-      {"ISO octaves from 6", 13, false, 0, 6, 1},
-      {"ISO thirds from 21", 13, false, 1, 21, 0},
-      {"ISO thirds from 18", 13, false, 1, 18, 1},
-      {"ISO thirds from 22", 13, false, 1, 22, 1},
-      {"ASTM octaves from 7", 14, true, 0, 7, 0},
-      {"ASTM octaves from 6", 14, true, 0, 6, 1},
-      {"ASTM mode 1 from 22", 14, true, 1, 22, 0},
-      {"ASTM mode 1 from 21", 14, true, 1, 21, 1},
-      {"ASTM mode 0 from 21", 13, true, 1, 21, 1},
+      {"ISO octaves from 7", 13, false, 0, 7, 0},  {"ISO octaves from 6", 13, false, 0, 6, 1},
+      {"ISO thirds from 21", 13, false, 1, 21, 0}, {"ISO thirds from 18", 13, false, 1, 18, 1},
+      {"ISO thirds from 22", 13, false, 1, 22, 1}, {"ASTM octaves from 7", 14, true, 0, 7, 0},
+      {"ASTM octaves from 6", 14, true, 0, 6, 1},  {"ASTM mode 1 from 22", 14, true, 1, 22, 0},
+      {"ASTM mode 1 from 21", 14, true, 1, 21, 1}, {"ASTM mode 0 from 21", 13, true, 1, 21, 1},
       {"ASTM mode 2 from 21", 15, true, 1, 21, 0},
   };
   for (const Case& c : cases) {
@@ -579,8 +572,8 @@ TEST_F(MisureTest, BlockStreamsOpenOnDemand) {
   form.blocks[1].channels[0].bincount = 0;
   form.blocks[1].values = {ValueUnitForm{}, ValueUnitForm{.storage = 10}};
   form.blocks[2].channels.clear();
-  CMisure* m = LoadOne(MeasurementArchive(form), {{u"M1/B0/S", std::string(48, 'x')}, {u"M1/B1/S", "y"},
-                                                  {u"M1/B2/", ""}});
+  CMisure* m =
+      LoadOne(MeasurementArchive(form), {{u"M1/B0/S", std::string(48, 'x')}, {u"M1/B1/S", "y"}, {u"M1/B2/", ""}});
   ASSERT_NE(m, nullptr);
   CMeasureBlock& first = *m->m_arrBlocks[0];
   ASSERT_TRUE(first.OpenBlockStream());
@@ -661,7 +654,8 @@ TEST_F(MisureTest, OldestFormsIntoTheirXML) {
   MeasurementForm form;
   form.version = 3;
   form.anlzid = 3;
-  form.misc = {MiscForm{.version = 1, .t = 0, .id = 8, .s = u"v1"}, MiscForm{.version = 2, .t = 1, .id = 9, .m = 4, .r = 0.5f},
+  form.misc = {MiscForm{.version = 1, .t = 0, .id = 8, .s = u"v1"},
+               MiscForm{.version = 2, .t = 1, .id = 9, .m = 4, .r = 0.5f},
                MiscForm{.version = 3, .t = 2, .id = 10, .dw = 7}, MiscForm{.version = 3, .t = 3, .id = 11, .dw = 8},
                MiscForm{.version = 1, .t = 4, .id = 12, .s = u"kept", .dw = 9}};
   ChannelForm channel;
@@ -729,11 +723,12 @@ TEST_F(MisureTest, XMLOfBuildingAcoustics) {
       "\t<ba_rt60_data>0x000000000000E03F000000000000E03F</ba_rt60_data>\n"
       "\t<ba_rt60_guid>0x44444444444444444444444444444444</ba_rt60_guid>\n";
   EXPECT_NE(text.find("</mblockarray>\n" + expected), std::string::npos) << text;
-  EXPECT_NE(text.find("\t<ba_flags>32</ba_flags>\n\t<ba_isolmode>5</ba_isolmode>\n\t<ba_norma>0</ba_norma>\n"
-                      "\t<ba_range>1</ba_range>\n\t<ba_banda>1</ba_banda>\n\t<ba_srcpositions>2</ba_srcpositions>\n"
-                      "\t<ba_16283_uncertainty>0x0A0000000B0000000C0000000D0000000E0000000F000000100000001100000012000000"
-                      "</ba_16283_uncertainty>\n"),
-            std::string::npos);
+  EXPECT_NE(
+      text.find("\t<ba_flags>32</ba_flags>\n\t<ba_isolmode>5</ba_isolmode>\n\t<ba_norma>0</ba_norma>\n"
+                "\t<ba_range>1</ba_range>\n\t<ba_banda>1</ba_banda>\n\t<ba_srcpositions>2</ba_srcpositions>\n"
+                "\t<ba_16283_uncertainty>0x0A0000000B0000000C0000000D0000000E0000000F000000100000001100000012000000"
+                "</ba_16283_uncertainty>\n"),
+      std::string::npos);
   EXPECT_NE(text.find("\t<ba_fsource>1</ba_fsource>\n\t<ba_fangle>2</ba_fangle>\n\t<ba_fmethod>3</ba_fmethod>\n"
                       "\t<ba_uncertainty>0x0000000000000040</ba_uncertainty>\n"
                       "\t<ba_coveragefactoriso12999>2</ba_coveragefactoriso12999>\n\t<ba_mass>"),
@@ -741,7 +736,8 @@ TEST_F(MisureTest, XMLOfBuildingAcoustics) {
   EXPECT_TRUE(text.ends_with("</ba_pressure>\n</qxwxml>\n\n"));
 
   CMisure copy;
-  ReadXML(text, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &m_doc);
+  ReadXML(
+      text, [&](CKTAXMLArchive& ar) { copy.SerializeXML(ar); }, &m_doc);
   EXPECT_EQ(copy.ba_receiver.size(), 2u);
   EXPECT_EQ(XMLText(copy, &m_doc), text);
 

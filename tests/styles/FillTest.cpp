@@ -26,8 +26,7 @@ std::vector<uint8_t> FillBytes(const FillForm& form) {
 }
 
 std::string FillXML(CKTFill& fill) {
-  return testsupport::XMLText(
-      [&](CKTAXMLArchive& ar) { fill.SerializeXML(ar, "fill", "foreground", "background"); });
+  return testsupport::XMLText([&](CKTAXMLArchive& ar) { fill.SerializeXML(ar, "fill", "foreground", "background"); });
 }
 
 FillForm PatternedForm() {

@@ -64,10 +64,7 @@ TEST(Font, Version1SizesAreTenLarger) {
     int16_t expected;
   };
   const Case cases[] = {
-      {1, 110, 100},
-      {2, 110, 110},
-      {1, 5, -5},
-      {1, -32768, 32758},  // 16-bit arithmetic
+      {1, 110, 100}, {2, 110, 110}, {1, 5, -5}, {1, -32768, 32758},  // 16-bit arithmetic
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.version << " " << c.stored);
@@ -92,7 +89,10 @@ TEST(Font, FaceNames) {
   const Case cases[] = {
       {"padded with zero bytes", "Arial", 1252, u"Arial"},
       {"bytes after the first zero", std::string("Arial\0Bold", 10), 1252, u"Arial"},
-      {"8-bit characters", "\xC8" "e\x9Atina", 1250, u"\u010Ce\u0161tina"},
+      {"8-bit characters",
+       "\xC8"
+       "e\x9Atina",
+       1250, u"\u010Ce\u0161tina"},
       {"no zero byte: the first 31", std::string(32, 'x'), 1252, std::u16string(31, u'x')},
       {"empty", "", 1252, u""},
   };

@@ -20,8 +20,8 @@ std::string Element(int depth, const std::string& key, const std::string& lines)
   return indent + "<" + key + ">\n" + lines + indent + "</" + key + ">\n";
 }
 
-std::string LinkLines(int depth, const std::string& key, const std::string& graphId,
-                      const std::string& dataSourceId, const std::string& is2D) {
+std::string LinkLines(int depth, const std::string& key, const std::string& graphId, const std::string& dataSourceId,
+                      const std::string& is2D) {
   return Element(depth, key,
                  Line(depth + 1, "graphid", graphId) + Line(depth + 1, "datasourceid", dataSourceId) +
                      Line(depth + 1, "linkis2d", is2D));
@@ -54,9 +54,8 @@ std::string PenLines(int depth, const std::string& key, const std::string& name,
 std::string FontLines(int depth, const std::string& key, int pointSize, uint32_t color) {
   return Element(depth, key,
                  Line(depth + 1, "pointsize", std::to_string(pointSize)) + Line(depth + 1, "weight", "0") +
-                     Line(depth + 1, "flags", "0") + Line(depth + 1, "charset", "0") +
-                     Line(depth + 1, "pitch", "0") + Line(depth + 1, "facename", "Arial") +
-                     Line(depth + 1, "color", std::to_string(color)));
+                     Line(depth + 1, "flags", "0") + Line(depth + 1, "charset", "0") + Line(depth + 1, "pitch", "0") +
+                     Line(depth + 1, "facename", "Arial") + Line(depth + 1, "color", std::to_string(color)));
 }
 
 std::string FillLines(int depth, const std::string& key, const std::string& name, uint32_t fore, uint32_t back) {
@@ -67,7 +66,9 @@ std::string FillLines(int depth, const std::string& key, const std::string& name
 }
 
 Key Value(std::string name, std::string value) { return Key{std::move(name), std::move(value), nullptr}; }
-Key Lines(std::string name, std::function<std::string(int)> lines) { return Key{std::move(name), {}, std::move(lines)}; }
+Key Lines(std::string name, std::function<std::string(int)> lines) {
+  return Key{std::move(name), {}, std::move(lines)};
+}
 Key Pen(const std::string& name) {
   return Lines(name, [name](int depth) { return PenLines(depth, name, "", 1); });
 }
@@ -104,38 +105,93 @@ const char kHundred[] = "0x0000000000005940";
 }  // namespace
 
 std::string AxisLines(int depth, const Replaced& replaced) {
-  const std::vector<Key> keys = {
-      Value("id", "0"), Value("unitname", ""), Value("unitid", "-1"), Value("axistype", "0"),
-      Value("axisminimum", kZero), Value("axismaximum", kHundred), Value("axisinterval", "0x0000000000002440"),
-      Value("firstmajor", kZero), Value("lastmajor", kHundred), Value("offset", "0"), Value("position", "0"),
-      Value("minorpermajor", "4"), Value("thstart", "1970/01/01 01:00:00"), Pen("axispen"),
-      Value("axiscolor", "0,0,0"), Value("titlemode", "0"), Value("titlename", ""), Value("offsetalong", "0"),
-      Value("offsetfrom", "0"), Font("titlefont"), Value("titlecolor", "0,0,0"), Value("labelmode", "16385"),
-      Value("labeloffset", "0"), Value("labelformat", "%.2f"), Font("labelfont"), Value("labelcolor", "0,0,0"),
-      Value("tmajormode", "1"), Value("tmajorwidth", "100"), Value("tminormode", "0"),
-      Value("tminorwidth", "50"), Value("gmajormode", "1"), Pen("gmajorpen"), Value("majorcolor", "192,192,192"),
-      Value("gminormode", "0"), Pen("gminorpen"), Value("minorcolor", "192,192,192"), Value("overallmode", "3"),
-      Value("overallpos", "0"), Value("overallstacked", "1"), Value("overallbarwidth", "250"),
-      Value("overalloffset", "0"), Value("horizontal", "0"), Value("scale", kOne), Value("multfactor", kOne),
-      Value("divfactor", kOne), Value("timeflag", "2148206080"), Value("specialflag", "0"),
-      Value("labelangle", "0")};
+  const std::vector<Key> keys = {Value("id", "0"),
+                                 Value("unitname", ""),
+                                 Value("unitid", "-1"),
+                                 Value("axistype", "0"),
+                                 Value("axisminimum", kZero),
+                                 Value("axismaximum", kHundred),
+                                 Value("axisinterval", "0x0000000000002440"),
+                                 Value("firstmajor", kZero),
+                                 Value("lastmajor", kHundred),
+                                 Value("offset", "0"),
+                                 Value("position", "0"),
+                                 Value("minorpermajor", "4"),
+                                 Value("thstart", "1970/01/01 01:00:00"),
+                                 Pen("axispen"),
+                                 Value("axiscolor", "0,0,0"),
+                                 Value("titlemode", "0"),
+                                 Value("titlename", ""),
+                                 Value("offsetalong", "0"),
+                                 Value("offsetfrom", "0"),
+                                 Font("titlefont"),
+                                 Value("titlecolor", "0,0,0"),
+                                 Value("labelmode", "16385"),
+                                 Value("labeloffset", "0"),
+                                 Value("labelformat", "%.2f"),
+                                 Font("labelfont"),
+                                 Value("labelcolor", "0,0,0"),
+                                 Value("tmajormode", "1"),
+                                 Value("tmajorwidth", "100"),
+                                 Value("tminormode", "0"),
+                                 Value("tminorwidth", "50"),
+                                 Value("gmajormode", "1"),
+                                 Pen("gmajorpen"),
+                                 Value("majorcolor", "192,192,192"),
+                                 Value("gminormode", "0"),
+                                 Pen("gminorpen"),
+                                 Value("minorcolor", "192,192,192"),
+                                 Value("overallmode", "3"),
+                                 Value("overallpos", "0"),
+                                 Value("overallstacked", "1"),
+                                 Value("overallbarwidth", "250"),
+                                 Value("overalloffset", "0"),
+                                 Value("horizontal", "0"),
+                                 Value("scale", kOne),
+                                 Value("multfactor", kOne),
+                                 Value("divfactor", kOne),
+                                 Value("timeflag", "2148206080"),
+                                 Value("specialflag", "0"),
+                                 Value("labelangle", "0")};
   return KeyLines(depth, keys, replaced);
 }
 
 std::string DataSourceLines(int depth, const Replaced& replaced) {
-  const std::vector<Key> keys = {
-      Value("id", "0"), Value("measid", "0"), Value("channel", "0"), Value("value", "0"),
-      Value("spectrum", "1"), Value("weight", "0"), Value("integration", "0"), Value("flags", "0"),
-      Value("reference", "9"), Value("refvalue", kOne), Value("curvemode", "0"), Value("valueontop", "0"),
-      Font("topfont"), Value("textrot", "1"), Value("symline", "2"), Value("symsize", "100"),
-      Value("symindex", "8"), Value("symset", ""), Value("displayband", "0"), Value("valueformat", "%.2f"),
-      Value("shiftcurve", "0"), Value("shiftlevel", kZero), Value("shiftname", ""), Value("refaxisid", "0"),
-      Value("slidesize", "23003146"), Pen("curvepen"), Value("color", "0,0,0"), Fill("barfill", 0),
-      Value("foreground", "0,0,0"), Value("background", "255,255,255"),
-      Lines("link", [](int d) { return LinkLines(d, "link"); }),
-      Lines("linkchannel", [](int d) { return LinkLines(d, "linkchannel"); }),
-      Lines("cursor", [](int d) { return CurveCursorLines(d, "cursor", "", 1); }),
-      Pen("extrapen"), Value("extracolor", "0,0,0")};
+  const std::vector<Key> keys = {Value("id", "0"),
+                                 Value("measid", "0"),
+                                 Value("channel", "0"),
+                                 Value("value", "0"),
+                                 Value("spectrum", "1"),
+                                 Value("weight", "0"),
+                                 Value("integration", "0"),
+                                 Value("flags", "0"),
+                                 Value("reference", "9"),
+                                 Value("refvalue", kOne),
+                                 Value("curvemode", "0"),
+                                 Value("valueontop", "0"),
+                                 Font("topfont"),
+                                 Value("textrot", "1"),
+                                 Value("symline", "2"),
+                                 Value("symsize", "100"),
+                                 Value("symindex", "8"),
+                                 Value("symset", ""),
+                                 Value("displayband", "0"),
+                                 Value("valueformat", "%.2f"),
+                                 Value("shiftcurve", "0"),
+                                 Value("shiftlevel", kZero),
+                                 Value("shiftname", ""),
+                                 Value("refaxisid", "0"),
+                                 Value("slidesize", "23003146"),
+                                 Pen("curvepen"),
+                                 Value("color", "0,0,0"),
+                                 Fill("barfill", 0),
+                                 Value("foreground", "0,0,0"),
+                                 Value("background", "255,255,255"),
+                                 Lines("link", [](int d) { return LinkLines(d, "link"); }),
+                                 Lines("linkchannel", [](int d) { return LinkLines(d, "linkchannel"); }),
+                                 Lines("cursor", [](int d) { return CurveCursorLines(d, "cursor", "", 1); }),
+                                 Pen("extrapen"),
+                                 Value("extracolor", "0,0,0")};
   return KeyLines(depth, keys, replaced);
 }
 
@@ -148,7 +204,10 @@ std::string CommonLines(int depth) {
 
 std::string GraphLines(int depth, const Replaced& replaced) {
   const std::vector<Key> keys = {
-      Pen("borderpen"), Value("bordercolor", "0,0,0"), Fill("fill", 0), Value("fillforecolor", "0,0,0"),
+      Pen("borderpen"),
+      Value("bordercolor", "0,0,0"),
+      Fill("fill", 0),
+      Value("fillforecolor", "0,0,0"),
       Value("fillbackcolor", "255,255,255"),
       Lines("mainaxis", [](int d) { return Element(d, "mainaxis", AxisLines(d + 1)); }),
       Lines("axisarray", [](int d) { return Line(d, "axisarray", ""); }),
@@ -163,33 +222,59 @@ std::string GraphLines(int depth, const Replaced& replaced) {
                                  FillLines(d + 1, "fill", "", 0, 0xFFFFFF) + Line(d + 1, "foreground", "0,0,0") +
                                  Line(d + 1, "background", "255,255,255"));
             }),
-      Value("highlight", "0"), Pen("highlightpen"), Value("highlightcolor", "0,0,0"), Font("curswndfont"),
-      Pen("curswndborder"), Value("curswndbordercolor", "0,0,0"), Fill("curswndfill", 0xFFFFFF),
-      Value("curswndfillfore", "255,255,255"), Value("curswndfillback", "255,255,255"), Value("name", ""),
-      Value("id", "0"), Value("mainhoriz", "1"), Value("timehistory", "0"),
+      Value("highlight", "0"),
+      Pen("highlightpen"),
+      Value("highlightcolor", "0,0,0"),
+      Font("curswndfont"),
+      Pen("curswndborder"),
+      Value("curswndbordercolor", "0,0,0"),
+      Fill("curswndfill", 0xFFFFFF),
+      Value("curswndfillfore", "255,255,255"),
+      Value("curswndfillback", "255,255,255"),
+      Value("name", ""),
+      Value("id", "0"),
+      Value("mainhoriz", "1"),
+      Value("timehistory", "0"),
       Lines("boundrect",
             [](int d) {
               return Element(d, "boundrect",
                              Line(d + 1, "left", "0") + Line(d + 1, "top", "0") + Line(d + 1, "right", "0") +
                                  Line(d + 1, "bottom", "0"));
             }),
-      Value("curswndmode", "1"), Value("offsetx", "0"), Value("offsety", "0"), Value("displayother", "0"),
-      Value("interpolateother", "0"), Value("donotprintline", "0"), Value("refcurveid", "0"),
-      Value("reflabel", "0"), Value("refoffsetx", "0"), Value("refoffsety", "0"), Value("refcurve1", "1"),
-      Value("refcurve2", "0"), Value("refcurve3", "1"), Font("reffont"), Pen("refpen"),
-      Value("refcurvecolor", "0,0,0"), Value("markermode", "0"), Value("markershow", "0"),
-      Value("markerheight", "50"), Font("markerfont"), Pen("markerborder"), Value("markerbordercolor", "0,0,0"),
-      Pen("markerseparator"), Value("markerseparatorcolor", "0,0,0"), Fill("markerfill", 0),
-      Value("markerforecolor", "0,0,0"), Value("markerbackcolor", "255,255,255"),
+      Value("curswndmode", "1"),
+      Value("offsetx", "0"),
+      Value("offsety", "0"),
+      Value("displayother", "0"),
+      Value("interpolateother", "0"),
+      Value("donotprintline", "0"),
+      Value("refcurveid", "0"),
+      Value("reflabel", "0"),
+      Value("refoffsetx", "0"),
+      Value("refoffsety", "0"),
+      Value("refcurve1", "1"),
+      Value("refcurve2", "0"),
+      Value("refcurve3", "1"),
+      Font("reffont"),
+      Pen("refpen"),
+      Value("refcurvecolor", "0,0,0"),
+      Value("markermode", "0"),
+      Value("markershow", "0"),
+      Value("markerheight", "50"),
+      Font("markerfont"),
+      Pen("markerborder"),
+      Value("markerbordercolor", "0,0,0"),
+      Pen("markerseparator"),
+      Value("markerseparatorcolor", "0,0,0"),
+      Fill("markerfill", 0),
+      Value("markerforecolor", "0,0,0"),
+      Value("markerbackcolor", "255,255,255"),
       Lines("datasourcearray", [](int d) { return Line(d, "datasourcearray", ""); })};
   return KeyLines(depth, keys, replaced);
 }
 
 std::string StoredPenLines(int depth, const std::string& key) { return PenLines(depth, key, "NoName", 2); }
 
-std::string StoredFillLines(int depth, const std::string& key) {
-  return FillLines(depth, key, "NoName", 0, 0xFFFFFF);
-}
+std::string StoredFillLines(int depth, const std::string& key) { return FillLines(depth, key, "NoName", 0, 0xFFFFFF); }
 
 Replaced Merged(Replaced values, const Replaced& more) {
   for (const auto& [key, value] : more) values[key] = value;
@@ -230,13 +315,13 @@ std::string StoredDataSourceElement(int depth, int32_t version, const Replaced& 
 Replaced StoredGraphParts() {
   return {{"borderpen", StoredPenLines(1, "borderpen")},
           {"fill", StoredFillLines(1, "fill")},
-          {"legend", Element(1, "legend",
-                             Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
-                                 Line(2, "width", "2000") + Line(2, "height", "600") + Line(2, "layout", "0") +
-                                 Line(2, "flags", "31") + Line(2, "separator", " - _TRSP#@") +
-                                 FontLines(2, "font", 100, 0) + StoredPenLines(2, "pen") +
-                                 Line(2, "color", "0,0,0") + StoredFillLines(2, "fill") +
-                                 Line(2, "foreground", "0,0,0") + Line(2, "background", "255,255,255"))},
+          {"legend",
+           Element(1, "legend",
+                   Line(2, "didamode", "0") + Line(2, "offsetx", "0") + Line(2, "offsety", "0") +
+                       Line(2, "width", "2000") + Line(2, "height", "600") + Line(2, "layout", "0") +
+                       Line(2, "flags", "31") + Line(2, "separator", " - _TRSP#@") + FontLines(2, "font", 100, 0) +
+                       StoredPenLines(2, "pen") + Line(2, "color", "0,0,0") + StoredFillLines(2, "fill") +
+                       Line(2, "foreground", "0,0,0") + Line(2, "background", "255,255,255"))},
           {"curswndborder", StoredPenLines(1, "curswndborder")},
           {"curswndfill", StoredFillLines(1, "curswndfill")},
           {"curswndfillfore", "0,0,0"}};
@@ -254,11 +339,11 @@ std::string OldAxis(int depth, const std::string& key, const GraphDocumentIds& i
 // 0, so their data-source ids gain 1; the cursor's "both" is cleared.
 std::string OldestFirstCurve(const GraphDocumentIds& ids) {
   const std::string zero = "0x0000000000000000";
-  const std::string cursor = Element(3, "cursor",
-                                     Line(4, "both", "0") + Line(4, "scroll", "0") +
-                                         CursorLines(4, "cursor1", zero, "NoName", 2, "0,0,0") +
-                                         CursorLines(4, "cursor2", zero, "NoName", 2, "0,0,0") +
-                                         LinkLines(4, "curslink1", "0", "1") + LinkLines(4, "curslink2"));
+  const std::string cursor =
+      Element(3, "cursor",
+              Line(4, "both", "0") + Line(4, "scroll", "0") + CursorLines(4, "cursor1", zero, "NoName", 2, "0,0,0") +
+                  CursorLines(4, "cursor2", zero, "NoName", 2, "0,0,0") + LinkLines(4, "curslink1", "0", "1") +
+                  LinkLines(4, "curslink2"));
   return StoredDataSourceElement(2, 1,
                                  {{"measid", "1"},
                                   {"weight", std::to_string(ids.weight2)},
@@ -300,9 +385,8 @@ std::string OldestDocumentGraphRow(const GraphDocumentIds& ids) {
 
 std::string NewestDocumentGraphRow(const GraphDocumentIds& ids) {
   // The stored curves without the empty and the repeated entry; the second takes the next id.
-  const std::string curves =
-      StoredDataSourceElement(2, 13, {{"id", "1"}, {"weight", std::to_string(ids.weight2)}}) +
-      StoredDataSourceElement(2, 13, {{"id", "2"}, {"weight", std::to_string(-ids.weight2)}});
+  const std::string curves = StoredDataSourceElement(2, 13, {{"id", "1"}, {"weight", std::to_string(ids.weight2)}}) +
+                             StoredDataSourceElement(2, 13, {{"id", "2"}, {"weight", std::to_string(-ids.weight2)}});
   const std::string axes =
       StoredAxisElement(2, "axisnode", 8, {{"id", "2"}}) + StoredAxisElement(2, "axisnode", 3, {{"id", "3"}});
   const std::string mainAxis = StoredAxisElement(1, "mainaxis", 8, {{"id", "1"}, {"unitid", "18"}});
@@ -324,9 +408,8 @@ std::string NewestDocumentGraphRow(const GraphDocumentIds& ids) {
 
 std::string MiddleDocumentGraphRow(const GraphDocumentIds& ids) {
   // The second curve takes the next id after the largest.
-  const std::string curves =
-      StoredDataSourceElement(2, 5, {{"id", "4"}, {"weight", std::to_string(ids.weight1)}}) +
-      StoredDataSourceElement(2, 5, {{"id", "5"}, {"weight", std::to_string(-ids.weight2)}});
+  const std::string curves = StoredDataSourceElement(2, 5, {{"id", "4"}, {"weight", std::to_string(ids.weight1)}}) +
+                             StoredDataSourceElement(2, 5, {{"id", "5"}, {"weight", std::to_string(-ids.weight2)}});
   // Unit index 7 maps to unit 22, whose graphs keep their reference curve.
   const std::string mainAxis = StoredAxisElement(1, "mainaxis", 4, {{"id", "1"}, {"unitid", "22"}});
   return testsupport::DocumentText(

@@ -57,7 +57,6 @@ std::string GraphLines(int depth, const Replaced& replaced = {});
 // "position" and "locked" of a new drawing object.
 std::string CommonLines(int depth);
 
-
 // Texts of objects read from the default old forms of lib/GraphForms: pens and fills are named
 // "NoName" and pen widths doubled.
 std::string StoredPenLines(int depth, const std::string& key);

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "app/ModelSetup.h"
-#include "document/CKTDoc.h"
 #include "classlib/ByteSource.h"
 #include "classlib/CArchive.h"
+#include "document/CKTDoc.h"
 
 namespace testsupport {
 

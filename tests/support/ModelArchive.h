@@ -2,11 +2,11 @@
 // Old forms read as the program reads them, with the classes of the whole model registered
 // (app/ModelSetup): one class-tagged object from the bytes of a fixture writer.
 
-#include "lib/ArchiveWriter.h"
 #include "classlib/CArchiveException.h"
 #include "classlib/CClassRegistry.h"
 #include "classlib/CObject.h"
 #include "classlib/CObjectStore.h"
+#include "lib/ArchiveWriter.h"
 #include "support/LoadFailure.h"
 
 class CKTDoc;

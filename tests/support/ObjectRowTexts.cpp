@@ -9,8 +9,8 @@ std::string Common(int32_t left, int32_t top, int32_t right, int32_t bottom, int
 }
 
 std::string Point(const std::string& key, int32_t x, int32_t y) {
-  return "\t<" + key + ">\n\t\t<x>" + std::to_string(x) + "</x>\n\t\t<y>" + std::to_string(y) + "</y>\n\t</" +
-         key + ">\n";
+  return "\t<" + key + ">\n\t\t<x>" + std::to_string(x) + "</x>\n\t\t<y>" + std::to_string(y) + "</y>\n\t</" + key +
+         ">\n";
 }
 
 std::string Ints(const std::string& key, const std::string& items) {

@@ -30,23 +30,26 @@ inline std::string Pen(const std::string& key, const std::string& name, uint32_t
 
 // A KT_FILL structure with all rows 0, pattern type 0 and back mode 0; the colours in decimal.
 inline std::string Fill(const std::string& key, const std::string& name, uint32_t fore, uint32_t back) {
-  return "\t<" + key + ">\n" + Element("fillname", name, "\t\t") + Element("pattern", "0x" + std::string(32, '0'), "\t\t") +
-         Element("pattype", "0", "\t\t") + Element("forecolor", std::to_string(fore), "\t\t") +
-         Element("backcolor", std::to_string(back), "\t\t") + Element("backmode", "0", "\t\t") + "\t</" + key + ">\n";
+  return "\t<" + key + ">\n" + Element("fillname", name, "\t\t") +
+         Element("pattern", "0x" + std::string(32, '0'), "\t\t") + Element("pattype", "0", "\t\t") +
+         Element("forecolor", std::to_string(fore), "\t\t") + Element("backcolor", std::to_string(back), "\t\t") +
+         Element("backmode", "0", "\t\t") + "\t</" + key + ">\n";
 }
 
 // A KT_FONT structure of weight 0, flags, character set and pitch 0.
 inline std::string Font(const std::string& key, uint16_t pointSize = 100, const std::string& face = "Arial",
                         uint32_t color = 0) {
-  return "\t<" + key + ">\n" + Element("pointsize", std::to_string(pointSize), "\t\t") + Element("weight", "0", "\t\t") +
-         Element("flags", "0", "\t\t") + Element("charset", "0", "\t\t") + Element("pitch", "0", "\t\t") +
-         Element("facename", face, "\t\t") + Element("color", std::to_string(color), "\t\t") + "\t</" + key + ">\n";
+  return "\t<" + key + ">\n" + Element("pointsize", std::to_string(pointSize), "\t\t") +
+         Element("weight", "0", "\t\t") + Element("flags", "0", "\t\t") + Element("charset", "0", "\t\t") +
+         Element("pitch", "0", "\t\t") + Element("facename", face, "\t\t") +
+         Element("color", std::to_string(color), "\t\t") + "\t</" + key + ">\n";
 }
 
 // "position" and "locked", as every object's XML begins.
 inline std::string CommonKeys(RECT position, int32_t locked = 0) {
   return "\t<position>\n" + Element("left", std::to_string(position.left), "\t\t") +
-         Element("top", std::to_string(position.top), "\t\t") + Element("right", std::to_string(position.right), "\t\t") +
+         Element("top", std::to_string(position.top), "\t\t") +
+         Element("right", std::to_string(position.right), "\t\t") +
          Element("bottom", std::to_string(position.bottom), "\t\t") + "\t</position>\n" +
          Line("locked", std::to_string(locked));
 }

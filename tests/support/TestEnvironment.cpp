@@ -27,9 +27,7 @@ std::u16string TempFolder::Path16() const { return platform::Utf8ToUtf16(m_path)
 
 std::string TempFolder::Join(const std::string& name) const { return m_path + "/" + name; }
 
-std::u16string TempFolder::Join16(const std::string& name) const {
-  return platform::Utf8ToUtf16(Join(name));
-}
+std::u16string TempFolder::Join16(const std::string& name) const { return platform::Utf8ToUtf16(Join(name)); }
 
 std::string TempFolder::CopyIn(const std::string& from, const std::string& name) const {
   const std::string to = Join(name.empty() ? std::filesystem::path(from).filename().string() : name);
@@ -41,13 +39,17 @@ std::string TempFolder::CopyIn(const std::string& from, const std::string& name)
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : m_name(name) {
   if (const char* old = ::getenv(name)) m_old = old;
-  if (value != nullptr) ::setenv(name, value, 1);
-  else ::unsetenv(name);
+  if (value != nullptr)
+    ::setenv(name, value, 1);
+  else
+    ::unsetenv(name);
 }
 
 ScopedEnv::~ScopedEnv() {
-  if (m_old) ::setenv(m_name.c_str(), m_old->c_str(), 1);
-  else ::unsetenv(m_name.c_str());
+  if (m_old)
+    ::setenv(m_name.c_str(), m_old->c_str(), 1);
+  else
+    ::unsetenv(m_name.c_str());
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

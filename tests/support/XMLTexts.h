@@ -40,7 +40,7 @@ void ReadXML(const std::string& text, const XMLExchange& exchange, void* context
 std::string XMLText(const XMLExchange& exchange, void* context = nullptr);
 // The object's XML text through its SerializeXML, with the context.
 template <class Object>
-  requires requires(Object& object, CKTAXMLArchive& ar) { object.SerializeXML(ar); }
+requires requires(Object& object, CKTAXMLArchive& ar) { object.SerializeXML(ar); }
 std::string XMLText(Object& object, void* context = nullptr) {
   return ObjectToXMLText(context, object, [](CKTAXMLArchive& ar, Object& o) { o.SerializeXML(ar); });
 }
@@ -48,7 +48,8 @@ std::string XMLText(Object& object, void* context = nullptr) {
 // Reads the text into the object (a fresh one) and gives the object's text written again.
 template <class Object>
 std::string XMLRoundTrip(const std::string& text, Object&& object, void* context = nullptr) {
-  ReadXML(text, [&object](CKTAXMLArchive& ar) { object.SerializeXML(ar); }, context);
+  ReadXML(
+      text, [&object](CKTAXMLArchive& ar) { object.SerializeXML(ar); }, context);
   return XMLText(object, context);
 }
 

@@ -4,6 +4,7 @@
 
 #include "system/FileClaim.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -11,7 +12,6 @@
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -19,9 +19,9 @@
 #include <functional>
 #include <string>
 
-#include "system/Text.h"
 #include "support/Process.h"
 #include "support/TestEnvironment.h"
+#include "system/Text.h"
 
 namespace platform {
 namespace {
@@ -233,10 +233,11 @@ TEST(FileClaim, RefusesWhatIsNoRegularFileAndLeavesItAlone) {
        ClaimResult::NotRegular},
       {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
        ClaimResult::NotRegular},
-      {"link to nothing", [&temp](const std::string& p) { return ::symlink(temp.Join("gone").c_str(), p.c_str()) == 0; },
+      {"link to nothing",
+       [&temp](const std::string& p) { return ::symlink(temp.Join("gone").c_str(), p.c_str()) == 0; },
        ClaimResult::NotRegular},
-      {"link to a folder",
-       [&temp](const std::string& p) { return ::symlink(temp.Path().c_str(), p.c_str()) == 0; }, ClaimResult::Folder},
+      {"link to a folder", [&temp](const std::string& p) { return ::symlink(temp.Path().c_str(), p.c_str()) == 0; },
+       ClaimResult::Folder},
       {"link to a fifo",
        [&temp](const std::string& p) {
          return ::mkfifo(temp.Join("fifo-target").c_str(), 0600) == 0 &&

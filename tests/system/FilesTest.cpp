@@ -4,13 +4,13 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "support/TestEnvironment.h"
 #include "system/File.h"
 #include "system/Paths.h"
-#include "support/TestEnvironment.h"
 
 namespace platform {
 namespace {
@@ -60,7 +60,11 @@ TEST(Paths, ListsSortedWithEntryTypes) {
 
   std::vector<FolderEntry> entries;
   ASSERT_TRUE(ListFolder(temp.Path16(), entries));
-  struct Expected { std::u16string name; EntryType type; bool isLink; };
+  struct Expected {
+    std::u16string name;
+    EntryType type;
+    bool isLink;
+  };
   const Expected expected[] = {
       {u"B.qxw", EntryType::File, false},
       {u"b.qxw", EntryType::File, false},
@@ -160,7 +164,10 @@ TEST(File, ExclusiveOpeningShutsOthersOut) {
 
   File owner;
   ASSERT_TRUE(owner.Open(path, OpenMode::ReadWrite, Share::Exclusive));
-  struct Case { OpenMode mode; Share share; };
+  struct Case {
+    OpenMode mode;
+    Share share;
+  };
   const Case refused[] = {
       {OpenMode::Read, Share::Shared},
       {OpenMode::Read, Share::Exclusive},

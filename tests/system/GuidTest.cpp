@@ -16,9 +16,7 @@ Guid Numbered(uint8_t n) {
   return guid;
 }
 
-bool IsRandomGuid(const Guid& guid) {
-  return (guid.Data3() >> 12) == 4 && (guid.Data4()[0] & 0xC0) == 0x80;
-}
+bool IsRandomGuid(const Guid& guid) { return (guid.Data3() >> 12) == 4 && (guid.Data4()[0] & 0xC0) == 0x80; }
 
 TEST(NewGuid, GivesDistinctRandomGuids) {
   std::set<std::u16string> seen;

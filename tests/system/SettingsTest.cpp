@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "support/TestEnvironment.h"
 #include "system/KnownFolders.h"
 #include "system/Paths.h"
 #include "system/RegionalSettings.h"
 #include "system/Text.h"
-#include "support/TestEnvironment.h"
 
 namespace platform {
 namespace {
@@ -38,7 +38,9 @@ TEST_F(SettingsTest, ValuesRoundTrip) {
   std::vector<uint8_t> block(1024);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(i * 7);
 
-  struct StringCase { std::u16string section, entry, value; };
+  struct StringCase {
+    std::u16string section, entry, value;
+  };
   const StringCase strings[] = {
       {u"DefaultDirectory", u"QxwFile", u"/home/u/docs/"},
       {u"DefaultDirectory", u"Other", u""},

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <string>
 
-#include "system/Window.h"
 #include "support/TestEnvironment.h"
+#include "system/Window.h"
 
 namespace platform {
 namespace {

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "support/TestEnvironment.h"
 #include "system/Paths.h"
 #include "system/Text.h"
-#include "support/TestEnvironment.h"
 
 namespace platform {
 namespace {
@@ -60,8 +60,7 @@ TEST(TempFiles, ClashMovesOnToTheNextName) {
   EXPECT_FALSE(PathExists(temp.Join16("gone")));  // the link was not followed
 
   File second;
-  EXPECT_EQ(CreateTempFile(folder, u".tmp", u"~", 0xFFFFFFFE, second),
-            Widen(base + "00000002.tmp"));
+  EXPECT_EQ(CreateTempFile(folder, u".tmp", u"~", 0xFFFFFFFE, second), Widen(base + "00000002.tmp"));
 }
 
 TEST(TempFiles, CreateFailsInAFolderThatTakesNoFiles) {

@@ -28,9 +28,9 @@ TEST(Time, ConvertsToLocalCalendarFields) {
     int year, month, day, dayOfWeek, hour, minute, second;
   };
   const Case cases[] = {
-      {0, 1970, 1, 1, 4, 1, 0, 0},                   // winter time, UTC+1
-      {1719835200, 2024, 7, 1, 1, 14, 0, 0},         // summer time, UTC+2
-      {-3772526400, 1850, 6, 15, 6, 12, 49, 56},     // local mean time of Rome
+      {0, 1970, 1, 1, 4, 1, 0, 0},                // winter time, UTC+1
+      {1719835200, 2024, 7, 1, 1, 14, 0, 0},      // summer time, UTC+2
+      {-3772526400, 1850, 6, 15, 6, 12, 49, 56},  // local mean time of Rome
   };
   for (const auto& c : cases) {
     SystemTime t;
@@ -104,8 +104,7 @@ TEST(FormatDatePicture, FollowsThePictureLetters) {
       {Date(2024, 13, 1), u"dd/MM/yyyy", u""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(FormatDatePicture(c.date, c.picture), c.text)
-        << c.date.year << "-" << c.date.month << "-" << c.date.day;
+    EXPECT_EQ(FormatDatePicture(c.date, c.picture), c.text) << c.date.year << "-" << c.date.month << "-" << c.date.day;
   }
 }
 

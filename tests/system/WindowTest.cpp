@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
+#include "support/TestEnvironment.h"
 #include "system/CommandLine.h"
 #include "system/MessageBox.h"
-#include "support/TestEnvironment.h"
 
 namespace platform {
 namespace {

@@ -31,9 +31,9 @@
 #include "app/CMainFrame.h"
 #include "app/InteractiveWindow.h"
 #include "lib/QxwSample.h"
+#include "support/TestEnvironment.h"
 #include "system/CommandLine.h"
 #include "system/Progress.h"
-#include "support/TestEnvironment.h"
 #include "window/CConvertView.h"
 #include "window/CMainFrameWindow.h"
 #include "window/QtInteractiveWindow.h"
@@ -350,7 +350,8 @@ class DialogWatch : public QObject {
     auto* dialog = qobject_cast<QDialog*>(watched);
     if (event->type() == QEvent::Show && dialog != nullptr) {
       shown.push_back(dialog->windowTitle());
-      QMetaObject::invokeMethod(dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
     }
     return false;
   }
@@ -426,7 +427,8 @@ int RefuseLaterCommits(void*) { return ++g_workFileCommits > 1 ? 1 : 0; }
 
 int RefuseLaterCommitsOnWorkFiles(sqlite3* db, const char**, const sqlite3_api_routines*) {
   const char* file = sqlite3_db_filename(db, "main");
-  if (file != nullptr && std::string_view(file).ends_with(".~partial")) sqlite3_commit_hook(db, RefuseLaterCommits, nullptr);
+  if (file != nullptr && std::string_view(file).ends_with(".~partial"))
+    sqlite3_commit_hook(db, RefuseLaterCommits, nullptr);
   return SQLITE_OK;
 }
 
@@ -492,8 +494,7 @@ TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {
     const std::vector<std::string> lines = LogLines(m_app);
     ASSERT_EQ(lines.size(), 1u);
     // After the date and time.
-    EXPECT_TRUE(lines[0].size() > c.line.size() + 1 && lines[0].ends_with(" " + c.line))
-        << lines[0];
+    EXPECT_TRUE(lines[0].size() > c.line.size() + 1 && lines[0].ends_with(" " + c.line)) << lines[0];
     EXPECT_EQ(m_app.m_nExitCode, 0);
   }
   // The log file has the lines too.
@@ -532,7 +533,7 @@ TEST_F(InteractiveRun, ShowsTheLogAndEndsWhenTheWindowCloses) {
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->windowTitle(), "Untitled - Velmorph");
   EXPECT_EQ(LogLines(m_app), (std::vector<std::string>{"01/02/2024 10:00:00 Start conversion: /d/a.qxw",
-                                                      "01/02/2024 10:00:01 End conversion."}));
+                                                       "01/02/2024 10:00:01 End conversion."}));
   QTimer::singleShot(0, window, [window] { window->close(); });
   EXPECT_EQ(m_app.Run(), 0);
 }

@@ -42,8 +42,10 @@ int Choose(const std::u16string& defaultFolder, const std::string& name, Opened&
       emit types->activated(chooseFilter - 1);
       emit types->textActivated(types->itemText(chooseFilter - 1));
     }
-    if (name.empty()) files->reject();
-    else windowtest::Pick(files, name);
+    if (name.empty())
+      files->reject();
+    else
+      windowtest::Pick(files, name);
   });
   const int result = dialog.DoModal();
   chosen = dialog.GetPathName();
@@ -87,8 +89,11 @@ TEST(FileDialog, StoredFilterIndexIsKeptInRange) {
   const struct {
     int stored;
     const char* filter;
-  } cases[] = {{-3, "QXWin documents (*.qxw)"}, {0, "QXWin documents (*.qxw)"}, {1, "QXWin documents (*.qxw)"},
-               {2, "Text (*.txt)"}, {7, "Text (*.txt)"}};
+  } cases[] = {{-3, "QXWin documents (*.qxw)"},
+               {0, "QXWin documents (*.qxw)"},
+               {1, "QXWin documents (*.qxw)"},
+               {2, "Text (*.txt)"},
+               {7, "Text (*.txt)"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.stored);
     profile.WriteInt(kSection, u"QxwDocuments_Filter", c.stored);
@@ -110,9 +115,8 @@ TEST(FileDialog, ANameWithoutExtensionGetsTheFiltersOne) {
     const char16_t* typed;
     const char16_t* chosen;
   } cases[] = {
-      {u"/d/a", u"/d/a.qxw"},          {u"/d/a.qxw", u"/d/a.qxw"}, {u"/d/a.QXW", u"/d/a.QXW"},
-      {u"/d/a.b", u"/d/a.b"},          {u"/d.e/a", u"/d.e/a.qxw"}, {u"/d/a.", u"/d/a."},
-      {u"/d/.profile", u"/d/.profile"},
+      {u"/d/a", u"/d/a.qxw"},     {u"/d/a.qxw", u"/d/a.qxw"}, {u"/d/a.QXW", u"/d/a.QXW"},       {u"/d/a.b", u"/d/a.b"},
+      {u"/d.e/a", u"/d.e/a.qxw"}, {u"/d/a.", u"/d/a."},       {u"/d/.profile", u"/d/.profile"},
   };
   for (const auto& c : cases) EXPECT_EQ(dialog.OnFileNameOK(c.typed), c.chosen);
 }

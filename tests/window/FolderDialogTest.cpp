@@ -32,9 +32,7 @@ std::vector<bool> DestinationEnabled(QWidget* dialog) {
           Control<QPushButton>(dialog, "browseDestination")->isEnabled()};
 }
 
-void PressOk(QWidget* dialog) {
-  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
-}
+void PressOk(QWidget* dialog) { dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); }
 
 const std::vector<bool> kEnabled{true, true, true};
 const std::vector<bool> kDisabled{false, false, false};
@@ -75,7 +73,7 @@ TEST(FolderDialog, OkClosesOnlyWithTheFoldersItNeeds) {
       {"/s/", "", false, false, u""},
       {"/s/", "/d/", false, true, u"/d/"},
       {"/s/", "", true, true, u"/s/"},
-      {"/s/", "/d/", true, true, u"/s/"},  // the same folder wins over a destination typed
+      {"/s/", "/d/", true, true, u"/s/"},         // the same folder wins over a destination typed
       {"/s p/", "/d p/", false, true, u"/d p/"},  // used as typed
   };
   for (const auto& c : cases) {

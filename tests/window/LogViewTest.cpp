@@ -12,7 +12,8 @@ namespace {
 
 std::vector<std::u16string> Lines(int count) {
   std::vector<std::u16string> lines;
-  for (int i = 0; i < count; ++i) lines.push_back(u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"\r\n");
+  for (int i = 0; i < count; ++i)
+    lines.push_back(u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"\r\n");
   return lines;
 }
 

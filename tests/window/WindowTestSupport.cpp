@@ -44,7 +44,8 @@ Sandbox::Sandbox() {
       {"QX_WINDOWS_DIR", root + "/windows"},
       {"TMPDIR", root + "/tmp"},
   };
-  for (const auto& [name, value] : variables) m_env.push_back(std::make_unique<testsupport::ScopedEnv>(name, value.c_str()));
+  for (const auto& [name, value] : variables)
+    m_env.push_back(std::make_unique<testsupport::ScopedEnv>(name, value.c_str()));
   // Message boxes go to standard error: a real one would wait for a click.
   m_env.push_back(std::make_unique<testsupport::ScopedEnv>("DISPLAY", nullptr));
   m_env.push_back(std::make_unique<testsupport::ScopedEnv>("WAYLAND_DISPLAY", nullptr));

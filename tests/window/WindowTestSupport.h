@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/CConvertQxwToQZ3App.h"
-#include "system/Window.h"
 #include "support/TestEnvironment.h"
+#include "system/Window.h"
 
 class CMainFrameWindow;
 class QToolButton;

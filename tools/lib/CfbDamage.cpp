@@ -60,7 +60,8 @@ std::string BuildWithDamage(CfbWriter& writer, ToleratedDamage damage) {
       const uint32_t perSector = layout.sectorSize / 4;
       Put32(bytes, hdr::kFatSectorCount, count + 1);
       Put32(bytes, hdr::kDifat + 4 * count, left + 1);
-      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(layout.SectorOffset(left + 1)), layout.sectorSize, '\xFF');
+      std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(layout.SectorOffset(left + 1)), layout.sectorSize,
+                  '\xFF');
       bytes.resize(std::max<size_t>(bytes.size(), layout.SectorOffset(count * perSector + 2)), '\0');
       break;
     }
@@ -92,9 +93,7 @@ std::string BuildWithDamage(CfbWriter& writer, ToleratedDamage damage) {
     case ToleratedDamage::kStreamChildIsSibling:
       Put32(bytes, layout.EntryOffset(u"Over") + ent::kChild, layout.entryIds.at(u"Left"));
       break;
-    case ToleratedDamage::kUnreachableEntry:
-      Put32(bytes, layout.EntryOffset(u"Attic") + ent::kChild, kNoStream);
-      break;
+    case ToleratedDamage::kUnreachableEntry: Put32(bytes, layout.EntryOffset(u"Attic") + ent::kChild, kNoStream); break;
   }
   return bytes;
 }

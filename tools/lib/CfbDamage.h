@@ -13,9 +13,9 @@
 #include "CfbWriter.h"
 
 enum class ToleratedDamage {
-  kChainRunsIntoAnother,   // the end of the directory's chain points into a stream's chain
-  kIndexSlotNamesData,     // one more allocation-table sector named in the header: a data sector
-  kCutInLastSector,        // a stream's last sector is the file's last, and the file ends inside it
+  kChainRunsIntoAnother,    // the end of the directory's chain points into a stream's chain
+  kIndexSlotNamesData,      // one more allocation-table sector named in the header: a data sector
+  kCutInLastSector,         // a stream's last sector is the file's last, and the file ends inside it
   kEntryOverlapsDirectory,  // a stream entry whose start and size cover the directory's sectors
   kStreamHasChild,          // a stream's child is an entry that no storage holds
   kStreamChildIsItself,     // a stream is its own child: a cycle for a reader that follows it

@@ -63,8 +63,9 @@ CfbWriter::Node& CfbWriter::StorageAt(std::u16string_view path) {
   Node* node = m_root.get();
   for (std::u16string_view name : SplitPath(path)) {
     auto& children = node->children;
-    auto at = std::lower_bound(children.begin(), children.end(), name,
-                               [](const auto& child, std::u16string_view n) { return CompareNames(child->name, n) < 0; });
+    auto at = std::lower_bound(children.begin(), children.end(), name, [](const auto& child, std::u16string_view n) {
+      return CompareNames(child->name, n) < 0;
+    });
     if (at == children.end() || CompareNames((*at)->name, name) != 0) {
       if (!IsValidName(name)) throw std::invalid_argument("invalid element name");
       auto child = std::make_unique<Node>();
@@ -82,9 +83,8 @@ void CfbWriter::AddStorage(std::u16string_view path) { StorageAt(path); }
 void CfbWriter::AddStream(std::u16string_view path, std::string bytes) {
   const uint64_t size = bytes.size();
   auto data = std::make_shared<std::string>(std::move(bytes));
-  AddStream(path, size, [data](uint64_t offset, char* out, size_t count) {
-    std::copy_n(data->data() + offset, count, out);
-  });
+  AddStream(path, size,
+            [data](uint64_t offset, char* out, size_t count) { std::copy_n(data->data() + offset, count, out); });
 }
 
 void CfbWriter::AddStream(std::u16string_view path, uint64_t size, Filler fill) {
@@ -94,8 +94,9 @@ void CfbWriter::AddStream(std::u16string_view path, uint64_t size, Filler fill) 
   if (!IsValidName(name)) throw std::invalid_argument("invalid element name");
   if (m_version == 3 && size > 0xFFFFFFFFu) throw std::invalid_argument("version 3 streams stay under 4 GB");
   auto& children = parent.children;
-  const auto at = std::lower_bound(children.begin(), children.end(), name,
-                                   [](const auto& child, std::u16string_view n) { return CompareNames(child->name, n) < 0; });
+  const auto at =
+      std::lower_bound(children.begin(), children.end(), name,
+                       [](const auto& child, std::u16string_view n) { return CompareNames(child->name, n) < 0; });
   if (at != children.end() && CompareNames((*at)->name, name) == 0) throw std::invalid_argument("element exists");
   auto stream = std::make_unique<Node>();
   stream->name = name;

@@ -28,7 +28,7 @@ struct CfbLayout {
   uint32_t dirSectorCount = 0;
   uint32_t firstMiniFatSector = 0;  // end-of-chain marker when there is no mini stream
   uint32_t miniFatSectorCount = 0;
-  uint32_t miniStreamStart = 0;     // end-of-chain marker when there is no mini stream
+  uint32_t miniStreamStart = 0;  // end-of-chain marker when there is no mini stream
   std::map<std::u16string, uint32_t> entryIds;
   std::map<std::u16string, uint32_t> startSectors;  // streams: first sector, or first mini sector
 

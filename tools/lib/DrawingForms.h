@@ -110,10 +110,10 @@ struct ValueForm {
   std::u16string postfix;  // from version 3
   int32_t numberFormat = 0, decimals = 1, layoutMode = 0;
   std::array<int32_t, 3> tabPositions{}, tabAligns{};
-  int32_t sourceUnit = 8, destUnit = -1;  // from version 6
+  int32_t sourceUnit = 8, destUnit = -1;                       // from version 6
   float refValue = 1.0f, multFactor = 1.0f, divFactor = 1.0f;  // doubles in version 9
-  int32_t dropped = 0;                    // version 7
-  uint32_t flags = 0;                     // versions 8 and 9
+  int32_t dropped = 0;                                         // version 7
+  uint32_t flags = 0;                                          // versions 8 and 9
 };
 void WriteValue(ArchiveWriter& w, const ValueForm& form);
 
@@ -122,9 +122,9 @@ struct SignalForm {
   DrawObjForm common{5, {}, 0};
   int32_t offsetX = 125, offsetY = 125;
   int32_t graphId = 0, sourceId = 0, axisPos1 = 0, axisPos2 = 0;  // axis position 2 from version 2
-  uint32_t packedDelta = 0;                                      // versions 3 and 4
-  double deltaLn = 0.0;                                          // version 5
-  int32_t deltaSelect = 0;                                       // version 5
+  uint32_t packedDelta = 0;                                       // versions 3 and 4
+  double deltaLn = 0.0;                                           // version 5
+  int32_t deltaSelect = 0;                                        // version 5
   int32_t handle = 1, freeSignal = 1, connection = 2, arrowLength = 75, fillWhite = 0, signalType = 0;
   int32_t includeAxis = 1, align = 0;
   std::u16string text;

@@ -97,7 +97,7 @@ struct DataSourceForm {
   int32_t shiftCurve = 0;  // versions 12 and 13, like the shift level and name
   double shiftLevel = 0.0;
   std::u16string shiftName;
-  int32_t refAxisId = 0;           // versions 4 to 13
+  int32_t refAxisId = 0;            // versions 4 to 13
   uint32_t slideSize = 0x015F000A;  // versions 6 to 13
   PenForm curvePen;
   FillForm barFill;

@@ -61,8 +61,8 @@ uint32_t WriteCampbellObject(ArchiveWriter& w, const CampbellForm& form) {
   const int32_t v = form.version;
   w.Long(v);
   if (v == 4) {
-    for (double value : {form.thresholdDb, form.scaleDb, form.thresholdEuLin, form.scaleEuLin, form.thresholdEuLog,
-                         form.scaleEuLog}) {
+    for (double value :
+         {form.thresholdDb, form.scaleDb, form.thresholdEuLin, form.scaleEuLin, form.thresholdEuLog, form.scaleEuLog}) {
       w.Double(value);
     }
     w.Long(form.displayUnit).Long(form.linLog).Long(form.drawLabel).Long(form.displayMode);

@@ -49,8 +49,8 @@ struct CampbellForm {
   int32_t version = 4;
   double thresholdDb = 60.0, scaleDb = 1.0;
   double thresholdEuLin = 0.0, scaleEuLin = 1.0, thresholdEuLog = 0.0, scaleEuLog = 1.0;  // versions 2 to 4
-  int32_t displayUnit = 0, linLog = 0, drawLabel = 1;                                    // versions 2 to 4
-  int32_t displayMode = 0;                                                               // versions 3 and 4
+  int32_t displayUnit = 0, linLog = 0, drawLabel = 1;                                     // versions 2 to 4
+  int32_t displayMode = 0;                                                                // versions 3 and 4
   double autoLineStep = 2.0;
   PenForm autoPen;
   int32_t drawOrderLine = 1;
@@ -119,13 +119,13 @@ struct OpenGLGraphForm {
   int32_t lightning = 0;
   Vector3DForm lightPos{0.5, 0.8, 1.0};
   double lightAmb = 0.15, lightDif = 0.7, lightSpec = 1.0, matAmb = 1.0, matDif = 1.0, matSpec = 0.4;
-  int32_t flags = 0;                             // version 1
-  int32_t surfaceMode = 0, textureImageId = 0;   // versions 2 to 6
-  int32_t texMapMode = 0, texMapRes = 1;         // versions 3 to 6
+  int32_t flags = 0;                                                      // version 1
+  int32_t surfaceMode = 0, textureImageId = 0;                            // versions 2 to 6
+  int32_t texMapMode = 0, texMapRes = 1;                                  // versions 3 to 6
   double texMapX0 = 0.0, texMapY0 = 0.0, texMapX1 = 1.0, texMapY1 = 1.0;  // version 6
   int32_t baseMode = 1;
-  int32_t oldImageId = 0;             // versions 2 to 5
-  int32_t oldMode = 0, oldRes = 0;    // versions 3 to 5
+  int32_t oldImageId = 0;           // versions 2 to 5
+  int32_t oldMode = 0, oldRes = 0;  // versions 3 to 5
   int32_t wallMode = 0;
   PenForm wallPen;
   uint32_t wallColor = 0xFFFFFF;

@@ -3,9 +3,9 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "compoundfile/CfbFormat.h"
 #include "lib/CfbWriter.h"
 #include "lib/QxwSample.h"
-#include "compoundfile/CfbFormat.h"
 #include "system/LittleEndian.h"
 
 namespace qxtools {
@@ -21,7 +21,12 @@ void WriteAll(ArchiveWriter& w, const std::vector<Form>& forms, void (*write)(Ar
 }  // namespace
 
 void WriteValueUnit(ArchiveWriter& w, const ValueUnitForm& form) {
-  w.DWord(form.version).String(form.valuename).String(form.unitname).Word(form.storage).Long(form.offset).DWord(form.flags);
+  w.DWord(form.version)
+      .String(form.valuename)
+      .String(form.unitname)
+      .Word(form.storage)
+      .Long(form.offset)
+      .DWord(form.flags);
   if (form.storage != 2) {
     w.Float(form.real);
   } else {
@@ -114,7 +119,12 @@ std::string MeasurementArchive(const MeasurementForm& form) {
   w.Long(form.version);
   if (form.version >= 4) w.Bytes(std::span<const uint8_t>(form.guid));
   w.Long(form.time);
-  w.String(form.name).String(form.site).String(form.operator_).String(form.instrument).String(form.calibration).String(form.notes);
+  w.String(form.name)
+      .String(form.site)
+      .String(form.operator_)
+      .String(form.instrument)
+      .String(form.calibration)
+      .String(form.notes);
   w.Word(form.type).Float(form.runtime).Long(form.anlzid);
   if (form.anlzid == 6000) w.Long(form.sktableid);
   WriteAll(w, form.misc, &WriteMiscObject);
@@ -131,14 +141,26 @@ std::string WaveHeaderBytes(const WaveForm& form) {
   if (form.version == 2) w.Float(form.scale).Float(form.secondScale).Float(form.ovrlpeak);
   if (form.version >= 3) w.Long(form.chnumber).Float(form.scale).Float(form.ovrlpeak);
   if (form.version == 4) w.Bytes(std::span<const uint8_t>(form.reserved));
-  w.Word(form.formatTag).Word(form.channels).DWord(form.rate).DWord(form.bytesPerSecond).Word(form.align).Word(form.bits).Word(form.extra);
+  w.Word(form.formatTag)
+      .Word(form.channels)
+      .DWord(form.rate)
+      .DWord(form.bytesPerSecond)
+      .Word(form.align)
+      .Word(form.bits)
+      .Word(form.extra);
   return Bytes(w);
 }
 
 std::string OldestWaveHeaderBytes(int32_t frames, int32_t start, const WaveForm& format) {
   ArchiveWriter w;
   w.Long(frames).Long(start);
-  w.Word(format.formatTag).Word(format.channels).DWord(format.rate).DWord(format.bytesPerSecond).Word(format.align).Word(format.bits).Word(format.extra);
+  w.Word(format.formatTag)
+      .Word(format.channels)
+      .DWord(format.rate)
+      .DWord(format.bytesPerSecond)
+      .Word(format.align)
+      .Word(format.bits)
+      .Word(format.extra);
   w.Word(0xABCD);
   return Bytes(w);
 }

@@ -25,8 +25,8 @@ struct ValueUnitForm {
   uint16_t storage = 3;
   int32_t offset = 0;
   uint32_t flags = 0;
-  float real = 0.0f;     // storage other than 2
-  int32_t integer = 0;   // storage 2
+  float real = 0.0f;    // storage other than 2
+  int32_t integer = 0;  // storage 2
   std::array<uint8_t, 4> valueid{};
 };
 
@@ -34,11 +34,11 @@ struct MiscForm {
   int32_t version = 3;
   int32_t t = 0;
   int32_t id = 1;
-  int32_t m = 0;          // version 2 and 3
-  std::u16string nm;      // id 0 only
-  std::u16string s;       // t 0 and 4
-  float r = 0.0f;         // t 1
-  uint32_t dw = 0;        // t 2, 3 and 4
+  int32_t m = 0;      // version 2 and 3
+  std::u16string nm;  // id 0 only
+  std::u16string s;   // t 0 and 4
+  float r = 0.0f;     // t 1
+  uint32_t dw = 0;    // t 2, 3 and 4
 };
 
 struct MaskForm {
@@ -65,9 +65,9 @@ struct MaskForm {
 
 struct ChannelForm {
   uint32_t version = 6;
-  int32_t chnameid = 0;      // version 3 on
+  int32_t chnameid = 0;  // version 3 on
   std::u16string chname = u"Ch1";
-  float chvalue = 0.0f;      // version 5 on
+  float chvalue = 0.0f;  // version 5 on
   uint16_t filtertype = 1, bandtype = 0, window = 0, bincount = 0;
   ValueUnitForm unit;
   int16_t firstoctave = 0;
@@ -128,10 +128,10 @@ struct WaveForm {
   uint32_t version = 4;
   uint64_t samplecount = 48000;
   int64_t start = 1000000010;
-  int32_t chnumber = 2;             // versions 3 and 4
-  float scale = 0.5f;               // versions 2 to 4
-  float secondScale = 2.0f;         // version 2
-  float ovrlpeak = 0.25f;           // versions 2 to 4
+  int32_t chnumber = 2;                // versions 3 and 4
+  float scale = 0.5f;                  // versions 2 to 4
+  float secondScale = 2.0f;            // version 2
+  float ovrlpeak = 0.25f;              // versions 2 to 4
   std::array<uint8_t, 16> reserved{};  // version 4
   // Format: tag, channels, rate, bytes per second, alignment, bits, extra size.
   uint16_t formatTag = 1, channels = 1;

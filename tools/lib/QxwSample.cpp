@@ -204,7 +204,8 @@ namespace {
 
 void XMLFields(ArchiveWriter& w, const std::vector<XMLFieldForm>& fields) {
   w.Long(static_cast<int32_t>(fields.size()));
-  for (const XMLFieldForm& field : fields) w.DWord(0).String(field.tag).String(field.value).DWord(field.flags).Long(field.mode);
+  for (const XMLFieldForm& field : fields)
+    w.DWord(0).String(field.tag).String(field.value).DWord(field.flags).Long(field.mode);
 }
 
 void XMLGroup(ArchiveWriter& w, const XMLGroupForm& group) {
@@ -299,9 +300,9 @@ std::string sample::MetafilePicture() {
   PutDWord(metafile, 28, 2540);
   PutDWord(metafile, 40, 0x464D4520);  // " EMF"
   PutDWord(metafile, 44, 0x10000);
-  PutDWord(metafile, 48, 108);  // bytes
-  PutDWord(metafile, 52, 2);    // records
-  PutWord(metafile, 56, 1);     // handles
+  PutDWord(metafile, 48, 108);   // bytes
+  PutDWord(metafile, 52, 2);     // records
+  PutWord(metafile, 56, 1);      // handles
   PutDWord(metafile, 72, 1024);  // device size in pixels and millimetres
   PutDWord(metafile, 76, 768);
   PutDWord(metafile, 80, 320);
@@ -561,7 +562,8 @@ MeasurementForm sample::Measurement(uint32_t number, const SampleOptions& option
   form.anlzid = 14;
   MiscForm real = Misc(1, 2, u"");
   real.r = 1.5f;
-  form.misc = {Misc(0, 1, u"Calibrated microphone"), real, Misc(4, -1, u"Start", 0x0000FF), Misc(4, -2, u"Horn", 0x00FF00)};
+  form.misc = {Misc(0, 1, u"Calibrated microphone"), real, Misc(4, -1, u"Start", 0x0000FF),
+               Misc(4, -2, u"Horn", 0x00FF00)};
   for (uint32_t b = 0; b < options.blocks; ++b) {
     BlockForm block;
     block.fileBlockId = static_cast<int16_t>(b);
@@ -593,9 +595,19 @@ std::string sample::BlockRecords(uint32_t number, uint32_t block, uint64_t first
 }
 
 WaveForm sample::TrackHeader(uint32_t number) {
-  return WaveForm{.version = 4, .samplecount = kTrackFrames, .start = 1000000010 + static_cast<int64_t>(number % 1000) * 3600,
-                  .chnumber = 0, .scale = 1.0f, .ovrlpeak = 0.0f, .formatTag = 1, .channels = 1, .rate = 8000,
-                  .bytesPerSecond = 16000, .align = 2, .bits = 16, .extra = 0};
+  return WaveForm{.version = 4,
+                  .samplecount = kTrackFrames,
+                  .start = 1000000010 + static_cast<int64_t>(number % 1000) * 3600,
+                  .chnumber = 0,
+                  .scale = 1.0f,
+                  .ovrlpeak = 0.0f,
+                  .formatTag = 1,
+                  .channels = 1,
+                  .rate = 8000,
+                  .bytesPerSecond = 16000,
+                  .align = 2,
+                  .bits = 16,
+                  .extra = 0};
 }
 
 std::string sample::TrackStream(uint32_t number) {
@@ -659,8 +671,8 @@ void AddSampleDocument(CfbWriter& cfb, const SampleOptions& options) {
     const std::u16string storage = u"M" + platform::Widen(std::to_string(n));
     cfb.AddStream(storage + u"/H", MeasurementArchive(sample::Measurement(n, options)));
     for (uint32_t b = 0; b < options.blocks; ++b) {
-      cfb.AddStream(storage + u"/B" + platform::Widen(std::to_string(b)) + u"/S", uint64_t{options.records} * sample::kRecordSize,
-                    [n, b](uint64_t offset, char* out, size_t count) {
+      cfb.AddStream(storage + u"/B" + platform::Widen(std::to_string(b)) + u"/S",
+                    uint64_t{options.records} * sample::kRecordSize, [n, b](uint64_t offset, char* out, size_t count) {
                       // Whole records around the piece asked for, cut to it.
                       const uint64_t first = offset / sample::kRecordSize;
                       const uint64_t last = (offset + count + sample::kRecordSize - 1) / sample::kRecordSize;

@@ -160,7 +160,7 @@ struct VibrationTaskForm {
 struct ExposureForm {
   int32_t version = 2;
   uint32_t idGenerator = 0;
-  uint32_t flags = 0;  // versions 1 and 2
+  uint32_t flags = 0;      // versions 1 and 2
   int32_t numClasses = 4;  // version 2, with the four classes
   std::array<float, 4> level{}, peak{};
   std::array<uint32_t, 4> color{};

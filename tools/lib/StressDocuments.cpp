@@ -46,7 +46,8 @@ void WriteWideChannelDocument(const std::filesystem::path& path, uint32_t channe
     block.channels.push_back(channel);
   }
   form.blocks = {block};
-  WriteMeasureDocument(path.string(), {{u"M1/H", MeasurementArchive(form)}, {u"M1/B0/S", std::string(streamBytes, '\x11')}});
+  WriteMeasureDocument(path.string(),
+                       {{u"M1/H", MeasurementArchive(form)}, {u"M1/B0/S", std::string(streamBytes, '\x11')}});
 }
 
 }  // namespace qxtools

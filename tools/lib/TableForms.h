@@ -121,7 +121,7 @@ struct NumericTableForm {
   double filterthreshold = 70.0;  // version 6 a double, 2 to 5 a float, version 1 none
   std::u16string lnlist;          // versions 4 to 6
   int32_t mainwidth = 500, subwidth = 500;
-  uint32_t flags = 1;  // versions 3 to 6 a DWORD, 1 and 2 a WORD
+  uint32_t flags = 1;                       // versions 3 to 6 a DWORD, 1 and 2 a WORD
   std::u16string userxheader, useryheader;  // versions 3 to 6
   int32_t titlemode = 1, titleheight = 250, titlealign = 1;
   std::u16string mainformat, subformat, titleuser;

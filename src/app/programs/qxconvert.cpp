@@ -108,12 +108,13 @@ std::string DestinationRefusal(const std::string& path) {
 
 // The columns of the terminal on standard output: its window size, else $COLUMNS, else 80.
 int TerminalColumns() {
-  winsize size {};
+  winsize size{};
   if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
   const char* text = std::getenv("COLUMNS");
   char* end = nullptr;
   const long columns = text != nullptr ? std::strtol(text, &end, 10) : 0;
-  if (text != nullptr && end != text && *end == '\0' && columns > 0 && columns <= 100000) return static_cast<int>(columns);
+  if (text != nullptr && end != text && *end == '\0' && columns > 0 && columns <= 100000)
+    return static_cast<int>(columns);
   return 80;
 }
 
@@ -144,21 +145,26 @@ class ProgressView {
         m_shown = -1;
         m_barActive = m_terminal;
         m_cells = m_terminal ? BarCells(TerminalColumns()) : 0;
-        if (m_terminal) DrawBar(0);
-        else std::printf("progress start %lld\n", static_cast<long long>(message.lParam));
+        if (m_terminal)
+          DrawBar(0);
+        else
+          std::printf("progress start %lld\n", static_cast<long long>(message.lParam));
         break;
       case platform::kProgressMessageStep:
         if (message.lParam == m_done) break;
         m_done = message.lParam;
-        if (m_terminal) DrawBar(Percent());
-        else std::printf("progress %lld/%lld\n", static_cast<long long>(m_done), static_cast<long long>(m_total));
+        if (m_terminal)
+          DrawBar(Percent());
+        else
+          std::printf("progress %lld/%lld\n", static_cast<long long>(m_done), static_cast<long long>(m_total));
         break;
       case platform::kProgressMessageEnd:
-        if (!m_terminal) std::puts("progress end");
-        else if (!m_deferEnd) Finish(true);
+        if (!m_terminal)
+          std::puts("progress end");
+        else if (!m_deferEnd)
+          Finish(true);
         break;
-      default:
-        break;
+      default: break;
     }
     std::fflush(stdout);
   }
@@ -210,8 +216,8 @@ class ProgressView {
   long long Percent() const {
     if (m_total <= 0 || m_done <= 0) return 0;
     if (m_done >= m_total) return 99;
-    return std::min(99LL, static_cast<long long>(static_cast<long double>(m_done) * 100 /
-                                                 static_cast<long double>(m_total)));
+    return std::min(99LL,
+                    static_cast<long long>(static_cast<long double>(m_done) * 100 / static_cast<long double>(m_total)));
   }
 
   void DrawBar(long long percent) {
@@ -380,12 +386,18 @@ int main(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (options && argument == "--") options = false;
-    else if (options && argument == "--secured") secured = true;
-    else if (options && argument == "--window") interactive = true;
-    else if (options && argument.size() > 1 && argument[0] == '-') return Usage("unknown option " + argument);
-    else if (argument.empty()) return Usage("an empty argument names no document");
-    else paths.push_back(argument);
+    if (options && argument == "--")
+      options = false;
+    else if (options && argument == "--secured")
+      secured = true;
+    else if (options && argument == "--window")
+      interactive = true;
+    else if (options && argument.size() > 1 && argument[0] == '-')
+      return Usage("unknown option " + argument);
+    else if (argument.empty())
+      return Usage("an empty argument names no document");
+    else
+      paths.push_back(argument);
   }
   if (interactive && !paths.empty()) return Usage("--window converts no document given on the command line");
   if (!interactive && paths.empty()) return Usage("no document given");
@@ -440,7 +452,8 @@ int main(int argc, char** argv) {
     std::snprintf(handle, sizeof handle, "%08X", window.Handle());
     const std::string converter = ConverterPath();
     std::vector<std::string> arguments = {converter, std::string("-HWND=") + handle, secured ? "-SEC=1" : "-SEC=0"};
-    if (!interactive) arguments.insert(arguments.begin() + 1, {"-SRC=\"" + source + "\"", "-DST=\"" + destination + "\""});
+    if (!interactive)
+      arguments.insert(arguments.begin() + 1, {"-SRC=\"" + source + "\"", "-DST=\"" + destination + "\""});
     std::vector<char*> argvOut;
     for (auto& argument : arguments) argvOut.push_back(argument.data());
     argvOut.push_back(nullptr);

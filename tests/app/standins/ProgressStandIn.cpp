@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) std::signal(number, SIG_DFL);
   platform::WindowHandle window = 0;
   for (int i = 1; i < argc; ++i) {
-    if (std::strncmp(argv[i], "-HWND=", 6) == 0) window = static_cast<platform::WindowHandle>(std::strtoul(argv[i] + 6, nullptr, 16));
+    if (std::strncmp(argv[i], "-HWND=", 6) == 0)
+      window = static_cast<platform::WindowHandle>(std::strtoul(argv[i] + 6, nullptr, 16));
   }
   const char* list = std::getenv("QX_STANDIN_PROGRESS");
   if (window == 0 || list == nullptr) return 2;
