@@ -184,3 +184,30 @@ function(qx_test_suite name dir)
     WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
     DISCOVERY_TIMEOUT 60)
 endfunction()
+
+# qx_check_layout(): every build checks that the C and C++ files of src/, tests/, tools/, bench/
+# and fuzz/ follow .clang-format, again whenever one of them or the layout changes. The small
+# trees of tests/layers/ are written off the layout on purpose and are left out.
+function(qx_check_layout)
+  find_program(QX_CLANG_FORMAT NAMES clang-format-14 clang-format REQUIRED)
+  set(files "")
+  foreach(folder IN ITEMS src tests tools bench fuzz)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/${folder}/*.h
+         ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
+    list(APPEND files ${found})
+  endforeach()
+  list(FILTER files EXCLUDE REGEX "^tests/layers/")
+  list(SORT files)
+  list(JOIN files "\n" listed)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LayoutFiles.txt CONTENT "${listed}\n" @ONLY)
+  list(TRANSFORM files PREPEND ${PROJECT_SOURCE_DIR}/ OUTPUT_VARIABLE inputs)
+  add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/layout.stamp
+    COMMAND ${CMAKE_COMMAND} -DCLANG_FORMAT=${QX_CLANG_FORMAT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DFILES=${PROJECT_BINARY_DIR}/LayoutFiles.txt -DSTAMP=${PROJECT_BINARY_DIR}/layout.stamp
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake
+    DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/.clang-format ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake
+            ${PROJECT_BINARY_DIR}/LayoutFiles.txt
+    COMMENT "Checking the layout"
+    VERBATIM)
+  add_custom_target(qx_check_layout ALL DEPENDS ${PROJECT_BINARY_DIR}/layout.stamp)
+endfunction()
