@@ -32,6 +32,71 @@ constexpr uint32_t kFlagUncertainty = 0x200;
 constexpr int32_t kNameIdSource = 20;
 constexpr int32_t kNameIdBackground = 14;
 constexpr uint16_t kReverberation = 22;
+
+// Versions of the old form and what each first brings.
+constexpr int32_t kVersionBuilding = 4;   // the GUID and the building-acoustics block
+constexpr int32_t kVersionClimate = 5;    // the uncertainty and the climate and mass values
+constexpr int32_t kVersionPositions = 6;  // source positions, uncertainty pairs, corner sets
+constexpr int32_t kVersionFewPairs = 7;   // the only version with fewer uncertainty pairs
+constexpr int kFewUncertaintyPairs = 3;
+constexpr int32_t kVersionCoverage = 9;  // the only version with the coverage factor
+
+// What a channel in "EU" measured, by the analyzer that recorded it: sound pressure, the unit of its
+// spectrum values (unless that is dB), or acceleration. Any other analyzer leaves it in "EU".
+constexpr int32_t kPressureAnalyzers[] = {0, 1, 5, 6, 7, 10, 14, 98};
+constexpr int32_t kSpectrumUnitAnalyzers[] = {2, 3, 4, 9, 11, 12, 13, 95, 96, 97, 99};
+constexpr int32_t kVibrationAnalyzer = 8;
+
+// Building acoustics. The norm (ba_norma): ISO or ASTM standards.
+constexpr int32_t kNormIso = 0;
+constexpr int32_t kNormAstm = 1;
+// Evaluation modes (ba_isolmode), each the index of its standard's name for either norm.
+constexpr int32_t kModeFacade = 1;  // the last airborne mode before the impact ones
+constexpr int32_t kModeImpactField = 2;
+constexpr int32_t kModeImpactLab = 3;
+constexpr int32_t kMode16283Airborne = 8;
+constexpr int32_t kMode16283Impact = 9;
+constexpr int32_t kMode16283Facade = 10;
+// Flags (ba_flags) besides the noise flags above.
+constexpr uint32_t kFlagFromMisc = 0x1;    // old measurements: set by misc value kMiscIdFlag
+constexpr uint32_t kFlagBandRange = 0x20;  // passed to GetBuildingBandRange
+// Misc values that old measurements (version 3) keep the building-acoustics data in.
+constexpr int32_t kMiscIdVolumeTransmitting = 1;
+constexpr int32_t kMiscIdVolumeReceiving = 2;
+constexpr int32_t kMiscIdSurface = 3;
+constexpr int32_t kMiscIdFlag = 4;
+constexpr int32_t kMiscIdNorm = 5;  // the norm's text
+constexpr int32_t kMiscIdAngle = 90;
+// The 16283 modes' uncertainties: I, K and L, then the other user uncertainties.
+constexpr int32_t kMiscIdUncertaintyI = 161;
+constexpr int32_t kMiscIdUncertaintyK = 169;
+constexpr int32_t kMiscIdUncertaintyL = 170;
+constexpr int32_t kMiscIdFirstOtherUncertainty = 171;
+constexpr int32_t kMiscIdLastOtherUncertainty = 176;
+constexpr size_t kFirstOtherUncertaintyItem = 3;  // after I, K and L
+
+// Uncertainty modes (ba_16283_uncertainty): I, K and L equal to a preset's values (compared
+// exactly) give its mode; any others are the user's own values.
+constexpr int32_t kUserUncertainty = 0;
+struct UncertaintyPreset {
+  int32_t mode;
+  double i, k, l;
+};
+// The impact mode compares I and K only.
+constexpr UncertaintyPreset kImpactPresets[] = {{1, 1.5, 1.5, 0.0}, {2, 1.0, 1.0, 0.0}, {3, 0.5, 0.6, 0.0}};
+constexpr UncertaintyPreset kAirbornePresets[] = {
+    {1, 1.2, 1.3, 1.5}, {4, 2.0, 2.1, 2.4}, {2, 0.9, 0.9, 1.1}, {3, 0.4, 0.5, 0.7}};
+
+// Band ranges (first and last band) of the lab impact mode, for the normal range (ba_range 0) and
+// the wider one, by band type (ba_banda) and norm.
+constexpr BandRange kBandsType0[] = {{7, 11}, {6, 12}};
+constexpr BandRange kBandsIso[] = {{21, 38}, {18, 38}};
+constexpr BandRange kBandsAstm[] = {{21, 36}, {21, 38}};
+// The first band (firstoctave) of an old channel in the normal range; any other means the wider one.
+constexpr int32_t kNormalFirstBandType0 = 7;
+constexpr int32_t kNormalFirstBandIso = 21;
+constexpr int32_t kNormalFirstBandAstm = 22;
+
 constexpr std::u16string_view kPictureKinds[] = {u"Metafile", u"Bitmap", u"TIFF", u"JPEG"};
 // Names of the parts a failed load leaves out.
 constexpr std::u16string_view kHeaderUnread = u"its measurement's header cannot be read";
@@ -120,9 +185,8 @@ void RemoveMarkers(CMiscArray& misc) {
 // Building acoustics helpers
 
 BandRange GetBuildingBandRange(int32_t, int32_t range, int32_t banda, int32_t norma, uint32_t) {
-  if (banda == 0) return range == 0 ? BandRange{7, 11} : BandRange{6, 12};
-  if (norma == 0) return range == 0 ? BandRange{21, 38} : BandRange{18, 38};
-  return range == 0 ? BandRange{21, 36} : BandRange{21, 38};
+  const BandRange* bands = banda == 0 ? kBandsType0 : norma == kNormIso ? kBandsIso : kBandsAstm;
+  return bands[range == 0 ? 0 : 1];
 }
 
 void ReadSpectrumSet(CArchive& ar, SpectrumSet& spectra, GuidSet& guids, size_t n) {
@@ -179,7 +243,7 @@ std::u16string GetStandardName(int32_t norma, int32_t mode) {
                                              u"ISO16283-2: 2014", u"ISO16283-3: 2014"};
   if (mode < 0) return {};
   const auto index = static_cast<size_t>(mode);
-  if (norma != 0) return index < std::size(kAstm) ? kAstm[index] : u"";
+  if (norma != kNormIso) return index < std::size(kAstm) ? kAstm[index] : u"";
   return index < std::size(kIso) ? kIso[index] : u"";
 }
 
@@ -267,30 +331,12 @@ void CMisure::SetChannelUnits() {
     CChannel* channel = GetChannel(g);
     if (!channel) break;
     if (channel->chunit != u"EU") continue;
-    switch (anlzid) {
-      case 0:
-      case 1:
-      case 5:
-      case 6:
-      case 7:
-      case 10:
-      case 14:
-      case 98: channel->chunit = u"Pa"; break;
-      case 2:
-      case 3:
-      case 4:
-      case 9:
-      case 11:
-      case 12:
-      case 13:
-      case 95:
-      case 96:
-      case 97:
-      case 99:
-        if (channel->bincount >= 1 && channel->spvalue.unitname != u"dB") channel->chunit = channel->spvalue.unitname;
-        break;
-      case 8: channel->chunit = u"m/s2"; break;
-      default: break;
+    if (std::ranges::find(kPressureAnalyzers, anlzid) != std::end(kPressureAnalyzers)) {
+      channel->chunit = u"Pa";
+    } else if (std::ranges::find(kSpectrumUnitAnalyzers, anlzid) != std::end(kSpectrumUnitAnalyzers)) {
+      if (channel->bincount >= 1 && channel->spvalue.unitname != u"dB") channel->chunit = channel->spvalue.unitname;
+    } else if (anlzid == kVibrationAnalyzer) {
+      channel->chunit = u"m/s2";
     }
   }
 }
@@ -306,7 +352,7 @@ void CMisure::ReleaseStorage() {
 void CMisure::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
   if (version < kFirstVersion || version > kLastVersion) throw CArchiveException(CArchiveException::badIndex);
-  guid = version >= 4 ? ReadGuid(ar) : platform::NewGuid();
+  guid = version >= kVersionBuilding ? ReadGuid(ar) : platform::NewGuid();
   timestamp = ar.ReadLong();
   platform::SystemTime local;
   if (!platform::RuntimeTimeToLocal(timestamp, local)) timestamp = measure::CurrentTime();
@@ -336,7 +382,7 @@ void CMisure::Serialize(CArchive& ar) {
   }
 
   if (IsBuilding()) {
-    if (version >= 4) {
+    if (version >= kVersionBuilding) {
       ReadBuildingAcoustics(ar, version);
     } else {
       UpgradeBuildingAcoustics();
@@ -353,7 +399,7 @@ size_t CMisure::FirstChannelBins() const {
 
 void CMisure::ReadBuildingAcoustics(CArchive& ar, int32_t version) {
   const size_t n = FirstChannelBins();
-  if (version < 6) {
+  if (version < kVersionPositions) {
     ba_srcpositions = 1;
     ba_emitter.assign(1, SpectrumSet());
     ba_emitter_guids.assign(1, GuidSet());
@@ -364,7 +410,9 @@ void CMisure::ReadBuildingAcoustics(CArchive& ar, int32_t version) {
     ReadSpectrumSet(ar, ba_backnoise, ba_backnoise_guids, n);
   } else {
     ba_srcpositions = ar.ReadLong();
-    const int pairs = version == 6 ? 0 : version == 7 ? 3 : kUncertaintyItems;
+    const int pairs = version == kVersionPositions  ? 0
+                      : version == kVersionFewPairs ? kFewUncertaintyPairs
+                                                    : kUncertaintyItems;
     for (int i = 0; i < pairs; ++i) {
       ba_16283_uncertainty[static_cast<size_t>(i)] = ar.ReadLong();
       ba_16283_useruncertainty[static_cast<size_t>(i)] = ReadWidenedFloat(ar);
@@ -395,9 +443,9 @@ void CMisure::ReadBuildingAcoustics(CArchive& ar, int32_t version) {
   ba_fmethod = ar.ReadLong();
   ba_uncertainty = 1.0;
   ba_coveragefactoriso12999 = 0;
-  if (version >= 5) ba_uncertainty = ReadWidenedFloat(ar);
-  if (version == 9) ba_coveragefactoriso12999 = ar.ReadLong();
-  if (version >= 5) {
+  if (version >= kVersionClimate) ba_uncertainty = ReadWidenedFloat(ar);
+  if (version == kVersionCoverage) ba_coveragefactoriso12999 = ar.ReadLong();
+  if (version >= kVersionClimate) {
     for (double* value : {&ba_mass, &ba_curing, &ba_tempsrc, &ba_temprecv, &ba_humsrc, &ba_humrecv, &ba_pressure}) {
       *value = ReadWidenedFloat(ar);
     }
@@ -418,56 +466,50 @@ const CMiscValue* CMisure::FindMiscByIdAndName(int32_t id) const {
 }
 
 void CMisure::UpgradeBuildingAcoustics() {
-  if (ba_isolmode == 0) ba_isolmode = type - 13;
-  if (const CMiscValue* norm = FindMiscByIdAndName(5); norm && norm->s.find(u"ASTM") != std::u16string::npos) {
-    ba_norma = 1;
+  // The building types come in the order of the first evaluation modes.
+  if (ba_isolmode == 0) ba_isolmode = type - kFirstBuildingType;
+  if (const CMiscValue* norm = FindMiscByIdAndName(kMiscIdNorm);
+      norm && norm->s.find(u"ASTM") != std::u16string::npos) {
+    ba_norma = kNormAstm;
   }
   const auto number = [this](int32_t id) {
     const CMiscValue* value = FindMiscByIdAndName(id);
     return value ? value->GetNumber() : 0.0;
   };
-  ba_voltrans = number(1);
-  ba_volrecv = number(2);
-  ba_surface = number(3);
-  const CMiscValue* angle = FindMiscByIdAndName(90);
+  ba_voltrans = number(kMiscIdVolumeTransmitting);
+  ba_volrecv = number(kMiscIdVolumeReceiving);
+  ba_surface = number(kMiscIdSurface);
+  const CMiscValue* angle = FindMiscByIdAndName(kMiscIdAngle);
   ba_fangle = angle ? platform::IntegerPrefix(angle->s) : 0;
-  ba_flags = FindMiscById(4) ? 1 : 0;
+  ba_flags = FindMiscById(kMiscIdFlag) ? kFlagFromMisc : 0;
   if (FindChannelByNameId(kNameIdSource) != kNoChannel) ba_flags |= kFlagSourceRoomNoise;
   if (FindChannelByNameId(kNameIdBackground) != kNoChannel) ba_flags |= kFlagReceivingNoise;
 
-  if (ba_isolmode >= 8 && ba_isolmode <= 10) {
-    const CMiscValue* i = FindMiscById(161);
-    const CMiscValue* k = FindMiscById(169);
-    const CMiscValue* l = FindMiscById(170);
-    if (i && k && (l || ba_isolmode == 9)) {
+  if (ba_isolmode >= kMode16283Airborne && ba_isolmode <= kMode16283Facade) {
+    const CMiscValue* i = FindMiscById(kMiscIdUncertaintyI);
+    const CMiscValue* k = FindMiscById(kMiscIdUncertaintyK);
+    const CMiscValue* l = FindMiscById(kMiscIdUncertaintyL);
+    const bool impact = ba_isolmode == kMode16283Impact;
+    if (i && k && (l || impact)) {
       ba_flags |= kFlagUncertainty;
       const double vi = i->GetNumber();
       const double vk = k->GetNumber();
       const double vl = l ? l->GetNumber() : 1.0;
-      int32_t z = 0;
-      if (ba_isolmode == 9) {
-        if (vi == 1.5 && vk == 1.5)
-          z = 1;
-        else if (vi == 1.0 && vk == 1.0)
-          z = 2;
-        else if (vi == 0.5 && vk == 0.6)
-          z = 3;
-      } else {
-        if (vi == 1.2 && vk == 1.3 && vl == 1.5)
-          z = 1;
-        else if (vi == 2.0 && vk == 2.1 && vl == 2.4)
-          z = 4;
-        else if (vi == 0.9 && vk == 0.9 && vl == 1.1)
-          z = 2;
-        else if (vi == 0.4 && vk == 0.5 && vl == 0.7)
-          z = 3;
+      int32_t z = kUserUncertainty;
+      for (const UncertaintyPreset& preset :
+           impact ? std::span<const UncertaintyPreset>(kImpactPresets) : kAirbornePresets) {
+        if (vi == preset.i && vk == preset.k && (impact || vl == preset.l)) {
+          z = preset.mode;
+          break;
+        }
       }
       ba_16283_uncertainty.fill(z);
-      if (z == 0) {
+      if (z == kUserUncertainty) {
         ba_16283_useruncertainty = {vi, vk, vl, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
-        for (int32_t id = 171; id <= 176; ++id) {
+        for (int32_t id = kMiscIdFirstOtherUncertainty; id <= kMiscIdLastOtherUncertainty; ++id) {
           if (const CMiscValue* value = FindMiscById(id)) {
-            ba_16283_useruncertainty[static_cast<size_t>(id - 171 + 3)] = value->GetNumber();
+            ba_16283_useruncertainty[static_cast<size_t>(id - kMiscIdFirstOtherUncertainty) +
+                                     kFirstOtherUncertaintyItem] = value->GetNumber();
           }
         }
       }
@@ -480,20 +522,21 @@ void CMisure::UpgradeBuildingAcoustics() {
   ba_banda = first->bandtype;
   ba_range = 0;
   if (ba_banda == 0) {
-    ba_range = first->firstoctave != 7 ? 1 : 0;
-  } else if (ba_norma != 0) {
-    if (ba_isolmode <= 1) ba_range = first->firstoctave != 22 ? 1 : 0;
+    ba_range = first->firstoctave != kNormalFirstBandType0 ? 1 : 0;
+  } else if (ba_norma != kNormIso) {
+    // Only the field airborne modes go by the first band; the others keep the normal range.
+    if (ba_isolmode <= kModeFacade) ba_range = first->firstoctave != kNormalFirstBandAstm ? 1 : 0;
   } else {
-    ba_range = first->firstoctave != 21 ? 1 : 0;
+    ba_range = first->firstoctave != kNormalFirstBandIso ? 1 : 0;
   }
 }
 
 void CMisure::RepairBuildingAcoustics(CObjectStore& store) {
-  if (ba_isolmode == 3 && GetChannel(0)) {
-    const BandRange bands = GetBuildingBandRange(ba_isolmode, ba_range, ba_banda, ba_norma, ba_flags & 0x20);
+  if (ba_isolmode == kModeImpactLab && GetChannel(0)) {
+    const BandRange bands = GetBuildingBandRange(ba_isolmode, ba_range, ba_banda, ba_norma, ba_flags & kFlagBandRange);
     if (static_cast<int64_t>(GetChannel(0)->bincount) < int64_t{bands.last} - bands.first + 1) {
       if (FindChannelByNameId(kNameIdBackground) != kNoChannel) ba_flags |= kFlagReceivingNoise;
-      ba_isolmode = 2;
+      ba_isolmode = kModeImpactField;
     }
   }
   if (ba_rtdef <= 0.0) ba_rtdef = 1.0;

@@ -131,7 +131,10 @@ class CMisure : public CObject {
          ba_pressure = 0.0;
 
  private:
-  bool IsBuilding() const { return type >= 13 && type <= 15; }
+  // Building-acoustics measurement types.
+  static constexpr uint16_t kFirstBuildingType = 13;
+  static constexpr uint16_t kLastBuildingType = 15;
+  bool IsBuilding() const { return type >= kFirstBuildingType && type <= kLastBuildingType; }
   // The export's steps.
   void AddExportKeywords(KeywordList& keywords);
   void ExportAudioTracks(CQXDBDocument& db);
