@@ -30,7 +30,7 @@ size_t SameMaskHash(const CKTMask& mask) {
   add(ColorValue(mask.fill.m_crBackColor));
   add(std::hash<int16_t>{}(mask.fill.m_nBackMode));
   for (int32_t value : {mask.enable, mask.display, mask.displaymode, mask.flagcount}) add(std::hash<int32_t>{}(value));
-  for (uint32_t flag : mask.flags) add(std::hash<uint32_t>{}(flag));
+  for (uint32_t flag : mask.m_arrFlags) add(std::hash<uint32_t>{}(flag));
   return hash;
 }
 
@@ -90,7 +90,7 @@ void CKTMask::Serialize(CArchive& ar) {
   pen.Serialize(ar);
   fill.Serialize(ar);
   flagcount = ar.ReadLong();
-  ar.ReadArray(flags);
+  ar.ReadArray(m_arrFlags);
 }
 
 void CKTMask::SerializeXML(CKTAXMLArchive& ar) {
@@ -105,7 +105,7 @@ void CKTMask::SerializeXML(CKTAXMLArchive& ar) {
   pen.SerializeXML(ar, "pen", "color");
   fill.SerializeXML(ar, "fill", "foreground", "background");
   ar.SerializeDWORD("flagcount", flagcount);
-  ar.SerializeDWORDArray("maskflag", flags);
+  ar.SerializeDWORDArray("maskflag", m_arrFlags);
 }
 
 bool CKTMask::IsSameMask(const CKTMask& other) const {
@@ -120,7 +120,7 @@ bool CKTMask::IsSameMask(const CKTMask& other) const {
     return false;
   }
   return enable == other.enable && display == other.display && displaymode == other.displaymode &&
-         flagcount == other.flagcount && flags == other.flags;
+         flagcount == other.flagcount && m_arrFlags == other.m_arrFlags;
 }
 
 void CKTMask::AddInterval(const CKTMask& other) {

@@ -44,7 +44,8 @@ class CKTMask : public CObject {
   int32_t display = 1;
   int32_t displaymode = 0;
   int32_t flagcount = 0;
-  std::vector<uint32_t> flags;
+  // The flags, stored as "maskflag".
+  std::vector<uint32_t> m_arrFlags;
 };
 
 // The masks of a channel: "masklist" with one "masknode" per mask.

@@ -98,7 +98,7 @@ void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
     int32_t start = static_cast<int32_t>(header.m_nAbsoluteStart);
     in.Read(start);
     header.m_nAbsoluteStart = start;
-    in.ReadFormat(header.format);
+    in.ReadFormat(header.m_format);
     uint16_t ignored = 0;
     in.Read(ignored);
     header.scale = 1.0f;
@@ -133,9 +133,9 @@ void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
         }
         break;
     }
-    in.ReadFormat(header.format);
+    in.ReadFormat(header.m_format);
   }
-  header.format.cbSize = 0;
+  header.m_format.cbSize = 0;
   header.m_nHeaderSize = static_cast<int32_t>(in.Count());
 }
 
@@ -145,13 +145,13 @@ void CKTWAVE_Header::SerializeXML(CKTAXMLArchive& ar) {
   ar.SerializeInt("chnumber", chnumber);
   ar.SerializeFloat("scale", scale);
   ar.SerializeFloat("ovrlpeak", ovrlpeak);
-  ar.SerializeWORD("wfxformattag", format.wFormatTag);
-  ar.SerializeWORD("wfxnch", format.nChannels);
-  ar.SerializeDWORD("wfxsr", format.nSamplesPerSec);
-  ar.SerializeDWORD("wfxbps", format.nAvgBytesPerSec);
-  ar.SerializeWORD("wfxalign", format.nBlockAlign);
-  ar.SerializeWORD("wfxbits", format.wBitsPerSample);
-  if (!ar.IsStoring()) format.cbSize = 0;
+  ar.SerializeWORD("wfxformattag", m_format.wFormatTag);
+  ar.SerializeWORD("wfxnch", m_format.nChannels);
+  ar.SerializeDWORD("wfxsr", m_format.nSamplesPerSec);
+  ar.SerializeDWORD("wfxbps", m_format.nAvgBytesPerSec);
+  ar.SerializeWORD("wfxalign", m_format.nBlockAlign);
+  ar.SerializeWORD("wfxbits", m_format.wBitsPerSample);
+  if (!ar.IsStoring()) m_format.cbSize = 0;
 }
 
 void CWaveArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, *this, "wavearray", "wavenode"); }
@@ -175,10 +175,10 @@ std::unique_ptr<AudioTrackRows> CWaveArray::ExtractAudioTrack(const CMisure& mea
     stored.starttime = static_cast<double>(stored.m_nAbsoluteStart - measurement.timestamp);
     header1 = stored;
     stream->Seek(stored.m_nHeaderSize, platform::SeekOrigin::Set);
-    auto rows = std::make_unique<AudioTrackRows>(std::move(stream), stored.format, stored.samplecount);
+    auto rows = std::make_unique<AudioTrackRows>(std::move(stream), stored.m_format, stored.samplecount);
     if (rows->Converted()) {
-      header1.format =
-          WAVEFORMATEX{kFormatFloat, 1, stored.format.nSamplesPerSec, stored.format.nSamplesPerSec * 4, 4, 32, 0};
+      header1.m_format =
+          WAVEFORMATEX{kFormatFloat, 1, stored.m_format.nSamplesPerSec, stored.m_format.nSamplesPerSec * 4, 4, 32, 0};
       header1.samplecount = rows->Frames();
       header2 = header1;
       if (channel != 0) {

@@ -50,7 +50,7 @@ class CKTWAVE_Header {
   int32_t chnumber = 0;
   float scale = 1.0f;
   float ovrlpeak = 0.0f;
-  WAVEFORMATEX format;
+  WAVEFORMATEX m_format;
   std::array<uint8_t, 16> m_reserved{};
   float m_fSecondScale = 1.0f;
 };

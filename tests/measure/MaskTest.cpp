@@ -52,7 +52,7 @@ TEST(Mask, OldForm) {
   EXPECT_EQ(mask.fill.m_crForeColor, RGB(0, 255, 0));
   EXPECT_EQ(mask.fill.m_nBackMode, 1);
   EXPECT_EQ(mask.flagcount, 2);
-  EXPECT_EQ(mask.flags, (std::vector<uint32_t>{7, 0xFFFFFFFF}));
+  EXPECT_EQ(mask.m_arrFlags, (std::vector<uint32_t>{7, 0xFFFFFFFF}));
   EXPECT_TRUE(mask.startarray.empty());
   EXPECT_TRUE(mask.stoparray.empty());
 }
@@ -125,8 +125,8 @@ TEST(Mask, IsSameMask) {
       {"the offset with mode 2", [](CKTMask& m) { m.offset = 0.25; }, false},
       {"the fill's name in case", [](CKTMask& m) { m.fill.m_strName = u"dots"; }, false},
       {"the back mode", [](CKTMask& m) { m.fill.m_nBackMode = 0; }, false},
-      {"a flag", [](CKTMask& m) { m.flags[1] = 0; }, false},
-      {"a flag array of another length", [](CKTMask& m) { m.flags.pop_back(); }, false},
+      {"a flag", [](CKTMask& m) { m.m_arrFlags[1] = 0; }, false},
+      {"a flag array of another length", [](CKTMask& m) { m.m_arrFlags.pop_back(); }, false},
       {"display", [](CKTMask& m) { m.display = 0; }, false},
   };
   for (const Case& c : cases) {

@@ -190,11 +190,11 @@ TEST(WaveHeader, Versions) {
     EXPECT_EQ(header.ovrlpeak, c.ovrlpeak);
     EXPECT_EQ(header.m_fSecondScale, c.secondScale);
     EXPECT_EQ(header.m_reserved[15], c.version == 4 ? 9 : 0);
-    EXPECT_EQ(header.format.wFormatTag, 1);
-    EXPECT_EQ(header.format.nSamplesPerSec, 48000u);
-    EXPECT_EQ(header.format.nAvgBytesPerSec, 96000u);
-    EXPECT_EQ(header.format.wBitsPerSample, 16);
-    EXPECT_EQ(header.format.cbSize, 0);
+    EXPECT_EQ(header.m_format.wFormatTag, 1);
+    EXPECT_EQ(header.m_format.nSamplesPerSec, 48000u);
+    EXPECT_EQ(header.m_format.nAvgBytesPerSec, 96000u);
+    EXPECT_EQ(header.m_format.wBitsPerSample, 16);
+    EXPECT_EQ(header.m_format.cbSize, 0);
   }
 }
 
@@ -204,7 +204,7 @@ TEST(WaveHeader, OldestFormStartsWithTheFrameCount) {
   const CKTWAVE_Header header = ReadHeader(OldestWaveHeaderBytes(1234, -7, format));
   EXPECT_EQ(header.samplecount, 1234u);
   EXPECT_EQ(header.m_nAbsoluteStart, -7);
-  EXPECT_EQ(header.format.wBitsPerSample, 8);
+  EXPECT_EQ(header.m_format.wBitsPerSample, 8);
   EXPECT_EQ(header.scale, 1.0f);
   EXPECT_EQ(header.m_nHeaderSize, 28);
 }
