@@ -175,10 +175,7 @@ void CMainFrame::ConvertOneDocument(const std::u16string& source, const std::u16
     bool opened = false;
     if (!Guarded([&] { opened = doc.OnOpenDocument(source); })) {
       // The source stays locked until the document lets it go.
-      Guarded([&] {
-        doc.DeleteContents();
-        doc.OnNewDocument();
-      });
+      Guarded([&] { ResetDocument(doc); });
     } else if (!opened) {
       m_app.ReportFailure(doc.GetOpenFailure());
     }
@@ -228,30 +225,8 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
   Guarded([&] {
     const int steps = CountConvertSteps(doc);
     ReportProgress(kProgressStart, steps > 0 ? static_cast<uint64_t>(steps) : 0);
-    // The new document is written beside the destination, only while no other conversion holds
-    // it; a refused destination gets no SQL error log beside it either.
-    const platform::ClaimResult claimed = claim.Claim(destination);
-    // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
-    if (claimed == platform::ClaimResult::Failed) ShowOpenError(destination, platform::ErrorText(claim.Error()), false);
-    if (claimed != platform::ClaimResult::Claimed) {
-      m_app.ReportFailure(ClaimRefusal(claimed, claim.Error()));
-      return;
-    }
-    db.SetJournalling(false);
-    db.SetLogPath(destination + u".log");
-    db.SetDisplayName(destination);
-    // The disk, memory or file system failing ends the conversion instead of leaving rows out.
-    db.SetEnvironmentFailureWhat(u"the new document");
-    const int64_t openTime = platform::CurrentTime();
-    if (const int opened = db.OpenOrCreate(claim.WorkPath()); opened != kDbOk) {
-      // The log is named only when there is one to see.
-      const bool logged = db.Pool().LogWritten();
-      ShowOpenError(destination, OpenFailureReason(opened), logged);
-      m_app.ReportFailure(logged
-                              ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
-                              : u"the new database could not be opened or created");
-      return;
-    }
+    const std::optional<int64_t> openTime = OpenNewDatabase(db, claim, destination);
+    if (!openTime) return;
     KeywordList keywords;
     try {
       WriteDocument(db, keywords);
@@ -260,36 +235,77 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     }
     const int64_t closeTime = platform::CurrentTime();
     // Every row is in: the file is closed, synced and only then takes the destination's place.
-    db.DeleteSampleTables();
-    db.Pool().Close();
-    db.ClearPath();
+    CloseNewDatabase(db);
     // Named before the new document takes the destination's place: a run that ends there has them.
-    for (const CKTDoc::Dropped& dropped : doc.GetDropped()) NoteNotConverted(dropped.what, dropped.reason, 1);
-    for (const CQXDBDatabase::Refusal& refusal : db.Refusals())
-      NoteNotConverted(refusal.what, refusal.reason, refusal.count);
-    if (const int error = claim.Commit(); error != 0 && !claim.Committed()) {
-      throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
-    } else if (error != 0) {
-      // The new document stands at the destination: it is catalogued as it is.
-      m_app.ReportFailure(u"the new document was written but its folder could not be synced: " +
-                          platform::ErrorText(error));
-    }
-    Catalogue(destination, keywords, openTime, closeTime);
+    NoteLeftOut(db);
+    PutInDestinationsPlace(claim);
+    Catalogue(destination, keywords, *openTime, closeTime);
   });
 
   // Whatever happened above, the database is closed, the document made ready for the next
   // conversion and the progress ended.
   Guarded([&] {
-    db.DeleteSampleTables();
-    db.Pool().Close();
-    db.ClearPath();
+    CloseNewDatabase(db);
     claim.Release();
   });
-  Guarded([&] {
-    doc.DeleteContents();
-    doc.OnNewDocument();
-  });
+  Guarded([&] { ResetDocument(doc); });
   ReportProgress(kProgressEnd, 0);
+}
+
+std::optional<int64_t> CMainFrame::OpenNewDatabase(CQXDBDocument& db, platform::FileClaim& claim,
+                                                   const std::u16string& destination) {
+  // The new document is written beside the destination, only while no other conversion holds
+  // it; a refused destination gets no SQL error log beside it either.
+  const platform::ClaimResult claimed = claim.Claim(destination);
+  // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
+  if (claimed == platform::ClaimResult::Failed) ShowOpenError(destination, platform::ErrorText(claim.Error()), false);
+  if (claimed != platform::ClaimResult::Claimed) {
+    m_app.ReportFailure(ClaimRefusal(claimed, claim.Error()));
+    return std::nullopt;
+  }
+  db.SetJournalling(false);
+  db.SetLogPath(destination + u".log");
+  db.SetDisplayName(destination);
+  // The disk, memory or file system failing ends the conversion instead of leaving rows out.
+  db.SetEnvironmentFailureWhat(u"the new document");
+  const int64_t openTime = platform::CurrentTime();
+  if (const int opened = db.OpenOrCreate(claim.WorkPath()); opened != kDbOk) {
+    // The log is named only when there is one to see.
+    const bool logged = db.Pool().LogWritten();
+    ShowOpenError(destination, OpenFailureReason(opened), logged);
+    m_app.ReportFailure(logged ? Formatted(u"the new database could not be opened or created; see %s.log", destination)
+                               : u"the new database could not be opened or created");
+    return std::nullopt;
+  }
+  return openTime;
+}
+
+void CMainFrame::CloseNewDatabase(CQXDBDocument& db) {
+  db.DeleteSampleTables();
+  db.Pool().Close();
+  db.ClearPath();
+}
+
+void CMainFrame::NoteLeftOut(const CQXDBDocument& db) {
+  for (const CKTDoc::Dropped& dropped : m_app.m_pCurrentDoc->GetDropped())
+    NoteNotConverted(dropped.what, dropped.reason, 1);
+  for (const CQXDBDatabase::Refusal& refusal : db.Refusals())
+    NoteNotConverted(refusal.what, refusal.reason, refusal.count);
+}
+
+void CMainFrame::PutInDestinationsPlace(platform::FileClaim& claim) {
+  if (const int error = claim.Commit(); error != 0 && !claim.Committed()) {
+    throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
+  } else if (error != 0) {
+    // The new document stands at the destination: it is catalogued as it is.
+    m_app.ReportFailure(u"the new document was written but its folder could not be synced: " +
+                        platform::ErrorText(error));
+  }
+}
+
+void CMainFrame::ResetDocument(CKTDoc& doc) {
+  doc.DeleteContents();
+  doc.OnNewDocument();
 }
 
 void CMainFrame::NoteNotConverted(const std::u16string& what, const std::u16string& reason, int64_t count) {

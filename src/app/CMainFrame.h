@@ -5,13 +5,19 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "archive/KeywordList.h"
 #include "system/Window.h"
 
 class CConvertQxwToQZ3App;
+class CKTDoc;
 class CQXDBDocument;
+
+namespace platform {
+class FileClaim;
+}
 
 class CMainFrame {
  public:
@@ -45,6 +51,18 @@ class CMainFrame {
   bool Guarded(const std::function<void()>& step);
   // After the source opened: the new database, the catalogue and the reset of the document.
   void ConvertOpenDocument(const std::u16string& destination);
+  // Claims the destination and opens the new database in its work file: the time it was opened.
+  // Nothing when either failed (reported).
+  std::optional<int64_t> OpenNewDatabase(CQXDBDocument& db, platform::FileClaim& claim,
+                                         const std::u16string& destination);
+  // Closes the new database: the sample-table definitions forgotten, the file closed, the path cleared.
+  void CloseNewDatabase(CQXDBDocument& db);
+  // The conversion-log lines for what the old document and the new database left out.
+  void NoteLeftOut(const CQXDBDocument& db);
+  // Puts the new document in the destination's place; fails the conversion when it is not there.
+  void PutInDestinationsPlace(platform::FileClaim& claim);
+  // Empties the document for the next conversion; the source is let go.
+  void ResetDocument(CKTDoc& doc);
   // Everything written into a database that opened; the keywords for the catalogue.
   void WriteDocument(CQXDBDocument& db, KeywordList& keywords);
   // The catalogue's entries of a new document now at the destination. A catalogue that cannot

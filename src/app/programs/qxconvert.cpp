@@ -22,9 +22,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "system/KnownFolders.h"
@@ -60,6 +62,29 @@ constexpr const char* kUsage =
     "  --          end of the options: the arguments after it are documents, even when they begin\n"
     "              with -\n";
 
+// Closes the descriptor it holds when it goes.
+class UniqueFd {
+ public:
+  explicit UniqueFd(int fd = -1) : m_fd(fd) {}
+  ~UniqueFd() { Reset(); }
+  UniqueFd(UniqueFd&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) Reset(std::exchange(other.m_fd, -1));
+    return *this;
+  }
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+
+  int Get() const { return m_fd; }
+  void Reset(int fd = -1) {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = fd;
+  }
+
+ private:
+  int m_fd;
+};
+
 int Usage(const std::string& complaint) {
   std::fprintf(stderr, "qxconvert: %s\n%s", complaint.c_str(), kUsage);
   return kUsageError;
@@ -86,7 +111,8 @@ std::string DestinationRefusal(const std::string& path) {
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
   // It may have been replaced since: the open does not block, and what it opened is checked.
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const UniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int fd = file.Get();
   if (fd < 0) return std::strerror(errno);
   char head[sizeof kHeader];
   size_t got = 0;
@@ -99,7 +125,6 @@ std::string DestinationRefusal(const std::string& path) {
     if (n <= 0) break;
     got += static_cast<size_t>(n);
   }
-  close(fd);
   if (!regular) return {};
   if (error != 0) return std::strerror(error);
   if (got == 0 || (got == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0)) return {};
@@ -289,7 +314,8 @@ FileMark MarkOf(const std::string& path) {
 // now), never through a symbolic link; at most the last kMostShown of them.
 std::string AddedSince(const std::string& path, const FileMark& mark) {
   constexpr off_t kMostShown = 64 * 1024;
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  const UniqueFd file(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  const int fd = file.Get();
   if (fd < 0) return {};
   std::string bytes;
   struct stat status {};
@@ -306,7 +332,6 @@ std::string AddedSince(const std::string& path, const FileMark& mark) {
     }
     bytes.resize(got);
   }
-  close(fd);
   return bytes;
 }
 
@@ -373,12 +398,15 @@ void ExplainFailure(int exitCode, const std::string& logPath, const FileMark& lo
   ShowLogLines("the SQL error log " + sqlLogPath + ":", AddedSince(sqlLogPath, sqlLogMark));
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// What the command line asks for.
+struct Options {
   std::vector<std::string> paths;
   bool secured = false;
   bool interactive = false;
+};
+
+// The options and the documents named; the exit code when the run ends here (help, a usage error).
+std::optional<int> ParseOptions(int argc, char** argv, Options& parsed) {
   bool options = true;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
@@ -389,23 +417,39 @@ int main(int argc, char** argv) {
     if (options && argument == "--")
       options = false;
     else if (options && argument == "--secured")
-      secured = true;
+      parsed.secured = true;
     else if (options && argument == "--window")
-      interactive = true;
+      parsed.interactive = true;
     else if (options && argument.size() > 1 && argument[0] == '-')
       return Usage("unknown option " + argument);
     else if (argument.empty())
       return Usage("an empty argument names no document");
     else
-      paths.push_back(argument);
+      parsed.paths.push_back(argument);
   }
-  if (interactive && !paths.empty()) return Usage("--window converts no document given on the command line");
-  if (!interactive && paths.empty()) return Usage("no document given");
-  if (paths.size() > 2) return Usage("more than a source and a destination given");
+  if (parsed.interactive && !parsed.paths.empty())
+    return Usage("--window converts no document given on the command line");
+  if (!parsed.interactive && parsed.paths.empty()) return Usage("no document given");
+  if (parsed.paths.size() > 2) return Usage("more than a source and a destination given");
+  return std::nullopt;
+}
 
-  const std::string source = interactive ? "" : CleanPath(paths[0]);
-  const std::string destination =
-      interactive ? "" : CleanPath(paths.size() == 2 ? paths[1] : DefaultDestination(source));
+// The source and the destination as the converter is given them; both empty with --window.
+struct Documents {
+  std::string source;
+  std::string destination;
+};
+
+// The exit code when the documents cannot be passed to the converter or the destination must be
+// left as it is.
+std::optional<int> CheckDocuments(const Options& options, Documents& documents) {
+  const bool interactive = options.interactive;
+  const std::vector<std::string>& paths = options.paths;
+  documents.source = interactive ? "" : CleanPath(paths[0]);
+  documents.destination =
+      interactive ? "" : CleanPath(paths.size() == 2 ? paths[1] : DefaultDestination(documents.source));
+  const std::string& source = documents.source;
+  const std::string& destination = documents.destination;
   // The converter reads a path option up to the next double quote.
   if (source.find('"') != std::string::npos || destination.find('"') != std::string::npos) {
     std::fputs("qxconvert: paths holding a double quote cannot be passed to the converter\n", stderr);
@@ -422,17 +466,33 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qxconvert: %s: %s; it is left as it is\n", destination.c_str(), refusal.c_str());
     return kUsageError;
   }
+  return std::nullopt;
+}
 
+// The logs a failed run shows from, with where each ended before the run.
+struct Logs {
+  std::string logPath;
+  std::string sqlLogPath;
+  FileMark logMark;
+  FileMark sqlLogMark;
+};
+
+// The data folder made, the code page set and the logs marked, before the converter starts.
+Logs PrepareDataFolderAndLogs(const Options& options, const Documents& documents) {
   PrepareDataFolder();
   // The logs are 8-bit text in the user's code page.
   platform::ApplyRegionalCodePage();
-  const std::string logPath = platform::NativePath(platform::DataFolder() + u"ConvertQxwToQZ3.log");
-  const std::string sqlLogPath = interactive ? "" : destination + ".log";
-  const FileMark logMark = MarkOf(logPath);
-  const FileMark sqlLogMark = MarkOf(sqlLogPath);
+  Logs logs;
+  logs.logPath = platform::NativePath(platform::DataFolder() + u"ConvertQxwToQZ3.log");
+  logs.sqlLogPath = options.interactive ? "" : documents.destination + ".log";
+  logs.logMark = MarkOf(logs.logPath);
+  logs.sqlLogMark = MarkOf(logs.sqlLogPath);
+  return logs;
+}
 
-  // Stop on a signal only once the converter has ended, so that the window is removed. A signal
-  // we were told to ignore (nohup) stays ignored, here and in the converter.
+// Stop on a signal only once the converter has ended, so that the window is removed. A signal
+// we were told to ignore (nohup) stays ignored, here and in the converter.
+void DeferEndSignals() {
   struct sigaction action {};
   action.sa_handler = RememberSignal;
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -443,99 +503,150 @@ int main(int argc, char** argv) {
   // A reader of our output that went away must not end us before the converter (its standard
   // error is our pipe, and it inherits this): a write then just fails.
   std::signal(SIGPIPE, SIG_IGN);
+}
+
+// The window the converter posts its progress to.
+struct ProgressWindow {
+  platform::MessageWindow window;
+  const uint32_t progressMessage = platform::RegisterWindowMessage(platform::kProgressMessageName);
+
+  // Shows the progress messages that arrived; false when nothing did.
+  bool ShowReceived(ProgressView& view) {
+    std::vector<platform::PostedMessage> messages;
+    window.Receive(messages, 0);
+    for (const auto& message : messages)
+      if (message.message == progressMessage) view.Show(message);
+    return !messages.empty();
+  }
+};
+
+// A converter that started: its process, the read end of its standard error and when it started.
+struct RunningConverter {
+  pid_t child = 0;
+  UniqueFd errors;
+  std::chrono::steady_clock::time_point started;
+};
+
+// Starts the converter for the documents with the window's handle. Nothing when it could not be
+// started (said on standard error); throws std::system_error when the pipe cannot be made.
+std::optional<RunningConverter> StartConverter(const Options& options, const Documents& documents,
+                                               const platform::MessageWindow& window) {
+  char handle[16];
+  std::snprintf(handle, sizeof handle, "%08X", window.Handle());
+  const std::string converter = ConverterPath();
+  std::vector<std::string> arguments = {converter, std::string("-HWND=") + handle,
+                                        options.secured ? "-SEC=1" : "-SEC=0"};
+  if (!options.interactive)
+    arguments.insert(arguments.begin() + 1,
+                     {"-SRC=\"" + documents.source + "\"", "-DST=\"" + documents.destination + "\""});
+  std::vector<char*> argvOut;
+  for (auto& argument : arguments) argvOut.push_back(argument.data());
+  argvOut.push_back(nullptr);
+
+  // The converter's standard error comes through a pipe, so that its messages can be placed
+  // on lines of their own when a bar is drawn.
+  int errPipe[2];
+  if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  RunningConverter running;
+  running.errors.Reset(errPipe[0]);
+  UniqueFd writeEnd(errPipe[1]);
+  fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  running.started = std::chrono::steady_clock::now();
+  const int spawnError = posix_spawn(&running.child, converter.c_str(), &actions, nullptr, argvOut.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  // Only the converter writes into the pipe.
+  writeEnd.Reset();
+  if (spawnError != 0) {
+    running.errors.Reset();
+    std::fprintf(stderr, "qxconvert: cannot start %s: %s\n", converter.c_str(), std::strerror(spawnError));
+    return std::nullopt;
+  }
+  return running;
+}
+
+// Passes on what the converter wrote to its standard error since; false when it wrote nothing.
+bool RelayErrors(int errors, ProgressWindow& progress, ProgressView& view) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(errors, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    text.append(buffer, static_cast<size_t>(n));
+  }
+  if (text.empty()) return false;
+  // What the converter posted before it wrote this is in the window by now: shown first.
+  progress.ShowReceived(view);
+  view.Relay(text.data(), text.size());
+  return true;
+}
+
+// Shows the converter's progress and messages until it has ended, and passes a signal on to it.
+// Its wait status; nothing when it cannot be waited for (said on standard error). The pipe is
+// closed once everything in it is out.
+std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& progress, ProgressView& view) {
+  const int errors = converter.errors.Get();
+  int status = 0;
+  bool forwarded = false;
+  for (;;) {
+    pollfd fds[2] = {{progress.window.Descriptor(), POLLIN, 0}, {errors, POLLIN, 0}};
+    poll(fds, 2, 100);
+    // Messages first: the converter posts its progress before it writes what follows it.
+    progress.ShowReceived(view);
+    RelayErrors(errors, progress, view);
+    if (g_signal != 0 && !forwarded) {
+      kill(converter.child, g_signal);
+      forwarded = true;
+    }
+    const pid_t done = waitpid(converter.child, &status, WNOHANG);
+    if (done == converter.child) break;
+    if (done < 0 && errno != EINTR) {
+      std::perror("qxconvert: waitpid");
+      return std::nullopt;
+    }
+  }
+  while (progress.ShowReceived(view) || RelayErrors(errors, progress, view)) {
+  }
+  return status;
+}
+
+// What the run came to: where the new document is and what it left out, or why it failed.
+void ReportEnd(int exitCode, double seconds, const Documents& documents, const Logs& logs) {
+  if (exitCode == 0) {
+    std::printf("qxconvert: new document %s (converted in %.3f s)\n", documents.destination.c_str(), seconds);
+    std::fflush(stdout);
+    ShowNotConverted(AddedSince(logs.logPath, logs.logMark));
+  } else {
+    ExplainFailure(exitCode, logs.logPath, logs.logMark, logs.sqlLogPath, logs.sqlLogMark);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (const std::optional<int> ended = ParseOptions(argc, argv, options)) return *ended;
+  Documents documents;
+  if (const std::optional<int> ended = CheckDocuments(options, documents)) return *ended;
+  const Logs logs = PrepareDataFolderAndLogs(options, documents);
+  DeferEndSignals();
 
   try {
-    platform::MessageWindow window;
-    const uint32_t progressMessage = platform::RegisterWindowMessage(platform::kProgressMessageName);
-
-    char handle[16];
-    std::snprintf(handle, sizeof handle, "%08X", window.Handle());
-    const std::string converter = ConverterPath();
-    std::vector<std::string> arguments = {converter, std::string("-HWND=") + handle, secured ? "-SEC=1" : "-SEC=0"};
-    if (!interactive)
-      arguments.insert(arguments.begin() + 1, {"-SRC=\"" + source + "\"", "-DST=\"" + destination + "\""});
-    std::vector<char*> argvOut;
-    for (auto& argument : arguments) argvOut.push_back(argument.data());
-    argvOut.push_back(nullptr);
-
-    // The converter's standard error comes through a pipe, so that its messages can be placed
-    // on lines of their own when a bar is drawn.
-    int errPipe[2];
-    if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
-    fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
-    const auto started = std::chrono::steady_clock::now();
-    pid_t child = 0;
-    const int spawnError = posix_spawn(&child, converter.c_str(), &actions, nullptr, argvOut.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(errPipe[1]);
-    if (spawnError != 0) {
-      close(errPipe[0]);
-      std::fprintf(stderr, "qxconvert: cannot start %s: %s\n", converter.c_str(), std::strerror(spawnError));
-      return kStartError;
-    }
-
-    ProgressView view(isatty(STDOUT_FILENO) != 0, !interactive);
-    const auto showReceived = [&] {
-      std::vector<platform::PostedMessage> messages;
-      window.Receive(messages, 0);
-      for (const auto& message : messages)
-        if (message.message == progressMessage) view.Show(message);
-      return !messages.empty();
-    };
-    const auto relayErrors = [&] {
-      std::string text;
-      char buffer[4096];
-      for (;;) {
-        const ssize_t n = read(errPipe[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        text.append(buffer, static_cast<size_t>(n));
-      }
-      if (text.empty()) return false;
-      // What the converter posted before it wrote this is in the window by now: shown first.
-      showReceived();
-      view.Relay(text.data(), text.size());
-      return true;
-    };
-
-    int status = 0;
-    bool forwarded = false;
-    for (;;) {
-      pollfd fds[2] = {{window.Descriptor(), POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-      poll(fds, 2, 100);
-      // Messages first: the converter posts its progress before it writes what follows it.
-      showReceived();
-      relayErrors();
-      if (g_signal != 0 && !forwarded) {
-        kill(child, g_signal);
-        forwarded = true;
-      }
-      const pid_t done = waitpid(child, &status, WNOHANG);
-      if (done == child) break;
-      if (done < 0 && errno != EINTR) {
-        std::perror("qxconvert: waitpid");
-        close(errPipe[0]);
-        return kStartError;
-      }
-    }
-    while (showReceived() || relayErrors()) {
-    }
-    close(errPipe[0]);
+    ProgressWindow progress;
+    std::optional<RunningConverter> converter = StartConverter(options, documents, progress.window);
+    if (!converter) return kStartError;
+    const auto started = converter->started;
+    ProgressView view(isatty(STDOUT_FILENO) != 0, !options.interactive);
+    const std::optional<int> status = RelayProgress(std::move(*converter), progress, view);
+    if (!status) return kStartError;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
-    const int exitCode = ExitCodeOf(status);
+    const int exitCode = ExitCodeOf(*status);
     view.Finish(exitCode == 0);
-    if (interactive) return exitCode;
-    if (exitCode == 0) {
-      std::printf("qxconvert: new document %s (converted in %.3f s)\n", destination.c_str(), took.count());
-      std::fflush(stdout);
-      ShowNotConverted(AddedSince(logPath, logMark));
-    } else {
-      ExplainFailure(exitCode, logPath, logMark, sqlLogPath, sqlLogMark);
-    }
+    if (!options.interactive) ReportEnd(exitCode, took.count(), documents, logs);
     return exitCode;
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "qxconvert: %s\n", error.what());
