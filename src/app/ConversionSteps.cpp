@@ -140,16 +140,12 @@ void ConvertImages(CKTDoc& doc, CQXDBDocument& db) {
   DrawObjIdArray oldIds, newIds;
   const platform::Storage* root = doc.GetRootStorage();
   for (CStreamObj* picture : doc.m_Pictures.m_list) {
-    uint64_t missing = 0;
-    const std::optional<std::vector<uint8_t>> bytes = root ? picture->ReadPictureData(*root, &missing) : std::nullopt;
+    std::u16string shortfall;
+    const std::optional<std::vector<uint8_t>> bytes = root ? picture->ReadPictureData(*root, &shortfall) : std::nullopt;
     if (bytes) {
       picture->m_strName = picture->RowName();
       db.WriteImage(picture->m_nNewID, picture->m_nSubType * 100 + picture->m_nType, 0, picture->m_strName, *bytes);
-      if (missing > 0) {
-        db.NoteRefusal(u"the last " + DecimalText(missing) + u" of the " + DecimalText(picture->m_dwSize) +
-                           u" bytes of picture " + DecimalText(picture->m_dwID),
-                       u"its stream ends before them");
-      }
+      if (!shortfall.empty()) db.NoteRefusal(u"picture " + DecimalText(picture->m_dwID), shortfall);
     } else {
       db.NoteRefusal(u"picture " + DecimalText(picture->m_dwID), u"its stream is missing or damaged");
     }

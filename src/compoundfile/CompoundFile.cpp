@@ -23,6 +23,8 @@ uint64_t Stream::Stat() {
   return m_data->size;
 }
 
+uint64_t Stream::DeclaredSize() const { return m_data->declaredSize; }
+
 size_t Stream::Read(void* buffer, size_t count) {
   const size_t got = m_file->Read(*m_data, m_position, static_cast<uint8_t*>(buffer), count);
   m_position += got;

@@ -59,6 +59,8 @@ class Stream {
   const std::u16string& Name() const;
   // Length in bytes: the declared size, cut to the bytes the file holds.
   uint64_t Stat();
+  // The length the stream's directory entry declares, whether or not the file holds it.
+  uint64_t DeclaredSize() const;
   // Reads up to count bytes at the cursor and advances it; fewer only at the end of the stream.
   size_t Read(void* buffer, size_t count);
   // Moves the cursor and returns its new absolute position. Past the end is allowed (reads then

@@ -6,6 +6,7 @@
 #include "archive/XMLValueText.h"
 #include "classlib/CArchive.h"
 #include "document/CKTDoc.h"
+#include "document/DeclaredSizeRead.h"
 #include "document/XMLRecordArrays.h"
 #include "system/LittleEndian.h"
 
@@ -17,8 +18,6 @@ constexpr size_t kFileHeaderSize = 14;
 constexpr uint32_t kInfoHeaderSize = 40;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kBitFields = 3;
-// Largest block read from a picture stream at once.
-constexpr size_t kReadChunk = size_t{1} << 20;
 
 // Bytes of the colour table that follows a bitmap's header.
 uint32_t ColourTableSize(const std::vector<uint8_t>& packed, uint32_t headerSize) {
@@ -77,7 +76,10 @@ std::u16string CStreamObj::StorageName(int32_t type) {
   }
 }
 
-std::u16string CStreamObj::StreamName() const { return StorageName(m_nType) + u' ' + DecimalText(m_dwID); }
+std::u16string CStreamObj::StreamName() const {
+  if (!m_strStreamName.empty()) return m_strStreamName;
+  return StorageName(m_nType) + u' ' + DecimalText(m_dwID);
+}
 
 std::u16string_view CStreamObj::Extension(int32_t type) {
   switch (type) {
@@ -113,22 +115,17 @@ void CStreamObj::ClosePictureStream() {
   m_pSubStorage.reset();
 }
 
-std::optional<std::vector<uint8_t>> CStreamObj::ReadPictureData(const platform::Storage& storage, uint64_t* missing) {
-  if (missing != nullptr) *missing = 0;
+std::optional<std::vector<uint8_t>> CStreamObj::ReadPictureData(const platform::Storage& storage,
+                                                                std::u16string* shortfall) {
+  if (shortfall != nullptr) shortfall->clear();
   if (!OpenPictureStream(storage)) return std::nullopt;
   std::vector<uint8_t> bytes;
   try {
+    DeclaredSizeRead read(*m_pStream, m_dwSize, 1, u"bytes");
     // The stored size is trusted only as far as the stream really reaches.
-    const uint64_t wanted = std::min<uint64_t>(m_dwSize, m_pStream->Stat());
-    bytes.resize(static_cast<size_t>(wanted));
-    size_t done = 0;
-    while (done < bytes.size()) {
-      const size_t got = m_pStream->Read(bytes.data() + done, std::min(kReadChunk, bytes.size() - done));
-      if (got == 0) break;
-      done += got;
-    }
-    bytes.resize(done);
-    if (missing != nullptr) *missing = m_dwSize - done;
+    bytes.resize(static_cast<size_t>(std::min<uint64_t>(m_dwSize, m_pStream->Stat())));
+    bytes.resize(static_cast<size_t>(read.Read(bytes.data(), bytes.size())));
+    if (shortfall != nullptr) *shortfall = read.Shortfall(bytes.size()).value_or(u"");
   } catch (const platform::CompoundFileError&) {
     ClosePictureStream();
     return std::nullopt;

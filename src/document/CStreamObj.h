@@ -32,6 +32,7 @@ class CStreamObj : public CObject {
 
   // The sub-storage of a picture type ("Metafile", "Bitmap", "TIFF", "JPEG"); empty for others.
   static std::u16string StorageName(int32_t type);
+  // The stream the record was made from when it has one (a measurement's picture), else
   // "<sub-storage> <id>".
   std::u16string StreamName() const;
   // The file extension of a picture type: "emf", "bmp", "tif", "jpg"; empty for others.
@@ -46,8 +47,10 @@ class CStreamObj : public CObject {
   bool OpenPictureStream(const platform::Storage& storage);
   // The picture's bytes in file form, or nothing when its stream cannot be opened. A bitmap gains
   // the 14-byte bitmap file header in front of its packed bitmap. A stream shorter than the stored
-  // size gives the bytes it holds; *missing, when given, is how many of the stored size it lacks.
-  std::optional<std::vector<uint8_t>> ReadPictureData(const platform::Storage& storage, uint64_t* missing = nullptr);
+  // size gives the bytes it holds, and *shortfall, when given, the reason that names the rest
+  // (else it is left empty).
+  std::optional<std::vector<uint8_t>> ReadPictureData(const platform::Storage& storage,
+                                                      std::u16string* shortfall = nullptr);
   // The 14-byte bitmap file header for a packed bitmap, or nothing when the bitmap is shorter than
   // its own header.
   static std::optional<std::vector<uint8_t>> BitmapFileHeader(const std::vector<uint8_t>& packed);
@@ -60,6 +63,8 @@ class CStreamObj : public CObject {
   std::u16string m_strName;
   // The picture's row in the new document; -1 until written.
   int32_t m_nNewID = -1;
+  // The name of the stream the record was made from; empty for a stored record.
+  std::u16string m_strStreamName;
 
  private:
   void ClosePictureStream();

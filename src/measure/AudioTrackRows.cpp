@@ -11,6 +11,7 @@
 
 #include "compoundfile/CompoundFile.h"
 #include "database/SqlException.h"
+#include "document/DeclaredSizeRead.h"
 #include "system/LittleEndian.h"
 
 namespace {
@@ -165,17 +166,22 @@ std::optional<AudioTrackRows::SampleReader> AudioTrackRows::ConvertedSamples(con
 }
 
 AudioTrackRows::AudioTrackRows(std::unique_ptr<platform::Stream> stream, const WAVEFORMATEX& stored, uint64_t frames)
-    : m_stream(std::move(stream)),
-      m_reader(ConvertedSamples(stored)),
-      m_align(stored.nBlockAlign),
-      m_askedFrames(frames) {
+    : m_stream(std::move(stream)), m_reader(ConvertedSamples(stored)), m_align(stored.nBlockAlign) {
   static_assert(std::endian::native == std::endian::little, "floats are stored little-endian");
   m_dataStart = m_stream->Seek(0, platform::SeekOrigin::Current);
   // The stream's length checks its whole chain: a copied track's damage shows here.
   const uint64_t length = m_stream->Stat();
   const uint64_t held = length > m_dataStart ? length - m_dataStart : 0;
+  DeclaredSizeRead read(*m_stream, frames, m_align, u"frames");
   if (!m_reader) {
+    // Bytes past the frames asked for are copied too; of a stream that ends before them, only
+    // whole frames.
     m_copyBytes = held;
+    if (read.Take() < frames && m_align > 0) {
+      m_frames = read.Done();
+      m_copyBytes = m_frames * m_align;
+      m_shortfall = read.Shortfall(m_frames).value_or(u"");
+    }
     m_rows.push_back(std::make_unique<RowSource>(*this, 0));
     return;
   }
@@ -190,14 +196,14 @@ AudioTrackRows::AudioTrackRows(std::unique_ptr<platform::Stream> stream, const W
   // Read through once for the frames there are and each channel's peak.
   while (m_frames < frames) {
     const auto n = static_cast<size_t>(std::min<uint64_t>(chunk, frames - m_frames));
-    // Only whole frames count; a frame the stream ends inside is left out.
-    const size_t got = m_stream->Read(m_bytes.data(), n * m_align) / m_align;
+    const auto got = static_cast<size_t>(read.Read(m_bytes.data(), n));
     for (size_t channel = 0; channel < channels; ++channel) {
       m_peaks[channel] = m_reader->Peak(m_bytes.data() + channel * m_reader->width, m_align, got, m_peaks[channel]);
     }
     m_frames += got;
     if (got < n) break;
   }
+  m_shortfall = read.Shortfall(m_frames).value_or(u"");
   for (size_t channel = 0; channel < channels; ++channel) m_rows.push_back(std::make_unique<RowSource>(*this, channel));
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "database/BlobSource.h"
@@ -23,10 +24,11 @@ class Stream;
 
 class AudioTrackRows {
  public:
-  // The track from the stream's cursor on (just after its header): a track of the stored format
-  // that is converted gives at most `frames` frames (fewer when the stream ends first; a frame
-  // the stream ends inside is left out); any other track all the bytes up to the stream's end.
-  // Raises CompoundFileError when the stream is damaged.
+  // The track from the stream's cursor on (just after its header), whose header asks for `frames`
+  // frames: a track of the stored format that is converted gives at most that many; any other
+  // track all the bytes up to the stream's end. Only whole frames are taken from a stream that
+  // ends before the frames asked for (and Shortfall names the rest). Raises CompoundFileError when
+  // the stream is damaged.
   AudioTrackRows(std::unique_ptr<platform::Stream> stream, const WAVEFORMATEX& stored, uint64_t frames);
   ~AudioTrackRows();
   AudioTrackRows(const AudioTrackRows&) = delete;
@@ -36,11 +38,12 @@ class AudioTrackRows {
   // 1, or 2 for a converted track of two channels.
   size_t Count() const { return m_rows.size(); }
   BlobSource& Row(size_t i);
-  // Of a converted track: the frames its rows hold, the frames its header asks for, and the
-  // largest absolute sample of a channel.
+  // The frames the rows hold (of a copied track only when its stream ends before the frames its
+  // header asks for; else 0), and of a converted track the largest absolute sample of a channel.
   uint64_t Frames() const { return m_frames; }
-  uint64_t AskedFrames() const { return m_askedFrames; }
   float Peak(size_t channel) const { return m_peaks[channel]; }
+  // The reason that names the frames the stream ends before; empty when it holds them all.
+  const std::u16string& Shortfall() const { return m_shortfall; }
 
  private:
   class RowSource;
@@ -76,7 +79,7 @@ class AudioTrackRows {
   std::optional<SampleReader> m_reader;
   size_t m_align = 0;
   uint64_t m_frames = 0;
-  uint64_t m_askedFrames = 0;
+  std::u16string m_shortfall;
   uint64_t m_copyBytes = 0;
   float m_peaks[2] = {0.0f, 0.0f};
   std::vector<std::unique_ptr<RowSource>> m_rows;

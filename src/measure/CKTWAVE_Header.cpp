@@ -54,6 +54,9 @@ class HeaderReader {
 };
 
 constexpr uint16_t kFormatFloat = 3;
+// The bytes a header takes: the oldest form, and the forms of versions 0 to 4.
+constexpr size_t kOldestHeaderSize = 28;
+constexpr size_t kVersionHeaderSizes[CKTWAVE_Header::kLastVersion + 1] = {42, 42, 54, 54, 70};
 
 // The channel number the analyzer gives a track's first channel; 0 to keep the stored one.
 int32_t TrackChannelNumber(const CMisure& measurement) {
@@ -88,11 +91,17 @@ int32_t TrackChannelNumber(const CMisure& measurement) {
 
 }  // namespace
 
-void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
+WaveHeaderRead ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
   HeaderReader in(file);
+  WaveHeaderRead result;
+  // Until the form is known, the smallest: the oldest form, or version 0 once that is known.
+  result.size = kOldestHeaderSize;
   int32_t w = 0;
   in.Read(w);
-  if (w != 0) {
+  if (in.Count() < sizeof w) {
+    // Not even the first field: nothing tells the form.
+  } else if (w != 0) {
+    result.sizeKnown = true;
     // The oldest form: the frame count comes first.
     header.samplecount = static_cast<uint32_t>(w);
     int32_t start = static_cast<int32_t>(header.m_nAbsoluteStart);
@@ -106,9 +115,14 @@ void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
     header.chnumber = 0;
     header.m_fSecondScale = 1.0f;
   } else {
+    result.size = kVersionHeaderSizes[0];
     uint32_t version = 0;
     in.Read(version);
-    if (version > CKTWAVE_Header::kLastVersion) throw CArchiveException(CArchiveException::badIndex);
+    if (in.Count() == sizeof w + sizeof version) {
+      if (version > CKTWAVE_Header::kLastVersion) throw CArchiveException(CArchiveException::badIndex);
+      result.size = kVersionHeaderSizes[version];
+      result.sizeKnown = true;
+    }
     in.Read(header.samplecount);
     in.Read(header.m_nAbsoluteStart);
     switch (version) {
@@ -137,6 +151,13 @@ void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
   }
   header.m_format.cbSize = 0;
   header.m_nHeaderSize = static_cast<int32_t>(in.Count());
+  result.read = in.Count();
+  return result;
+}
+
+std::u16string WaveHeaderRead::CutReason(std::u16string_view where) const {
+  return u"its wave header" + std::u16string(where) + u" is cut: " + DecimalText(read) + u" of " +
+         (sizeKnown ? u"" : u"at least ") + DecimalText(size) + u" bytes";
 }
 
 void CKTWAVE_Header::SerializeXML(CKTAXMLArchive& ar) {
@@ -162,7 +183,11 @@ std::unique_ptr<platform::Storage> CWaveArray::OpenAudioStorage(const CMisure& m
 }
 
 std::unique_ptr<AudioTrackRows> CWaveArray::ExtractAudioTrack(const CMisure& measurement, size_t k,
-                                                              CKTWAVE_Header& header1, CKTWAVE_Header& header2) {
+                                                              CKTWAVE_Header& header1, CKTWAVE_Header& header2,
+                                                              std::u16string* failure) {
+  std::u16string unused;
+  std::u16string& why = failure != nullptr ? *failure : unused;
+  why = u"its stream is missing or damaged";
   const int32_t channel = TrackChannelNumber(measurement);
   const std::unique_ptr<platform::Storage> audio = OpenAudioStorage(measurement);
   if (!audio) return nullptr;
@@ -171,7 +196,10 @@ std::unique_ptr<AudioTrackRows> CWaveArray::ExtractAudioTrack(const CMisure& mea
   try {
     CKTWAVE_Header stored;
     platform::StreamByteSource source(*stream);
-    ReadWaveHeader(stored, source);
+    if (const WaveHeaderRead read = ReadWaveHeader(stored, source); !read.Whole()) {
+      why = read.CutReason();
+      return nullptr;
+    }
     stored.starttime = static_cast<double>(stored.m_nAbsoluteStart - measurement.timestamp);
     header1 = stored;
     stream->Seek(stored.m_nHeaderSize, platform::SeekOrigin::Set);
@@ -187,9 +215,12 @@ std::unique_ptr<AudioTrackRows> CWaveArray::ExtractAudioTrack(const CMisure& mea
       }
       header1.ovrlpeak = rows->Peak(0);
       header2.ovrlpeak = rows->Peak(1);
-    } else if (channel != 0) {
-      header1.chnumber = channel;
+    } else {
+      // A copy its stream ends before holds fewer frames than the stored header says.
+      if (!rows->Shortfall().empty()) header1.samplecount = rows->Frames();
+      if (channel != 0) header1.chnumber = channel;
     }
+    why.clear();
     return rows;
   } catch (const CArchiveException&) {
     // A header of an unknown version: the track is left out.

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <vector>
 
 class AudioTrackRows;
@@ -55,10 +57,23 @@ class CKTWAVE_Header {
   float m_fSecondScale = 1.0f;
 };
 
+// How much of a header its source held: the bytes read and the bytes its form takes (while the
+// form is not known, the fewest that any form it may have takes).
+struct WaveHeaderRead {
+  size_t read = 0;
+  size_t size = 0;
+  bool sizeKnown = false;
+
+  bool Whole() const { return read >= size; }
+  // Why a header that is not whole is of no use: "its wave header<where> is cut: 40 of 70 bytes".
+  std::u16string CutReason(std::u16string_view where = {}) const;
+};
+
 // Reads one header straight from the source (the stream under an archive after its Flush, or a
-// track stream). A header of an unknown version raises badIndex. A source that ends early leaves
-// the fields it did not reach as they were; the header size counts the bytes read.
-void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file);
+// track stream). A header of an unknown version raises badIndex. A source that ends inside the
+// header leaves the fields it did not reach as they were: such a header describes nothing and
+// must not be used. The header size counts the bytes read.
+WaveHeaderRead ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file);
 
 // "wavearray" with one "wavenode" per header.
 class CWaveArray : public std::vector<CKTWAVE_Header> {
@@ -70,7 +85,8 @@ class CWaveArray : public std::vector<CKTWAVE_Header> {
   // Track k (from 0) of the measurement in the new form: its rows, with the headers that
   // describe them. PCM tracks and tracks of two channels become one row of 32-bit floats per
   // channel (header2 describes the second of two); any other track is one row of its bytes as
-  // stored. Null for a track that cannot be read.
+  // stored. Null for a track that cannot be read, with the reason in *failure when given.
   static std::unique_ptr<AudioTrackRows> ExtractAudioTrack(const CMisure& measurement, size_t k,
-                                                           CKTWAVE_Header& header1, CKTWAVE_Header& header2);
+                                                           CKTWAVE_Header& header1, CKTWAVE_Header& header2,
+                                                           std::u16string* failure = nullptr);
 };

@@ -13,6 +13,7 @@
 #include "archive/XMLValueText.h"
 #include "classlib/CArchive.h"
 #include "database/CQXDBDocument.h"
+#include "document/DeclaredSizeRead.h"
 #include "document/XMLRecordArrays.h"
 #include "measure/CMisure.h"
 #include "system/LittleEndian.h"
@@ -29,9 +30,6 @@ constexpr int32_t kReverberationType = 22;
 constexpr int64_t kMostRecordBytes = 1000000000;
 // Records are read from their stream in pieces of about this size.
 constexpr size_t kReadPieceBytes = size_t{1} << 20;
-// A record up to this size is read also from a stream that ends inside it; a larger one only
-// from a stream that holds it whole.
-constexpr uint64_t kSmallRecordBytes = uint64_t{1} << 20;
 
 // How an old record becomes a new one, all offsets in bytes.
 class RecordConversion {
@@ -221,57 +219,51 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
   const std::u16string blockName = u"block " + DecimalText(block) + u" of measurement " + DecimalText(measurement);
   const auto tooLarge = [&] { db.NoteRefusal(blockName, u"its records are too large"); };
   if (std::max(oldSize, newSize) > kMostRecordBytes || oldSize < 0 || newSize < 0) return tooLarge();
-  // A large record that the whole stream cannot hold is not there: rather than a buffer sized by
-  // the stored layout alone, the table gets no rows.
   uint64_t streamBytes = 0;
+  std::u16string damage;
   try {
     streamBytes = m_pStream ? m_pStream->Stat() : 0;
-  } catch (const platform::CompoundFileError&) {
+  } catch (const platform::CompoundFileError& error) {
+    damage = u"its stream is damaged: " + platform::Utf8ToUtf16(error.what());
   }
-  if (oldSize > 0 && static_cast<uint64_t>(oldSize) > std::max(streamBytes, kSmallRecordBytes)) {
-    db.CreateSampleTable(measurement, block);
-    db.NoteRefusal(blockName, u"its records are larger than its stream");
-    return;
-  }
-  const RecordConversion conversion(*this, static_cast<size_t>(std::max<int64_t>(oldSize, 0)),
-                                    static_cast<size_t>(newSize));
+  const auto recordSize = static_cast<size_t>(oldSize);
+  // Only whole records are written: a record the stream cannot hold whole takes no memory.
+  const bool anyWhole = recordSize > 0 && streamBytes >= recordSize;
+  const RecordConversion conversion(*this, recordSize, static_cast<size_t>(newSize));
   // Small records are read many at a time; a large one straight into the record buffer.
   const size_t pieceBytes = static_cast<size_t>(std::min<uint64_t>(kReadPieceBytes, streamBytes));
-  const size_t recordsPerPiece = oldSize > 0 ? std::max<size_t>(1, pieceBytes / static_cast<size_t>(oldSize)) : 0;
+  const size_t recordsPerPiece = anyWhole ? std::max<size_t>(1, pieceBytes / recordSize) : 0;
   std::vector<uint8_t> record;
   std::vector<uint8_t> piece;
   try {
-    record.resize(conversion.BufferSize());
-    if (recordsPerPiece > 1) piece.resize(recordsPerPiece * static_cast<size_t>(oldSize));
+    if (anyWhole) record.resize(conversion.BufferSize());
+    if (recordsPerPiece > 1) piece.resize(recordsPerPiece * recordSize);
   } catch (const std::bad_alloc&) {
     return tooLarge();
   }
   db.CreateSampleTable(measurement, block);
   // Fewer rows than records: how many of them the table holds, and why.
   int64_t written = 0;
-  const auto shortOf = [&](std::u16string_view why) {
-    db.NoteRefusal(u"records of " + blockName,
-                   DecimalText(written) + u" of " + DecimalText(nspectra) + u" written; " + std::u16string(why));
-  };
+  const std::u16string what = u"records of " + blockName;
+  const auto records = static_cast<uint64_t>(std::max(nspectra, 0));
   // Records without bytes hold nothing to write.
-  if (oldSize <= 0 || !m_pStream) {
-    if (nspectra > 0) shortOf(u"its records hold no bytes");
+  if (recordSize == 0 || !m_pStream) {
+    if (records > 0)
+      db.NoteRefusal(what, DeclaredSizeRead::Reason(0, records, u"records", u"its records hold no bytes"));
     return;
   }
+  DeclaredSizeRead read(*m_pStream, records, recordSize, u"records");
+  if (!damage.empty()) return db.NoteRefusal(what, read.Reason(0, damage));
 
-  const auto recordSize = static_cast<size_t>(oldSize);
   uint8_t* const into = piece.empty() ? record.data() : piece.data();
-  const size_t pieceSize = recordsPerPiece * recordSize;
   try {
     m_pStream->Seek(0, platform::SeekOrigin::Set);
     int64_t index = 0;
-    while (index < nspectra) {
-      const size_t got = m_pStream->Read(into, pieceSize);
-      for (size_t at = 0; at < got && index < nspectra; at += recordSize, ++index) {
-        // A record the stream ends inside is filled up with zeros.
-        const size_t n = std::min(recordSize, got - at);
-        if (into != record.data()) std::memcpy(record.data(), into + at, n);
-        std::memset(record.data() + n, 0, record.size() - n);
+    for (uint64_t got; anyWhole && (got = read.Read(into, recordsPerPiece)) > 0;) {
+      for (uint64_t k = 0; k < got; ++k, ++index) {
+        if (into != record.data()) std::memcpy(record.data(), into + k * recordSize, recordSize);
+        // The room a record grows into in its new form starts out empty each time.
+        std::memset(record.data() + recordSize, 0, record.size() - recordSize);
         const double time = conversion.Convert(record.data(), index);
         int32_t id = 0;
         if (db.InsertSampleRow(id, time, measurement, block, {record.data(), static_cast<size_t>(newSize)}) == kDbOk) {
@@ -279,12 +271,14 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
         }
         platform::ReportStep();
       }
-      if (got < pieceSize) break;
     }
-    if (index < nspectra) shortOf(u"its stream ends early");
+    if (const std::optional<std::u16string> shortfall = read.Shortfall(static_cast<uint64_t>(written))) {
+      db.NoteRefusal(what, *shortfall);
+    }
   } catch (const platform::CompoundFileError& error) {
     // A damaged stream ends the block's rows where it breaks.
-    shortOf(u"its stream is damaged: " + platform::Utf8ToUtf16(error.what()));
+    db.NoteRefusal(what, read.Reason(static_cast<uint64_t>(written),
+                                     u"its stream is damaged: " + platform::Utf8ToUtf16(error.what())));
   }
 }
 

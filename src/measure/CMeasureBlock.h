@@ -40,9 +40,10 @@ class CMeasureBlock : public CObject {
   // Export, first step: keeps the old record size and where the record time lay, removes the
   // record time value and lays the records out in the new form (32-bit times take 64 bits).
   void ConvertRecordLayout();
-  // Export, last step: the sample table "__M<measurement>_S<block>" with one row per record that
-  // the open record stream holds, each record turned into its new form. Reports one progress
-  // step per row; records left without a row are named with how many of them were written.
+  // Export, last step: the sample table "__M<measurement>_S<block>" with one row per whole record
+  // that the open record stream holds, each record turned into its new form (a record the stream
+  // ends inside gets none). Reports one progress step per row; records left without a row are
+  // named with how many of them were written.
   void ExportBlockRecords(CQXDBDocument& db, int32_t measurement, int32_t block);
   // The open record stream, or null.
   platform::Stream* GetRecordStream() const { return m_pStream.get(); }

@@ -304,6 +304,12 @@ int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, COb
       Serialize(ar);
       ar.Close();
       loaded = true;
+      // The header ends with its stream: what a damaged count or length left unread is named.
+      if (const uint64_t left = source.Remaining().value_or(0); left > 0) {
+        m_dropped.insert(m_dropped.begin(),
+                         {u"the last " + DecimalText(left) + u" bytes of \"H\" of measurement " + DecimalText(number),
+                          u"the stream is damaged: its reading ended before them"});
+      }
     }
   } catch (const std::exception& error) {
     // Whatever breaks while one measurement reads drops that measurement only.
@@ -375,9 +381,14 @@ void CMisure::Serialize(CArchive& ar) {
   // The audio-track headers lie straight in the stream under the archive.
   const size_t tracks = ar.CheckedCount(ar.ReadLong(), 4);
   m_arrWaves.assign(tracks, CKTWAVE_Header());
+  m_cutWaveHeaders.assign(tracks, std::u16string());
   ar.Flush();
-  for (CKTWAVE_Header& header : m_arrWaves) {
-    ReadWaveHeader(header, ar.GetSource());
+  for (size_t k = 0; k < tracks; ++k) {
+    CKTWAVE_Header& header = m_arrWaves[k];
+    // A cut header gives its track no start: the track is left out.
+    if (const WaveHeaderRead read = ReadWaveHeader(header, ar.GetSource()); !read.Whole()) {
+      m_cutWaveHeaders[k] = read.CutReason(u" in \"H\"");
+    }
     header.starttime = static_cast<double>(header.m_nAbsoluteStart - timestamp);
   }
 
@@ -589,10 +600,14 @@ void CMisure::CollectPictureStreams(CObjectStore& store) {
         leaveOut(u"it is no stream");
         continue;
       }
-      uint32_t size = 0;
+      // The picture's stored size is the one its stream declares.
+      const uint64_t size = stream->DeclaredSize();
+      if (size > std::numeric_limits<uint32_t>::max()) {
+        leaveOut(u"its stream declares " + DecimalText(size) + u" bytes, more than a picture holds");
+        continue;
+      }
       uint32_t crc = 0;
       try {
-        size = static_cast<uint32_t>(stream->Stat());
         std::vector<uint8_t> chunk(65536);
         for (size_t got; (got = stream->Read(chunk.data(), chunk.size())) > 0;) {
           crc = Crc32Update(crc, chunk.data(), got);
@@ -601,7 +616,11 @@ void CMisure::CollectPictureStreams(CObjectStore& store) {
         leaveOut(u"its stream is damaged");
         continue;
       }
-      m_Pictures.m_list.push_back(store.Make<CStreamObj>(static_cast<int32_t>(kind + 1), size, id, crc));
+      CStreamObj* picture =
+          store.Make<CStreamObj>(static_cast<int32_t>(kind + 1), static_cast<uint32_t>(size), id, crc);
+      // Read again from this very stream, whatever picture its name gives.
+      picture->m_strStreamName = element;
+      m_Pictures.m_list.push_back(picture);
       if (id == static_cast<uint32_t>(m_Pictures.m_nNextID) + 1) m_Pictures.m_nNextID = static_cast<int32_t>(id);
     }
   }

@@ -135,7 +135,9 @@ class CMisure : public CObject {
   static constexpr uint16_t kFirstBuildingType = 13;
   static constexpr uint16_t kLastBuildingType = 15;
   bool IsBuilding() const { return type >= kFirstBuildingType && type <= kLastBuildingType; }
-  // The export's steps.
+  // The export's steps. The first lays every block's records out in the new form and merges each
+  // channel's equal masks: the records, the rows and the XML written after it depend on it.
+  void PrepareRecordLayout();
   void AddExportKeywords(KeywordList& keywords);
   void ExportAudioTracks(CQXDBDocument& db);
   void ExportPictures(CQXDBDocument& db);
@@ -159,6 +161,8 @@ class CMisure : public CObject {
   std::unique_ptr<platform::Storage> m_pStorage;
   bool m_bOldUnits = false;
   std::vector<CKTDoc::Dropped> m_dropped;
+  // Per header of m_arrWaves: why it is of no use, when its stream "H" ends inside it.
+  std::vector<std::u16string> m_cutWaveHeaders;
 };
 
 // The measurements of a document, installed into it: the next measurement number of the main

@@ -10,6 +10,7 @@
 #include "archive/XMLDocumentWriter.h"
 #include "archive/XMLValueText.h"
 #include "database/CQXDBDocument.h"
+#include "document/DeclaredSizeRead.h"
 #include "document/SerializeObjectXML.h"
 #include "measure/AudioTrackRows.h"
 #include "measure/SearchTags.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr uint16_t kReverberation = 22;
 constexpr int kKeywordLength = 4;
-// The reverberation data is read in pieces of this size.
-constexpr size_t kReadPiece = 65536;
 
 using platform::ReportStep;
 
@@ -29,18 +28,10 @@ std::span<const uint8_t> Bytes(const std::string& text) {
   return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
-// Every byte of a stream.
-std::vector<uint8_t> ReadWholeStream(platform::Stream& stream) {
-  std::vector<uint8_t> bytes;
-  std::vector<uint8_t> piece(kReadPiece);
-  for (size_t got; (got = stream.Read(piece.data(), piece.size())) > 0;)
-    bytes.insert(bytes.end(), piece.data(), piece.data() + got);
-  return bytes;
-}
-
 }  // namespace
 
 void CMisure::ExportMeasurement(CQXDBDocument& db, KeywordList& keywords) {
+  PrepareRecordLayout();
   AddExportKeywords(keywords);
   ExportAudioTracks(db);
   ExportPictures(db);
@@ -54,9 +45,15 @@ void CMisure::ExportMeasurement(CQXDBDocument& db, KeywordList& keywords) {
   db.WriteMeasure(id, name, timestamp, guid.bytes, Bytes(xml));
 }
 
+void CMisure::PrepareRecordLayout() {
+  for (CMeasureBlock* block : m_arrBlocks) block->ConvertRecordLayout();
+  // A reverberation measurement's channels keep their masks.
+  if (type == kReverberation) return;
+  for (int64_t g = 0; CChannel* channel = GetChannel(g); ++g) channel->m_masks.MergeSameMasks();
+}
+
 void CMisure::AddExportKeywords(KeywordList& keywords) {
-  for (CMeasureBlock* block : m_arrBlocks) {
-    block->ConvertRecordLayout();
+  for (const CMeasureBlock* block : m_arrBlocks) {
     for (const CValueUnit* unit : block->m_arrValues) AddValueKindTags(*unit, keywords);
   }
   for (const std::u16string* text : {&name, &site, &operator_, &instrument, &calibration, &notes}) {
@@ -72,28 +69,33 @@ void CMisure::AddExportKeywords(KeywordList& keywords) {
   addMisc(m_arrMisc);
   AddSearchTag(AnalyzerTag(anlzid), keywords);
   AddSearchTag(MeasurementTypeTag(type), keywords);
-  // A reverberation measurement has its tag and no more: its channels keep their masks.
+  // A reverberation measurement has its tag and no more.
   if (type == kReverberation) return;
   if (!m_arrWaves.empty()) AddSearchTag({u"audio"}, keywords);
   for (int64_t g = 0; CChannel* channel = GetChannel(g); ++g) {
     AddSearchTag(FilterTypeTag(channel->filtertype), keywords);
     if (channel->filtertype != 0) AddValueKindTags(channel->spvalue, keywords);
     addMisc(channel->m_arrMisc);
-    channel->m_masks.MergeSameMasks();
     for (const CValueUnit* unit : channel->m_arrValues) AddValueKindTags(*unit, keywords);
   }
 }
 
 void CMisure::ExportAudioTracks(CQXDBDocument& db) {
   for (size_t k = 0; k < m_arrWaves.size(); ++k) {
-    CKTWAVE_Header headers[2];
-    const std::unique_ptr<AudioTrackRows> rows = CWaveArray::ExtractAudioTrack(*this, k, headers[0], headers[1]);
     const std::u16string track = u"audio track " + DecimalText(k + 1) + u" of measurement " + DecimalText(m_nNumber);
+    if (k < m_cutWaveHeaders.size() && !m_cutWaveHeaders[k].empty()) {
+      db.NoteRefusal(track, m_cutWaveHeaders[k]);
+      ReportStep();
+      continue;
+    }
+    CKTWAVE_Header headers[2];
+    std::u16string failure;
+    const std::unique_ptr<AudioTrackRows> rows =
+        CWaveArray::ExtractAudioTrack(*this, k, headers[0], headers[1], &failure);
     if (!rows) {
-      db.NoteRefusal(track, u"its stream is missing or damaged");
-    } else if (rows->Converted() && rows->Frames() < rows->AskedFrames()) {
-      db.NoteRefusal(track, DecimalText(rows->Frames()) + u" of " + DecimalText(rows->AskedFrames()) +
-                                u" frames written; its stream ends early");
+      db.NoteRefusal(track, failure);
+    } else if (!rows->Shortfall().empty()) {
+      db.NoteRefusal(track, rows->Shortfall());
     }
     for (size_t i = 0; rows && i < rows->Count(); ++i) {
       // The start comes from the measurement's own list of tracks.
@@ -110,27 +112,38 @@ void CMisure::ExportAudioTracks(CQXDBDocument& db) {
 void CMisure::ExportPictures(CQXDBDocument& db) {
   for (CStreamObj* picture : m_Pictures.m_list) {
     // A picture whose stream is missing or damaged gives no row.
-    const std::optional<std::vector<uint8_t>> bytes = m_pStorage ? picture->ReadPictureData(*m_pStorage) : std::nullopt;
+    std::u16string shortfall;
+    const std::optional<std::vector<uint8_t>> bytes =
+        m_pStorage ? picture->ReadPictureData(*m_pStorage, &shortfall) : std::nullopt;
+    const std::u16string what =
+        u"picture " + DecimalText(picture->m_dwID) + u" of measurement " + DecimalText(m_nNumber);
     if (bytes) {
       db.WriteImage(picture->m_nNewID, picture->m_nType, static_cast<int32_t>(m_nNumber), u"", *bytes);
+      if (!shortfall.empty()) db.NoteRefusal(what, shortfall);
     } else {
-      db.NoteRefusal(u"picture " + DecimalText(picture->m_dwID) + u" of measurement " + DecimalText(m_nNumber),
-                     u"its stream is missing or damaged");
+      db.NoteRefusal(what, u"its stream is missing or damaged");
     }
     ReportStep();
   }
 }
 
 void CMisure::ExportReverberation(CQXDBDocument& db) {
+  const std::u16string what = u"reverberation data of measurement " + DecimalText(m_nNumber);
   std::vector<uint8_t> bytes;
+  std::optional<std::u16string> shortfall;
   try {
     const std::unique_ptr<platform::Stream> stream = m_pStorage ? m_pStorage->OpenStream(u"RT") : nullptr;
     if (!stream) return;
-    bytes = ReadWholeStream(*stream);
+    // The data is as long as its stream declares.
+    DeclaredSizeRead read(*stream, stream->DeclaredSize(), 1, u"bytes");
+    bytes.resize(static_cast<size_t>(std::min(read.Declared(), stream->Stat())));
+    bytes.resize(static_cast<size_t>(read.Read(bytes.data(), bytes.size())));
+    shortfall = read.Shortfall(bytes.size());
   } catch (const platform::CompoundFileError&) {
-    db.NoteRefusal(u"reverberation data of measurement " + DecimalText(m_nNumber), u"its stream is damaged");
+    db.NoteRefusal(what, u"its stream is damaged");
     return;
   }
+  if (shortfall) db.NoteRefusal(what, *shortfall);
   // Without a block the row still gets its id; there is just no block to keep it.
   int32_t unkept = -1;
   int32_t& id = m_arrBlocks.empty() ? unkept : m_arrBlocks.front()->rt60exid;

@@ -346,10 +346,9 @@ TEST_F(ConversionStepsTest, PicturesGetRowsAndTheObjectsTheirRowIds) {
   std::vector<std::u16string> refusals;
   for (const CQXDBDatabase::Refusal& refusal : m_db.Refusals())
     refusals.push_back(refusal.what + u": " + refusal.reason);
-  EXPECT_EQ(refusals,
-            (std::vector<std::u16string>{u"the last 3 of the 9 bytes of picture 13: its stream ends before them",
-                                         u"picture 15: its stream is missing or damaged",
-                                         u"picture 16: its stream is missing or damaged"}));
+  EXPECT_EQ(refusals, (std::vector<std::u16string>{u"picture 13: 6 of 9 bytes written; its stream ends early",
+                                                   u"picture 15: its stream is missing or damaged",
+                                                   u"picture 16: its stream is missing or damaged"}));
 }
 
 TEST_F(ConversionStepsTest, CurvesGetRowsInOrderAndGraphsTheirRowIds) {

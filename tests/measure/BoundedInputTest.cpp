@@ -72,20 +72,20 @@ TEST(BoundedInput, RowsAreThoseTheStreamHolds) {
   };
   const Case cases[] = {
       {"a wide record larger than its whole stream gives no row", 2, 65535, 6, 64, {}},
-      {"one wide record and the start of the next: both",
+      {"one wide record and the start of the next: the whole one only",
        2,
        65535,
        6,
        kWide + 64,
-       {{"1", "0.125", "2097120"}, {"2", "0.25", "2097120"}}},
-      {"a small record the stream ends inside is filled up", 1, 4, 3, 6, {{"1", "0.125", "16"}}},
+       {{"1", "0.125", "2097120"}}},
+      {"a small record and the start of the next: the whole one only, as stored", 1, 4, 3, 22, {{"1", "0.125", "16"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const Exported exported = ExportBlock(c.channels, c.bins, c.storage, std::string(c.streamBytes, '\x11'));
     EXPECT_EQ(exported.rows, c.rows);
-    if (c.storage == 3 && !exported.first.empty()) {
-      EXPECT_EQ(exported.first, (Rows{{"111111111111" + std::string(20, '0')}}));
+    if (c.storage == 3) {
+      EXPECT_EQ(exported.first, (Rows{{std::string(32, '1')}}));
     }
   }
 }

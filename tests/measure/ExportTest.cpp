@@ -86,11 +86,13 @@ class ExportTest : public ::testing::Test {
   }
 
   // Opens an old document of these elements and exports its measurements into a new document;
-  // `prepare` may change the new document first. The streams named in `broken` cannot be read.
+  // `prepare` may change the new document first. The streams named in `broken` cannot be read;
+  // those of `declared` declare that many bytes, more than they hold.
   void Convert(const Elements& elements, const std::function<void(CQXDBDocument&)>& prepare = {},
-               const std::vector<std::u16string>& broken = {}) {
+               const std::vector<std::u16string>& broken = {},
+               const std::map<std::u16string, uint32_t>& declared = {}) {
     const std::string name = "doc" + std::to_string(++m_files);
-    WriteMeasureDocument(m_folder.Join(name + ".qxw"), elements, broken);
+    WriteMeasureDocument(m_folder.Join(name + ".qxw"), elements, broken, declared);
     m_doc.OnNewDocument();
     ASSERT_TRUE(m_doc.OnOpenDocument(m_folder.Join16(name + ".qxw")));
     m_path = m_folder.Join(name + ".qx3");
@@ -238,12 +240,9 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
                    "QX_Time REAL NOT NULL, QX_Data SQLITE_BLOB NOT NULL)"},
                   {"__M1_S2_Idx1", "CREATE INDEX __M1_S2_Idx1 ON __M1_S2 (QX_Time)"}}));
   // The record time leaves the records and becomes the row's time; the count grows to 64 bits.
-  // The third record is cut short by the stream and filled up with zeros; the fourth is not
-  // there at all.
+  // The stream ends inside the third record: it and the fourth get no row.
   EXPECT_EQ(Query("SELECT QX_ID, QX_Time, hex(QX_Data) FROM __M1_S1 ORDER BY QX_ID"),
-            (Rows{{"1", "0.5", "FEFFFFFFFFFFFFFF000020410000A041"},
-                  {"2", "1.0", "07000000000000000000F44100002142"},
-                  {"3", "1.5", "64000000000000000000000000000000"}}));
+            (Rows{{"1", "0.5", "FEFFFFFFFFFFFFFF000020410000A041"}, {"2", "1.0", "07000000000000000000F44100002142"}}));
   // Without a record time the rows are deltatime apart from deltatime on; packed floats become
   // doubles.
   EXPECT_EQ(Query("SELECT QX_ID, QX_Time, hex(QX_Data) FROM __M1_S2 ORDER BY QX_ID"),
@@ -275,8 +274,8 @@ TEST_F(ExportTest, AMeasurementIntoItsRows) {
 
   EXPECT_EQ(m_keywords, (KeywordList{u"tacho", u"Traffic", u"noise", u"Main", u"street", u"Calibrated", u"microphone",
                                      u"ld831", u"audio", u"octave", u"fft", u"Windscreen", u"fitted"}));
-  // The header, two misc values, one channel misc value, the track, two pictures, five records.
-  EXPECT_EQ(m_steps, 12);
+  // The header, two misc values, one channel misc value, the track, two pictures, four records.
+  EXPECT_EQ(m_steps, 11);
 
   // The measurement's XML shows the new layout and the merged masks.
   CMisure& stored = StoredMeasurement();
@@ -552,23 +551,24 @@ TEST_F(ExportTest, AFailingRowIsLoggedAndTheExportGoesOn) {
   });
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Audio"), (Rows{{"0"}}));
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Image"), (Rows{{"2"}}));
-  EXPECT_EQ(Query("SELECT count(*) FROM __M1_S1"), (Rows{{"3"}}));
+  EXPECT_EQ(Query("SELECT count(*) FROM __M1_S1"), (Rows{{"2"}}));
   EXPECT_EQ(Query("SELECT QX_ID FROM QX_Measure"), (Rows{{"1"}}));
   const std::string log = testsupport::ReadFile(m_path + ".log");
   EXPECT_NE(log.find("audio refused"), std::string::npos) << log;
-  EXPECT_EQ(m_steps, 12);
+  EXPECT_EQ(m_steps, 11);
   // Both channels' rows of the stereo track, on one line; the first block's stream ends inside
   // its third record.
   EXPECT_EQ(m_refusals, (std::vector<std::string>{
                             "an audio track x2: audio refused",
-                            "records of block 1 of measurement 1 x1: 3 of 4 written; its stream ends early"}));
+                            "records of block 1 of measurement 1 x1: 2 of 4 records written; its stream ends early"}));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Parts left out
 
 // Every part of a measurement storage that the load or the export passes over is named once,
-// with how many of how many records or frames were written where some were.
+// with how many of how many records, frames or bytes were written where some were: one damaged
+// fixture for each place where stored bytes are read.
 TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   // One block of 4 records of two float bins (8 bytes each).
   MeasurementForm form;
@@ -591,6 +591,18 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   empty.blocks = {BlockForm{.nspectra = 3, .channels = {ChannelForm{.bincount = 0}}}};
   MeasurementForm reverberation = form;
   reverberation.type = 22;
+  // A track of floats of one channel is copied as it is stored.
+  WaveForm floats = wave;
+  floats.samplecount = 4;
+  floats.formatTag = 3;
+  floats.bytesPerSecond = 32000;
+  floats.align = 4;
+  floats.bits = 32;
+  MeasurementForm copied = form;
+  copied.waveHeaders = {WaveHeaderBytes(floats)};
+  // The measurement's own copy of the track's header, cut inside its format.
+  MeasurementForm cutInH = form;
+  cutInH.waveHeaders = {WaveHeaderBytes(wave).substr(0, 40)};
 
   struct Case {
     const char* what;
@@ -600,29 +612,52 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
     std::vector<std::string> dropped, refused;
     // Whether the measurement is still written.
     bool written = true;
+    // Streams that declare more bytes than they hold.
+    std::map<std::u16string, uint32_t> declared = {};
+    // What the new document then holds, where it matters.
+    std::string query = {};
+    Rows rows = {};
   };
   const Case cases[] = {
       {"a block stream shorter than its records",
        {{u"M1/H", header}, {u"M1/B0/S", records.substr(0, 8)}},
        {},
        {},
-       {"records of block 1 of measurement 1 x1: 1 of 4 written; its stream ends early"}},
+       {"records of block 1 of measurement 1 x1: 1 of 4 records written; its stream ends early"}},
+      {"a block stream that ends inside a record: whole records only",
+       {{u"M1/H", header}, {u"M1/B0/S", records.substr(0, 28)}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 3 of 4 records written; its stream ends early"},
+       true,
+       {},
+       "SELECT hex(QX_Data) FROM __M1_S1 ORDER BY QX_ID",
+       {{"000000000000803F"}, {"0000004000004040"}, {"000080400000A040"}}},
+      {"a block stream of one byte",
+       {{u"M1/H", header}, {u"M1/B0/S", records.substr(0, 1)}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 0 of 4 records written; its stream ends early"},
+       true,
+       {},
+       "SELECT count(*) FROM __M1_S1",
+       {{"0"}}},
       {"an empty block stream",
        {{u"M1/H", header}, {u"M1/B0/S", ""}},
        {},
        {},
-       {"records of block 1 of measurement 1 x1: 0 of 4 written; its stream ends early"}},
+       {"records of block 1 of measurement 1 x1: 0 of 4 records written; its stream ends early"}},
       {"a damaged block stream",
        {{u"M1/H", header}, {u"M1/B0/S", records}},
        {u"M1/B0/S"},
        {},
-       {"records of block 1 of measurement 1 x1: 0 of 4 written; its stream is damaged: stream: mini sector beyond "
-        "the mini allocation table"}},
+       {"records of block 1 of measurement 1 x1: 0 of 4 records written; its stream is damaged: stream: mini sector "
+        "beyond the mini allocation table"}},
       {"records without bytes",
        {{u"M1/H", MeasurementArchive(empty)}, {u"M1/B0/S", ""}},
        {},
        {},
-       {"records of block 1 of measurement 1 x1: 0 of 3 written; its records hold no bytes"}},
+       {"records of block 1 of measurement 1 x1: 0 of 3 records written; its records hold no bytes"}},
       {"an audio track shorter than its header",
        {{u"M1/H", MeasurementArchive(tracked)},
         {u"M1/B0/S", records},
@@ -630,6 +665,61 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        {},
        {"audio track 1 of measurement 1 x1: 2 of 10 frames written; its stream ends early"}},
+      {"a copied audio track shorter than its header: whole frames, and the header says how many",
+       {{u"M1/H", MeasurementArchive(copied)}, {u"M1/B0/S", records}, {u"M1/W/W1", Track(floats, "ABCDEFGHIJ")}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: 2 of 4 frames written; its stream ends early"},
+       true,
+       {},
+       "SELECT instr(QX_Header, '<samplecount>2</samplecount>') > 0, hex(QX_Data) FROM QX_Audio",
+       {{"1", "4142434445464748"}}},
+      {"a track whose wave header is cut",
+       {{u"M1/H", MeasurementArchive(tracked)},
+        {u"M1/B0/S", records},
+        {u"M1/W/W1", WaveHeaderBytes(wave).substr(0, 40)}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: its wave header is cut: 40 of 70 bytes"},
+       true,
+       {},
+       "SELECT count(*) FROM QX_Audio",
+       {{"0"}}},
+      {"a track whose wave header in the measurement's header is cut",
+       {{u"M1/H", MeasurementArchive(cutInH)}, {u"M1/B0/S", records}, {u"M1/W/W1", Track(wave, std::string(20, '\0'))}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: its wave header in \"H\" is cut: 40 of 70 bytes"},
+       true,
+       {},
+       "SELECT count(*) FROM QX_Audio",
+       {{"0"}}},
+      {"a measurement's header that ends after its stream's last read: its track count lowered",
+       {{u"M1/H", header + WaveHeaderBytes(wave)},
+        {u"M1/B0/S", records},
+        {u"M1/W/W1", Track(wave, std::string(20, '\0'))}},
+       {},
+       {"the last 70 bytes of \"H\" of measurement 1: the stream is damaged: its reading ended before them",
+        "audio track 1 of measurement 1: its measurement's header lists no such track"},
+       {}},
+      {"a picture whose stream declares more than it holds",
+       {{u"M1/H", header}, {u"M1/B0/S", records}, {u"M1/JPEG/JPEG 3", std::string(64, 'J')}},
+       {},
+       {},
+       {"picture 3 of measurement 1 x1: 64 of 100 bytes written; its stream ends early"},
+       true,
+       {{u"M1/JPEG/JPEG 3", 100}},
+       "SELECT length(QX_Data) FROM QX_Image",
+       {{"64"}}},
+      {"reverberation data whose stream declares more than it holds",
+       {{u"M1/H", MeasurementArchive(reverberation)}, {u"M1/B0/S", records}, {u"M1/RT", std::string(64, 'R')}},
+       {},
+       {},
+       {"reverberation data of measurement 1 x1: 64 of 100 bytes written; its stream ends early"},
+       true,
+       {{u"M1/RT", 100}},
+       "SELECT length(QX_Data) FROM QX_RT60",
+       {{"64"}}},
       {"a block storage the header does not list",
        {{u"M1/H", header}, {u"M1/B0/S", records}, {u"M1/B1/S", records}},
        {},
@@ -692,10 +782,13 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Convert(c.elements, {}, c.broken);
+    Convert(c.elements, {}, c.broken, c.declared);
     EXPECT_EQ(m_dropped, c.dropped);
     EXPECT_EQ(m_refusals, c.refused);
     EXPECT_EQ(Query("SELECT count(*) FROM QX_Measure"), (Rows{{c.written ? "1" : "0"}}));
+    if (!c.query.empty()) {
+      EXPECT_EQ(Query(c.query), c.rows);
+    }
   }
   // A reverberation measurement has its data in its own row and no sample tables: nothing is
   // named.

@@ -6,6 +6,7 @@
 #include "measure/CKTMarker.h"
 #include "measure/CKTWAVE_Header.h"
 #include "measure/CMiscValue.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -154,11 +155,12 @@ TEST(Marker, XMLAndRoundTrip) {
 // ---------------------------------------------------------------------------------------------
 // Audio-track headers
 
-CKTWAVE_Header ReadHeader(const std::string& bytes, size_t* consumed = nullptr) {
+CKTWAVE_Header ReadHeader(const std::string& bytes, size_t* consumed = nullptr, WaveHeaderRead* read = nullptr) {
   platform::MemoryByteSource source(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   CKTWAVE_Header header;
-  ReadWaveHeader(header, source);
+  const WaveHeaderRead got = ReadWaveHeader(header, source);
   if (consumed) *consumed = static_cast<size_t>(source.Position());
+  if (read) *read = got;
   return header;
 }
 
@@ -209,15 +211,56 @@ TEST(WaveHeader, OldestFormStartsWithTheFrameCount) {
   EXPECT_EQ(header.m_nHeaderSize, 28);
 }
 
-TEST(WaveHeader, Version5FailsAndAShortSourceIsNoError) {
+TEST(WaveHeader, Version5Fails) {
   WaveForm form;
   form.version = 5;
   EXPECT_THROW(ReadHeader(WaveHeaderBytes(form)), CArchiveException);
-  const std::string whole = WaveHeaderBytes(WaveForm{});
-  const CKTWAVE_Header cut = ReadHeader(whole.substr(0, 16));
-  EXPECT_EQ(cut.m_nHeaderSize, 16);
-  EXPECT_EQ(cut.samplecount, 48000u);
-  EXPECT_EQ(cut.m_nAbsoluteStart, 0);
+  // Not before its version is read whole.
+  EXPECT_NO_THROW(ReadHeader(WaveHeaderBytes(form).substr(0, 6)));
+}
+
+// A source that ends inside a header says how much of it there was: of the size its form takes,
+// or, before the form shows, of the fewest bytes any form it may have takes.
+TEST(WaveHeader, ACutHeaderSaysHowMuchOfItThereWas) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t read, size;
+    bool sizeKnown;
+    std::string reason;
+  };
+  const std::string version4 = WaveHeaderBytes(WaveForm{});
+  const std::string version2 = WaveHeaderBytes(WaveForm{.version = 2});
+  const std::string oldest = OldestWaveHeaderBytes(1234, -7, WaveForm{});
+  const Case cases[] = {
+      {"version 4 cut inside its format", version4.substr(0, 60), 60, 70, true,
+       "its wave header is cut: 60 of 70 bytes"},
+      {"version 2 cut after its frame count", version2.substr(0, 16), 16, 54, true,
+       "its wave header is cut: 16 of 54 bytes"},
+      {"the oldest form cut inside its start", oldest.substr(0, 6), 6, 28, true,
+       "its wave header is cut: 6 of 28 bytes"},
+      {"cut inside its version", version4.substr(0, 6), 6, 42, false, "its wave header is cut: 6 of at least 42 bytes"},
+      {"cut inside its first field", version4.substr(0, 2), 2, 28, false,
+       "its wave header is cut: 2 of at least 28 bytes"},
+      {"nothing at all", "", 0, 28, false, "its wave header is cut: 0 of at least 28 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaveHeaderRead read;
+    const CKTWAVE_Header header = ReadHeader(c.bytes, nullptr, &read);
+    EXPECT_FALSE(read.Whole());
+    EXPECT_EQ(read.read, c.read);
+    EXPECT_EQ(read.size, c.size);
+    EXPECT_EQ(read.sizeKnown, c.sizeKnown);
+    EXPECT_EQ(header.m_nHeaderSize, static_cast<int32_t>(c.read));
+    EXPECT_EQ(platform::Utf16ToUtf8(read.CutReason()), c.reason);
+  }
+  WaveHeaderRead whole;
+  ReadHeader(version4 + "samples", nullptr, &whole);
+  EXPECT_TRUE(whole.Whole());
+  EXPECT_EQ(whole.read, 70u);
+  EXPECT_EQ(platform::Utf16ToUtf8(WaveHeaderRead{40, 70, true}.CutReason(u" in \"H\"")),
+            "its wave header in \"H\" is cut: 40 of 70 bytes");
 }
 
 TEST(WaveHeader, XML) {

@@ -547,10 +547,11 @@ TEST_F(MisureTest, PictureStreams) {
   CMisure* m = LoadOne(MeasurementArchive(form), {{u"M1/Metafile/Metafile 1", "123456789"},
                                                   {u"M1/Metafile/Metafile 3", "abc"},
                                                   {u"M1/JPEG/JPEG 2", ""},
+                                                  {u"M1/JPEG/JPEG 02", "second"},
                                                   {u"M1/JPEG/Inner/", ""}});
   ASSERT_NE(m, nullptr);
   const auto& pictures = m->m_Pictures.m_list;
-  ASSERT_EQ(pictures.size(), 3u);
+  ASSERT_EQ(pictures.size(), 4u);
   EXPECT_EQ(pictures[0]->m_nType, 1);
   EXPECT_EQ(pictures[0]->m_dwID, 1u);
   EXPECT_EQ(pictures[0]->m_dwSize, 9u);
@@ -561,8 +562,13 @@ TEST_F(MisureTest, PictureStreams) {
   EXPECT_EQ(pictures[2]->m_dwCRC32, 0u);
   // In the order listed: 1 follows 0, 3 does not follow 1, 2 follows 1.
   EXPECT_EQ(m->m_Pictures.m_nNextID, 2);
-  // The measurement's picture gives its bytes from the measurement storage.
+  // The measurement's picture gives its bytes from the measurement storage, each from the stream
+  // it was found in, also where two names give one number.
   EXPECT_EQ(pictures[1]->ReadPictureData(*m->m_Pictures.m_pStorage), (std::vector<uint8_t>{'a', 'b', 'c'}));
+  ASSERT_EQ(pictures[3]->m_dwID, 2u);
+  EXPECT_EQ(pictures[3]->ReadPictureData(*m->m_Pictures.m_pStorage),
+            (std::vector<uint8_t>{'s', 'e', 'c', 'o', 'n', 'd'}));
+  EXPECT_EQ(pictures[2]->ReadPictureData(*m->m_Pictures.m_pStorage), std::vector<uint8_t>{});
   EXPECT_EQ(m->m_Pictures.m_pStorage, m->GetStorage());
 }
 

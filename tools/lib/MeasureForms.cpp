@@ -170,7 +170,8 @@ void WriteMeasureDocument(const std::string& file, const std::map<std::u16string
 }
 
 void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements,
-                          const std::vector<std::u16string>& broken) {
+                          const std::vector<std::u16string>& broken,
+                          const std::map<std::u16string, uint32_t>& declared) {
   CfbWriter cfb;
   cfb.AddStream(u"Version", qxtools::VersionRecord(8));
   cfb.AddStream(u"Contents", qxtools::ContentsArchive(qxtools::ContentsForm{}));
@@ -181,14 +182,17 @@ void WriteMeasureDocument(const std::string& file, const std::map<std::u16string
       cfb.AddStream(path, bytes);
     }
   }
-  if (broken.empty()) return cfb.Write(file);
+  if (broken.empty() && declared.empty()) return cfb.Write(file);
   const CfbLayout layout = cfb.Layout();
   std::string bytes = cfb.Build();
+  const auto entry = [&](const std::u16string& path) {
+    return reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(path);
+  };
   for (const std::u16string& path : broken) {
     // A marker as the first sector: the entry checks out, its chain does not.
-    uint8_t* const entry = reinterpret_cast<uint8_t*>(bytes.data()) + layout.EntryOffset(path);
-    platform::StoreLE32(entry + platform::cfb::ent::kStart, platform::cfb::kDifSect);
+    platform::StoreLE32(entry(path) + platform::cfb::ent::kStart, platform::cfb::kDifSect);
   }
+  for (const auto& [path, size] : declared) platform::StoreLE32(entry(path) + platform::cfb::ent::kSize, size);
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   if (!out.flush()) throw std::runtime_error("cannot write " + file);

@@ -147,8 +147,11 @@ std::string Bytes(const ArchiveWriter& w);
 // given elements: a path ending in "/" names an empty storage, any other a stream of those bytes.
 void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements);
 // The same, with the sector chain of each stream of `broken` (paths of streams among the
-// elements) damaged: the stream opens, but its length and its bytes cannot be read.
+// elements) damaged: the stream opens, but its length and its bytes cannot be read. Each stream
+// of `declared` has its directory entry declare that many bytes instead of its own length: more
+// than its sector chain holds, the stream reads as far as the chain goes.
 void WriteMeasureDocument(const std::string& file, const std::map<std::u16string, std::string>& elements,
-                          const std::vector<std::u16string>& broken);
+                          const std::vector<std::u16string>& broken,
+                          const std::map<std::u16string, uint32_t>& declared = {});
 
 }  // namespace qxtools
