@@ -2,9 +2,10 @@
 // the one-document driver into a new database, both in a private folder, as the one-document run
 // does it (with a catalogue and a conversion log in a data folder of its own, and no parent
 // window). Every run must end with a result: exit code 1, or 0 with a new database that checks
-// out, a "Not converted" line for every error in its SQL error log and, for every block of every
-// measurement written, its sample table with all its records or a "Not converted" line that names
-// them; either way with the start and end lines in the log.
+// out, a "Not converted" line for every error in its SQL error log, for every block of every
+// measurement written its sample table with all its records or a "Not converted" line that names
+// them, and for every picture and audio track the size its stored data declares in its rows or a
+// "Not converted" line that names it; either way with the start and end lines in the log.
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -24,7 +25,13 @@
 
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/CMainFrame.h"
+#include "classlib/CArchive.h"
+#include "classlib/CObjectStore.h"
+#include "classlib/StreamByteSource.h"
+#include "compoundfile/CompoundFile.h"
+#include "document/CStreamObj.h"
 #include "system/KnownFolders.h"
+#include "system/LittleEndian.h"
 #include "system/Text.h"
 
 namespace {
@@ -168,6 +175,205 @@ bool EveryBlockWhole(const fs::path& path, const std::vector<NotConverted>& notC
   return whole;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Pictures and audio tracks: each row against the source's stored data
+
+std::vector<int64_t> MeasurementIds(sqlite3* db) {
+  std::vector<int64_t> ids;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT QX_ID FROM QX_Measure ORDER BY QX_ID", -1, &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  return ids;
+}
+
+// The data lengths of the rows of a table (QX_Image or QX_Audio) that belong to one measurement
+// (0: the document), in the order they were written.
+std::vector<int64_t> DataLengths(sqlite3* db, const char* table, int64_t measurement) {
+  std::vector<int64_t> lengths;
+  sqlite3_stmt* statement = nullptr;
+  const std::string query =
+      std::string("SELECT length(QX_Data) FROM ") + table + " WHERE QX_MeasID = ?1 ORDER BY QX_ID";
+  if (sqlite3_prepare_v2(db, query.c_str(), -1, &statement, nullptr) == SQLITE_OK) {
+    sqlite3_bind_int64(statement, 1, measurement);
+    while (sqlite3_step(statement) == SQLITE_ROW) lengths.push_back(sqlite3_column_int64(statement, 0));
+  }
+  sqlite3_finalize(statement);
+  return lengths;
+}
+
+// Whether a line names a part of that kind ("picture ", "audio track ") of the measurement, or of
+// the document for 0; or the database refused a row of the kind ("a picture").
+bool KindNamed(const std::vector<NotConverted>& notConverted, std::u16string_view kind, std::u16string_view refused,
+               int64_t measurement) {
+  const std::u16string of = u" of measurement " + platform::Widen(std::to_string(measurement));
+  for (const NotConverted& line : notConverted) {
+    if (line.what == refused) return true;
+    if (!line.what.starts_with(kind)) continue;
+    if (measurement == 0 ? !Contains(line.what, u" of measurement ") : line.what.ends_with(of)) return true;
+  }
+  return false;
+}
+
+// A picture row holds the stored size: a bitmap may have gained its 14-byte file header.
+bool HoldsPicture(int64_t length, uint64_t stored, bool bitmap) {
+  return static_cast<uint64_t>(length) == stored || (bitmap && static_cast<uint64_t>(length) == stored + 14);
+}
+
+constexpr int32_t kBitmapType = 2;
+constexpr std::u16string_view kPictureKinds[] = {u"Metafile", u"Bitmap", u"TIFF", u"JPEG"};
+
+// Every picture row of a measurement or of the document holds the size its stored data declares
+// (a measurement's: its stream's; the document's: its record's), unless a line names a picture
+// of it.
+bool EveryPictureWhole(sqlite3* db, const platform::Storage& root, const std::vector<NotConverted>& notConverted) {
+  for (const int64_t measurement : MeasurementIds(db)) {
+    if (KindNamed(notConverted, u"picture ", u"a picture", measurement)) continue;
+    const std::unique_ptr<platform::Storage> storage =
+        root.OpenStorage(u"M" + platform::Widen(std::to_string(measurement)));
+    if (!storage) continue;
+    std::vector<std::pair<uint64_t, bool>> stored;
+    for (size_t kind = 0; kind < std::size(kPictureKinds); ++kind) {
+      const std::unique_ptr<platform::Storage> pictures = storage->OpenStorage(kPictureKinds[kind]);
+      if (!pictures) continue;
+      for (const platform::StorageElement& element : pictures->EnumElements()) {
+        if (element.type != platform::ElementType::Stream) continue;
+        const std::unique_ptr<platform::Stream> stream = pictures->OpenStream(element.name);
+        if (stream) stored.emplace_back(stream->DeclaredSize(), kind + 1 == kBitmapType);
+      }
+    }
+    const std::vector<int64_t> rows = DataLengths(db, "QX_Image", measurement);
+    if (rows.size() != stored.size()) return false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!HoldsPicture(rows[i], stored[i].first, stored[i].second)) return false;
+    }
+  }
+  if (KindNamed(notConverted, u"picture ", u"a picture", 0)) return true;
+  // The document's picture records come first in "Contents".
+  const std::unique_ptr<platform::Stream> contents = root.OpenStream(u"Contents");
+  CStreamObjList records;
+  CObjectStore store;
+  if (contents) {
+    try {
+      platform::StreamByteSource source(*contents);
+      CArchive ar(source, store);
+      records.Serialize(ar);
+    } catch (const std::exception&) {
+      return true;
+    }
+  }
+  const std::vector<int64_t> rows = DataLengths(db, "QX_Image", 0);
+  if (rows.size() != records.m_list.size()) return false;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (!HoldsPicture(rows[i], records.m_list[i]->m_dwSize, records.m_list[i]->m_nType == kBitmapType)) return false;
+  }
+  return true;
+}
+
+// The number of a track stream "W<k>" (k from 1, no leading zeros), else 0.
+uint64_t TrackNumber(std::u16string_view name) {
+  if (name.size() < 2 || name.size() > 11 || (name[0] != u'W' && name[0] != u'w') || name[1] == u'0') return 0;
+  uint64_t k = 0;
+  for (const char16_t c : name.substr(1)) {
+    if (c < u'0' || c > u'9') return 0;
+    k = k * 10 + static_cast<uint64_t>(c - u'0');
+  }
+  return k <= 0xFFFFFFFFu ? k : 0;
+}
+
+// What a track's stored header asks of its rows: how many rows and the least data length of each.
+struct TrackRows {
+  size_t count = 0;
+  uint64_t least = 0;
+};
+
+// From the header at the start of a track stream; none for a header that its stream ends inside
+// or of an unknown version.
+std::optional<TrackRows> StoredTrack(platform::Stream& stream) {
+  uint8_t header[70] = {};
+  const size_t got = stream.Read(header, sizeof header);
+  uint64_t frames = 0;
+  size_t size = 28;
+  if (got < 8) return std::nullopt;
+  if (const uint32_t w = platform::LoadLE32(header); w != 0) {
+    frames = w;
+  } else {
+    constexpr size_t kSizes[] = {42, 42, 54, 54, 70};
+    const uint32_t version = platform::LoadLE32(header + 4);
+    if (version >= std::size(kSizes)) return std::nullopt;
+    size = kSizes[version];
+    frames = platform::LoadLE64(header + 8);
+  }
+  if (got < size) return std::nullopt;
+  const uint8_t* format = header + (size == 28 ? 8 : size - 18);
+  const uint16_t tag = platform::LoadLE16(format);
+  const uint16_t channels = platform::LoadLE16(format + 2);
+  const uint16_t align = platform::LoadLE16(format + 12);
+  const uint16_t bits = platform::LoadLE16(format + 14);
+  // Converted: PCM of 1 to 4 bytes a sample, or samples of two channels taken as floats; one row of
+  // 32-bit floats per channel (two at most). Anything else is one row of its bytes.
+  const size_t width = tag == 1 ? (size_t{bits} + 7) / 8 : 4;
+  const bool converted =
+      (tag == 1 || channels == 2) && width >= 1 && width <= 4 && channels != 0 && align >= size_t{channels} * width;
+  const uint64_t frameBytes = converted ? 4 : align;
+  const uint64_t least = frames > UINT64_MAX / std::max<uint64_t>(frameBytes, 1) ? UINT64_MAX : frames * frameBytes;
+  return TrackRows{converted && channels == 2 ? size_t{2} : size_t{1}, least};
+}
+
+// Every audio row of a measurement holds the frames its track's stored header declares, unless a
+// line names a track of it.
+bool EveryTrackWhole(sqlite3* db, const platform::Storage& root, const std::vector<NotConverted>& notConverted) {
+  for (const int64_t measurement : MeasurementIds(db)) {
+    if (KindNamed(notConverted, u"audio track ", u"an audio track", measurement)) continue;
+    const std::unique_ptr<platform::Storage> storage =
+        root.OpenStorage(u"M" + platform::Widen(std::to_string(measurement)));
+    const std::unique_ptr<platform::Storage> audio = storage ? storage->OpenStorage(u"W") : nullptr;
+    std::vector<std::pair<uint64_t, std::u16string>> tracks;
+    if (audio) {
+      for (const platform::StorageElement& element : audio->EnumElements()) {
+        const uint64_t k = TrackNumber(element.name);
+        if (k != 0 && element.type == platform::ElementType::Stream) tracks.emplace_back(k, element.name);
+      }
+    }
+    std::sort(tracks.begin(), tracks.end());
+    const std::vector<int64_t> rows = DataLengths(db, "QX_Audio", measurement);
+    size_t next = 0;
+    for (const auto& [k, name] : tracks) {
+      const std::unique_ptr<platform::Stream> stream = audio->OpenStream(name);
+      const std::optional<TrackRows> stored = stream ? StoredTrack(*stream) : std::nullopt;
+      if (!stored) return false;
+      for (size_t i = 0; i < stored->count; ++i, ++next) {
+        if (next >= rows.size() || static_cast<uint64_t>(rows[next]) < stored->least) return false;
+      }
+    }
+    if (next != rows.size()) return false;
+  }
+  return true;
+}
+
+// Both checks above, on the source as the conversion left it.
+bool EveryPictureAndTrackWhole(const fs::path& path, const fs::path& source,
+                               const std::vector<NotConverted>& notConverted) {
+  std::unique_ptr<platform::Storage> root;
+  try {
+    root = platform::StgOpenStorageEx(source, platform::StorageAccess::Read);
+  } catch (const std::exception&) {
+  }
+  if (!root) return true;
+  sqlite3* db = nullptr;
+  bool whole = true;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    try {
+      whole = EveryPictureWhole(db, *root, notConverted) && EveryTrackWhole(db, *root, notConverted);
+    } catch (const platform::CompoundFileError&) {
+      // A stream the conversion found damaged has its line.
+    }
+  }
+  sqlite3_close(db);
+  return whole;
+}
+
 // The converter of one process: a folder of its own (so parallel jobs never share a file; it
 // goes at exit), its data folder and settings inside it, and the application object with its
 // document and frame.
@@ -218,6 +424,7 @@ class Converter {
       const std::vector<NotConverted> notConverted = NotConvertedLines(app.m_arrLogLines);
       Check(EveryErrorNamed(destination.string() + ".log", notConverted));
       Check(EveryBlockWhole(destination, notConverted));
+      Check(EveryPictureAndTrackWhole(destination, source, notConverted));
     }
     Check(app.m_arrLogLines.size() >= 2);
     Check(Contains(app.m_arrLogLines.front(), u"Start conversion: "));
