@@ -28,7 +28,6 @@ class DeclaredSizeRead {
 
   uint64_t Done() const { return m_done; }
   uint64_t Declared() const { return m_declared; }
-  uint64_t UnitBytes() const { return m_unitBytes; }
 
   // "<written> of <declared> <units> written; <why>": how many of the declared units reached their
   // rows, and why no more did.

@@ -694,7 +694,7 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        "SELECT count(*) FROM QX_Audio",
        {{"0"}}},
-      {"a measurement's header that ends after its stream's last read: its track count lowered",
+      {"a measurement's header with bytes after its last read: its track count lowered",
        {{u"M1/H", header + WaveHeaderBytes(wave)},
         {u"M1/B0/S", records},
         {u"M1/W/W1", Track(wave, std::string(20, '\0'))}},
