@@ -108,7 +108,7 @@ void ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file) {
   } else {
     uint32_t version = 0;
     in.Read(version);
-    if (version > CKTWAVE_Header::kLastVersion) throw CArchiveException(CArchiveException::badIndex);
+    if (version > CKTWAVE_Header::kLastVersion) throw CArchiveException::UnsupportedVersion(version, "CKTWAVE_Header");
     in.Read(header.samplecount);
     in.Read(header.m_nAbsoluteStart);
     switch (version) {
