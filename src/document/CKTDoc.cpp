@@ -309,10 +309,17 @@ void CKTDoc::Serialize(CArchive& ar) {
 
 void CKTDoc::LoadSummaryInformation() {
   const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(kSummaryInformationName);
+  if (!stream) return;
   // The set keeps its summary section up to date itself; a failed read leaves none.
-  if (stream && !m_pSummaryInfo->ReadFromStream(*stream)) {
+  if (!m_pSummaryInfo->ReadFromStream(*stream)) {
     AddDropped(u"the summary information", u"its stream is damaged");
+    return;
   }
+  // The creation time is what the conversion takes from it; one held that cannot be read as a
+  // time (cut by the stream's end, of another type) is named.
+  const CPropertySection* summary = m_pSummaryInfo->GetSummarySection();
+  if (summary->GetProperty(PID_CREATE_DTM) && !summary->GetFileTime(PID_CREATE_DTM))
+    AddDropped(u"the creation time of the summary information", u"its value is damaged");
 }
 
 void CKTDoc::LoadPrintOptions() {

@@ -562,6 +562,9 @@ TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
   // the count of compared measurements after the version.
   std::string noTasks = noise;
   noTasks.replace(64, 4, std::string(4, '\0'));
+  qxtools::PropertySetWriter untimelySet;
+  untimelySet.AddSection(qxtools::kSummaryInformationFormat).I2(1, 1252).I4(12, 5000);
+  const std::string untimely = untimelySet.Build();
   std::string noCompareData = compareTable;
   noCompareData.replace(4, 4, std::string(4, '\0'));
   // Two pages under a page count of one: the second page's lists are never reached.
@@ -602,6 +605,12 @@ TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
        "stream's end"},
       {with(u"\x0005SummaryInformation", Sample()[u"\x0005SummaryInformation"].substr(0, 40)),
        "the summary information: its stream is damaged"},
+      // The creation time, the last value, cut in half; and one of another type.
+      {with(u"\x0005SummaryInformation",
+            Sample()[u"\x0005SummaryInformation"].substr(0, Sample()[u"\x0005SummaryInformation"].size() - 4)),
+       "the creation time of the summary information: its value is damaged"},
+      {with(u"\x0005SummaryInformation", untimely),
+       "the creation time of the summary information: its value is damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
