@@ -130,14 +130,30 @@ void CArchive::ReadBytes(void* buffer, size_t n) {
 }
 
 void CArchive::EnsureAvailable(uint64_t count, uint64_t bytesPerElement) {
+  Require(count, bytesPerElement, "count", false);
+}
+
+void CArchive::Require(uint64_t count, uint64_t bytesPerElement, std::string_view what, bool exact) {
   if (count == 0 || bytesPerElement == 0) return;
-  if (count > std::numeric_limits<uint64_t>::max() / bytesPerElement) Fail(CArchiveException::endOfFile);
-  const uint64_t needed = count * bytesPerElement;
-  if (const std::optional<uint64_t> left = BytesLeft()) {
-    if (needed > *left) Fail(CArchiveException::endOfFile);
-    return;
+  std::optional<uint64_t> left = BytesLeft();
+  if (count <= std::numeric_limits<uint64_t>::max() / bytesPerElement) {
+    const uint64_t needed = count * bytesPerElement;
+    if (left) {
+      if (needed <= *left) return;
+    } else {
+      if (ReadAhead(needed)) return;
+      // The read-ahead holds everything the stream had left.
+      left = m_end - m_pos;
+    }
   }
-  if (!ReadAhead(needed)) Fail(CArchiveException::endOfFile);
+  std::string text = std::string(what) + " " + std::to_string(count);
+  if (bytesPerElement > 1) text += (exact ? " of " : " of at least ") + std::to_string(bytesPerElement) + " bytes each";
+  if (!left) {
+    text += " exceeds what the stream holds";
+  } else {
+    text += " exceeds the " + std::to_string(*left) + (*left == 1 ? " byte left" : " bytes left");
+  }
+  throw CArchiveException(CArchiveException::endOfFile, std::move(text));
 }
 
 uint64_t CArchive::ReadCount() {
@@ -155,7 +171,7 @@ uint64_t CArchive::ReadCountOf(uint64_t minBytesPerElement) {
 }
 
 size_t CArchive::CheckedCount(int64_t count, uint64_t minBytesPerElement) {
-  if (count < 0) throw CInvalidArgException();
+  if (count < 0) throw CInvalidArgException("count " + std::to_string(count) + " is negative");
   EnsureAvailable(static_cast<uint64_t>(count), minBytesPerElement);
   return static_cast<size_t>(count);
 }
@@ -185,7 +201,7 @@ std::u16string CArchive::ReadString() {
 }
 
 std::u16string CArchive::ReadStringChars(uint64_t length, bool wide) {
-  EnsureAvailable(length, wide ? 2 : 1);
+  Require(length, wide ? 2 : 1, "string length", true);
   if (wide) {
     std::u16string text(static_cast<size_t>(length), u'\0');
     ReadBytes(text.data(), text.size() * 2);

@@ -10,7 +10,7 @@
 //   void CSketch::Serialize(CArchive& ar) {
 //     int32_t version = 0;
 //     ar >> version;
-//     if (version < 1 || version > 2) throw CArchiveException(CArchiveException::badIndex);
+//     if (version < 1 || version > 2) throw CArchiveException::UnsupportedVersion(version, "CSketch");
 //     ar >> m_nWidth >> m_crColor;
 //     m_nWidth *= 2;                               // stored at half resolution
 //     m_strName = ar.ReadString();
@@ -28,6 +28,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -167,9 +168,12 @@ class CArchive {
   // endOfFile. Use it before sizing anything by a count.
   uint64_t ReadCountOf(uint64_t minBytesPerElement);
   // Checks a count a reader read itself (an int32 count) before it sizes an array by it: negative
-  // is an invalid argument (CInvalidArgException), more than the stream can hold is endOfFile.
+  // is an invalid argument (CInvalidArgException, "count -1 is negative"), more than the stream
+  // can hold is endOfFile.
   size_t CheckedCount(int64_t count, uint64_t minBytesPerElement);
-  // endOfFile unless the stream still holds count × bytesPerElement bytes.
+  // endOfFile unless the stream still holds count × bytesPerElement bytes; its text says so, as in
+  // "count 4294967295 exceeds the 12 bytes left" or "count 3 of at least 8 bytes each exceeds the
+  // 12 bytes left".
   void EnsureAvailable(uint64_t count, uint64_t bytesPerElement);
 
   // Gives the buffered but unread bytes back to the stream, so that a direct read of the stream
@@ -266,6 +270,9 @@ class CArchive {
   uint32_t AddMapEntry(const LoadEntry& entry);
   void CheckRequestable(const CRuntimeClass* pRequested) const;
   std::u16string ReadStringChars(uint64_t length, bool wide);
+  // endOfFile, named by what ("count", "string length"), unless the stream still holds count ×
+  // bytesPerElement bytes; exact when each element takes exactly that many bytes.
+  void Require(uint64_t count, uint64_t bytesPerElement, std::string_view what, bool exact);
   std::optional<uint64_t> BytesLeft() const;
   void CompactBuffer();
   // Appends what the stream gives to the free end of the buffer; false at the end of the stream.

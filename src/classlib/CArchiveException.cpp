@@ -1,6 +1,10 @@
 #include "classlib/CArchiveException.h"
 
-const char* CArchiveException::what() const noexcept {
+CArchiveException CArchiveException::UnsupportedVersion(int64_t version, std::string_view className, Cause cause) {
+  return CArchiveException(cause, "unsupported version " + std::to_string(version) + " of " + std::string(className));
+}
+
+const char* CArchiveException::GeneralText() const noexcept {
   switch (m_cause) {
     case none: return "archive: no error";
     case genericException: return "archive: generic error";

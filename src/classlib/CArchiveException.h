@@ -1,6 +1,10 @@
 #pragma once
 // Errors of the binary object archive. The cause numbers are those the readers and their callers
-// distinguish.
+// distinguish; the detail, where there is one, says what was wrong.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "classlib/CException.h"
 
@@ -19,7 +23,13 @@ class CArchiveException : public CException {
   };
 
   explicit CArchiveException(Cause cause = none) : m_cause(cause) {}
-  const char* what() const noexcept override;
+  CArchiveException(Cause cause, std::string detail) : CException(std::move(detail)), m_cause(cause) {}
+
+  // A reader's own version outside what it reads: "unsupported version <n> of <class>".
+  static CArchiveException UnsupportedVersion(int64_t version, std::string_view className, Cause cause = badIndex);
 
   Cause m_cause;
+
+ protected:
+  const char* GeneralText() const noexcept override;
 };

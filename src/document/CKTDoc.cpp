@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 #include "classlib/CException.h"
 #include "classlib/StreamByteSource.h"
 #include "document/CKTCntrItem.h"
+#include "document/StreamArchive.h"
 #include "system/File.h"
 #include "system/Paths.h"
 #include "system/Text.h"
@@ -32,15 +34,12 @@ std::u16string DamagedStream(std::u16string_view stream, std::u16string_view fai
   return u"its stream \"" + std::u16string(stream) + u"\" is damaged: " + std::u16string(failure);
 }
 
-// An archive over one stream of the document, read by the given reader. A reader that stops
-// short of the stream's end has misread a damaged length or count: what lies after it is named.
-template <class ReadArchive>
-void ReadStreamArchive(platform::Stream& stream, std::u16string_view name, CKTDoc& doc, ReadArchive read) {
+// An archive over one stream of the document, read by the given reader. What it leaves unread
+// after a damaged length or count is named; what it read stays.
+void ReadStreamArchive(platform::Stream& stream, std::u16string_view name, CKTDoc& doc,
+                       const std::function<void(CArchive&)>& read) {
   platform::StreamByteSource source(stream);
-  CArchive ar(source, doc.GetObjectStore(), &doc);
-  read(ar);
-  ar.Close();
-  const uint64_t left = source.Remaining().value_or(0);
+  const uint64_t left = ReadWholeArchive(source, doc.GetObjectStore(), &doc, read);
   if (left == 0) return;
   doc.AddDropped(u"the last " + DecimalText(left) + u" bytes of \"" + std::u16string(name) + u"\"",
                  u"the stream is damaged: its reading ended before them");
@@ -272,9 +271,9 @@ void CKTDoc::LoadContents() {
 void CKTDoc::Serialize(CArchive& ar) {
   if (!m_pRootStg) throw CArchiveException(CArchiveException::genericException);
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
-  if (!version || *version < kFirstVersion || *version > kLastVersion) {
-    throw CArchiveException(CArchiveException::badIndex);
-  }
+  if (!version) throw CArchiveException(CArchiveException::badIndex, "no version record");
+  if (*version < kFirstVersion || *version > kLastVersion)
+    throw CArchiveException::UnsupportedVersion(*version, "CKTDoc");
   LoadSummaryInformation();
   LoadPrintOptions();
   LoadViewOptions();
@@ -310,10 +309,17 @@ void CKTDoc::Serialize(CArchive& ar) {
 
 void CKTDoc::LoadSummaryInformation() {
   const std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(kSummaryInformationName);
+  if (!stream) return;
   // The set keeps its summary section up to date itself; a failed read leaves none.
-  if (stream && !m_pSummaryInfo->ReadFromStream(*stream)) {
+  if (!m_pSummaryInfo->ReadFromStream(*stream)) {
     AddDropped(u"the summary information", u"its stream is damaged");
+    return;
   }
+  // The creation time is what the conversion takes from it; one held that cannot be read as a
+  // time (cut by the stream's end, of another type) is named.
+  const CPropertySection* summary = m_pSummaryInfo->GetSummarySection();
+  if (summary->GetProperty(PID_CREATE_DTM) && !summary->GetFileTime(PID_CREATE_DTM))
+    AddDropped(u"the creation time of the summary information", u"its value is damaged");
 }
 
 void CKTDoc::LoadPrintOptions() {

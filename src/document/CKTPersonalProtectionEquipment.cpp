@@ -7,7 +7,7 @@
 
 void CKTPersonalProtectionEquipment::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
-  if (version > 1) throw CArchiveException(CArchiveException::badIndex);
+  if (version > 1) throw CArchiveException::UnsupportedVersion(version, "CKTPersonalProtectionEquipment");
   ar.ReadBytes(m_guid.bytes.data(), m_guid.bytes.size());
   m_strName = ar.ReadString();
   m_dwFlags = ar.ReadDWord();
@@ -43,7 +43,8 @@ void CKTPersonalProtectionEquipment::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CKTPPEDatabase::Serialize(CArchive& ar) {
-  if (ar.ReadLong() != 0) throw CArchiveException(CArchiveException::badIndex);
+  if (const int32_t version = ar.ReadLong(); version != 0)
+    throw CArchiveException::UnsupportedVersion(version, "CKTPPEDatabase");
   m_arrPPE.resize(ar.CheckedCount(ar.ReadLong(), CKTPersonalProtectionEquipment::kMinOldFormBytes));
   for (CKTPersonalProtectionEquipment& protector : m_arrPPE) protector.Serialize(ar);
 }

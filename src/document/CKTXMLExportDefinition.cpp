@@ -1,5 +1,7 @@
 #include "document/CKTXMLExportDefinition.h"
 
+#include <string_view>
+
 #include "archive/CKTAXMLArchive.h"
 #include "classlib/CArchive.h"
 #include "document/StreamArchive.h"
@@ -12,8 +14,9 @@ constexpr uint64_t kMinFieldBytes = 4 + 1 + 1 + 4 + 4;
 constexpr uint64_t kMinGroupBytes = 4 + 1 + 4 + 4;
 constexpr uint64_t kMinValueCodeBytes = 4 + 4 + 4 + 1 + 1;
 
-void ReadVersion(CArchive& ar, uint32_t last) {
-  if (ar.ReadDWord() > last) throw CArchiveException(CArchiveException::badIndex);
+void ReadVersion(CArchive& ar, uint32_t last, std::string_view className) {
+  if (const uint32_t version = ar.ReadDWord(); version > last)
+    throw CArchiveException::UnsupportedVersion(version, className);
 }
 
 }  // namespace
@@ -22,7 +25,7 @@ void ReadVersion(CArchive& ar, uint32_t last) {
 // Fields
 
 void CKTXMLField::Serialize(CArchive& ar) {
-  ReadVersion(ar, 0);
+  ReadVersion(ar, 0, "CKTXMLField");
   m_strTag = ar.ReadString();
   m_strValue = ar.ReadString();
   m_dwFlags = ar.ReadDWord();
@@ -62,7 +65,7 @@ void CKTXMLFieldCArray::SerializeXML(CKTAXMLArchive& ar) {
 
 void CKTXMLGroup::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
-  if (version > 1) throw CArchiveException(CArchiveException::badIndex);
+  if (version > 1) throw CArchiveException::UnsupportedVersion(version, "CKTXMLGroup");
   m_strTag = ar.ReadString();
   m_strSuffix = version == 1 ? ar.ReadString() : std::u16string();
   m_dwFlags = ar.ReadDWord();
@@ -88,7 +91,7 @@ void CKTXMLGroupArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(a
 
 void CKTXMLVC::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
-  if (version > 1) throw CArchiveException(CArchiveException::badIndex);
+  if (version > 1) throw CArchiveException::UnsupportedVersion(version, "CKTXMLVC");
   m_dwGroupValue = ar.ReadDWord();
   m_dwSpectrum = ar.ReadDWord();
   m_strDescription = ar.ReadString();
@@ -107,7 +110,7 @@ void CKTXMLVC::SerializeXML(CKTAXMLArchive& ar) {
 void CKTXMLVCArray::SerializeXML(CKTAXMLArchive& ar) { SerializeRecordArray(ar, *this, "vcarray", "vcnode"); }
 
 void CKTXMLValue::Serialize(CArchive& ar) {
-  ReadVersion(ar, 0);
+  ReadVersion(ar, 0, "CKTXMLValue");
   m_strTag = ar.ReadString();
   m_strValueTag = ar.ReadString();
   m_strCodeTag = ar.ReadString();
@@ -146,7 +149,7 @@ std::u16string CKTXMLExportDefinition::Load(const platform::Storage& root) {
 
 void CKTXMLExportDefinition::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version < 0 || version > 3) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 0 || version > 3) throw CArchiveException::UnsupportedVersion(version, "CKTXMLExportDefinition");
   if (version == 3) {
     m_strRootTag = ar.ReadString();
     m_nRootOption = ar.ReadLong();

@@ -38,7 +38,7 @@ void CLESPMansione::SerializeXML(CKTAXMLArchive& ar) {
 
 void CLESPMansioneRumore::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version < 0 || version > 4) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 0 || version > 4) throw CArchiveException::UnsupportedVersion(version, "CLESPMansioneRumore");
   m_dwID = ar.ReadDWord();
   m_strName = ar.ReadString();
   if (version >= 2) m_dwFlags = ar.ReadDWord();
@@ -87,7 +87,8 @@ void CLESPMansioneRumore::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CLESPMansioneVibrazione::Serialize(CArchive& ar) {
-  if (ar.ReadLong() != 0) throw CArchiveException(CArchiveException::badIndex);
+  if (const int32_t version = ar.ReadLong(); version != 0)
+    throw CArchiveException::UnsupportedVersion(version, "CLESPMansioneVibrazione");
   m_dwID = ar.ReadDWord();
   m_strName = ar.ReadString();
   m_dwFlags = ar.ReadDWord();
@@ -151,7 +152,7 @@ void CLESPDatabase::SetClassDefaults() {
 
 void CLESPDatabase::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version < 0 || version > 2) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 0 || version > 2) throw CArchiveException::UnsupportedVersion(version, "CLESPDatabase");
   m_dwIDGenerator = ar.ReadDWord();
   m_dwFlags = version >= 1 ? ar.ReadDWord() : 0;
   if (version == 2) {

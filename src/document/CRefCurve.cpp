@@ -32,9 +32,10 @@ double CRefCurve::BandNumber(double frequency) {
 }
 
 void CRefCurve::ReadOldFormat(CArchive& ar) {
-  if (ar.ReadLong() != kMagic) throw CArchiveException(CArchiveException::badIndex);
+  if (ar.ReadLong() != kMagic) throw CArchiveException(CArchiveException::badIndex, "wrong magic number of CRefCurve");
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > 4) throw CArchiveException(CArchiveException::badSchema);
+  if (version < 1 || version > 4)
+    throw CArchiveException::UnsupportedVersion(version, "CRefCurve", CArchiveException::badSchema);
   m_strName = ar.ReadString();
   m_strAbbrev = ar.ReadString();
   m_nCurveCount = ar.ReadLong();
@@ -94,7 +95,7 @@ void CRefCurve::FillGaps(size_t curve, double gapValue) {
     }
     size_t end = j;
     while (end < points && y[end] == gapValue) ++end;
-    if (j == 0 && end == points) throw CArchiveException(CArchiveException::badSchema);
+    if (j == 0 && end == points) throw CArchiveException(CArchiveException::badSchema, "a curve holds gaps only");
     for (size_t k = j; k < end; ++k) {
       if (j == 0) {
         y[k] = y[end];

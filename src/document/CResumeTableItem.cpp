@@ -15,7 +15,7 @@ constexpr uint64_t kMinDataBytes = 4 + 4 + 4 + 4;
 
 void CResumeTableItem::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
-  if (version > 1) throw CArchiveException(CArchiveException::badIndex);
+  if (version > 1) throw CArchiveException::UnsupportedVersion(version, "CResumeTableItem");
   m_nSection = ar.ReadLong();
   m_nChannel = ar.ReadLong();
   m_nItem = ar.ReadLong();
@@ -49,7 +49,8 @@ void CResumeTableItemArray::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CResumeTableData::Serialize(CArchive& ar) {
-  if (ar.ReadLong() != 0) throw CArchiveException(CArchiveException::badIndex);
+  if (const int32_t version = ar.ReadLong(); version != 0)
+    throw CArchiveException::UnsupportedVersion(version, "CResumeTableData");
   m_dwMeasureID = ar.ReadDWord();
   ar.ReadLong();
   const uint32_t count = ar.ReadDWord();
@@ -67,7 +68,8 @@ void CResumeTableData::SerializeXML(CKTAXMLArchive& ar) {
 }
 
 void CResumeTableDatabase::Serialize(CArchive& ar) {
-  if (ar.ReadLong() != 0) throw CArchiveException(CArchiveException::badIndex);
+  if (const int32_t version = ar.ReadLong(); version != 0)
+    throw CArchiveException::UnsupportedVersion(version, "CResumeTableDatabase");
   const size_t count = ar.CheckedCount(ar.ReadLong(), kMinDataBytes);
   for (size_t i = 0; i < count; ++i) {
     CResumeTableData* data = ar.GetStore().Make<CResumeTableData>();

@@ -48,7 +48,7 @@ CStreamObj::CStreamObj(int32_t type, uint32_t size, uint32_t id, uint32_t crc32)
 
 void CStreamObj::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
-  if (version < 1 || version > 4) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > 4) throw CArchiveException::UnsupportedVersion(version, "CStreamObj");
   const uint16_t code = ar.ReadWord();
   m_nType = code % 100;
   m_nSubType = version == 4 ? code / 100 : 0;

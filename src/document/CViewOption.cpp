@@ -10,7 +10,7 @@ void CViewOption::Serialize(CArchive& ar) {
   // Read into a copy, so that a form that breaks off leaves these options as they were.
   CViewOption read(*this);
   const uint32_t version = ar.ReadDWord();
-  if (version > 3) throw CArchiveException(CArchiveException::badIndex);
+  if (version > 3) throw CArchiveException::UnsupportedVersion(version, "CViewOption");
   read.m_bGrid = version <= 1 ? static_cast<int32_t>(version) : ar.ReadLong();
   ar >> read.m_crGridColor;
   read.m_nHandleSize = ar.ReadLong();

@@ -13,9 +13,11 @@ bool CWeightCurve::LoadFromStream(platform::ByteSource& source, std::u16string* 
 }
 
 void CWeightCurve::ReadOldFormat(CArchive& ar) {
-  if (ar.ReadLong() != kMagic) throw CArchiveException(CArchiveException::badIndex);
+  if (ar.ReadLong() != kMagic)
+    throw CArchiveException(CArchiveException::badIndex, "wrong magic number of CWeightCurve");
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > 2) throw CArchiveException(CArchiveException::badSchema);
+  if (version < 1 || version > 2)
+    throw CArchiveException::UnsupportedVersion(version, "CWeightCurve", CArchiveException::badSchema);
   m_strName = ar.ReadString();
   m_strAbbrev = ar.ReadString();
   if (version == 1) {

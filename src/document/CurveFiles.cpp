@@ -6,10 +6,12 @@
 
 #include "archive/ValueHelpers.h"
 #include "archive/XMLDocumentWriter.h"
-#include "classlib/CFileArchive.h"
+#include "classlib/ByteSource.h"
+#include "classlib/CObjectStore.h"
 #include "document/CRefCurve.h"
 #include "document/CWeightCurve.h"
 #include "document/SerializeObjectXML.h"
+#include "document/StreamArchive.h"
 #include "system/File.h"
 #include "system/Paths.h"
 #include "system/Text.h"
@@ -17,13 +19,14 @@
 namespace {
 
 // The XML text of the curve in the file, or nothing when the file cannot be opened (it is in use,
-// or no regular file) or read as one.
+// or no regular file) or read as one: a curve ends with its file.
 template <class Curve>
 std::optional<std::string> CurveFileText(const std::u16string& path) {
   Curve curve;
   try {
-    CFileArchive ar(path);
-    curve.ReadOldFormat(ar);
+    platform::FileByteSource source(platform::NativePath(path));
+    CObjectStore store;
+    if (!LoadArchive(source, store, [&curve](CArchive& ar) { curve.ReadOldFormat(ar); })) return std::nullopt;
   } catch (...) {
     return std::nullopt;
   }

@@ -6,6 +6,6 @@
 
 // Turns every old curve file of the folder (ending with the path separator) into its XML curve
 // file beside it, unless the folder holds "A.wgtx" already. An old file stays where it is; one that
-// cannot be opened or read is passed over. Each new file is written under a temporary name in the
-// folder and then renamed over its final name, never through a symbolic link.
+// cannot be opened or read, or whose curve ends before the file does, is passed over. Each new file is written under a
+// temporary name in the folder and then renamed over its final name, never through a symbolic link.
 void MigrateCurveFolder(std::u16string_view folder);

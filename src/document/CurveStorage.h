@@ -4,6 +4,7 @@
 // (an archive of one string array) that lists the curve streams in order. The document keeps the
 // curves of each kind in a typed curve array.
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,13 +23,21 @@
 std::unique_ptr<platform::Storage> OpenCurveStorage(platform::Storage& root, std::u16string_view name);
 
 // The names listed by the storage's "TABLE000"; false when the stream is missing or cannot be read.
-bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names);
+// An index read that ends before the stream's end (a lowered count) gives the names it read, with
+// *whole false: it may have lost names.
+bool ReadIndexStream(const platform::Storage& storage, std::vector<std::u16string>& names, bool* whole = nullptr);
 
-// The streams to load as curves, in order: those the index lists, else every stream of the storage
-// but the index in its enumeration order. A name given again (in any case) is passed over: it
-// names the same stream. When the index lists a name that is no stream of the storage, the streams
-// it does not list follow, in enumeration order: a damaged index hides no curve.
-std::vector<std::u16string> CurveStreamNames(const platform::Storage& storage);
+// The streams to load as curves, in order: the first `listed` names are those the index lists, the
+// others every stream of the storage it does not list (the index excepted) in enumeration order.
+// A name given again (in any case) is passed over: it names the same stream. The unlisted streams
+// follow when there is no index or it cannot be read, and when the index is damaged: it names a
+// stream the storage lacks, or its read ends before its stream does. A damaged index hides no
+// curve.
+struct CurveStreams {
+  std::vector<std::u16string> names;
+  size_t listed = 0;
+};
+CurveStreams CurveStreamNames(const platform::Storage& storage);
 
 // Where a reader notes what it leaves out of the old document: what it is, and why.
 using DropNote = std::function<void(std::u16string what, std::u16string reason)>;
@@ -56,19 +65,25 @@ class CTypedCurveArray {
 
   // Appends the curves of the document's curve storage; the kept curves go to the store. A stream
   // that does not open or load is passed over, and so is a curve whose name (ignoring case) a
-  // curve before it carries; each one passed over is noted by its stream's name. False when there
-  // is no curve storage.
+  // curve before it carries; each one passed over is noted by its stream's name. An unlisted
+  // stream that is kept stands in for a listed one that is missing (its name may have been
+  // misread): the missing names are taken in order by the kept unlisted streams, and only those
+  // left over, the last ones, are noted. False when there is no curve storage.
   bool LoadFromStorage(platform::Storage& root, CObjectStore& store, const DropNote& dropped) {
     m_pRootStorage = &root;
     const std::unique_ptr<platform::Storage> storage = OpenCurveStorage();
     if (!storage) return false;
     std::unordered_set<std::u16string> names;
     for (const Curve* curve : m_curves) names.insert(platform::FoldCase(curve->m_strName));
-    for (const std::u16string& streamName : CurveStreamNames(*storage)) {
+    const CurveStreams streams = CurveStreamNames(*storage);
+    std::vector<std::u16string> missing;
+    size_t standIns = 0;
+    for (size_t i = 0; i < streams.names.size(); ++i) {
+      const std::u16string& streamName = streams.names[i];
       const std::u16string what = std::u16string(Curve::kKindName) + u" \"" + streamName + u"\"";
       const std::unique_ptr<platform::Stream> stream = std::as_const(*storage).OpenStream(streamName);
       if (!stream) {
-        dropped(what, u"the curve index names a stream that is missing");
+        missing.push_back(what);
         continue;
       }
       auto curve = std::make_unique<Curve>(streamName);
@@ -83,7 +98,10 @@ class CTypedCurveArray {
         continue;
       }
       m_curves.push_back(static_cast<Curve*>(store.Adopt(std::move(curve))));
+      if (i >= streams.listed) ++standIns;
     }
+    for (size_t i = std::min(standIns, missing.size()); i < missing.size(); ++i)
+      dropped(missing[i], u"the curve index names a stream that is missing");
     return true;
   }
 

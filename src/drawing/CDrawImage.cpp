@@ -17,7 +17,7 @@ void CDrawImage::Serialize(CArchive& ar) {
   switch (m_nVersion) {
     case 1: m_nFlags = 0; break;
     case 2: m_nFlags = ar.ReadLong(); break;
-    default: throw CArchiveException(CArchiveException::badIndex);
+    default: throw CArchiveException::UnsupportedVersion(m_nVersion, "CDrawImage");
   }
   m_nImageId = ar.ReadLong();
 }
@@ -48,7 +48,7 @@ CDrawImage* CDrawLegacyPicture::MakeReplacement(CObjectStore& store) const {
 
 void CDrawLegacyPicture::SerializeVersion1(CArchive& ar) {
   CDrawObj::Serialize(ar);
-  if (m_nVersion != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (m_nVersion != 1) throw CArchiveException::UnsupportedVersion(m_nVersion, GetRuntimeClass()->name);
 }
 
 void CDrawMetaFile::Serialize(CArchive& ar) {

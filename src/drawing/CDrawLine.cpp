@@ -31,7 +31,7 @@ POINT ReadDoubledPoint(CArchive& ar) {
 
 void CDrawLine::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
-  if (m_nVersion != 1 && m_nVersion != 2) throw CArchiveException(CArchiveException::badIndex);
+  if (m_nVersion != 1 && m_nVersion != 2) throw CArchiveException::UnsupportedVersion(m_nVersion, "CDrawLine");
   m_from = ReadDoubledPoint(ar);
   m_to = ReadDoubledPoint(ar);
   m_nFlags = 0;

@@ -9,7 +9,7 @@ QX_IMPLEMENT_SERIAL(CDrawOleObj, CDrawObj, 0)
 
 void CDrawOleObj::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
-  if (m_nVersion != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (m_nVersion != 1) throw CArchiveException::UnsupportedVersion(m_nVersion, "CDrawOleObj");
   m_extent.cx = ar.ReadLong();
   m_extent.cy = ar.ReadLong();
   // Anything but an OLE item is refused (badClass); the item knows the object that holds it.

@@ -14,7 +14,7 @@ constexpr uint64_t kStoredPointSize = 8;
 
 void CDrawPoly::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
-  if (m_nVersion != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (m_nVersion != 1) throw CArchiveException::UnsupportedVersion(m_nVersion, "CDrawPoly");
   const uint16_t count = ar.ReadWord();
   ar.ReadWord();
   ar.EnsureAvailable(count, kStoredPointSize);

@@ -9,7 +9,7 @@ QX_IMPLEMENT_SERIAL(CDrawRect, CDrawObj, VERSIONABLE_SCHEMA | 0)
 
 void CDrawRect::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
-  if (m_nVersion != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (m_nVersion != 1) throw CArchiveException::UnsupportedVersion(m_nVersion, "CDrawRect");
   m_nShape = ar.ReadWord();
   m_roundness.x = DoubledLength(ar.ReadLong());
   m_roundness.y = DoubledLength(ar.ReadLong());

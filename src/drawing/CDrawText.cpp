@@ -10,7 +10,7 @@ QX_IMPLEMENT_SERIAL(CDrawText, CDrawObj, VERSIONABLE_SCHEMA | 0)
 void CDrawText::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   m_font.Serialize(ar);
-  if (m_nVersion != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (m_nVersion != 1) throw CArchiveException::UnsupportedVersion(m_nVersion, "CDrawText");
   m_nAlign = ar.ReadWord();
   m_strText = ar.ReadString();
 }

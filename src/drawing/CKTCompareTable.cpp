@@ -22,7 +22,7 @@ CKTCompareTable::CKTCompareTable() { m_fill.m_crForeColor = RGB(255, 255, 255); 
 void CKTCompareTable::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > 2) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > 2) throw CArchiveException::UnsupportedVersion(version, "CKTCompareTable");
   m_origin = ReadTableOrigin(ar);
   m_measureid = ar.ReadDWord();
   m_allother = ar.ReadLong();

@@ -13,7 +13,7 @@ CKTLespTable::CKTLespTable() { m_fill.m_crForeColor = RGB(255, 255, 255); }
 void CKTLespTable::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > 3) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > 3) throw CArchiveException::UnsupportedVersion(version, "CKTLespTable");
   m_tableorigin = ReadTableOrigin(ar);
   m_id = ar.ReadDWord();
   m_flags = ar.ReadDWord();

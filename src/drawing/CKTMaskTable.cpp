@@ -21,7 +21,7 @@ size_t CKTMaskTable::GetColumnCount() const { return m_tablestype == 0 ? 8 : 7; 
 void CKTMaskTable::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > 4) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > 4) throw CArchiveException::UnsupportedVersion(version, "CKTMaskTable");
   m_tablestype = version >= 2 ? ar.ReadLong() : 0;
   m_layout.m_tableorigin = ReadTableOrigin(ar);
   m_graphid = ar.ReadDWord();

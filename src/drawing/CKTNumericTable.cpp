@@ -35,7 +35,7 @@ CKTNumericTable::CKTNumericTable() {
 void CKTNumericTable::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = m_nVersion;
-  if (version < 1 || version > kNewestVersion) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > kNewestVersion) throw CArchiveException::UnsupportedVersion(version, "CKTNumericTable");
   m_tableorigin = ReadTableOrigin(ar);
   m_graphid = ar.ReadLong();
   m_sourceid = ar.ReadLong();

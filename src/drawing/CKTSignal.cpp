@@ -16,7 +16,7 @@ CKTSignal::CKTSignal() {
 void CKTSignal::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = m_nVersion;
-  if (version < 1 || version > kCurrentVersion) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > kCurrentVersion) throw CArchiveException::UnsupportedVersion(version, "CKTSignal");
   // Before version 5, three flags and the handle were stored as words.
   const auto readFlag = [&ar, version]() -> int32_t {
     return version == kCurrentVersion ? ar.ReadLong() : ar.ReadWord();

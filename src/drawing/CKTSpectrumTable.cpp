@@ -22,7 +22,7 @@ CKTSpectrumTable::CKTSpectrumTable() {
 void CKTSpectrumTable::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = m_nVersion;
-  if (version > kNewestVersion) throw CArchiveException(CArchiveException::badIndex);
+  if (version > kNewestVersion) throw CArchiveException::UnsupportedVersion(version, "CKTSpectrumTable");
   m_id = ar.ReadLong();
   m_channel = ar.ReadLong();
   m_value = ar.ReadLong();

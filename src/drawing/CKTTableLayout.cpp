@@ -86,7 +86,7 @@ void CKTTableLayout::ReadColumnWidths(CArchive& ar, size_t columnCount) {
     const int32_t width = ar.ReadLong();
     if (i < columnCount) m_columnwidths[i] = width;
   }
-  if (m_columnwidths.empty()) throw CInvalidArgException();
+  if (m_columnwidths.empty()) throw CInvalidArgException("a table without column widths");
   while (m_columnwidths.size() < columnCount) m_columnwidths.push_back(m_columnwidths.front());
 }
 

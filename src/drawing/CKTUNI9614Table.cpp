@@ -27,7 +27,7 @@ size_t CKTUNI9614Table::GetColumnCount() const { return 3; }
 void CKTUNI9614Table::Serialize(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > 4) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > 4) throw CArchiveException::UnsupportedVersion(version, "CKTUNI9614Table");
   m_measureid = ar.ReadLong();
   m_selectmode = ar.ReadLong();
   m_enablemask = ar.ReadLong();

@@ -28,7 +28,7 @@ CKTValue::CKTValue() { m_strText = u"$"; }
 void CKTValue::Serialize(CArchive& ar) {
   CDrawText::Serialize(ar);
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > kLastVersion) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > kLastVersion) throw CArchiveException::UnsupportedVersion(version, "CKTValue");
   m_nGroup = ar.ReadLong();
   m_nCalcValue = ar.ReadLong();
   m_dwReference = ar.ReadDWord();

@@ -51,7 +51,7 @@ CKTWfallAxis::CKTWfallAxis(CKTGraph* pOwner) : CKTAxis(pOwner) {
 }
 
 void CKTAxis::Serialize(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 8);
+  const int32_t version = ReadVersion(ar, 1, 8, "CKTAxis");
   CKTGraph* graph = CurrentGraph(ar);
   if (version >= 2) {
     m_nId = ar.ReadLong();

@@ -64,7 +64,7 @@ int32_t CKTCampbell::GetObjectType() const { return DrawObjType::kCampbell; }
 CKTDataSource* CKTCampbell::CreateDataSource(CObjectStore& store) { return store.Make<CKTCampbellDataSource>(); }
 
 void CKTCampbell::SerializeKindPart(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 4);
+  const int32_t version = ReadVersion(ar, 1, 4, "CKTCampbell");
   if (version == 4) {
     m_dThresholdDb = ar.ReadDouble();
     m_dScaleDb = ar.ReadDouble();

@@ -54,7 +54,7 @@ void CKTAXMLStructNode_CKTColorScaleItem::FieldFromText(int field, std::u16strin
 CKTColorScale::CKTColorScale() : m_items{{0.0, RGB(0, 0, 0)}, {1.0, RGB(255, 255, 255)}} {}
 
 void CKTColorScale::Serialize(CArchive& ar) {
-  ReadVersion(ar, 1, 1);
+  ReadVersion(ar, 1, 1, "CKTColorScale");
   ReadValues(ar, Numbers::ExactFloats);
 }
 

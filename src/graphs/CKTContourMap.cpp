@@ -34,7 +34,7 @@ int32_t CKTContourMap::TenthOfWidth() const {
 void CKTContourMap::RemapImageIds(const DrawObjIdMap& ids) { RemapId(m_dwImageId, ids); }
 
 void CKTContourMap::SerializeKindPart(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, kContourMapVersion);
+  const int32_t version = ReadVersion(ar, 1, kContourMapVersion, "CKTContourMap");
   const bool doubles = version == kContourMapVersion;
   const auto number = [&ar, doubles] { return doubles ? ar.ReadDouble() : ReadWidenedFloat(ar); };
   if (version <= 4) {
@@ -168,7 +168,7 @@ void CKTContourMap::SerializeClipPointsXML(CKTAXMLArchive& ar) {
 void CKTCMapDataSource::Serialize(CArchive& ar) {
   CKTDataSource::Serialize(ar);
   // The grid came with data-source version 8.
-  const int32_t ownVersion = m_nVersion >= 8 ? ReadVersion(ar, 0, 2) : 0;
+  const int32_t ownVersion = m_nVersion >= 8 ? ReadVersion(ar, 0, 2, "CKTCMapDataSource") : 0;
   if (ownVersion == 0) {
     m_grid.SetUnread();
   } else {

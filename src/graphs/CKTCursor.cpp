@@ -8,7 +8,7 @@ QX_IMPLEMENT_SERIAL(CKTCursor, CObject, VERSIONABLE_SCHEMA | 0)
 QX_IMPLEMENT_SERIAL(CKTCurveCursor, CObject, VERSIONABLE_SCHEMA | 0)
 
 void CKTCursor::Serialize(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 2);
+  const int32_t version = ReadVersion(ar, 1, 2, "CKTCursor");
   m_nInterpolation = ar.ReadLong();
   m_nScalar = ar.ReadLong();
   m_dReal = version == 1 ? ReadWidenedFloat(ar) : ar.ReadDouble();
@@ -25,7 +25,7 @@ void CKTCursor::SerializeXMLNode(CKTAXMLArchive& ar, std::string_view key) {
 }
 
 void CKTCurveCursor::Serialize(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 2);
+  const int32_t version = ReadVersion(ar, 1, 2, "CKTCurveCursor");
   // The stored switch is not kept: a loaded cursor never shows both lines.
   ar.ReadLong();
   m_bBoth = 0;

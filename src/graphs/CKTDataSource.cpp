@@ -25,7 +25,7 @@ const CKTAxis* FindReadAxis(const CKTGraph& graph, int32_t id) {
 }  // namespace
 
 void CKTDataSource::Serialize(CArchive& ar) {
-  m_nVersion = ReadVersion(ar, 1, 13);
+  m_nVersion = ReadVersion(ar, 1, 13, "CKTDataSource");
   if (m_nVersion == 13) {
     SerializeVersion13(ar);
     return;

@@ -7,7 +7,7 @@
 QX_IMPLEMENT_SERIAL(CKTDidascalia, CObject, VERSIONABLE_SCHEMA | 0)
 
 void CKTDidascalia::Serialize(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 2);
+  const int32_t version = ReadVersion(ar, 1, 2, "CKTDidascalia");
   m_nDidaMode = ar.ReadLong();
   m_nOffsetX = ar.ReadLong();
   m_nOffsetY = ar.ReadLong();

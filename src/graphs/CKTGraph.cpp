@@ -79,14 +79,14 @@ void CKTGraph::NoteDropped(std::u16string_view what, std::u16string reason) cons
 }
 
 CKTAxis& CKTGraph::FirstAxis() {
-  if (m_axisArray.empty() || !m_axisArray.front()) throw CInvalidArgException();
+  if (m_axisArray.empty() || !m_axisArray.front()) throw CInvalidArgException("a graph without axes");
   return *m_axisArray.front();
 }
 
 void CKTGraph::SerializeGraphPart(CArchive& ar) {
   CDrawObj::Serialize(ar);
   const int32_t version = m_nVersion;
-  if (version < 1 || version > kGraphVersion) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > kGraphVersion) throw CArchiveException::UnsupportedVersion(version, "CKTGraph");
   m_borderPen.Serialize(ar);
   m_fill.Serialize(ar);
   m_mainAxis.Serialize(ar);

@@ -6,7 +6,7 @@
 QX_IMPLEMENT_SERIAL(CKTLink, CObject, VERSIONABLE_SCHEMA | 0)
 
 void CKTLink::Serialize(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 3);
+  const int32_t version = ReadVersion(ar, 1, 3, "CKTLink");
   m_nGraphId = ar.ReadLong();
   if (version <= 2) ar.ReadLong();
   m_nDataSourceId = ar.ReadLong();

@@ -66,7 +66,7 @@ CKTDataSource* CKTOpenGLGraph::CreateDataSource(CObjectStore& store) { return st
 void CKTOpenGLGraph::RemapImageIds(const DrawObjIdMap& ids) { RemapId(m_nTextureImageId, ids); }
 
 void CKTOpenGLGraph::SerializeKindPart(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 6);
+  const int32_t version = ReadVersion(ar, 1, 6, "CKTOpenGLGraph");
   m_nProjection = ar.ReadLong();
   m_dAngle = ReadWidenedFloat(ar);
   m_dOrthoScale = ReadWidenedFloat(ar);
@@ -179,5 +179,5 @@ void CKTOpenGLGraph::SerializeXML(CKTAXMLArchive& ar) {
 
 void CKTOpenGLDataSource::Serialize(CArchive& ar) {
   CKTDataSource::Serialize(ar);
-  ReadGridPart(ar, ReadVersion(ar, 1, 2));
+  ReadGridPart(ar, ReadVersion(ar, 1, 2, "CKTOpenGLDataSource"));
 }

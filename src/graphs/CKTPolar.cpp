@@ -24,7 +24,7 @@ int32_t CKTPolar::GetObjectType() const { return DrawObjType::kPolar; }
 CKTDataSource* CKTPolar::CreateDataSource(CObjectStore& store) { return store.Make<CKTPolarDataSource>(); }
 
 void CKTPolar::SerializeKindPart(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 2);
+  const int32_t version = ReadVersion(ar, 1, 2, "CKTPolar");
   m_dZeroDirection = version == 1 ? ReadWidenedFloat(ar) : ar.ReadDouble();
 }
 

@@ -22,7 +22,7 @@ CKTSonogram::CKTSonogram() : m_colorAxis(this) { m_bMainHoriz = 1; }
 int32_t CKTSonogram::GetObjectType() const { return DrawObjType::kSonogram; }
 
 void CKTSonogram::SerializeKindPart(CArchive& ar) {
-  m_nSonogramVersion = ReadVersion(ar, 1, kSonogramVersion);
+  m_nSonogramVersion = ReadVersion(ar, 1, kSonogramVersion, "CKTSonogram");
   if (m_nSonogramVersion == kSonogramVersion) {
     m_nColorRes = ar.ReadLong();
     m_colorScale.ReadValues(ar, CKTColorScale::Numbers::Doubles);

@@ -50,7 +50,7 @@ void CKTSoundIntensityGraph::SetDefaults() {
 int32_t CKTSoundIntensityGraph::GetObjectType() const { return DrawObjType::kSoundIntensityGraph; }
 
 void CKTSoundIntensityGraph::SerializeKindPart(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 0, 1);
+  const int32_t version = ReadVersion(ar, 0, 1, "CKTSoundIntensityGraph");
   m_dwType = ar.ReadDWord();
   const uint32_t flags = ar.ReadDWord();
   m_bBipolar = flags & kBipolar ? 1 : 0;

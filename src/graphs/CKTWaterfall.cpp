@@ -16,7 +16,7 @@ int32_t CKTWaterfall::GetObjectType() const { return DrawObjType::kWaterfall; }
 CKTDataSource* CKTWaterfall::CreateDataSource(CObjectStore& store) { return store.Make<CKTWfallDataSource>(); }
 
 void CKTWaterfall::SerializeKindPart(CArchive& ar) {
-  const int32_t version = ReadVersion(ar, 1, 3);
+  const int32_t version = ReadVersion(ar, 1, 3, "CKTWaterfall");
   m_nHRatio = ar.ReadLong();
   m_nAngle = ar.ReadLong();
   m_nThdFlags = ar.ReadLong();
@@ -39,5 +39,5 @@ void CKTWaterfall::SerializeXML(CKTAXMLArchive& ar) {
 void CKTWfallDataSource::Serialize(CArchive& ar) {
   CKTDataSource::Serialize(ar);
   // The grid came with data-source version 8.
-  ReadGridPart(ar, m_nVersion >= 8 ? ReadVersion(ar, 0, 2) : 0);
+  ReadGridPart(ar, m_nVersion >= 8 ? ReadVersion(ar, 0, 2, "CKTWfallDataSource") : 0);
 }

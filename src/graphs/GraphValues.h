@@ -3,13 +3,14 @@
 // on stored int32 values, which wraps as 32-bit two's complement instead of overflowing.
 
 #include <cstdint>
+#include <string_view>
 
 #include "classlib/CArchive.h"
 
-// The int32 version that opens an old form; badIndex outside first to last.
-inline int32_t ReadVersion(CArchive& ar, int32_t first, int32_t last) {
+// The int32 version that opens the old form of that class; badIndex outside first to last.
+inline int32_t ReadVersion(CArchive& ar, int32_t first, int32_t last, std::string_view className) {
   const int32_t version = ar.ReadLong();
-  if (version < first || version > last) throw CArchiveException(CArchiveException::badIndex);
+  if (version < first || version > last) throw CArchiveException::UnsupportedVersion(version, className);
   return version;
 }
 

@@ -78,7 +78,8 @@ class IntervalSet {
 }  // namespace
 
 void CKTMask::Serialize(CArchive& ar) {
-  if (ar.ReadLong() != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (const int32_t version = ar.ReadLong(); version != 1)
+    throw CArchiveException::UnsupportedVersion(version, "CKTMask");
   name = ar.ReadString();
   mode = ar.ReadLong();
   offset = ReadWidenedFloat(ar);

@@ -115,7 +115,8 @@ bool IsRangeValue(const CValueUnit& unit) {
 }  // namespace
 
 void CMeasureBlock::Serialize(CArchive& ar) {
-  if (ar.ReadLong() != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (const int32_t version = ar.ReadLong(); version != 1)
+    throw CArchiveException::UnsupportedVersion(version, "CMeasureBlock");
   m_nFileBlockId = ar.ReadShort();
   nspectra = ar.ReadLong();
   deltatime = ReadWidenedFloat(ar);

@@ -10,7 +10,7 @@ QX_IMPLEMENT_SERIAL(CMiscValue, CObject, VERSIONABLE_SCHEMA | 1)
 
 void CMiscValue::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version < 1 || version > 3) throw CArchiveException(CArchiveException::badIndex);
+  if (version < 1 || version > 3) throw CArchiveException::UnsupportedVersion(version, "CMiscValue");
   t = ar.ReadLong();
   id = ar.ReadLong();
   m = version >= 2 ? ar.ReadLong() : 0;

@@ -357,7 +357,8 @@ void CMisure::ReleaseStorage() {
 
 void CMisure::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version < kFirstVersion || version > kLastVersion) throw CArchiveException(CArchiveException::badIndex);
+  if (version < kFirstVersion || version > kLastVersion)
+    throw CArchiveException::UnsupportedVersion(version, "CMisure");
   guid = version >= kVersionBuilding ? ReadGuid(ar) : platform::NewGuid();
   timestamp = ar.ReadLong();
   platform::SystemTime local;

@@ -20,7 +20,7 @@ constexpr uint8_t kItemCount = 3;
 
 void CValueUnit::Serialize(CArchive& ar) {
   const uint32_t version = ar.ReadDWord();
-  if (version > 2) throw CArchiveException(CArchiveException::badIndex);
+  if (version > 2) throw CArchiveException::UnsupportedVersion(version, "CValueUnit");
   valuename = ar.ReadString();
   unitname = ar.ReadString();
   storage = ar.ReadWord();

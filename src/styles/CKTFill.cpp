@@ -11,7 +11,7 @@ QX_IMPLEMENT_SERIAL(CKTFill, CKTPattern, 0)
 
 void CKTPattern::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (version != 1) throw CArchiveException::UnsupportedVersion(version, "CKTPattern");
   m_nVersion = version;
   m_strName = ar.ReadString();
   m_nPatternType = ar.ReadShort();

@@ -23,7 +23,7 @@ CKTFont::CKTFont() { SetFixedText(m_szFaceName, u"Arial"); }
 
 void CKTFont::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version != 1 && version != 2) throw CArchiveException(CArchiveException::badIndex);
+  if (version != 1 && version != 2) throw CArchiveException::UnsupportedVersion(version, "CKTFont");
   uint8_t record[kOldRecordSize];
   ar.ReadBytes(record, sizeof record);
 

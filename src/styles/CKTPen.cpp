@@ -12,7 +12,7 @@ QX_IMPLEMENT_SERIAL(CKTPen, CKTPenStyle, 0)
 
 void CKTPenStyle::Serialize(CArchive& ar) {
   const int32_t version = ar.ReadLong();
-  if (version != 1) throw CArchiveException(CArchiveException::badIndex);
+  if (version != 1) throw CArchiveException::UnsupportedVersion(version, "CKTPenStyle");
   m_nVersion = version;
   m_strName = ar.ReadString();
   for (int32_t& length : m_nDashLengths) length = DoubledLength(ar.ReadLong());

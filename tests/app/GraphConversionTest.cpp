@@ -71,6 +71,15 @@ TEST(GraphConversion, HostConvertsOldestAndNewestGraphsWithTheirCurves) {
                   {"4", "3", "9", middle},
                   {"5", "3", "8", group},
                   {"6", "3", "9", oldest}}));
+  // Every curve and the curve indexes end with their streams: the one line (lines end with CR LF)
+  // is for the curve that the stored array replaces.
+  const std::string log = apptest::ReadFile(sandbox.LogPath());
+  std::vector<std::string> notConverted;
+  for (size_t at = log.find("Not converted: "); at != std::string::npos; at = log.find("Not converted: ", at + 1))
+    notConverted.push_back(log.substr(at, log.find('\r', at) - at));
+  EXPECT_EQ(notConverted,
+            std::vector<std::string>{"Not converted: 1 data source held by the axes of graph 2 \"Newest\": "
+                                     "the graph's own data array replaces them"});
 }
 
 }  // namespace

@@ -451,28 +451,29 @@ TEST(TableConversion, ADamagedTableRefusesTheDocument) {
          numeric.storedExtraCount = 0x7FFFFFFF;
          qxtools::WriteNumericTable(w, numeric);
        },
-       "archive: unexpected end of file"},
+       // What follows the count: the last page list and the ends of the main archive.
+       "count 2147483647 of at least 5 bytes each exceeds the 14 bytes left"},
       {"more compared items than bytes",
        [](ArchiveWriter& w) {
          qxtools::CompareTableForm compare;
          compare.storedCount = 0x00FFFFFF;
          qxtools::WriteCompareTable(w, compare);
        },
-       "archive: unexpected end of file"},
+       "count 16777215 of at least 34 bytes each exceeds the 344 bytes left"},
       {"no column widths",
        [](ArchiveWriter& w) {
          qxtools::MaskTableForm mask;
          mask.widths = {{}, {}};
          qxtools::WriteMaskTable(w, mask);
        },
-       "invalid argument"},
+       "a table without column widths"},
       {"a version above the newest",
        [](ArchiveWriter& w) {
          qxtools::UNI9614TableForm uni;
          uni.version = 5;
          qxtools::WriteUNI9614Table(w, uni);
        },
-       "archive: bad object or class index"},
+       "unsupported version 5 of CKTUNI9614Table"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

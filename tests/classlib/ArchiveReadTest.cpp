@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -258,6 +259,43 @@ TEST(ArchiveRead, CheckedCounts) {
   EXPECT_EQ(LoadFailure([&] { r.ar.CheckedCount(11, 4); }), CArchiveException::endOfFile);
   EXPECT_EQ(LoadFailure([&] { r.ar.EnsureAvailable(std::numeric_limits<uint64_t>::max(), 2); }),
             CArchiveException::endOfFile);
+}
+
+// A count or length that the stream cannot hold says which and by how much.
+TEST(ArchiveRead, DamagedCountsSayWhatIsWrong) {
+  struct Case {
+    ArchiveWriter bytes;
+    std::function<void(CArchive&)> read;
+    std::string text;
+  };
+  const Case cases[] = {
+      {ArchiveWriter().Fill(40), [](CArchive& ar) { ar.CheckedCount(-1, 4); }, "count -1 is negative"},
+      {ArchiveWriter().Fill(40), [](CArchive& ar) { ar.CheckedCount(11, 4); },
+       "count 11 of at least 4 bytes each exceeds the 40 bytes left"},
+      {ArchiveWriter().Fill(1), [](CArchive& ar) { ar.EnsureAvailable(2, 1); }, "count 2 exceeds the 1 byte left"},
+      {ArchiveWriter().Fill(40), [](CArchive& ar) { ar.EnsureAvailable(std::numeric_limits<uint64_t>::max(), 2); },
+       "count 18446744073709551615 of at least 2 bytes each exceeds the 40 bytes left"},
+      {ArchiveWriter().Count(0xFFFFFFFF).Fill(12),
+       [](CArchive& ar) {
+         std::vector<std::u16string> out;
+         ar.ReadStrings(out);
+       },
+       "count 4294967295 exceeds the 12 bytes left"},
+      {ArchiveWriter().Hex("05 61 62"), [](CArchive& ar) { ar.ReadString(); },
+       "string length 5 exceeds the 2 bytes left"},
+      {ArchiveWriter().Hex("FF FE FF 02 61 00 62"), [](CArchive& ar) { ar.ReadString(); },
+       "string length 2 of 2 bytes each exceeds the 3 bytes left"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Reader r(c.bytes);
+    EXPECT_EQ(testsupport::FailureText([&] { c.read(r.ar); }), c.text);
+  }
+  // A source that cannot bound its size is read ahead to its end first.
+  UnsizedSource unsized(ArchiveWriter().StringLength(0xFFFFFFF0, false).Fill(5000, 'a').Data());
+  CObjectStore store;
+  CArchive ar(unsized, store);
+  EXPECT_EQ(testsupport::FailureText([&] { ar.ReadString(); }), "string length 4294967280 exceeds the 5000 bytes left");
 }
 
 TEST(ArchiveRead, PlainArrays) {

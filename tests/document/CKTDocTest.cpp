@@ -350,33 +350,39 @@ TEST_F(CKTDocTest, DamagedDocumentsFailAndLeaveNothingBehind) {
   struct Case {
     const char* what;
     Elements elements;
+    const char16_t* reason;
   };
   const Case cases[] = {
       {"object on a page", withContents([](ContentsForm& f) {
          f.pageLists = [](qxtools::ArchiveWriter& w, uint16_t) { w.Count(1).NewObject("CDrawRect"); };
-       })},
+       }),
+       u"archive: bad class"},
       {"picture record", withContents([](ContentsForm& f) {
          f.pictures = [](qxtools::ArchiveWriter& w) { w.Long(1).Count(1).NewObject("CStreamObj"); };
-       })},
+       }),
+       u"archive: bad class"},
       {"OLE item of an unknown class", withContents([](ContentsForm& f) {
          f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(1).NewObject("CKTCntrItem"); };
-       })},
+       }),
+       u"archive: bad class"},
       {"OLE item count beyond the stream",
-       withContents([](ContentsForm& f) { f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(0xFFFFFFFFu); }; })},
+       withContents([](ContentsForm& f) { f.oleItems = [](qxtools::ArchiveWriter& w) { w.DWord(0xFFFFFFFFu); }; }),
+       u"count 4294967295 of at least 2 bytes each exceeds the 0 bytes left"},
       {"page count beyond the stream", withContents([](ContentsForm& f) {
          f.pageCount = 60000;
          f.pageLists = [](qxtools::ArchiveWriter&, uint16_t) {};
-       })},
-      {"unknown view-option version", unknownView},
-      {"empty view options", emptyView},
-      {"main archive cut short", cut},
+       }),
+       u"count 120001 of at least 2 bytes each exceeds the 12 bytes left"},
+      {"unknown view-option version", unknownView, u"unsupported version 4 of CViewOption"},
+      {"empty view options", emptyView, u"archive: unexpected end of file"},
+      {"main archive cut short", cut, u"count 3 of at least 2 bytes each exceeds the 1 byte left"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::u16string path = Write("damaged.qxw", c.elements);
     EXPECT_FALSE(m_doc.OnOpenDocument(path));
-    EXPECT_TRUE(m_doc.GetOpenFailure().starts_with(u"damaged: archive: "))
-        << platform::Utf16ToUtf8(m_doc.GetOpenFailure());
+    EXPECT_EQ(platform::Utf16ToUtf8(m_doc.GetOpenFailure()),
+              platform::Utf16ToUtf8(u"damaged: " + std::u16string(c.reason)));
     EXPECT_EQ(m_doc.GetRootStorage(), nullptr);
     EXPECT_TRUE(CanLockExclusively(path));
     EXPECT_EQ(m_doc.m_nPageCount, 1);
@@ -551,6 +557,16 @@ TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
   const std::string noise = qxtools::ExposureArchive(qxtools::sample::NoiseExposure());
   const std::string wholeBody = qxtools::ExposureArchive(qxtools::sample::WholeBodyExposure());
   const std::string xmlExport = qxtools::XMLExportArchive(qxtools::sample::XMLExport());
+  const std::string compareTable = qxtools::CompareTableArchive(qxtools::sample::CompareTableData());
+  // Counts lowered to 0: the task count after the 64 bytes of version, ids, flags and classes, and
+  // the count of compared measurements after the version.
+  std::string noTasks = noise;
+  noTasks.replace(64, 4, std::string(4, '\0'));
+  qxtools::PropertySetWriter untimelySet;
+  untimelySet.AddSection(qxtools::kSummaryInformationFormat).I2(1, 1252).I4(12, 5000);
+  const std::string untimely = untimelySet.Build();
+  std::string noCompareData = compareTable;
+  noCompareData.replace(4, 4, std::string(4, '\0'));
   // Two pages under a page count of one: the second page's lists are never reached.
   ContentsForm twoPages;
   twoPages.pageLists = [](qxtools::ArchiveWriter& w, uint16_t) {
@@ -567,18 +583,34 @@ TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
        "the last 3 bytes of \"ViewOption\": the stream is damaged: its reading ended before them"},
       {with(u"LESP", noise.substr(0, noise.size() - 3)),
        "the tasks of the noise exposure database: its stream \"LESP\" is damaged: archive: unexpected end of file"},
+      {with(u"LESP", noTasks),
+       "the tasks of the noise exposure database: its stream \"LESP\" is damaged: its reading ended " +
+           std::to_string(noise.size() - 68) + " bytes before the stream's end"},
       {with(u"LESPHA", DWords({3})),
-       "the tasks of the hand-arm vibration exposure database: its stream \"LESPHA\" is damaged: archive: bad "
-       "object or class index"},
+       "the tasks of the hand-arm vibration exposure database: its stream \"LESPHA\" is damaged: unsupported version 3 "
+       "of CLESPDatabase"},
       {with(u"LESPWB", wholeBody.substr(0, 20)),
        "the tasks of the whole-body vibration exposure database: its stream \"LESPWB\" is damaged: archive: "
        "unexpected end of file"},
       {with(u"CompareTable", qxtools::CompareTableArchive(qxtools::sample::CompareTableData(), 1)),
-       "the compare-table data: its stream \"CompareTable\" is damaged: archive: bad object or class index"},
+       "the compare-table data: its stream \"CompareTable\" is damaged: unsupported version 1 of CResumeTableDatabase"},
+      {with(u"CompareTable", noCompareData),
+       "the compare-table data: its stream \"CompareTable\" is damaged: its reading ended " +
+           std::to_string(compareTable.size() - 8) + " bytes before the stream's end"},
       {with(u"XMLExport", xmlExport.substr(0, xmlExport.size() / 2)),
-       "part of the XML-export definition: its stream \"XMLExport\" is damaged: archive: unexpected end of file"},
+       "part of the XML-export definition: its stream \"XMLExport\" is damaged: count 1 of at least 14 bytes each "
+       "exceeds the 10 bytes left"},
+      {with(u"XMLExport", xmlExport + std::string(5, '\0')),
+       "part of the XML-export definition: its stream \"XMLExport\" is damaged: its reading ended 5 bytes before the "
+       "stream's end"},
       {with(u"\x0005SummaryInformation", Sample()[u"\x0005SummaryInformation"].substr(0, 40)),
        "the summary information: its stream is damaged"},
+      // The creation time, the last value, cut in half; and one of another type.
+      {with(u"\x0005SummaryInformation",
+            Sample()[u"\x0005SummaryInformation"].substr(0, Sample()[u"\x0005SummaryInformation"].size() - 4)),
+       "the creation time of the summary information: its value is damaged"},
+      {with(u"\x0005SummaryInformation", untimely),
+       "the creation time of the summary information: its value is damaged"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

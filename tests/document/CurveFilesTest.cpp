@@ -74,11 +74,15 @@ TEST_F(CurveFilesTest, OldFilesGetTheirXMLFiles) {
   WriteFile(Path("B.crw"), CurveB());
   WriteFile(Path("C.CWG"), CurveA());
   WriteFile(Path("broken.cwg"), "not a curve");
+  // A point count lowered from 1 to 0 leaves a point unread: the curve is misread.
+  WeightCurveForm pointless;
+  pointless.name = u"A";
+  WriteFile(Path("lowered.qxg"), qxtools::WeightCurveStream(pointless) + std::string(8, '\x01'));
   WriteFile(Path("notes.txt"), CurveA());
   WriteFile(Path("qxg"), CurveA());
   fs::create_directory(Path("folder.crw"));
   Migrate();
-  EXPECT_EQ(Listing(), "A.qxg A.wgtx B.crw B.refx C.CWG C.wgtx broken.cwg folder.crw notes.txt qxg wgtx");
+  EXPECT_EQ(Listing(), "A.qxg A.wgtx B.crw B.refx C.CWG C.wgtx broken.cwg folder.crw lowered.qxg notes.txt qxg wgtx");
   EXPECT_EQ(ReadFile(Path("A.wgtx")), kCurveAText);
   EXPECT_EQ(ReadFile(Path("C.wgtx")), kCurveAText);
   EXPECT_EQ(ReadFile(Path("wgtx")), kCurveAText);

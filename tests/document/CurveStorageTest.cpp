@@ -8,6 +8,7 @@
 
 #include "DocumentTestSupport.h"
 #include "document/CKTDoc.h"
+#include "lib/ArchiveWriter.h"
 #include "lib/CfbDamage.h"
 #include "lib/QxwSample.h"
 #include "support/TestEnvironment.h"
@@ -77,9 +78,9 @@ TEST_F(CurveStorageTest, IndexListsTheStreamsInItsOrder) {
   EXPECT_EQ(Names(m_doc.m_arrWeightCurves),
             (std::vector<std::u16string>{u"Third@zeta", u"First@alpha", u"Second@mid", u"Fourth@unlisted"}));
   EXPECT_EQ(m_doc.m_arrRefCurves.GetSize(), 0u);
+  // The one unlisted stream kept may be the first missing one renamed: only the second is named.
   EXPECT_EQ(Dropped(m_doc),
-            (std::vector<std::string>{"weighting curve \"missing\": the curve index names a stream that is missing",
-                                      "weighting curve \"sub\": the curve index names a stream that is missing"}));
+            (std::vector<std::string>{"weighting curve \"sub\": the curve index names a stream that is missing"}));
 }
 
 TEST_F(CurveStorageTest, WithoutIndexEveryElementInEnumerationOrder) {
@@ -95,7 +96,7 @@ TEST_F(CurveStorageTest, WithoutIndexEveryElementInEnumerationOrder) {
   EXPECT_EQ(Names(m_doc.m_arrRefCurves), (std::vector<std::u16string>{u"Third@e", u"Limits@a1", u"Octave@b2"}));
   EXPECT_EQ(Dropped(m_doc), (std::vector<std::string>{
                                 "reference curve \"dd\": its name \"LIMITS\" is taken by an earlier curve",
-                                "reference curve \"ccc\": its stream is damaged: archive: bad object or class index"}));
+                                "reference curve \"ccc\": its stream is damaged: wrong magic number of CRefCurve"}));
 }
 
 TEST_F(CurveStorageTest, DamagedIndexTriesEveryElement) {
@@ -109,41 +110,106 @@ TEST_F(CurveStorageTest, DamagedIndexTriesEveryElement) {
   EXPECT_EQ(Dropped(m_doc), std::vector<std::string>{});
 }
 
-// Every curve the index lists or the storage holds is converted or named, whatever is damaged.
+// Every curve the index lists or the storage holds is converted or named, whatever is damaged;
+// only what is left out is named.
 TEST_F(CurveStorageTest, CurvesLeftOutAreNamed) {
   const std::string weight = Weight(u"Cut");
   const std::string ref = Ref(u"Cut");
+  const auto bytes = [](const qxtools::ArchiveWriter& w) { return std::string(w.Data().begin(), w.Data().end()); };
+  // A weighting curve whose point count went from 3 to 0: its 24 bytes of points stay unread.
+  WeightCurveForm pointless;
+  pointless.name = u"Flat";
+  const std::string pointsCut = qxtools::WeightCurveStream(pointless) + std::string(24, '\x01');
+  // A reference curve set whose curve count went from 2 to 0: two curves of 11 bytes each (a name
+  // of one character in 6 bytes, one value, one flag) stay unread.
+  RefCurveForm curveless;
+  curveless.name = u"Day and night";
+  curveless.x = {1000.0f};
+  curveless.curves = {{u"D", 0, {55}, {0}, {}}, {u"N", 0, {45}, {0}, {}}};
+  curveless.curveCount = 0;
   struct Case {
+    std::string name;
     Elements elements;
     std::vector<std::u16string> weights, refs;
     std::vector<std::string> lines;
   };
   const Case cases[] = {
-      {{{u"Weight/TABLE000", qxtools::StringArray({u"gone", u"a"})},
+      {"an unlisted stream in place of a missing one",
+       {{u"Weight/TABLE000", qxtools::StringArray({u"gone", u"a"})},
         {u"Weight/a", Weight(u"A")},
         {u"Weight/b", Weight(u"B")}},
        {u"A@a", u"B@b"},
        {},
-       {"weighting curve \"gone\": the curve index names a stream that is missing"}},
-      {{{u"RefCurve/TABLE000", qxtools::StringArray({u"x"})}, {u"RefCurve/y", Ref(u"Y")}},
+       {}},
+      {"the only listed stream missing, an unlisted one kept",
+       {{u"RefCurve/TABLE000", qxtools::StringArray({u"x"})}, {u"RefCurve/y", Ref(u"Y")}},
        {},
        {u"Y@y"},
-       {"reference curve \"x\": the curve index names a stream that is missing"}},
-      {{{u"Weight/a", weight.substr(0, weight.size() - 1)}, {u"Weight/b", Weight(u"B")}},
+       {}},
+      {"more missing names than unlisted streams",
+       {{u"RefCurve/TABLE000", qxtools::StringArray({u"x", u"y", u"z"})},
+        {u"RefCurve/y", Ref(u"Y")},
+        {u"RefCurve/w", Ref(u"W")}},
+       {},
+       {u"Y@y", u"W@w"},
+       {"reference curve \"z\": the curve index names a stream that is missing"}},
+      {"an unlisted stream that is left out stands in for nothing",
+       {{u"Weight/TABLE000", qxtools::StringArray({u"gone"})}, {u"Weight/b", weight.substr(0, 9)}},
+       {},
+       {},
+       {"weighting curve \"b\": its stream is damaged: archive: unexpected end of file",
+        "weighting curve \"gone\": the curve index names a stream that is missing"}},
+      {"an index count lowered from 1 to 0",
+       {{u"Weight/TABLE000", bytes(qxtools::ArchiveWriter().Count(0).String(u"Curve1"))},
+        {u"Weight/Curve1", Weight(u"A")}},
+       {u"A@Curve1"},
+       {},
+       {}},
+      {"an index count lowered from 2 to 1",
+       {{u"Weight/TABLE000", bytes(qxtools::ArchiveWriter().Count(1).String(u"b").String(u"a"))},
+        {u"Weight/a", Weight(u"A")},
+        {u"Weight/b", Weight(u"B")}},
+       {u"B@b", u"A@a"},
+       {},
+       {}},
+      {"a stream cut short",
+       {{u"Weight/a", weight.substr(0, weight.size() - 1)}, {u"Weight/b", Weight(u"B")}},
        {u"B@b"},
        {},
-       {"weighting curve \"a\": its stream is damaged: archive: unexpected end of file"}},
-      {{{u"RefCurve/TABLE000", qxtools::StringArray({u"r"})}, {u"RefCurve/r", ref.substr(0, 12)}},
+       {"weighting curve \"a\": its stream is damaged: count 1 of at least 8 bytes each exceeds the 7 bytes left"}},
+      {"a listed stream cut short",
+       {{u"RefCurve/TABLE000", qxtools::StringArray({u"r"})}, {u"RefCurve/r", ref.substr(0, 12)}},
        {},
        {},
-       {"reference curve \"r\": its stream is damaged: archive: unexpected end of file"}},
-      {{{u"Weight/a", Weight(u"Same")}, {u"Weight/b", Weight(u"SAME", 2.0f)}},
+       {"reference curve \"r\": its stream is damaged: string length 3 of 2 bytes each exceeds the 0 bytes left"}},
+      {"a point count lowered",
+       {{u"Weight/p", pointsCut}, {u"Weight/q", Weight(u"Q")}},
+       {u"Q@q"},
+       {},
+       {"weighting curve \"p\": its stream is damaged: its reading ended 24 bytes before the stream's end"}},
+      {"a curve count lowered",
+       {{u"RefCurve/dn", qxtools::RefCurveStream(curveless)}},
+       {},
+       {},
+       {"reference curve \"dn\": its stream is damaged: its reading ended 22 bytes before the stream's end"}},
+      {"a version the reader does not know",
+       {{u"Weight/v",
+         [] {
+           WeightCurveForm form;
+           form.version = 3;
+           return qxtools::WeightCurveStream(form);
+         }()}},
+       {},
+       {},
+       {"weighting curve \"v\": its stream is damaged: unsupported version 3 of CWeightCurve"}},
+      {"a name taken",
+       {{u"Weight/a", Weight(u"Same")}, {u"Weight/b", Weight(u"SAME", 2.0f)}},
        {u"Same@a"},
        {},
        {"weighting curve \"b\": its name \"SAME\" is taken by an earlier curve"}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lines.front());
+    SCOPED_TRACE(c.name);
     ASSERT_TRUE(Open(c.elements));
     EXPECT_EQ(Names(m_doc.m_arrWeightCurves), c.weights);
     EXPECT_EQ(Names(m_doc.m_arrRefCurves), c.refs);

@@ -1,7 +1,9 @@
 #pragma once
-// The cause of the archive exception that reading an old form raised.
+// The cause and text of the exception that reading an old form raised.
 
 #include <concepts>
+#include <exception>
+#include <string>
 
 #include "classlib/CArchiveException.h"
 
@@ -16,6 +18,17 @@ CArchiveException::Cause LoadFailure(Read&& read) {
     return e.m_cause;
   }
   return CArchiveException::none;
+}
+
+// Runs the read; what the exception it raised says, empty when it raised nothing.
+template <std::invocable Read>
+std::string FailureText(Read&& read) {
+  try {
+    read();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
 }
 
 }  // namespace testsupport
