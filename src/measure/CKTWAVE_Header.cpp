@@ -119,7 +119,8 @@ WaveHeaderRead ReadWaveHeader(CKTWAVE_Header& header, platform::ByteSource& file
     uint32_t version = 0;
     in.Read(version);
     if (in.Count() == sizeof w + sizeof version) {
-      if (version > CKTWAVE_Header::kLastVersion) throw CArchiveException::UnsupportedVersion(version, "CKTWAVE_Header");
+      if (version > CKTWAVE_Header::kLastVersion)
+        throw CArchiveException::UnsupportedVersion(version, "CKTWAVE_Header");
       result.size = kVersionHeaderSizes[version];
       result.sizeKnown = true;
     }
