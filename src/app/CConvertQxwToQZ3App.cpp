@@ -12,6 +12,7 @@
 #include "document/CKTDoc.h"
 #include "document/CurveFiles.h"
 #include "system/CommandLine.h"
+#include "system/ConverterInterface.h"
 #include "system/File.h"
 #include "system/FileClaim.h"
 #include "system/KnownFolders.h"
@@ -81,6 +82,11 @@ void WriteStandardError(std::u16string_view message) {
   std::fflush(stderr);
 }
 
+// A busy catalogue is waited for up to 30 s: past this the one-shot run says why nothing moves.
+constexpr int kSilentCatalogueWaitMs = 2000;
+
+void SayCatalogueWait() { WriteStandardError(u"waiting for the catalogue, which another program holds"); }
+
 // A signal ends the process on the thread that watches the signals, while the main thread may be
 // anywhere: only the log file gets the line, under its own lock.
 void ReportTermination(int signal) {
@@ -114,6 +120,7 @@ bool CConvertQxwToQZ3App::InitInstance() {
   std::signal(SIGXFSZ, SIG_IGN);
   platform::ApplyRegionalCodePage();
   m_strDataFolder = platform::DataFolder();
+  AdoptRunLog();
 
   const CommandLineOptions options = ParseCommandLineOptions(platform::ProcessCommandLine());
   m_hParentWnd = options.parentWindow;
@@ -124,12 +131,13 @@ bool CConvertQxwToQZ3App::InitInstance() {
   }
 
   ReadMainAppSettings();
+  // Known before the catalogue is waited for, which the one-shot run says on standard error.
+  m_bOneShot = !options.source.empty() && !options.destination.empty() && platform::PathExists(options.source);
   // Without a catalogue the conversions still run; each tries it again when it comes to its entry.
   OpenCatalogue();
   if (!CreateDocumentAndFrame()) return false;
 
-  if (!options.source.empty() && !options.destination.empty() && platform::PathExists(options.source)) {
-    m_bOneShot = true;
+  if (m_bOneShot) {
     m_pMainFrame->ConvertOneDocument(options.source, options.destination);
     return false;
   }
@@ -215,7 +223,18 @@ bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line) const {
   platform::File log;
   if (!log.OpenLog(LogFilePath())) return false;
   const std::string bytes = platform::Utf16ToAnsi(line);
-  return log.Write(bytes.data(), bytes.size());
+  if (!log.Write(bytes.data(), bytes.size())) return false;
+  // Still under the log's lock, so that lines of the main thread and of the one that watches the
+  // signals never mix.
+  if (m_runLog.IsOpen()) m_runLog.Write(bytes.data(), bytes.size());
+  return true;
+}
+
+void CConvertQxwToQZ3App::AdoptRunLog() {
+  const char* text = std::getenv(platform::kRunLogVariable);
+  char* end = nullptr;
+  const long fd = text != nullptr ? std::strtol(text, &end, 10) : -1;
+  if (text != nullptr && end != text && *end == '\0' && fd > 0 && fd < 65536) m_runLog.Adopt(static_cast<int>(fd));
 }
 
 std::u16string CConvertQxwToQZ3App::OpenCatalogue() {
@@ -224,6 +243,7 @@ std::u16string CConvertQxwToQZ3App::OpenCatalogue() {
   m_Catalogue.SetBusyTimeoutMs(CatalogueWaitMs());
   // A signal held while the new document is recorded ends the wait for a busy catalogue.
   m_Catalogue.SetStopWaiting(platform::TerminationSignalHeld);
+  if (m_bOneShot) m_Catalogue.SetLongWaitNotice(kSilentCatalogueWaitMs, SayCatalogueWait);
   if (m_Catalogue.OpenOrCreate(CataloguePath()) == kDbOk) return {};
   return m_Catalogue.LastFailure().empty() ? u"it cannot be opened" : m_Catalogue.LastFailure();
 }
@@ -236,7 +256,7 @@ void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   m_nExitCode = 1;
   // The parent sees all the progress that came before the failure, before its line.
   if (m_pMainFrame) m_pMainFrame->SendQueuedProgress();
-  const std::u16string message = u"Conversion failed: " + platform::BlankControlCharacters(reason);
+  const std::u16string message = std::u16string(platform::kConversionFailed) + platform::BlankControlCharacters(reason);
   AppendLogLine(message);
   if (m_bOneShot) WriteStandardError(message);
 }

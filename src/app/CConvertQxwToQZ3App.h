@@ -15,6 +15,8 @@
 #include "database/CKTHiddenPassword.h"
 #include "database/CQXDBCommon.h"
 #include "database/CQXDBSecurityContext.h"
+#include "system/ConverterInterface.h"
+#include "system/File.h"
 #include "system/Window.h"
 
 class CKTDoc;
@@ -59,7 +61,7 @@ class CConvertQxwToQZ3App {
   CMainFrame* GetMainFrame() { return m_pMainFrame.get(); }
   // What each new document needs to know about secured output.
   CQXDBSecurityContext SecurityContext() const { return {m_nSecured, &m_HiddenPassword}; }
-  std::u16string LogFilePath() const { return m_strDataFolder + u"ConvertQxwToQZ3.log"; }
+  std::u16string LogFilePath() const { return m_strDataFolder + std::u16string(platform::kConversionLogName); }
   std::u16string CataloguePath() const { return m_strDataFolder + u"QX3Base.sqlite"; }
 
   CKTDoc* m_pCurrentDoc = nullptr;  // the one document object, once start-up has made it
@@ -79,13 +81,18 @@ class CConvertQxwToQZ3App {
  private:
   // The log file's lines, for the log view of an interactive run.
   void LoadLogLines();
-  // Appends a dated line to the log file: false when it did not take it.
+  // Appends a dated line to the log file, and what it took to the run's log: false when it did
+  // not take it.
   bool WriteLogFile(const std::u16string& line) const;
+  // The descriptor $QX_RUN_LOG_FD names, when the program that started this one gave it.
+  void AdoptRunLog();
 
   std::unique_ptr<CKTDoc> m_pDocument;
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<IInteractiveWindow> m_pWindow;  // shown in an interactive run only
   int m_nQuitCode = 0;                            // what the message loop ended with (or the window's failure to show)
+  // Gets a copy of each line the log file takes; written only under the log file's lock.
+  mutable platform::File m_runLog;
 };
 
 extern CConvertQxwToQZ3App theApp;

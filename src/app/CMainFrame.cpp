@@ -16,6 +16,7 @@
 #include "database/SqlException.h"
 #include "document/CKTDoc.h"
 #include "document/SerializeObjectXML.h"
+#include "system/ConverterInterface.h"
 #include "system/FileClaim.h"
 #include "system/FileStatus.h"
 #include "system/MessageBox.h"
@@ -309,7 +310,7 @@ void CMainFrame::ResetDocument(CKTDoc& doc) {
 }
 
 void CMainFrame::NoteNotConverted(const std::u16string& what, const std::u16string& reason, int64_t count) {
-  std::u16string line = u"Not converted: " + what;
+  std::u16string line = std::u16string(platform::kNotConverted) + what;
   if (count > 1) line += u" (" + platform::Widen(std::to_string(count)) + u" times)";
   m_app.AppendNoticeLine(line + u": " + reason);
 }

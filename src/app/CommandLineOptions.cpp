@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "system/ConverterInterface.h"
+
 namespace {
 
 int HexDigitValue(char16_t c) {
@@ -34,11 +36,11 @@ std::u16string GetCommandLineOption(const platform::CommandLine& line, std::u16s
 
 CommandLineOptions ParseCommandLineOptions(const platform::CommandLine& line) {
   CommandLineOptions options;
-  options.source = GetCommandLineOption(line, u"-SRC=");
-  options.destination = GetCommandLineOption(line, u"-DST=");
+  options.source = GetCommandLineOption(line, platform::kSourceOption);
+  options.destination = GetCommandLineOption(line, platform::kDestinationOption);
 
   const std::u16string& raw = line.Raw();
-  constexpr std::u16string_view kWindowKey = u"-HWND=";
+  constexpr std::u16string_view kWindowKey = platform::kParentWindowOption;
   if (size_t at = FindCommandLineOption(line, kWindowKey); at != std::u16string::npos) {
     const size_t begin = at + kWindowKey.size();
     const size_t end = std::min(raw.size(), begin + 8);
@@ -46,7 +48,7 @@ CommandLineOptions ParseCommandLineOptions(const platform::CommandLine& line) {
       options.parentWindow = options.parentWindow << 4 | static_cast<uint32_t>(HexDigitValue(raw[i]));
   }
 
-  constexpr std::u16string_view kSecuredKey = u"-SEC=";
+  constexpr std::u16string_view kSecuredKey = platform::kSecuredOption;
   if (size_t at = FindCommandLineOption(line, kSecuredKey); at != std::u16string::npos) {
     const size_t i = at + kSecuredKey.size();
     if (i < raw.size() && raw[i] >= u'0' && raw[i] <= u'9') options.secured = raw[i] - u'0';

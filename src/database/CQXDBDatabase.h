@@ -84,6 +84,11 @@ class CQXDBDatabase {
   void SetBusyTimeoutMs(int milliseconds) { m_connectOptions.busyTimeoutMs = milliseconds; }
   // Asked during that wait: true ends it at once.
   void SetStopWaiting(bool (*stop)()) { m_connectOptions.stopWaiting = stop; }
+  // Called once in each such wait that lasts longer than the milliseconds given.
+  void SetLongWaitNotice(int afterMs, void (*notice)()) {
+    m_connectOptions.longWaitMs = afterMs;
+    m_connectOptions.longWaitNotice = notice;
+  }
   // SQLite's text of the last failure since the last open-or-create began (the connection's or a
   // statement's): why an open-or-create failed. Empty when there was none.
   const std::u16string& LastFailure() const { return m_lastFailure; }

@@ -58,7 +58,7 @@ void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& op
   m_path = path;
   m_options = options;
   try {
-    if (options.busyTimeoutMs > 0 && options.stopWaiting != nullptr)
+    if (options.busyTimeoutMs > 0 && (options.stopWaiting != nullptr || options.longWaitNotice != nullptr))
       sqlite3_busy_handler(m_db, WaitWhileBusy, this);
     else if (options.busyTimeoutMs > 0)
       sqlite3_busy_timeout(m_db, options.busyTimeoutMs);
@@ -77,14 +77,24 @@ void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& op
 int SqlConnection::WaitWhileBusy(void* connection, int count) {
   SqlConnection& self = *static_cast<SqlConnection*>(connection);
   const auto now = std::chrono::steady_clock::now();
-  if (count == 0) self.m_busySince = now;
+  const SqlConnectOptions& options = self.m_options;
+  if (count == 0) {
+    self.m_busySince = now;
+    self.m_longWaitNoticed = false;
+  }
+  const auto stop = [&] { return options.stopWaiting != nullptr && options.stopWaiting(); };
   const auto left = std::chrono::ceil<std::chrono::milliseconds>(
-      self.m_busySince + std::chrono::milliseconds(self.m_options.busyTimeoutMs) - now);
-  if (left.count() <= 0 || self.m_options.stopWaiting()) return 0;
+      self.m_busySince + std::chrono::milliseconds(options.busyTimeoutMs) - now);
+  if (left.count() <= 0 || stop()) return 0;
+  if (options.longWaitNotice != nullptr && !self.m_longWaitNoticed &&
+      now - self.m_busySince > std::chrono::milliseconds(options.longWaitMs)) {
+    self.m_longWaitNoticed = true;
+    options.longWaitNotice();
+  }
   // Short steps, so that a request to stop is seen at once.
   constexpr int kStepMs = 10;
   sqlite3_sleep(static_cast<int>(std::min<int64_t>(left.count(), kStepMs)));
-  return self.m_options.stopWaiting() ? 0 : 1;
+  return stop() ? 0 : 1;
 }
 
 void SqlConnection::ClearCache() {

@@ -23,6 +23,10 @@ struct SqlConnectOptions {
   int busyTimeoutMs = 0;
   // Asked while that wait goes on: true ends it at once (as a wait that ran out).
   bool (*stopWaiting)() = nullptr;
+  // Called once in each wait that lasts longer than longWaitMs, so that someone can say why
+  // nothing moves.
+  int longWaitMs = 0;
+  void (*longWaitNotice)() = nullptr;
 };
 
 class SqlCommand;
@@ -80,6 +84,7 @@ class SqlConnection {
   std::string m_path;
   SqlConnectOptions m_options;
   std::chrono::steady_clock::time_point m_busySince;
+  bool m_longWaitNoticed = false;  // in the wait going on
   // Commands alive on this connection; told when it goes away.
   std::vector<SqlCommand*> m_commands;
   // Prepared statements not borrowed by a command, by text (found without copying the text).

@@ -145,11 +145,14 @@ bool CKTDoc::OnOpenDocument(std::u16string_view path) {
   m_added.clear();
   m_notAdded.clear();
   m_openFailure.clear();
-  if (!platform::PathExists(path)) return Refuse(u"no such file");
   {
     platform::File probe;
     if (!probe.Open(path, platform::OpenMode::Read, platform::Share::Exclusive)) {
+      // A source behind a folder that cannot be searched, or with too long a name, is not
+      // missing: the system's reason says what it is.
       switch (probe.Error()) {
+        case ENOENT:
+        case ENOTDIR: return Refuse(u"no such file");
         case EWOULDBLOCK: return Refuse(u"the source is in use");
         case EISDIR: return Refuse(u"the source is a folder");
         case EINVAL: return Refuse(u"the source is not a regular file");

@@ -97,6 +97,18 @@ bool File::OpenLog(std::u16string_view path, unsigned lockWaitMs) {
   return true;
 }
 
+bool File::Adopt(int fd) {
+  Close();
+  m_error = 0;
+  const int flags = fd > STDERR_FILENO ? ::fcntl(fd, F_GETFL) : -1;
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+    m_error = EBADF;
+    return false;
+  }
+  m_fd = fd;
+  return true;
+}
+
 void File::Close() {
   if (m_fd >= 0) {
     ::close(m_fd);  // also drops the lock

@@ -38,6 +38,10 @@ class File {
   // A log to append to: created when missing, never through a symbolic link and only a regular
   // file, held exclusively; the lock is waited for up to lockWaitMs. Positioned at the end.
   bool OpenLog(std::u16string_view path, unsigned lockWaitMs = kLogLockWaitMs);
+  // Takes a descriptor open for writing that the process was started with (none of the three
+  // standard ones): it closes with this file and goes to no program started later. False when
+  // there is no such descriptor.
+  bool Adopt(int fd);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
   // errno of the last failed call.

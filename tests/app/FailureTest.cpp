@@ -204,12 +204,14 @@ class CatalogueLock {
 
 // Start-up could not open the catalogue: the conversion tries again when its entry is due, and
 // without a catalogue then it fails, the new document left at the destination.
+// A wait that lasts past two seconds is said, once for each wait.
 TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
-  apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "1");
+  apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "3");
   struct Case {
     const char* name;
     std::function<std::shared_ptr<void>(const Converted&)> spoil;  // what it returns is held for the run
     const char* reason;
+    int waits = 0;  // said on standard error: at start-up and at the entry
   };
   const Case cases[] = {
       {"random bytes",
@@ -222,7 +224,7 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
        "file is not a database"},
       {"locked past the wait",
        [](const Converted& c) { return std::make_shared<CatalogueLock>(c.sandbox.CataloguePath()); },
-       "database is locked"},
+       "database is locked", 2},
       {"no data folder",
        [](const Converted& c) {
          fs::remove_all(c.sandbox.DataFolder());
@@ -241,7 +243,9 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
     EXPECT_EQ(result.exitCode, 1);
     const std::string line = std::string("Conversion failed: the catalogue entry could not be written: ") + c.reason +
                              "; the new document was written but not catalogued";
-    EXPECT_EQ(result.err, line + "\n");
+    std::string waits;
+    for (int i = 0; i < c.waits; ++i) waits += "waiting for the catalogue, which another program holds\n";
+    EXPECT_EQ(result.err, waits + line + "\n");
     if (fs::exists(converted.sandbox.LogPath())) {
       const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
       ASSERT_GE(lines.size(), 2u);

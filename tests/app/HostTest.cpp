@@ -63,6 +63,9 @@ TEST(Host, HelpAndWrongCommandLines) {
   EXPECT_TRUE(usage.starts_with("usage: qxconvert [--secured] [--] SOURCE.qxw [DESTINATION.qx3]\n")) << usage;
   EXPECT_NE(usage.find("  -h, --help "), std::string::npos) << usage;
   EXPECT_NE(usage.find("  --  "), std::string::npos) << usage;
+  // Every line fits a terminal of 80 columns.
+  for (size_t begin = 0, end; (end = usage.find('\n', begin)) != std::string::npos; begin = end + 1)
+    EXPECT_LE(end - begin, 80u) << usage.substr(begin, end - begin);
 
   for (const char* option : {"--help", "-h"}) {
     SCOPED_TRACE(option);
@@ -87,6 +90,8 @@ TEST(Host, HelpAndWrongCommandLines) {
       {{"a.qxw", ""}, "an empty argument names no document"},
       {{"a.qxw", "b.qx3", "c"}, "more than a source and a destination given"},
       {{"--window", "a.qxw"}, "--window converts no document given on the command line"},
+      // What the user typed is shown, not sent to the terminal.
+      {{"--\033[2J\033[31m"}, "unknown option --\\033[2J\\033[31m"},
   };
   for (const WrongCase& c : cases) {
     SCOPED_TRACE(c.complaint);
@@ -282,27 +287,58 @@ TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheDocumentStaysUncatalogued) 
   EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
 }
 
-TEST(Host, AFailedConversionShowsThisRunsLinesOfTheConversionLog) {
+// Conversions share the data folder and its log: what the host quotes from it, the warnings of a
+// success or the lines of a failure, is this run's alone, whatever another run (an earlier one, or
+// one that writes while this one runs) put there.
+TEST(Host, ShowsOnlyTheLinesOfItsOwnRunFromTheSharedConversionLog) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
   const std::string earlier = folder + "/earlier.qxw";
-  const std::string bad = folder + "/bad.qxw";
   testsupport::WriteFile(earlier, "not an old document either");
-  testsupport::WriteFile(bad, "not an old document");
   ASSERT_EQ(RunProgram({apptest::HostPath(), earlier}).exitCode, 1);
+  // The real converter, once another run has added its lines.
+  const std::string others = sandbox.Root() + "/others";
+  testsupport::WriteFile(others,
+                         "01/02/2024 10:00:01 Start conversion: /d/other.qxw\r\n"
+                         "01/02/2024 10:00:02 Not converted: records of block 1 of measurement 2: 1 of 4 written\r\n"
+                         "01/02/2024 10:00:03 End conversion. Elapsed time: 0.100 s\r\n");
+  const apptest::ScopedEnv converter("QX_CONVERTER",
+                                     WriteFakeConverter(sandbox.Root() + "/after-another-run",
+                                                        "cat '" + others + "' >> '" + sandbox.LogPath() + "'\nexec '" +
+                                                            apptest::ConverterPath() + "' \"$@\"\n")
+                                         .c_str());
 
-  const auto result = RunProgram({apptest::HostPath(), bad});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), result.out);
-  const std::string explanation =
-      "qxconvert: the conversion failed \\(exit code 1\\)\n"
-      "qxconvert: this run's lines of the conversion log " +
-      RegexEscaped(sandbox.LogPath()) + ":\n  " + kDateTime + "Start conversion: " + RegexEscaped(bad) + "\n(  " +
-      kDateTime + ".*\n)*  " + kDateTime + R"(End conversion\. Elapsed time: \d+\.\d{3} s)" + "\n$";
-  EXPECT_TRUE(std::regex_search(result.err, std::regex(explanation))) << result.err;
-  // The converter's own message comes first.
-  EXPECT_TRUE(result.err.starts_with(apptest::WithoutHostLines(result.err))) << result.err;
-  EXPECT_EQ(result.err.find("earlier"), std::string::npos) << result.err;
+  struct Case {
+    std::string name;
+    std::function<void(const std::string& source)> write;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"a clean document", [](const std::string& source) { qxtools::WriteSampleDocument(source); }, 0},
+      {"a failure", [](const std::string& source) { testsupport::WriteFile(source, "not an old document"); }, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string source = folder + "/" + std::to_string(c.exitCode) + ".qxw";
+    c.write(source);
+    const auto result = RunProgram({apptest::HostPath(), source});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err.find("other"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find("earlier"), std::string::npos) << result.err;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(result.err, "");
+      continue;
+    }
+    EXPECT_EQ(apptest::WithoutHostLines(result.out), result.out);
+    const std::string explanation =
+        "qxconvert: the conversion failed \\(exit code 1\\)\n"
+        "qxconvert: this run's lines of the conversion log " +
+        RegexEscaped(sandbox.LogPath()) + ":\n  " + kDateTime + "Start conversion: " + RegexEscaped(source) + "\n(  " +
+        kDateTime + ".*\n)*  " + kDateTime + R"(End conversion\. Elapsed time: \d+\.\d{3} s)" + "\n$";
+    EXPECT_TRUE(std::regex_search(result.err, std::regex(explanation))) << result.err;
+    // The converter's own message comes first.
+    EXPECT_TRUE(result.err.starts_with(apptest::WithoutHostLines(result.err))) << result.err;
+  }
 }
 
 TEST(Host, AFailedConversionShowsWhatTheLogsGainedInTheUsersCodePage) {
@@ -313,13 +349,16 @@ TEST(Host, AFailedConversionShowsWhatTheLogsGainedInTheUsersCodePage) {
   testsupport::WriteFile(source, "any");
   testsupport::WriteFile(sandbox.LogPath(), "an earlier line\r\n");
   testsupport::WriteFile(destination + ".log", "\r\nMain\r\nan earlier error\r\n");
-  // Both logs are written in code page 1252: 0xE9 is an e with an acute accent.
+  // Both logs are written in code page 1252: 0xE9 is an e with an acute accent. The converter
+  // hands over the line it adds to the conversion log; the line another conversion adds there
+  // meanwhile is not this run's.
   const apptest::ScopedEnv converter(
       "QX_CONVERTER",
       WriteFakeConverter(sandbox.Root() + "/fake-converter",
                          "echo \"the converter's own message\" >&2\n"
-                         "printf 'a line of this run,\\tcaf\\351\\r\\n' >> \"$QX_PROGRAMDATA/Korrin-Tal "
-                         "Software/QXWin3/ConvertQxwToQZ3.log\"\n"
+                         "log=\"$QX_PROGRAMDATA/Korrin-Tal Software/QXWin3/ConvertQxwToQZ3.log\"\n"
+                         "printf 'a line of another run\\r\\n' >> \"$log\"\n"
+                         "printf 'a line of this run,\\tcaf\\351\\r\\n' | tee -a \"$log\" >&\"$QX_RUN_LOG_FD\"\n"
                          "printf '\\r\\nMain\\r\\ncmd=INSERT, disk full (Native error code=13)\\r\\n' >> \"$d.log\"\n"
                          "exit 1\n")
           .c_str());
@@ -333,7 +372,7 @@ TEST(Host, AFailedConversionShowsWhatTheLogsGainedInTheUsersCodePage) {
             "qxconvert: this run's lines of the conversion log " +
                 sandbox.LogPath() +
                 ":\n"
-                "  a line of this run, caf\u00e9\n"
+                "  a line of this run,\\tcaf\u00e9\n"
                 "qxconvert: the SQL error log " +
                 destination +
                 ".log:\n"
@@ -348,6 +387,107 @@ TEST(Host, AFailedConversionShowsWhatTheLogsGainedInTheUsersCodePage) {
   const apptest::ScopedEnv quiet("QX_CONVERTER",
                                  WriteFakeConverter(sandbox.Root() + "/quiet-converter", "exit 1\n").c_str());
   EXPECT_EQ(RunProgram({apptest::HostPath(), source}).err, "qxconvert: the conversion failed (exit code 1)\n");
+}
+
+// Names, and the lines of the converter and of the logs, come from outside: what in them a
+// terminal would take for a command (escape sequences and other control characters, C1 controls,
+// bytes that are no UTF-8) is printed in C escapes, the backslash doubled, on standard output and
+// standard error alike.
+TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
+  apptest::Sandbox sandbox;
+  const std::string docs = sandbox.Folder("docs");
+  const std::string root = sandbox.Root();
+  const std::string named = docs + "/esc\033[2J\033[31mred";
+  const std::string shown = docs + "/esc\\033[2J\\033[31mred";
+  testsupport::WriteFile(docs + "/a.qxw", "any");
+  struct Case {
+    std::string name;
+    std::vector<std::string> arguments;
+    std::function<void()> prepare;
+    const char* converter;    // what the converter does
+    const char* programData;  // below the root; none: the sandbox's
+    int exitCode;
+    std::string expected;  // in the output or the error output
+  };
+  const Case cases[] = {
+      {"the new document",
+       {named + ".qxw"},
+       [&] { testsupport::WriteFile(named + ".qxw", "any"); },
+       "exit 0\n",
+       nullptr,
+       0,
+       "qxconvert: new document " + shown + ".qx3 (converted in "},
+      {"a missing source",
+       {named + "-missing.qxw"},
+       nullptr,
+       "exit 0\n",
+       nullptr,
+       1,
+       "qxconvert: " + shown + "-missing.qxw: no such file\n"},
+      {"a destination left as it is",
+       {docs + "/a.qxw", named + ".txt"},
+       [&] { testsupport::WriteFile(named + ".txt", "notes\n"); },
+       "exit 0\n",
+       nullptr,
+       2,
+       "qxconvert: " + shown + ".txt: not a QX3 document; it is left as it is\n"},
+      {"the converter's line",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf 'Conversion failed: \\033[31m\\ttab\\\\back \\302\\233 \\377 \\177\\n' >&2\nexit 1\n",
+       nullptr,
+       1,
+       "Conversion failed: \\033[31m\\ttab\\\\back \\302\\233 \\377 \\177\n"},
+      {"a part not converted",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf '01/02/2024 10:00:00 Not converted: \\033[2J block: damaged\\r\\n' >&\"$QX_RUN_LOG_FD\"\nexit 0\n",
+       nullptr,
+       0,
+       "qxconvert: warning: Not converted: \\033[2J block: damaged\n"},
+      {"this run's lines of the conversion log",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf '01/02/2024 10:00:00 Start conversion: /d/\\033[31m.qxw\\r\\n' >&\"$QX_RUN_LOG_FD\"\nexit 1\n",
+       nullptr,
+       1,
+       "\n  01/02/2024 10:00:00 Start conversion: /d/\\033[31m.qxw\n"},
+      {"the SQL error log",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf '\\r\\nMain\\r\\ncmd=\\033[2J, disk full\\r\\n' >> \"$d.log\"\nexit 1\n",
+       nullptr,
+       1,
+       "\n  cmd=\\033[2J, disk full\n"},
+      {"the data folder made",
+       {docs + "/a.qxw"},
+       nullptr,
+       "exit 0\n",
+       "data\033[31m",
+       0,
+       "qxconvert: created the data folder " + root + "/data\\033[31m/Korrin-Tal Software/QXWin3/\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.prepare) c.prepare();
+    const apptest::ScopedEnv converter("QX_CONVERTER",
+                                       WriteFakeConverter(root + "/fake-converter", c.converter).c_str());
+    std::optional<apptest::ScopedEnv> programData;
+    if (c.programData != nullptr) programData.emplace("QX_PROGRAMDATA", (root + "/" + c.programData).c_str());
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    const std::string both = result.out + result.err;
+    EXPECT_NE(both.find(c.expected), std::string::npos) << both;
+    for (const std::string& text : {result.out, result.err}) {
+      const auto raw = std::find_if(text.begin(), text.end(), [](char ch) {
+        const auto byte = static_cast<unsigned char>(ch);
+        return (byte < 0x20 && byte != '\n') || byte == 0x7F || byte == 0xFF || byte == 0x9B;
+      });
+      EXPECT_EQ(raw, text.end()) << text;
+    }
+  }
 }
 
 TEST(Host, AConverterEndedByASignalIsNamed) {
@@ -415,13 +555,14 @@ class HostWithStandIn : public ::testing::Test {
   std::string m_ready;
 };
 
-TEST_F(HostWithStandIn, EachProgressValueIsPrintedOnceIntoAPipe) {
-  // A conversion of 1,000 steps whose every value comes twice, as from a halved total.
+TEST_F(HostWithStandIn, AtMostOneLinePerWholePercentGoesIntoAPipe) {
+  // A conversion of 1,000 steps whose every value comes twice, as from a halved total: a line
+  // at each tenth step, where the whole percent changes.
   std::string messages = "0 1000";
   std::string expected = "progress start 1000\n";
   for (int value = 1; value <= 1000; ++value) {
     messages += " 1 " + std::to_string(value) + " 1 " + std::to_string(value);
-    expected += "progress " + std::to_string(value) + "/1000\n";
+    if (value % 10 == 0) expected += "progress " + std::to_string(value) + "/1000\n";
   }
   messages += " 2 0";
   expected += "progress end\n";
@@ -460,106 +601,186 @@ TEST_F(HostWithStandIn, ASuccessOnATerminalFillsTheBarOnce) {
       << result.out;
 }
 
-// The bar fits the terminal's width (none on too narrow a one), is full only once the conversion
-// succeeded, and is not drawn again after the converter's failure line, not even for progress
-// that reaches the host later.
+// The bar fits the width of the terminal it is drawn on (none on too narrow a one) and follows it
+// when it changes, is full only once the conversion succeeded, and is not drawn again after the
+// converter's failure line, not even for progress that reaches the host later.
 TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
   const std::string failure =
       "Conversion failed: the new document could not be written: disk I/O error (File too large)\n";
+  const std::string leftOut = "Not converted: records of block 1 of measurement 1: 1 of 4 written\n";
+  struct Drawing {
+    size_t cells;
+    size_t filled;
+    const char* percent;
+  };
   struct Case {
     std::string name;
     unsigned short columns;  // 0: the terminal does not tell
     const char* columnsVariable;
     const char* messages;
-    bool fails;
-    const char* later;  // posted after the failure line
-    size_t cells;
-    std::vector<std::pair<size_t, const char*>> drawn;  // filled cells and the percentage, per drawing
+    std::string errors;  // the converter's standard error
+    int exitCode;        // negative: the converter ends by that signal
+    const char* narrow;  // the converter then makes the terminal this wide
+    const char* later;   // posted after that
+    bool inputClosed;    // standard input is no terminal
+    std::vector<Drawing> drawn;
   };
   const Case cases[] = {
       {"failure mid-way, 30 columns",
        30,
        nullptr,
        "0 1000 1 100 1 400",
-       true,
+       failure,
+       1,
+       nullptr,
        "1 410 1 500 2 0",
-       22,
-       {{0, "  0%"}, {2, " 10%"}, {8, " 40%"}}},
+       false,
+       {{22, 0, "  0%"}, {22, 2, " 10%"}, {22, 8, " 40%"}}},
       {"failure after the last step, 200 columns",
        200,
        nullptr,
        "0 1000 1 500 1 1000",
-       true,
+       failure,
+       1,
+       nullptr,
        "2 0",
-       40,
-       {{0, "  0%"}, {20, " 50%"}, {39, " 99%"}}},
+       false,
+       {{40, 0, "  0%"}, {40, 20, " 50%"}, {40, 39, " 99%"}}},
+      {"failure after a part left out, in one write",
+       30,
+       nullptr,
+       "0 1000 1 400",
+       leftOut + failure,
+       1,
+       nullptr,
+       "1 500 1 1000 2 0",
+       false,
+       {{22, 0, "  0%"}, {22, 8, " 40%"}}},
+      {"ended by a signal after its last step, without a failure line",
+       30,
+       nullptr,
+       "0 1000 1 500 1 1000 2 0",
+       "",
+       -SIGKILL,
+       nullptr,
+       nullptr,
+       false,
+       {{22, 0, "  0%"}, {22, 11, " 50%"}, {22, 21, " 99%"}}},
       {"success, 30 columns",
        30,
        nullptr,
        "0 1000 1 500 1 1000 2 0",
-       false,
+       "",
+       0,
        nullptr,
-       22,
-       {{0, "  0%"}, {11, " 50%"}, {21, " 99%"}, {22, "100%"}}},
+       nullptr,
+       false,
+       {{22, 0, "  0%"}, {22, 11, " 50%"}, {22, 21, " 99%"}, {22, 22, "100%"}}},
       {"success, 200 columns",
        200,
        nullptr,
        "0 1000 1 500 1 1000 2 0",
-       false,
+       "",
+       0,
        nullptr,
-       40,
-       {{0, "  0%"}, {20, " 50%"}, {39, " 99%"}, {40, "100%"}}},
-      {"too narrow", 17, nullptr, "0 1000 1 500 1 1000 2 0", false, nullptr, 0, {}},
+       nullptr,
+       false,
+       {{40, 0, "  0%"}, {40, 20, " 50%"}, {40, 39, " 99%"}, {40, 40, "100%"}}},
+      {"input not from the terminal, 30 columns",
+       30,
+       nullptr,
+       "0 1000 1 500 2 0",
+       "",
+       0,
+       nullptr,
+       nullptr,
+       true,
+       {{22, 0, "  0%"}, {22, 11, " 50%"}, {22, 22, "100%"}}},
+      {"narrowed from 200 to 30 columns mid-way",
+       200,
+       nullptr,
+       "0 1000 1 500",
+       "",
+       0,
+       "30",
+       "1 1000 2 0",
+       false,
+       {{40, 0, "  0%"}, {40, 20, " 50%"}, {22, 11, " 50%"}, {22, 21, " 99%"}, {22, 22, "100%"}}},
+      {"18 columns, the narrowest with a bar",
+       18,
+       nullptr,
+       "0 1000 1 500 2 0",
+       "",
+       0,
+       nullptr,
+       nullptr,
+       false,
+       {{10, 0, "  0%"}, {10, 5, " 50%"}, {10, 10, "100%"}}},
+      {"too narrow", 17, nullptr, "0 1000 1 500 1 1000 2 0", "", 0, nullptr, nullptr, false, {}},
       {"width from $COLUMNS",
        0,
        "30",
        "0 1000 1 500 2 0",
-       false,
+       "",
+       0,
        nullptr,
-       22,
-       {{0, "  0%"}, {11, " 50%"}, {22, "100%"}}},
+       nullptr,
+       false,
+       {{22, 0, "  0%"}, {22, 11, " 50%"}, {22, 22, "100%"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const apptest::ScopedEnv columns("COLUMNS", c.columnsVariable);
     const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", c.messages);
-    const apptest::ScopedEnv text("QX_STANDIN_STDERR", c.fails ? failure.c_str() : nullptr);
+    const apptest::ScopedEnv text("QX_STANDIN_STDERR", c.errors.empty() ? nullptr : c.errors.c_str());
+    const apptest::ScopedEnv narrow("QX_STANDIN_COLUMNS", c.narrow);
     const apptest::ScopedEnv later("QX_STANDIN_AFTER", c.later);
-    const apptest::ScopedEnv code("QX_STANDIN_EXIT", c.fails ? "1" : "0");
-    const auto result = apptest::RunOnTerminal({apptest::HostPath(), Source()}, c.columns);
-    EXPECT_EQ(result.exitCode, c.fails ? 1 : 0);
+    const apptest::ScopedEnv code("QX_STANDIN_EXIT", std::to_string(c.exitCode).c_str());
+    std::vector<std::string> commandLine = {apptest::HostPath(), Source()};
+    if (c.inputClosed) commandLine.insert(commandLine.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" </dev/null"});
+    const auto result = apptest::RunOnTerminal(commandLine, c.columns);
+    EXPECT_EQ(result.exitCode, c.exitCode < 0 ? 128 - c.exitCode : c.exitCode);
     std::string bars;
-    for (const auto& [filled, percent] : c.drawn)
-      bars += "\r[" + std::string(filled, '#') + std::string(c.cells - filled, ' ') + "] " + percent;
-    if (!c.fails) {
+    for (const Drawing& d : c.drawn)
+      bars += "\r[" + std::string(d.filled, '#') + std::string(d.cells - d.filled, ' ') + "] " + d.percent;
+    if (c.exitCode == 0) {
       EXPECT_TRUE(result.out.starts_with(bars + (bars.empty() ? "" : "\n") + "qxconvert: new document ")) << result.out;
       continue;
     }
+    // Progress that came before the end is drawn; the bar then ends its line and is never full.
+    EXPECT_TRUE(result.out.starts_with(bars + "\n")) << result.out;
+    EXPECT_EQ(result.out.find("100%"), std::string::npos) << result.out;
+    if (c.exitCode < 0) continue;
     const size_t line = result.out.find(failure);
     ASSERT_NE(line, std::string::npos) << result.out;
-    // Progress that came before the line is drawn before it, the bar then ends its line.
-    EXPECT_TRUE(result.out.starts_with(bars)) << result.out;
     EXPECT_EQ(result.out[line - 1], '\n') << result.out;
     EXPECT_EQ(result.out.find('\r', line), std::string::npos) << result.out;
-    EXPECT_EQ(result.out.find("100%"), std::string::npos) << result.out;
   }
 }
 
+// The warnings are this run's: its converter hands over the lines it adds to the conversion log,
+// while another conversion that shares the data folder adds its own to the same log.
 TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
   const std::string log = m_sandbox.LogPath();
   testsupport::WriteFile(log, "01/02/2024 10:00:00 Not converted: an earlier run's block: damaged\r\n");
-  // The converter appends this run's lines to the conversion log.
+  const std::string others =
+      "01/02/2024 10:00:01 Start conversion: /d/other.qxw\r\n"
+      "01/02/2024 10:00:02 Not converted: records of block 1 of measurement 2: 1 of 4 written\r\n";
   const std::string lines =
       "01/02/2024 10:00:01 Start conversion: /d/Not converted: a.qxw\r\n"
       "01/02/2024 10:00:02 Not converted: measurement \"M\xe9\" block 3: damaged header\r\n"
       "01/02/2024 10:00:02 Not converted: no reason given\r\n"
       "01/02/2024 10:00:03 Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\r\n"
       "01/02/2024 10:00:04 End conversion. Elapsed time: 0.100 s\r\n";
+  const std::string root = m_sandbox.Root();
   const apptest::ScopedEnv converter(
-      "QX_CONVERTER", WriteFakeConverter(m_sandbox.Root() + "/fake-converter",
-                                         "cat \"" + m_sandbox.Root() + "/lines\" >> \"" + log + "\"\nexit 0\n")
-                          .c_str());
-  testsupport::WriteFile(m_sandbox.Root() + "/lines", lines);
+      "QX_CONVERTER",
+      WriteFakeConverter(root + "/fake-converter", "cat '" + root + "/others' >> '" + log + "'\n" + "cat '" + root +
+                                                       "/lines' >> '" + log + "'\n" + "cat '" + root +
+                                                       "/lines' >&\"$QX_RUN_LOG_FD\"\n" + "exit 0\n")
+          .c_str());
+  testsupport::WriteFile(root + "/others", others);
+  testsupport::WriteFile(root + "/lines", lines);
   const std::string source = Source();
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);

@@ -2,6 +2,8 @@
 // and the interactive branch, which needs a display.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -108,9 +110,33 @@ TEST(Host, RefusesBadCommandLinesAndMissingSources) {
   { std::ofstream(quoted) << "x"; }
   EXPECT_EQ(RunProgram({apptest::HostPath(), quoted}).exitCode, 2);
 
-  const auto missing = RunProgram({apptest::HostPath(), sandbox.Root() + "/missing.qxw"});
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(missing.err, "qxconvert: " + sandbox.Root() + "/missing.qxw: no such file\n");
+  // "no such file" only where there is none; otherwise the system's reason.
+  const std::string hidden = sandbox.Folder("hidden");
+  { std::ofstream(hidden + "/a.qxw") << "x"; }
+  ASSERT_EQ(::chmod(hidden.c_str(), 0600), 0);
+  // Root passes every folder's permissions: the host then runs without that privilege.
+  std::vector<std::string> unprivileged;
+  if (::geteuid() == 0) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
+  struct Case {
+    std::string source;
+    std::vector<std::string> prefix;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {sandbox.Root() + "/missing.qxw", {}, "no such file"},
+      {sandbox.Root() + "/missing/a.qxw", {}, "no such file"},
+      {hidden + "/a.qxw", unprivileged, "Permission denied"},
+      {sandbox.Root() + "/" + std::string(300, 'n') + ".qxw", {}, "File name too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> commandLine = c.prefix;
+    for (const std::string& argument : {apptest::HostPath(), c.source}) commandLine.push_back(argument);
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "qxconvert: " + c.source + ": " + c.reason + "\n");
+  }
+  ::chmod(hidden.c_str(), 0700);
 }
 
 }  // namespace

@@ -73,12 +73,25 @@ class CKTDocTest : public ::testing::Test {
   CKTDoc m_doc;
 };
 
+// "no such file" only where there is none: a name too long for the system gets its reason.
 TEST_F(CKTDocTest, MissingFileChangesNothing) {
-  m_doc.m_ViewOption.m_nUnit = 4;
-  EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Join16("missing.qxw")));
-  EXPECT_EQ(m_doc.GetOpenFailure(), u"no such file");
-  EXPECT_TRUE(m_doc.GetPathName().empty());
-  EXPECT_EQ(m_doc.m_ViewOption.m_nUnit, 4);
+  struct Case {
+    std::string name;
+    std::u16string failure;
+  };
+  const Case cases[] = {
+      {"missing.qxw", u"no such file"},
+      {"missing/a.qxw", u"no such file"},
+      {std::string(300, 'n') + ".qxw", u"cannot open the source: File name too long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_doc.m_ViewOption.m_nUnit = 4;
+    EXPECT_FALSE(m_doc.OnOpenDocument(m_folder.Join16(c.name)));
+    EXPECT_EQ(m_doc.GetOpenFailure(), c.failure);
+    EXPECT_TRUE(m_doc.GetPathName().empty());
+    EXPECT_EQ(m_doc.m_ViewOption.m_nUnit, 4);
+  }
 }
 
 TEST_F(CKTDocTest, FileThatIsNoCompoundFile) {

@@ -3,8 +3,10 @@
 // ConvertQxwToQZ3 with the source, the destination, the window handle and the secured flag (or,
 // with --window, without a document: the converter's own window), shows the progress, and exits
 // with the converter's exit code. After a conversion it says where the new document is and how
-// long it took, with the parts of the document that were not converted, or, when it failed, what
-// this run added to the conversion log and the SQL error log.
+// long it took, with the parts of the document that were not converted, or, when it failed, the
+// lines this run's converter added to the conversion log and what the SQL error log gained.
+// Names and the converter's lines come from outside: they are shown escaped, never sent to the
+// terminal as they are.
 
 #include <fcntl.h>
 #include <poll.h>
@@ -29,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "system/ConverterInterface.h"
 #include "system/KnownFolders.h"
 #include "system/Paths.h"
 #include "system/Progress.h"
@@ -46,21 +49,98 @@ constexpr int kConversionFailed = 1;
 constexpr int kUsageError = 2;
 constexpr int kStartError = 127;
 
+// The descriptor the converter writes the lines of its conversion log to.
+constexpr int kRunLogDescriptor = 3;
+
 volatile std::sig_atomic_t g_signal = 0;
+volatile std::sig_atomic_t g_resized = 0;
 
 void RememberSignal(int number) { g_signal = number; }
+void RememberResize(int) { g_resized = 1; }
 
+// Every line fits a terminal of 80 columns.
 constexpr const char* kUsage =
     "usage: qxconvert [--secured] [--] SOURCE.qxw [DESTINATION.qx3]\n"
     "       qxconvert --window [--secured]\n"
     "       qxconvert -h | --help\n"
-    "Converts an old document into a new one (DESTINATION defaults to SOURCE with .qx3), or opens\n"
-    "the converter's window.\n"
+    "Converts an old document into a new one (DESTINATION defaults to SOURCE with\n"
+    ".qx3), or opens the converter's window.\n"
     "  --secured   write secured new documents\n"
     "  --window    open the converter's window instead of converting one document\n"
     "  -h, --help  show this text\n"
-    "  --          end of the options: the arguments after it are documents, even when they begin\n"
-    "              with -\n";
+    "  --          end of the options: the arguments after it are documents, even\n"
+    "              when they begin with -\n";
+
+std::string Narrow(std::u16string_view text) { return platform::Utf16ToUtf8(text); }
+
+// The length of the UTF-8 sequence that text begins with, 0 when it begins with none, and the
+// character it codes.
+size_t Utf8Sequence(std::string_view text, char32_t& character) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(0);
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    character = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    character = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    character = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  }
+  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+    character = character << 6 | (byte(i) & 0x3F);
+  }
+  return length;
+}
+
+// Text from outside (a name, a line of the converter or of a log) as it is printed: control
+// characters, C1 controls included, bytes that are no UTF-8 and the backslash itself in the C
+// escapes that `ls -b` uses (ESC as \033), so that such text cannot drive the terminal.
+std::string Visible(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  const auto octal = [&](unsigned char c) {
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(c));
+    shown += escape;
+  };
+  for (size_t i = 0; i < text.size();) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      constexpr std::string_view kNamed = "\a\b\t\n\v\f\r";
+      constexpr std::string_view kLetters = "abtnvfr";
+      if (c == '\\')
+        shown += "\\\\";
+      else if (const size_t named = kNamed.find(static_cast<char>(c)); named != std::string_view::npos)
+        shown += std::string("\\") + kLetters[named];
+      else if (c < 0x20 || c == 0x7F)
+        octal(c);
+      else
+        shown += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    char32_t character = 0;
+    const size_t length = Utf8Sequence(text.substr(i), character);
+    if (length == 0 || (character >= 0x80 && character <= 0x9F)) {
+      for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) octal(static_cast<unsigned char>(text[i + k]));
+    } else {
+      shown.append(text.substr(i, length));
+    }
+    i += std::max<size_t>(length, 1);
+  }
+  return shown;
+}
 
 // Closes the descriptor it holds when it goes.
 class UniqueFd {
@@ -86,7 +166,7 @@ class UniqueFd {
 };
 
 int Usage(const std::string& complaint) {
-  std::fprintf(stderr, "qxconvert: %s\n%s", complaint.c_str(), kUsage);
+  std::fprintf(stderr, "qxconvert: %s\n%s", Visible(complaint).c_str(), kUsage);
   return kUsageError;
 }
 
@@ -151,10 +231,11 @@ std::string ConverterPath() {
   return (error ? fs::path("ConvertQxwToQZ3") : self.parent_path() / "ConvertQxwToQZ3").string();
 }
 
-// Draws the progress: a bar on a terminal, one line per message otherwise. A line is printed, or
-// the bar redrawn, only when what it shows changes: the converter posts the same value many times
-// when it halved a large total. The bar is full only for a conversion that succeeded, and is not
-// drawn again once the converter said that the conversion failed.
+// Draws the progress: a bar on a terminal, lines otherwise. The bar is redrawn only when what it
+// shows changes (the converter posts the same value many times when it halved a large total) and
+// follows the terminal's width; a line is printed at most once per whole percent. The bar is full
+// only for a conversion that succeeded, and is not drawn again once the converter said that the
+// conversion failed.
 class ProgressView {
  public:
   // deferEnd: the bar is filled only once the conversion is known to have succeeded (Finish), so
@@ -168,8 +249,8 @@ class ProgressView {
         m_total = message.lParam;
         m_done = 0;
         m_shown = -1;
+        m_printed = 0;
         m_barActive = m_terminal;
-        m_cells = m_terminal ? BarCells(TerminalColumns()) : 0;
         if (m_terminal)
           DrawBar(0);
         else
@@ -178,10 +259,12 @@ class ProgressView {
       case platform::kProgressMessageStep:
         if (message.lParam == m_done) break;
         m_done = message.lParam;
-        if (m_terminal)
+        if (m_terminal) {
           DrawBar(Percent());
-        else
+        } else if (const long long whole = WholePercent(); whole != m_printed) {
+          m_printed = whole;
           std::printf("progress %lld/%lld\n", static_cast<long long>(m_done), static_cast<long long>(m_total));
+        }
         break;
       case platform::kProgressMessageEnd:
         if (!m_terminal)
@@ -191,6 +274,12 @@ class ProgressView {
         break;
       default: break;
     }
+    std::fflush(stdout);
+  }
+
+  // The terminal changed its size: the bar is drawn again to its new width.
+  void Resized() {
+    if (m_barActive && m_shown >= 0) DrawBar(m_shown);
     std::fflush(stdout);
   }
 
@@ -208,25 +297,34 @@ class ProgressView {
     std::fflush(stdout);
   }
 
-  // Passes on what the converter wrote to its standard error, each message on its own line.
+  // Passes on what the converter wrote to its standard error, a whole line at a time, escaped.
   void Relay(const char* bytes, size_t size) {
-    if (size == 0) return;
-    if (m_barDrawn && m_sharesTerminal) EndLine();
-    std::fwrite(bytes, 1, size, stderr);
-    std::fflush(stderr);
-    // The converter sends its progress before its failure line: what comes after it is the end.
-    constexpr std::string_view kFailed = "Conversion failed: ";
-    for (size_t i = 0; i < size; ++i) {
-      if (bytes[i] == '\n') {
-        m_errLine.clear();
-      } else if (m_errLine.size() < kFailed.size()) {
-        m_errLine.push_back(bytes[i]);
-        if (m_errLine == kFailed) m_failed = true;
-      }
-    }
+    // A line that never ends is passed on in parts.
+    constexpr size_t kLongestLine = 64 * 1024;
+    m_errLine.append(bytes, size);
+    size_t begin = 0;
+    for (size_t end; (end = m_errLine.find('\n', begin)) != std::string::npos; begin = end + 1)
+      RelayLine(std::string_view(m_errLine).substr(begin, end - begin));
+    m_errLine.erase(0, begin);
+    if (m_errLine.size() >= kLongestLine) EndRelay();
+  }
+
+  // The converter has ended: the rest of its last line.
+  void EndRelay() {
+    if (!m_errLine.empty()) RelayLine(m_errLine);
+    m_errLine.clear();
   }
 
  private:
+  void RelayLine(std::string_view line) {
+    if (m_barDrawn && m_sharesTerminal) EndLine();
+    // The converter sends its progress before its failure line: what comes after it is the end.
+    if (line.starts_with(m_failedWords)) m_failed = true;
+    const std::string shown = Visible(line) + "\n";
+    std::fwrite(shown.data(), 1, shown.size(), stderr);
+    std::fflush(stderr);
+  }
+
   // The bar's cells on a terminal of the given width: "[", the cells, "] 100%" and the last
   // column left free, as a terminal may wrap on it. 0, no bar, when too few cells would fit.
   static int BarCells(int columns) {
@@ -245,18 +343,34 @@ class ProgressView {
                     static_cast<long long>(static_cast<long double>(m_done) * 100 / static_cast<long double>(m_total)));
   }
 
+  // The whole percent a line shows, past 100 for steps beyond the total; the steps themselves
+  // without a total.
+  long long WholePercent() const {
+    if (m_total <= 0) return m_done;
+    const long double percent = static_cast<long double>(m_done) * 100 / static_cast<long double>(m_total);
+    return static_cast<long long>(std::clamp(percent, -1e15L, 1e15L));
+  }
+
   void DrawBar(long long percent) {
-    if (m_failed || m_cells == 0 || (percent == m_shown && m_barDrawn)) return;
-    const int filled = static_cast<int>(percent * m_cells / 100);
-    // A message of the converter that did not end its line must not be drawn over.
-    if (!m_errLine.empty() && m_sharesTerminal) std::putchar('\n');
-    m_errLine.clear();
-    std::printf("\r[%s%s] %3lld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
-                std::string(static_cast<size_t>(m_cells - filled), ' ').c_str(), percent);
-    m_barDrawn = true;
+    if (m_failed) return;
+    // The width now, of the terminal the bar is drawn on: it may have changed since the last.
+    const int cells = BarCells(TerminalColumns());
+    if (percent == m_shown && cells == m_cells && m_barDrawn) return;
+    if (cells == 0) {
+      // Too narrow now: a bar drawn before is wiped rather than left to wrap.
+      if (m_barDrawn) std::fputs("\r\033[K", stdout);
+      m_barDrawn = false;
+    } else {
+      const int filled = static_cast<int>(percent * cells / 100);
+      std::printf("\r[%s%s] %3lld%%", std::string(static_cast<size_t>(filled), '#').c_str(),
+                  std::string(static_cast<size_t>(cells - filled), ' ').c_str(), percent);
+      m_barDrawn = true;
+    }
+    m_cells = cells;
     m_shown = percent;
   }
 
+  const std::string m_failedWords = Narrow(platform::kConversionFailed);
   bool m_terminal;
   bool m_deferEnd;
   // Standard error writes onto the bar's terminal.
@@ -264,10 +378,11 @@ class ProgressView {
   bool m_barActive = false;  // a conversion's bar began and has not been finished
   bool m_barDrawn = false;   // the bar is the last thing on the terminal's current line
   bool m_failed = false;     // the converter wrote its failure line
-  int m_cells = 0;           // of the bar; 0 when the terminal is too narrow for one
-  // The start of the converter's last line on standard error, while that line is open.
+  int m_cells = 0;           // of the bar last drawn; 0 when the terminal was too narrow for one
+  // The converter's line on standard error that has not ended yet.
   std::string m_errLine;
-  long long m_shown = -1;
+  long long m_shown = -1;   // the percentage the bar shows
+  long long m_printed = 0;  // the whole percent of the last line printed
   int64_t m_total = 0;
   int64_t m_done = 0;
 };
@@ -286,17 +401,18 @@ void PrepareDataFolder() {
   if (platform::IsFolder(folder)) return;
   const std::string shown = platform::NativePath(folder);
   if (platform::CreateFolders(folder)) {
-    std::printf("qxconvert: created the data folder %s\n", shown.c_str());
+    std::printf("qxconvert: created the data folder %s\n", Visible(shown).c_str());
     std::fflush(stdout);
   } else {
     std::fprintf(stderr,
                  "qxconvert: cannot create the data folder %s; the conversion runs without the catalogue and the "
                  "conversion log\n",
-                 shown.c_str());
+                 Visible(shown).c_str());
   }
 }
 
-// Where a log ended before the run, so that only what the run added is shown.
+// Where the SQL error log ended before the run, so that only what the run added is shown. Only the
+// conversion that holds the destination writes it.
 struct FileMark {
   bool exists = false;
   dev_t device = 0;
@@ -347,46 +463,43 @@ void ForEachLine(const std::string& bytes, Visit visit) {
   }
 }
 
-// Control characters of logged text are shown as blanks.
-void BlankControls(std::string& line) {
-  for (char& c : line)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+// A log's 8-bit line in UTF-8, without the blanks and the carriage return that end it, escaped.
+std::string ShownLogLine(std::string line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+  return Visible(platform::Utf16ToUtf8(platform::AnsiToUtf16(line)));
 }
 
-// The logs' 8-bit lines, indented on standard error, in UTF-8; control characters are shown as
-// blanks, and blank lines (the SQL error log's sections begin with one) are left out.
+// The logs' lines, indented on standard error; blank lines (the SQL error log's sections begin
+// with one) are left out.
 void ShowLogLines(const std::string& heading, const std::string& bytes) {
   bool headed = false;
-  ForEachLine(bytes, [&](std::string line) {
-    BlankControls(line);
-    const size_t last = line.find_last_not_of(' ');
-    if (last == std::string::npos) return;
-    line.resize(last + 1);
+  ForEachLine(bytes, [&](const std::string& line) {
+    const std::string shown = ShownLogLine(line);
+    if (shown.empty()) return;
     if (!headed) std::fprintf(stderr, "qxconvert: %s\n", heading.c_str());
     headed = true;
-    std::fprintf(stderr, "  %s\n", platform::Utf16ToUtf8(platform::AnsiToUtf16(line)).c_str());
+    std::fprintf(stderr, "  %s\n", shown.c_str());
   });
 }
 
-// The conversion log's lines "<date> <time> Not converted: <what>: <reason>" that the run added,
-// as warnings. The date and time pictures hold no ": ", so a path in another line that happens
-// to hold "Not converted: " is never taken for one.
-void ShowNotConverted(const std::string& bytes) {
-  constexpr std::string_view kMark = "Not converted: ";
-  ForEachLine(bytes, [&](std::string line) {
+// The run's lines "<date> <time> Not converted: <what>: <reason>" of the conversion log, as
+// warnings. The date and time pictures hold no ": ", so a path in another line that happens to
+// hold "Not converted: " is never taken for one.
+void ShowNotConverted(const std::string& runLog) {
+  const std::string mark = Narrow(platform::kNotConverted);
+  ForEachLine(runLog, [&](std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    const size_t mark = line.find(kMark);
-    if (mark == std::string::npos || mark == 0 || line[mark - 1] != ' ' || line.find(": ") != mark + kMark.size() - 2 ||
-        line.find(": ", mark + kMark.size()) == std::string::npos)
+    const size_t at = line.find(mark);
+    if (at == std::string::npos || at == 0 || line[at - 1] != ' ' || line.find(": ") != at + mark.size() - 2 ||
+        line.find(": ", at + mark.size()) == std::string::npos)
       return;
-    line.erase(0, mark);
-    BlankControls(line);
-    std::fprintf(stderr, "qxconvert: warning: %s\n", platform::Utf16ToUtf8(platform::AnsiToUtf16(line)).c_str());
+    std::fprintf(stderr, "qxconvert: warning: %s\n", ShownLogLine(line.substr(at)).c_str());
   });
 }
 
-// What the run's logs hold about a failed conversion, after the converter's own message.
-void ExplainFailure(int exitCode, const std::string& logPath, const FileMark& logMark, const std::string& sqlLogPath,
+// What the run's logs hold about a failed conversion, after the converter's own message: the
+// lines its converter added to the conversion log, and what the SQL error log gained.
+void ExplainFailure(int exitCode, const std::string& logPath, const std::string& runLog, const std::string& sqlLogPath,
                     const FileMark& sqlLogMark) {
   if (exitCode > 128) {
     std::fprintf(stderr, "qxconvert: the converter was ended by signal %d (%s)\n", exitCode - 128,
@@ -394,8 +507,8 @@ void ExplainFailure(int exitCode, const std::string& logPath, const FileMark& lo
   } else {
     std::fprintf(stderr, "qxconvert: the conversion failed (exit code %d)\n", exitCode);
   }
-  ShowLogLines("this run's lines of the conversion log " + logPath + ":", AddedSince(logPath, logMark));
-  ShowLogLines("the SQL error log " + sqlLogPath + ":", AddedSince(sqlLogPath, sqlLogMark));
+  ShowLogLines("this run's lines of the conversion log " + Visible(logPath) + ":", runLog);
+  ShowLogLines("the SQL error log " + Visible(sqlLogPath) + ":", AddedSince(sqlLogPath, sqlLogMark));
 }
 
 // What the command line asks for.
@@ -456,36 +569,40 @@ std::optional<int> CheckDocuments(const Options& options, Documents& documents) 
     return kUsageError;
   }
 
-  // Given a source that does not exist, the converter would open its interactive window instead.
-  std::error_code statError;
-  if (!interactive && !fs::exists(source, statError)) {
-    std::fprintf(stderr, "qxconvert: %s: no such file\n", source.c_str());
+  // Given a source that it cannot find, the converter would open its interactive window instead.
+  // Only a missing file is "no such file": a folder on the way that cannot be searched, or a name
+  // too long, is said as the system says it.
+  struct stat status {};
+  if (!interactive && stat(source.c_str(), &status) != 0) {
+    const int error = errno;
+    std::fprintf(stderr, "qxconvert: %s: %s\n", Visible(source).c_str(),
+                 error == ENOENT || error == ENOTDIR ? "no such file" : std::strerror(error));
     return kConversionFailed;
   }
   if (const std::string refusal = interactive ? "" : DestinationRefusal(destination); !refusal.empty()) {
-    std::fprintf(stderr, "qxconvert: %s: %s; it is left as it is\n", destination.c_str(), refusal.c_str());
+    std::fprintf(stderr, "qxconvert: %s: %s; it is left as it is\n", Visible(destination).c_str(), refusal.c_str());
     return kUsageError;
   }
   return std::nullopt;
 }
 
-// The logs a failed run shows from, with where each ended before the run.
+// The logs a run shows from: the conversion log (this run's lines come from its converter) and
+// the SQL error log with where it ended before the run.
 struct Logs {
   std::string logPath;
   std::string sqlLogPath;
-  FileMark logMark;
   FileMark sqlLogMark;
 };
 
-// The data folder made, the code page set and the logs marked, before the converter starts.
+// The data folder made, the code page set and the SQL error log marked, before the converter
+// starts.
 Logs PrepareDataFolderAndLogs(const Options& options, const Documents& documents) {
   PrepareDataFolder();
   // The logs are 8-bit text in the user's code page.
   platform::ApplyRegionalCodePage();
   Logs logs;
-  logs.logPath = platform::NativePath(platform::DataFolder() + u"ConvertQxwToQZ3.log");
+  logs.logPath = platform::NativePath(platform::DataFolder() + std::u16string(platform::kConversionLogName));
   logs.sqlLogPath = options.interactive ? "" : documents.destination + ".log";
-  logs.logMark = MarkOf(logs.logPath);
   logs.sqlLogMark = MarkOf(logs.sqlLogPath);
   return logs;
 }
@@ -503,6 +620,12 @@ void DeferEndSignals() {
   // A reader of our output that went away must not end us before the converter (its standard
   // error is our pipe, and it inherits this): a write then just fails.
   std::signal(SIGPIPE, SIG_IGN);
+  // A terminal that changes its size gets the bar drawn to its new width; a write the signal
+  // comes in is carried on.
+  struct sigaction resize {};
+  resize.sa_handler = RememberResize;
+  resize.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize, nullptr);
 }
 
 // The window the converter posts its progress to.
@@ -520,12 +643,57 @@ struct ProgressWindow {
   }
 };
 
-// A converter that started: its process, the read end of its standard error and when it started.
+// The lines the converter adds to the conversion log, handed over while it runs: this run's lines
+// only, whatever other conversions write into the same log meanwhile.
+struct RunLog {
+  UniqueFd lines;     // the read end; none with --window
+  std::string bytes;  // the last of them, whole lines
+
+  // Takes what arrived; false when nothing did.
+  bool Take() {
+    if (lines.Get() < 0) return false;
+    bool got = false;
+    char buffer[4096];
+    for (;;) {
+      const ssize_t n = read(lines.Get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<size_t>(n));
+      got = true;
+    }
+    // A flood of lines keeps the last ones, as the tail of a log would.
+    constexpr size_t kMostKept = 64 * 1024;
+    if (bytes.size() > 2 * kMostKept) {
+      const size_t cut = bytes.find('\n', bytes.size() - kMostKept);
+      bytes.erase(0, cut == std::string::npos ? bytes.size() - kMostKept : cut + 1);
+    }
+    return got;
+  }
+};
+
+// A converter that started: its process, the read ends of its standard error and of its run's
+// log lines, and when it started.
 struct RunningConverter {
   pid_t child = 0;
   UniqueFd errors;
+  UniqueFd logLines;
   std::chrono::steady_clock::time_point started;
 };
+
+// A pipe whose ends go to no program started later; its write end lies past the descriptors
+// that a started program is given (0 to kRunLogDescriptor).
+std::pair<UniqueFd, UniqueFd> MakePipe() {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  UniqueFd readEnd(ends[0]);
+  UniqueFd writeEnd(ends[1]);
+  if (writeEnd.Get() <= kRunLogDescriptor) {
+    writeEnd.Reset(fcntl(ends[1], F_DUPFD_CLOEXEC, kRunLogDescriptor + 1));
+    if (writeEnd.Get() < 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  }
+  fcntl(readEnd.Get(), F_SETFL, O_NONBLOCK);
+  return {std::move(readEnd), std::move(writeEnd)};
+}
 
 // Starts the converter for the documents with the window's handle. Nothing when it could not be
 // started (said on standard error); throws std::system_error when the pipe cannot be made.
@@ -534,34 +702,44 @@ std::optional<RunningConverter> StartConverter(const Options& options, const Doc
   char handle[16];
   std::snprintf(handle, sizeof handle, "%08X", window.Handle());
   const std::string converter = ConverterPath();
-  std::vector<std::string> arguments = {converter, std::string("-HWND=") + handle,
-                                        options.secured ? "-SEC=1" : "-SEC=0"};
+  std::vector<std::string> arguments = {converter, Narrow(platform::kParentWindowOption) + handle,
+                                        Narrow(platform::kSecuredOption) + (options.secured ? "1" : "0")};
   if (!options.interactive)
     arguments.insert(arguments.begin() + 1,
-                     {"-SRC=\"" + documents.source + "\"", "-DST=\"" + documents.destination + "\""});
+                     {Narrow(platform::kSourceOption) + "\"" + documents.source + "\"",
+                      Narrow(platform::kDestinationOption) + "\"" + documents.destination + "\""});
   std::vector<char*> argvOut;
   for (auto& argument : arguments) argvOut.push_back(argument.data());
   argvOut.push_back(nullptr);
 
   // The converter's standard error comes through a pipe, so that its messages can be placed
   // on lines of their own when a bar is drawn.
-  int errPipe[2];
-  if (pipe2(errPipe, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
   RunningConverter running;
-  running.errors.Reset(errPipe[0]);
-  UniqueFd writeEnd(errPipe[1]);
-  fcntl(errPipe[0], F_SETFL, O_NONBLOCK);
+  auto [errors, errorsWriteEnd] = MakePipe();
+  running.errors = std::move(errors);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], STDERR_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, errorsWriteEnd.Get(), STDERR_FILENO);
+  // A document's converter hands over the lines it adds to the conversion log through a pipe of
+  // its own: only they are this run's, whatever else the shared log gains meanwhile.
+  UniqueFd logWriteEnd;
+  if (!options.interactive) {
+    auto [lines, writeEnd] = MakePipe();
+    running.logLines = std::move(lines);
+    logWriteEnd = std::move(writeEnd);
+    posix_spawn_file_actions_adddup2(&actions, logWriteEnd.Get(), kRunLogDescriptor);
+    setenv(platform::kRunLogVariable, std::to_string(kRunLogDescriptor).c_str(), 1);
+  } else {
+    unsetenv(platform::kRunLogVariable);
+  }
   running.started = std::chrono::steady_clock::now();
   const int spawnError = posix_spawn(&running.child, converter.c_str(), &actions, nullptr, argvOut.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  // Only the converter writes into the pipe.
-  writeEnd.Reset();
+  // Only the converter writes into the pipes.
+  errorsWriteEnd.Reset();
+  logWriteEnd.Reset();
   if (spawnError != 0) {
-    running.errors.Reset();
-    std::fprintf(stderr, "qxconvert: cannot start %s: %s\n", converter.c_str(), std::strerror(spawnError));
+    std::fprintf(stderr, "qxconvert: cannot start %s: %s\n", Visible(converter).c_str(), std::strerror(spawnError));
     return std::nullopt;
   }
   return running;
@@ -584,19 +762,26 @@ bool RelayErrors(int errors, ProgressWindow& progress, ProgressView& view) {
   return true;
 }
 
-// Shows the converter's progress and messages until it has ended, and passes a signal on to it.
-// Its wait status; nothing when it cannot be waited for (said on standard error). The pipe is
-// closed once everything in it is out.
-std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& progress, ProgressView& view) {
+// Shows the converter's progress and messages until it has ended, passes a signal on to it and
+// takes its run's log lines. Its wait status; nothing when it cannot be waited for (said on
+// standard error). The pipes are closed once everything in them is out.
+std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& progress, ProgressView& view,
+                                 RunLog& runLog) {
   const int errors = converter.errors.Get();
+  runLog.lines = std::move(converter.logLines);
   int status = 0;
   bool forwarded = false;
   for (;;) {
-    pollfd fds[2] = {{progress.window.Descriptor(), POLLIN, 0}, {errors, POLLIN, 0}};
-    poll(fds, 2, 100);
+    pollfd fds[3] = {{progress.window.Descriptor(), POLLIN, 0}, {errors, POLLIN, 0}, {runLog.lines.Get(), POLLIN, 0}};
+    poll(fds, 3, 100);
+    if (g_resized != 0) {
+      g_resized = 0;
+      view.Resized();
+    }
     // Messages first: the converter posts its progress before it writes what follows it.
     progress.ShowReceived(view);
     RelayErrors(errors, progress, view);
+    runLog.Take();
     if (g_signal != 0 && !forwarded) {
       kill(converter.child, g_signal);
       forwarded = true;
@@ -608,19 +793,20 @@ std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& pro
       return std::nullopt;
     }
   }
-  while (progress.ShowReceived(view) || RelayErrors(errors, progress, view)) {
+  while (progress.ShowReceived(view) || RelayErrors(errors, progress, view) || runLog.Take()) {
   }
+  view.EndRelay();
   return status;
 }
 
 // What the run came to: where the new document is and what it left out, or why it failed.
-void ReportEnd(int exitCode, double seconds, const Documents& documents, const Logs& logs) {
+void ReportEnd(int exitCode, double seconds, const Documents& documents, const Logs& logs, const RunLog& runLog) {
   if (exitCode == 0) {
-    std::printf("qxconvert: new document %s (converted in %.3f s)\n", documents.destination.c_str(), seconds);
+    std::printf("qxconvert: new document %s (converted in %.3f s)\n", Visible(documents.destination).c_str(), seconds);
     std::fflush(stdout);
-    ShowNotConverted(AddedSince(logs.logPath, logs.logMark));
+    ShowNotConverted(runLog.bytes);
   } else {
-    ExplainFailure(exitCode, logs.logPath, logs.logMark, logs.sqlLogPath, logs.sqlLogMark);
+    ExplainFailure(exitCode, logs.logPath, runLog.bytes, logs.sqlLogPath, logs.sqlLogMark);
   }
 }
 
@@ -640,13 +826,14 @@ int main(int argc, char** argv) {
     if (!converter) return kStartError;
     const auto started = converter->started;
     ProgressView view(isatty(STDOUT_FILENO) != 0, !options.interactive);
-    const std::optional<int> status = RelayProgress(std::move(*converter), progress, view);
+    RunLog runLog;
+    const std::optional<int> status = RelayProgress(std::move(*converter), progress, view, runLog);
     if (!status) return kStartError;
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
 
     const int exitCode = ExitCodeOf(*status);
     view.Finish(exitCode == 0);
-    if (!options.interactive) ReportEnd(exitCode, took.count(), documents, logs);
+    if (!options.interactive) ReportEnd(exitCode, took.count(), documents, logs, runLog);
     return exitCode;
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "qxconvert: %s\n", error.what());

@@ -3,10 +3,13 @@
 // named by its -HWND= option, in order, and exits with 0. The host cannot tell it from a
 // conversion whose document has that many steps.
 // Optional, after the messages: QX_STANDIN_STDERR is written to standard error, a moment later
-// the messages of QX_STANDIN_AFTER are posted (as by a converter that sent its queue late), and
-// the exit code becomes QX_STANDIN_EXIT; with QX_STANDIN_READY set it writes its process id into
-// that file and waits until a signal ends it (as a conversion that runs long).
+// the terminal on its standard output is made QX_STANDIN_COLUMNS wide (as by a user narrowing the
+// window), a moment later the messages of QX_STANDIN_AFTER are posted (as by a converter that sent
+// its queue late), and the exit code becomes QX_STANDIN_EXIT (a negative one: it ends by that
+// signal); with QX_STANDIN_READY set it writes its process id into that file and waits until a
+// signal ends it (as a conversion that runs long).
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -46,6 +49,13 @@ int main(int argc, char** argv) {
     std::fputs(text, stderr);
     std::fflush(stderr);
   }
+  if (const char* columns = std::getenv("QX_STANDIN_COLUMNS"); columns != nullptr) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0) return 1;
+    size.ws_col = static_cast<unsigned short>(std::atoi(columns));
+    if (ioctl(STDOUT_FILENO, TIOCSWINSZ, &size) != 0) return 1;
+  }
   if (const char* after = std::getenv("QX_STANDIN_AFTER"); after != nullptr) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     if (!post(after)) return 1;
@@ -57,6 +67,11 @@ int main(int argc, char** argv) {
     }
     for (;;) pause();
   }
-  const char* exitCode = std::getenv("QX_STANDIN_EXIT");
-  return exitCode != nullptr ? std::atoi(exitCode) : 0;
+  const char* exitText = std::getenv("QX_STANDIN_EXIT");
+  const int exitCode = exitText != nullptr ? std::atoi(exitText) : 0;
+  if (exitCode < 0) {
+    std::signal(-exitCode, SIG_DFL);
+    raise(-exitCode);
+  }
+  return exitCode;
 }
