@@ -166,7 +166,10 @@ std::optional<AudioTrackRows::SampleReader> AudioTrackRows::ConvertedSamples(con
 }
 
 AudioTrackRows::AudioTrackRows(std::unique_ptr<platform::Stream> stream, const WAVEFORMATEX& stored, uint64_t frames)
-    : m_stream(std::move(stream)), m_reader(ConvertedSamples(stored)), m_align(stored.nBlockAlign) {
+    : m_stream(std::move(stream)),
+      m_reader(ConvertedSamples(stored)),
+      m_align(stored.nBlockAlign),
+      m_storedChannels(stored.nChannels) {
   static_assert(std::endian::native == std::endian::little, "floats are stored little-endian");
   m_dataStart = m_stream->Seek(0, platform::SeekOrigin::Current);
   // The stream's length checks its whole chain: a copied track's damage shows here.

@@ -44,6 +44,9 @@ class AudioTrackRows {
   float Peak(size_t channel) const { return m_peaks[channel]; }
   // The reason that names the frames the stream ends before; empty when it holds them all.
   const std::u16string& Shortfall() const { return m_shortfall; }
+  // The stored channels a converted track has no row for: those after the first of a track of more
+  // than two channels.
+  size_t ChannelsLeftOut() const { return Converted() ? m_storedChannels - Count() : 0; }
 
  private:
   class RowSource;
@@ -78,6 +81,7 @@ class AudioTrackRows {
   uint64_t m_dataStart = 0;
   std::optional<SampleReader> m_reader;
   size_t m_align = 0;
+  size_t m_storedChannels = 0;
   uint64_t m_frames = 0;
   std::u16string m_shortfall;
   uint64_t m_copyBytes = 0;

@@ -94,8 +94,14 @@ void CMisure::ExportAudioTracks(CQXDBDocument& db) {
         CWaveArray::ExtractAudioTrack(*this, k, headers[0], headers[1], &failure);
     if (!rows) {
       db.NoteRefusal(track, failure);
-    } else if (!rows->Shortfall().empty()) {
-      db.NoteRefusal(track, rows->Shortfall());
+    } else {
+      if (!rows->Shortfall().empty()) db.NoteRefusal(track, rows->Shortfall());
+      if (const size_t left = rows->ChannelsLeftOut(); left > 0) {
+        const size_t first = rows->Count() + 1;
+        db.NoteRefusal(u"channel" + std::u16string(left > 1 ? u"s " : u" ") + DecimalText(first) +
+                           (left > 1 ? u" to " + DecimalText(first + left - 1) : u"") + u" of " + track,
+                       u"a track of more than two channels keeps its first channel only");
+      }
     }
     for (size_t i = 0; rows && i < rows->Count(); ++i) {
       // The start comes from the measurement's own list of tracks.

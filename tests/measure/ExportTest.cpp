@@ -600,6 +600,14 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   floats.bits = 32;
   MeasurementForm copied = form;
   copied.waveHeaders = {WaveHeaderBytes(floats)};
+  // A PCM track of three channels: only the first is converted.
+  WaveForm three = wave;
+  three.samplecount = 2;
+  three.channels = 3;
+  three.bytesPerSecond = 48000;
+  three.align = 6;
+  MeasurementForm threeChannels = form;
+  threeChannels.waveHeaders = {WaveHeaderBytes(three)};
   // The measurement's own copy of the track's header, cut inside its format.
   MeasurementForm cutInH = form;
   cutInH.waveHeaders = {WaveHeaderBytes(wave).substr(0, 40)};
@@ -674,6 +682,19 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        "SELECT instr(QX_Header, '<samplecount>2</samplecount>') > 0, hex(QX_Data) FROM QX_Audio",
        {{"1", "4142434445464748"}}},
+      {"a track of three channels keeps its first",
+       {{u"M1/H", MeasurementArchive(threeChannels)},
+        {u"M1/B0/S", records},
+        {u"M1/W/W1",
+         Track(three, Samples([](ArchiveWriter& w) { w.Short(1).Short(2).Short(3).Short(4).Short(5).Short(6); }))}},
+       {},
+       {},
+       {"channels 2 to 3 of audio track 1 of measurement 1 x1: a track of more than two channels keeps its first "
+        "channel only"},
+       true,
+       {},
+       "SELECT count(*) FROM QX_Audio",
+       {{"1"}}},
       {"a track whose wave header is cut",
        {{u"M1/H", MeasurementArchive(tracked)},
         {u"M1/B0/S", records},
