@@ -295,10 +295,12 @@ void CKTDoc::Serialize(CArchive& ar) {
     std::u16string failure;
     if (database->LoadFromStorage(*m_pRootStg, m_objects, &failure)) continue;
     database->RemoveAll();
-    if (!failure.empty()) {
-      AddDropped(u"the tasks of the " + std::u16string(kind) + u" exposure database",
-                 DamagedStream(CLESPDatabase::StreamName(database->m_nKind), failure));
-    }
+    if (failure.empty()) continue;
+    const std::u16string reason = DamagedStream(CLESPDatabase::StreamName(database->m_nKind), failure);
+    // Settings the read never reached keep their defaults, which the document did not hold.
+    if (!database->SettingsRead())
+      AddDropped(u"the settings of the " + std::u16string(kind) + u" exposure database", reason);
+    AddDropped(u"the tasks of the " + std::u16string(kind) + u" exposure database", reason);
   }
   std::u16string failure;
   if (!m_CompareTable.LoadCompareTable(*m_pRootStg, m_objects, &failure)) {

@@ -151,6 +151,7 @@ void CLESPDatabase::SetClassDefaults() {
 }
 
 void CLESPDatabase::Serialize(CArchive& ar) {
+  m_bSettingsRead = false;
   const int32_t version = ar.ReadLong();
   if (version < 0 || version > 2) throw CArchiveException::UnsupportedVersion(version, "CLESPDatabase");
   m_dwIDGenerator = ar.ReadDWord();
@@ -165,6 +166,7 @@ void CLESPDatabase::Serialize(CArchive& ar) {
   } else {
     SetClassDefaults();
   }
+  m_bSettingsRead = true;
   const size_t count = ar.CheckedCount(ar.ReadLong(), kMinTaskBytes);
   for (size_t i = 0; i < count; ++i) {
     CLESPMansione* task = MakeTask(ar.GetStore());

@@ -91,6 +91,9 @@ class CLESPDatabase {
   bool LoadFromStorage(const platform::Storage& root, CObjectStore& store, std::u16string* failure = nullptr);
   // Forgets every task (their owner frees them) and restarts the task ids.
   void RemoveAll();
+  // Whether the last read reached the tasks: the id generator, flags and classes before them were
+  // read whole (or, before version 2, set to their defaults as that version asks).
+  bool SettingsRead() const { return m_bSettingsRead; }
   // The class thresholds and colours of the kind.
   void SetClassDefaults();
   // The words of every task's name, then "exposure" when there is a task.
@@ -109,6 +112,8 @@ class CLESPDatabase {
  private:
   // A new task of the database's kind, owned by the store.
   CLESPMansione* MakeTask(CObjectStore& store) const;
+
+  bool m_bSettingsRead = false;
 };
 
 // The exchange that writes an exposure database as an XML text.

@@ -588,6 +588,8 @@ TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
   struct Case {
     Elements elements;
     std::string line;
+    // A line before it, where there is one.
+    std::string before = {};
   };
   const Case cases[] = {
       {with(u"Contents", ContentsArchive(twoPages)),
@@ -601,9 +603,13 @@ TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
            std::to_string(noise.size() - 68) + " bytes before the stream's end"},
       {with(u"LESPHA", DWords({3})),
        "the tasks of the hand-arm vibration exposure database: its stream \"LESPHA\" is damaged: unsupported version 3 "
-       "of CLESPDatabase"},
+       "of CLESPDatabase",
+       "the settings of the hand-arm vibration exposure database: its stream \"LESPHA\" is damaged: unsupported "
+       "version 3 of CLESPDatabase"},
       {with(u"LESPWB", wholeBody.substr(0, 20)),
        "the tasks of the whole-body vibration exposure database: its stream \"LESPWB\" is damaged: archive: "
+       "unexpected end of file",
+       "the settings of the whole-body vibration exposure database: its stream \"LESPWB\" is damaged: archive: "
        "unexpected end of file"},
       {with(u"CompareTable", qxtools::CompareTableArchive(qxtools::sample::CompareTableData(), 1)),
        "the compare-table data: its stream \"CompareTable\" is damaged: unsupported version 1 of CResumeTableDatabase"},
@@ -632,7 +638,9 @@ TEST_F(CKTDocTest, DamagedDocumentDataIsNamed) {
     for (const CKTDoc::Dropped& dropped : m_doc.GetDropped()) {
       lines.push_back(platform::Utf16ToUtf8(dropped.what + u": " + dropped.reason));
     }
-    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    std::vector<std::string> expected{c.line};
+    if (!c.before.empty()) expected.insert(expected.begin(), c.before);
+    EXPECT_EQ(lines, expected);
     ASSERT_TRUE(m_doc.OnNewDocument());
   }
   // Whole streams, and missing ones, leave nothing out.
