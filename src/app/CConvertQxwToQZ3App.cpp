@@ -215,7 +215,7 @@ bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line) const {
   platform::File log;
   if (!log.OpenLog(LogFilePath())) return false;
   const std::string bytes = platform::Utf16ToAnsi(line);
-  return log.Write(bytes.data(), bytes.size());
+  return log.AppendToLog(bytes.data(), bytes.size());
 }
 
 std::u16string CConvertQxwToQZ3App::OpenCatalogue() {
@@ -236,9 +236,12 @@ void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   m_nExitCode = 1;
   // The parent sees all the progress that came before the failure, before its line.
   if (m_pMainFrame) m_pMainFrame->SendQueuedProgress();
-  const std::u16string message = u"Conversion failed: " + platform::BlankControlCharacters(reason);
+  ReportLine(u"Conversion failed: " + std::u16string(reason));
+}
+
+void CConvertQxwToQZ3App::ReportLine(std::u16string_view message) {
   AppendLogLine(message);
-  if (m_bOneShot) WriteStandardError(message);
+  if (m_bOneShot) WriteStandardError(platform::BlankControlCharacters(message));
 }
 
 // The main application's old binary curve files in the weight folder become XML curve files.
