@@ -174,7 +174,6 @@ void CKTDoc::NoteNotAdded(std::u16string_view element, std::u16string_view reaso
 
 template <class Add>
 void CKTDoc::AddInPlace(Add add) {
-  if (SourceChanged()) m_sourceChanged = true;
   // Noted again whatever the addition did: a failed one may have written and put back bytes.
   struct Renote {
     CKTDoc& doc;
@@ -184,7 +183,7 @@ void CKTDoc::AddInPlace(Add add) {
 }
 
 bool CKTDoc::SourceChanged() const {
-  if (m_sourceChanged || !m_pRootStg || !m_sourceIdentity) return true;
+  if (!m_pRootStg || !m_sourceIdentity) return true;
   const std::optional<platform::FileIdentity> now = platform::GetFileIdentity(m_strPathName);
   return !now || *now != *m_sourceIdentity;
 }
@@ -221,7 +220,6 @@ bool CKTDoc::OpenStorage() {
   ReleaseRootStorage();
   m_readOnlyReason.clear();
   m_sourceIdentity.reset();
-  m_sourceChanged = false;
   // What the driver takes from a document must not come from the one before it.
   m_pPrintOption.reset();
   m_nPrintOptionSize = 0;

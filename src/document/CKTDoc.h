@@ -36,7 +36,7 @@
 // names the missing elements that read as empty, and why.
 //
 // The source's identity (SourceChanged) is noted once it is open and again after each of the
-// open's own additions, so that only what another program does to it counts.
+// open's own additions, so that only what another program does to it afterwards counts.
 
 #include <cstddef>
 #include <cstdint>
@@ -265,8 +265,7 @@ class CKTDoc : public CObject {
   // A missing element that could not be added to the source; it reads as empty.
   void NoteNotAdded(std::u16string_view element, const platform::CompoundFileError& error);
   void NoteNotAdded(std::u16string_view element, std::u16string_view reason);
-  // Runs one of the open's own additions to the source: a change by anyone else before it still
-  // counts, the addition itself does not.
+  // Runs one of the open's own additions to the source, after which its identity is noted again.
   template <class Add>
   void AddInPlace(Add add);
   // One open note for the elements added to the source in place and those that could not be.
@@ -287,9 +286,8 @@ class CKTDoc : public CObject {
   std::u16string m_notAddedReason;
   // Why the source could not be opened for writing; empty when it could.
   std::u16string m_readOnlyReason;
-  // The source as the last open left it, and whether anyone else changed it before an addition.
+  // The source as the last open and its own additions left it.
   std::optional<platform::FileIdentity> m_sourceIdentity;
-  bool m_sourceChanged = false;
   std::u16string m_openFailure;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;

@@ -156,6 +156,8 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(converted.sandbox.LogPath());
+    const std::string sqlLog = converted.destination + ".log";
+    fs::remove(sqlLog);
     std::optional<testsupport::FullFileSystem> full;
     if (c.limit == 0) {
       full.emplace(converted.folder);
@@ -173,7 +175,6 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
     }
     EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
     // The SQL error log holds what the disk took of it, or is not there.
-    const std::string sqlLog = converted.destination + ".log";
     EXPECT_FALSE(fs::exists(sqlLog) && fs::file_size(sqlLog) == 0) << "an empty SQL error log";
     converted.ExpectUnchanged();
   }
