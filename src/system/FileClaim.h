@@ -10,8 +10,9 @@
 // Commit renames it over the destination, the file at the destination is left as it is. Claims
 // exclude each other through exclusive flocks: on the file at the destination and on the work
 // file, so of two claims of one path one fails with InUse. A work file whose lock nobody holds
-// was left by a process that is gone: the next claim removes it. While a claim holds a work file,
-// SIGINT, SIGTERM and SIGHUP remove it before the process ends (WatchTerminationSignals).
+// was left by a process that is gone: the next claim removes it; anything but a regular file at
+// the work name is nobody's work file and is left alone (WorkNameTaken). While a claim holds a
+// work file, SIGINT, SIGTERM and SIGHUP remove it before the process ends (WatchTerminationSignals).
 
 #include <functional>
 #include <string>
