@@ -223,7 +223,7 @@ bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line) const {
   platform::File log;
   if (!log.OpenLog(LogFilePath())) return false;
   const std::string bytes = platform::Utf16ToAnsi(line);
-  if (!log.Write(bytes.data(), bytes.size())) return false;
+  if (!log.AppendToLog(bytes.data(), bytes.size())) return false;
   // Still under the log's lock, so that lines of the main thread and of the one that watches the
   // signals never mix.
   if (m_runLog.IsOpen()) m_runLog.Write(bytes.data(), bytes.size());
@@ -256,9 +256,12 @@ void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   m_nExitCode = 1;
   // The parent sees all the progress that came before the failure, before its line.
   if (m_pMainFrame) m_pMainFrame->SendQueuedProgress();
-  const std::u16string message = std::u16string(platform::kConversionFailed) + platform::BlankControlCharacters(reason);
+  ReportLine(std::u16string(platform::kConversionFailed) + std::u16string(reason));
+}
+
+void CConvertQxwToQZ3App::ReportLine(std::u16string_view message) {
   AppendLogLine(message);
-  if (m_bOneShot) WriteStandardError(message);
+  if (m_bOneShot) WriteStandardError(platform::BlankControlCharacters(message));
 }
 
 // The main application's old binary curve files in the weight folder become XML curve files.

@@ -50,6 +50,8 @@ class CConvertQxwToQZ3App {
   // A conversion failed: the exit code becomes 1 and the reason goes to the log as
   // "Conversion failed: <reason>", and in the one-shot run to standard error as well.
   void ReportFailure(std::u16string_view reason);
+  // A line about the conversion's files for the log, and in the one-shot run for standard error.
+  void ReportLine(std::u16string_view message);
   void MigrateCurveFiles();
   // Opens the catalogue, waiting for a busy one as long as $QX_CATALOGUE_WAIT says: empty, or why
   // it could not be opened ("no data folder", SQLite's reason).

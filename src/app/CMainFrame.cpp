@@ -6,6 +6,7 @@
 #include <new>
 #include <optional>
 #include <span>
+#include <stdexcept>
 
 #include "app/CConvertQxwToQZ3App.h"
 #include "app/ConversionSteps.h"
@@ -111,12 +112,17 @@ bool NamesSameFile(const std::u16string& a, const std::u16string& b) {
 }
 
 // Why a destination is not taken; empty when it is.
-std::u16string ClaimRefusal(platform::ClaimResult result, int error) {
+std::u16string ClaimRefusal(const std::u16string& destination, platform::ClaimResult result, int error) {
   switch (result) {
     case platform::ClaimResult::Claimed: return {};
     case platform::ClaimResult::InUse: return u"destination in use";
     case platform::ClaimResult::Folder: return u"the destination is a folder";
     case platform::ClaimResult::NotRegular: return u"the destination is not a regular file";
+    case platform::ClaimResult::WorkNameTaken: {
+      std::u16string holder = platform::WorkNameHolder(destination);
+      if (holder.empty()) holder = u"something that is not a regular file";
+      return u"the work file's name " + platform::ClaimWorkName(destination) + u" is taken by " + holder;
+    }
     case platform::ClaimResult::Failed: break;
   }
   return u"cannot create the destination: " + platform::ErrorText(error);
@@ -204,7 +210,7 @@ std::u16string CMainFrame::DestinationRefusal(const std::u16string& source, cons
   // The probe sets the error number: it runs before the refusal reads it.
   int error = 0;
   const platform::ClaimResult probed = platform::ProbeClaim(destination, &error);
-  return ClaimRefusal(probed, error);
+  return ClaimRefusal(destination, probed, error);
 }
 
 bool CMainFrame::Guarded(const std::function<void()>& step) {
@@ -247,7 +253,11 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
   // conversion and the progress ended.
   Guarded([&] {
     CloseNewDatabase(db);
-    claim.Release();
+    const std::u16string work = claim.Committed() ? std::u16string() : claim.WorkPath();
+    // A folder that lets files be added but not removed keeps the work file: the user is told.
+    if (const int error = claim.Release(); error != 0 && !work.empty()) {
+      m_app.ReportLine(u"The work file " + work + u" remains; it could not be removed: " + platform::ErrorText(error));
+    }
   });
   Guarded([&] { ResetDocument(doc); });
   ReportProgress(kProgressEnd, 0);
@@ -261,7 +271,7 @@ std::optional<int64_t> CMainFrame::OpenNewDatabase(CQXDBDocument& db, platform::
   // A file that cannot be made (as in a missing folder) is the database that cannot be opened.
   if (claimed == platform::ClaimResult::Failed) ShowOpenError(destination, platform::ErrorText(claim.Error()), false);
   if (claimed != platform::ClaimResult::Claimed) {
-    m_app.ReportFailure(ClaimRefusal(claimed, claim.Error()));
+    m_app.ReportFailure(ClaimRefusal(destination, claimed, claim.Error()));
     return std::nullopt;
   }
   db.SetJournalling(false);
@@ -295,7 +305,16 @@ void CMainFrame::NoteLeftOut(const CQXDBDocument& db) {
 }
 
 void CMainFrame::PutInDestinationsPlace(platform::FileClaim& claim) {
-  if (const int error = claim.Commit(); error != 0 && !claim.Committed()) {
+  // Another program may have written the source meanwhile (its lock is only advisory): what was
+  // read of it then is no conversion of any one state of it. The last look comes right before
+  // the rename.
+  bool sourceChanged = false;
+  const int error = claim.Commit([&] {
+    sourceChanged = m_app.m_pCurrentDoc->SourceChanged();
+    return !sourceChanged;
+  });
+  if (sourceChanged) throw std::runtime_error("the source changed while it was converted");
+  if (error != 0 && !claim.Committed()) {
     throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
   } else if (error != 0) {
     // The new document stands at the destination: it is catalogued as it is.

@@ -59,7 +59,8 @@ class CMainFrame {
   void CloseNewDatabase(CQXDBDocument& db);
   // The conversion-log lines for what the old document and the new database left out.
   void NoteLeftOut(const CQXDBDocument& db);
-  // Puts the new document in the destination's place; fails the conversion when it is not there.
+  // Puts the new document in the destination's place, unless the source changed since it was
+  // opened; fails the conversion when it is not there.
   void PutInDestinationsPlace(platform::FileClaim& claim);
   // Empties the document for the next conversion; the source is let go.
   void ResetDocument(CKTDoc& doc);

@@ -36,7 +36,7 @@ std::u16string NameKey(std::u16string_view name) {
 File::File(const std::filesystem::path& path, bool writable) : m_writable(writable) {
   // O_NONBLOCK keeps a FIFO from blocking the open; it changes nothing for a regular file.
   m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (m_fd < 0) FailErrno("cannot open the file");
+  if (m_fd < 0) FailErrno(writable ? "cannot open the file for writing" : "cannot open the file");
   try {
     struct stat info {};
     if (::fstat(m_fd, &info) != 0) FailErrno("cannot examine the file");

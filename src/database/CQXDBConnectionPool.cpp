@@ -155,7 +155,8 @@ bool CQXDBConnectionPool::WriteLog(const std::u16string& logPath) {
     text += m_slots[slot]->ErrorText();
   }
   const std::string bytes = platform::Utf16ToAnsi(text);
-  if (!file.Write(bytes.data(), bytes.size())) return false;
+  // A disk that takes nothing leaves no empty log.
+  if (!file.AppendToLog(bytes.data(), bytes.size())) return false;
   m_logWritten = true;
   return true;
 }

@@ -155,6 +155,8 @@ int CQXDBDatabase::OpenDatabase(const std::u16string& path) {
 
 int CQXDBDatabase::OpenOrCreate(const std::u16string& path) {
   m_lastFailure.clear();
+  // A file that this open makes and cannot write (a full disk) does not stay behind empty.
+  const bool named = platform::NameTaken(path);
   const bool existed = HoldsDatabase(path);
   int result = OpenDatabase(path);
   if (result == kDbOk && existed) result = WriteTest();
@@ -170,6 +172,7 @@ int CQXDBDatabase::OpenOrCreate(const std::u16string& path) {
   }
   m_pool.Close();
   m_path.clear();
+  if (!named && platform::IsEmptyRegularFile(path)) platform::RemoveFile(path);
   return result;
 }
 

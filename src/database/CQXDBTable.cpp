@@ -214,10 +214,13 @@ std::string CQXDBTable::CreateTableText() const {
 
 int CQXDBTable::Create(CQXDBConnection& connection) const {
   if (!IsPlainSqlName(m_name)) return kDbStatementFailed;
+  const std::string creation = CreateTableText();
   try {
-    SqlCommand command(connection, CreateTableText());
+    SqlCommand command(connection, creation);
     command.Execute();
-  } catch (const SqlException&) {
+  } catch (const SqlException& error) {
+    // A table that is there already is no news; a disk that takes nothing is the open's reason.
+    if (IsEnvironmentFailure(error)) connection.ReportError(error, creation, false, true);
     return kDbStatementFailed;
   }
   for (const int column : m_indexedColumns) {

@@ -166,8 +166,28 @@ bool CKTDoc::OnOpenDocument(std::u16string_view path) {
 
 void CKTDoc::NoteNotAdded(std::u16string_view element, const platform::CompoundFileError& error) {
   // The source is read as a read-only one would be where an addition failed.
-  if (m_notAdded.empty()) m_notAddedReason = platform::Utf8ToUtf16(error.what());
+  NoteNotAdded(element, platform::Utf8ToUtf16(error.what()));
+}
+
+void CKTDoc::NoteNotAdded(std::u16string_view element, std::u16string_view reason) {
+  if (m_notAdded.empty()) m_notAddedReason = reason;
   m_notAdded.emplace_back(element);
+}
+
+template <class Add>
+void CKTDoc::AddInPlace(Add add) {
+  // Noted again whatever the addition did: a failed one may have written and put back bytes.
+  struct Renote {
+    CKTDoc& doc;
+    ~Renote() { doc.m_sourceIdentity = platform::GetFileIdentity(doc.m_strPathName); }
+  } renote{*this};
+  add();
+}
+
+bool CKTDoc::SourceChanged() const {
+  if (!m_pRootStg || !m_sourceIdentity) return true;
+  const std::optional<platform::FileIdentity> now = platform::GetFileIdentity(m_strPathName);
+  return !now || *now != *m_sourceIdentity;
 }
 
 void CKTDoc::NoteAdditions() {
@@ -200,6 +220,8 @@ bool CKTDoc::Refuse(std::u16string_view reason) {
 bool CKTDoc::OpenStorage() {
   DeleteContents();
   ReleaseRootStorage();
+  m_readOnlyReason.clear();
+  m_sourceIdentity.reset();
   // What the driver takes from a document must not come from the one before it.
   m_pPrintOption.reset();
   m_nPrintOptionSize = 0;
@@ -220,10 +242,13 @@ bool CKTDoc::OpenStorage() {
 bool CKTDoc::LoadStorage() {
   const std::filesystem::path native(platform::NativePath(m_strPathName));
   if (!platform::StgIsStorageFile(native)) return Refuse(u"not a compound file");
-  m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite);
+  std::string readOnly;
+  m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::ReadWrite, &readOnly);
   std::string error;
   if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read, &error);
   if (!m_pRootStg) return Refuse(u"damaged: " + platform::Utf8ToUtf16(error));
+  if (m_pRootStg->Access() == StorageAccess::Read) m_readOnlyReason = platform::Utf8ToUtf16(readOnly);
+  m_sourceIdentity = platform::GetFileIdentity(m_strPathName);
 
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
   if (!version) return Refuse(u"no version record");
@@ -236,12 +261,21 @@ bool CKTDoc::LoadStorage() {
   // A curve storage that the source lacks and cannot gain reads as empty.
   const auto loadCurves = [this](auto& curves, std::u16string_view storageName) {
     const platform::Storage& root = *m_pRootStg;
-    const bool missing = root.Access() == StorageAccess::ReadWrite && !root.OpenStorage(storageName);
-    try {
+    const bool missing = !root.OpenStorage(storageName);
+    const bool adding = missing && root.Access() == StorageAccess::ReadWrite;
+    if (missing && !adding) NoteNotAdded(storageName, m_readOnlyReason);
+    const auto load = [&] {
       curves.LoadFromStorage(*m_pRootStg, m_objects, [this](std::u16string what, std::u16string reason) {
         AddDropped(std::move(what), std::move(reason));
       });
-      if (missing && root.OpenStorage(storageName)) m_added.emplace_back(storageName);
+    };
+    try {
+      if (adding) {
+        AddInPlace(load);
+      } else {
+        load();
+      }
+      if (adding && root.OpenStorage(storageName)) m_added.emplace_back(storageName);
     } catch (const platform::CompoundFileError& refused) {
       NoteNotAdded(storageName, refused);
     }
@@ -257,9 +291,9 @@ void CKTDoc::LoadContents() {
   std::unique_ptr<platform::Stream> stream = m_pRootStg->OpenStream(u"Contents");
   if (!stream) {
     // A read-only source cannot gain the stream; it reads as an empty one.
-    if (m_pRootStg->Access() == StorageAccess::Read) return;
+    if (m_pRootStg->Access() == StorageAccess::Read) return NoteNotAdded(u"Contents", m_readOnlyReason);
     try {
-      stream = m_pRootStg->CreateStream(u"Contents");
+      AddInPlace([this, &stream] { stream = m_pRootStg->CreateStream(u"Contents"); });
     } catch (const platform::CompoundFileError& error) {
       NoteNotAdded(u"Contents", error);
       return;

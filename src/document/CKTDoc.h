@@ -32,7 +32,11 @@
 //
 // A source that can only be opened read-only is read in full: every element is opened for
 // reading; only the creation of missing empty elements is skipped. The same holds for a source
-// whose compound-file structure does not check out: it is never changed (GetOpenNotes says so).
+// whose compound-file structure does not check out: it is never changed. Either way GetOpenNotes
+// names the missing elements that read as empty, and why.
+//
+// The source's identity (SourceChanged) is noted once it is open and again after each of the
+// open's own additions, so that only what another program does to it afterwards counts.
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +62,7 @@
 #include "document/CViewOption.h"
 #include "document/CWeightCurve.h"
 #include "document/CXMLClipboardItem.h"
+#include "system/FileStatus.h"
 
 class CKTAXMLArchive;
 class CKTCntrItem;
@@ -200,6 +205,10 @@ class CKTDoc : public CObject {
     std::u16string reason;
   };
   const std::vector<Dropped>& GetDropped() const { return m_dropped; }
+  // Whether the source is no longer the file the last open read: written, truncated, given other
+  // times or status, replaced or removed since (the open's own additions aside). True without an
+  // open source.
+  bool SourceChanged() const;
   void AddDropped(std::u16string what, std::u16string reason) {
     m_dropped.push_back({std::move(what), std::move(reason)});
   }
@@ -255,6 +264,10 @@ class CKTDoc : public CObject {
   void ReleaseRootStorage();
   // A missing element that could not be added to the source; it reads as empty.
   void NoteNotAdded(std::u16string_view element, const platform::CompoundFileError& error);
+  void NoteNotAdded(std::u16string_view element, std::u16string_view reason);
+  // Runs one of the open's own additions to the source, after which its identity is noted again.
+  template <class Add>
+  void AddInPlace(Add add);
   // One open note for the elements added to the source in place and those that could not be.
   void NoteAdditions();
 
@@ -271,6 +284,10 @@ class CKTDoc : public CObject {
   std::vector<std::u16string> m_added;
   std::vector<std::u16string> m_notAdded;
   std::u16string m_notAddedReason;
+  // Why the source could not be opened for writing; empty when it could.
+  std::u16string m_readOnlyReason;
+  // The source as the last open and its own additions left it.
+  std::optional<platform::FileIdentity> m_sourceIdentity;
   std::u16string m_openFailure;
   std::unique_ptr<CKTDocPageLists> m_pPageLists;
   std::unique_ptr<CKTDocMeasurements> m_pMeasurements;

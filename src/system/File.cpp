@@ -33,13 +33,19 @@ int OpenFlags(OpenMode mode) {
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)), m_error(std::exchange(other.m_error, 0)) {}
+File::File(File&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)),
+      m_error(std::exchange(other.m_error, 0)),
+      m_logPath(std::exchange(other.m_logPath, {})),
+      m_logCreated(std::exchange(other.m_logCreated, false)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     m_fd = std::exchange(other.m_fd, -1);
     m_error = std::exchange(other.m_error, 0);
+    m_logPath = std::exchange(other.m_logPath, {});
+    m_logCreated = std::exchange(other.m_logCreated, false);
   }
   return *this;
 }
@@ -87,7 +93,18 @@ bool File::Open(std::u16string_view path, OpenMode mode, Share share) {
 }
 
 bool File::OpenLog(std::u16string_view path, unsigned lockWaitMs) {
-  if (!OpenRegular(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666)) return false;
+  // An existing log, else a new one: only a log this opening made may be removed again.
+  constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+  bool created = false;
+  for (int round = 0; round < 3 && !IsOpen(); ++round) {
+    if (OpenRegular(path, kFlags, 0)) break;
+    if (m_error != ENOENT) return false;
+    created = OpenRegular(path, kFlags | O_CREAT | O_EXCL, 0666);
+    if (!created && m_error != EEXIST) return false;
+  }
+  if (!IsOpen()) return false;
+  m_logPath = NativePath(path);
+  m_logCreated = created;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(lockWaitMs);
   while (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return FailAndClose();
@@ -109,7 +126,24 @@ bool File::Adopt(int fd) {
   return true;
 }
 
+bool File::AppendToLog(const void* data, size_t size) {
+  const off_t start = ::lseek(m_fd, 0, SEEK_END);
+  if (start < 0) return Fail();
+  if (Write(data, size)) return true;
+  const int error = m_error;
+  struct stat held {};
+  struct stat named {};
+  if (::ftruncate(m_fd, start) == 0 && start == 0 && m_logCreated && ::fstat(m_fd, &held) == 0 &&
+      ::lstat(m_logPath.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+    ::unlink(m_logPath.c_str());
+  }
+  m_error = error;
+  return false;
+}
+
 void File::Close() {
+  m_logPath.clear();
+  m_logCreated = false;
   if (m_fd >= 0) {
     ::close(m_fd);  // also drops the lock
     m_fd = -1;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -42,6 +43,10 @@ class File {
   // standard ones): it closes with this file and goes to no program started later. False when
   // there is no such descriptor.
   bool Adopt(int fd);
+  // Appends to a log opened with OpenLog, all or nothing: what a failed write put in is cut off
+  // again, and a log that this opening made is removed when it is left empty (a full disk leaves
+  // no empty log behind).
+  bool AppendToLog(const void* data, size_t size);
   void Close();
   bool IsOpen() const { return m_fd >= 0; }
   // errno of the last failed call.
@@ -71,6 +76,9 @@ class File {
 
   int m_fd = -1;
   int m_error = 0;
+  // The log OpenLog opened, and whether that opening made it.
+  std::string m_logPath;
+  bool m_logCreated = false;
 };
 
 }  // namespace platform

@@ -196,7 +196,7 @@ ClaimResult ClearLeftover(const std::string& work, int& error) {
     if (errno == ENOENT) return ClaimResult::Claimed;
     error = errno;
     // A folder or anything else under that name is nobody's work file: it is not touched.
-    return errno == ELOOP ? ClaimResult::NotRegular : ClaimResult::Failed;
+    return errno == ELOOP ? ClaimResult::WorkNameTaken : ClaimResult::Failed;
   }
   ClaimResult result = ClaimResult::Claimed;
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -246,6 +246,18 @@ void EndBySignal(int signal) {
 
 std::u16string ClaimWorkName(std::u16string_view path) { return SystemToUtf16(NativeWorkName(NativePath(path))); }
 
+std::u16string WorkNameHolder(std::u16string_view path) {
+  const std::string native = NativePath(path);
+  struct stat info {};
+  if (native.empty() || ::lstat(NativeWorkName(native).c_str(), &info) != 0) return {};
+  if (S_ISREG(info.st_mode)) return {};
+  if (S_ISDIR(info.st_mode)) return u"a folder";
+  if (S_ISLNK(info.st_mode)) return u"a symbolic link";
+  if (S_ISFIFO(info.st_mode)) return u"a FIFO";
+  if (S_ISSOCK(info.st_mode)) return u"a socket";
+  return u"a device";
+}
+
 ClaimResult ProbeClaim(std::u16string_view path, int* error) {
   const std::string native = NativePath(path);
   const Standing standing = Examine(native);
@@ -260,16 +272,20 @@ ClaimResult ProbeClaim(std::u16string_view path, int* error) {
     return locked;
   };
   if (standing.present && held(native, standing.link)) return ClaimResult::InUse;
-  return held(NativeWorkName(native), false) ? ClaimResult::InUse : ClaimResult::Claimed;
+  const std::string work = NativeWorkName(native);
+  struct stat info {};
+  if (::lstat(work.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return ClaimResult::WorkNameTaken;
+  return held(work, false) ? ClaimResult::InUse : ClaimResult::Claimed;
 }
 
 FileClaim::~FileClaim() { Release(); }
 
-void FileClaim::Release() {
+int FileClaim::Release() {
+  int error = 0;
   if (m_fd >= 0 && !m_committed) {
     const std::string work = NativePath(m_work);
     // Only the file this claim made: the name may meanwhile lead elsewhere.
-    if (NamesOpenFile(work, m_fd)) ::unlink(work.c_str());
+    if (NamesOpenFile(work, m_fd) && ::unlink(work.c_str()) != 0 && errno != ENOENT) error = errno;
   }
   FreeSlot(m_slot);
   m_slot = -1;
@@ -280,6 +296,7 @@ void FileClaim::Release() {
   m_committed = false;
   m_path.clear();
   m_work.clear();
+  return error;
 }
 
 ClaimResult FileClaim::Claim(std::u16string_view path) {
@@ -339,9 +356,12 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
   return ClaimResult::Claimed;
 }
 
-int FileClaim::Commit() {
+int FileClaim::Commit(const std::function<bool()>& stillWanted) {
   if (m_fd < 0 || m_committed) return EBADF;
   if (::fsync(m_fd) != 0) return errno;
+  // The last word before the new file takes the destination's place: nothing comes between it
+  // and the rename but the lock.
+  if (stillWanted && !stillWanted()) return ECANCELED;
   const std::string work = NativePath(m_work);
   const std::string native = NativePath(m_path);
   int error = 0;

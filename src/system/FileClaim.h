@@ -10,15 +10,18 @@
 // Commit renames it over the destination, the file at the destination is left as it is. Claims
 // exclude each other through exclusive flocks: on the file at the destination and on the work
 // file, so of two claims of one path one fails with InUse. A work file whose lock nobody holds
-// was left by a process that is gone: the next claim removes it. While a claim holds a work file,
-// SIGINT, SIGTERM and SIGHUP remove it before the process ends (WatchTerminationSignals).
+// was left by a process that is gone: the next claim removes it; anything but a regular file at
+// the work name is nobody's work file and is left alone (WorkNameTaken). While a claim holds a
+// work file, SIGINT, SIGTERM and SIGHUP remove it before the process ends (WatchTerminationSignals).
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-enum class ClaimResult { Claimed, InUse, Folder, NotRegular, Failed };
+// WorkNameTaken: something that is no regular file (a folder, a link) has the work name.
+enum class ClaimResult { Claimed, InUse, Folder, NotRegular, WorkNameTaken, Failed };
 
 // From the first call on, SIGINT, SIGTERM and SIGHUP (those the process does not ignore) are
 // blocked and taken by a thread of their own: it removes the work files of the claims held, calls
@@ -42,6 +45,9 @@ ClaimResult ProbeClaim(std::u16string_view path, int* error = nullptr);
 // The work name of a destination: ".<name>.~partial" in its folder (a long name is cut and
 // carries a hash of itself instead).
 std::u16string ClaimWorkName(std::u16string_view path);
+// What has the work name of the destination when it is no regular file: "a folder", "a symbolic
+// link", "a FIFO", "a socket", "a device"; empty when nothing or a regular file has it.
+std::u16string WorkNameHolder(std::u16string_view path);
 
 class FileClaim {
  public:
@@ -58,14 +64,16 @@ class FileClaim {
   ClaimResult Claim(std::u16string_view path);
   // Where the new file is written while the claim is held and not committed.
   const std::u16string& WorkPath() const { return m_work; }
-  // Syncs the work file and renames it over the destination: 0, or errno (the work file and the
-  // destination are then as they were, unless only the folder's sync after the rename failed: the
-  // new file then stands at the destination: Committed). The destination, now the new file, stays
+  // Syncs the work file, asks stillWanted (when given) and renames the work file over the
+  // destination: 0, or errno (the work file and the destination are then as they were, unless
+  // only the folder's sync after the rename failed: the new file then stands at the destination:
+  // Committed); ECANCELED when stillWanted said no. The destination, now the new file, stays
   // held. After the rename the signals are held (EndSignalHold).
-  int Commit();
+  int Commit(const std::function<bool()>& stillWanted = nullptr);
   bool Committed() const { return m_committed; }
-  // Lets everything go; a work file not committed is removed.
-  void Release();
+  // Lets everything go; a work file not committed is removed: 0, or errno when it could not be
+  // (it then stays where it is).
+  int Release();
   bool Held() const { return m_fd >= 0; }
   // errno of a Failed claim.
   int Error() const { return m_error; }

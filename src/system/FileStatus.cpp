@@ -28,4 +28,31 @@ bool IsSameFile(std::u16string_view a, std::u16string_view b) {
          stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
 }
 
+std::optional<FileIdentity> GetFileIdentity(std::u16string_view path) {
+  const std::string native = NativePath(path);
+  struct stat st {};
+  if (native.empty() || ::stat(native.c_str(), &st) != 0) return std::nullopt;
+  FileIdentity identity;
+  identity.device = static_cast<uint64_t>(st.st_dev);
+  identity.inode = static_cast<uint64_t>(st.st_ino);
+  identity.size = static_cast<int64_t>(st.st_size);
+  identity.modifiedSeconds = st.st_mtim.tv_sec;
+  identity.modifiedNanoseconds = st.st_mtim.tv_nsec;
+  identity.changedSeconds = st.st_ctim.tv_sec;
+  identity.changedNanoseconds = st.st_ctim.tv_nsec;
+  return identity;
+}
+
+bool NameTaken(std::u16string_view path) {
+  const std::string native = NativePath(path);
+  struct stat st {};
+  return !native.empty() && ::lstat(native.c_str(), &st) == 0;
+}
+
+bool IsEmptyRegularFile(std::u16string_view path) {
+  const std::string native = NativePath(path);
+  struct stat st {};
+  return !native.empty() && ::lstat(native.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0;
+}
+
 }  // namespace platform

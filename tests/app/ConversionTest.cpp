@@ -414,6 +414,13 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     std::function<bool(const std::string&)> make;  // false: this system does not let the test make it
     std::string reason;
   };
+  // A previous document at the destination, and something else at its work file's name.
+  const auto inTheWorkFilesWay = [&](const std::function<bool(const std::string&)>& make) {
+    return [&folder, make](const std::string& p) {
+      testsupport::WriteFile(p, std::string("SQLite format 3\0", 16) + "an earlier document");
+      return make(folder + "/." + fs::path(p).filename().string() + ".~partial");
+    };
+  };
   const std::vector<Case> cases = {
       {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
        "the destination is not a regular file"},
@@ -435,6 +442,12 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
        "the destination is not a regular file"},
       {"catalogue", nullptr, "the destination is the catalogue"},
       {"log", nullptr, "the destination is the conversion log"},
+      {"work name folder", inTheWorkFilesWay([](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }),
+       "the work file's name " + folder + "/.work name folder.qx3.~partial is taken by a folder"},
+      {"work name link", inTheWorkFilesWay([&folder](const std::string& p) {
+         return ::symlink((folder + "/a.qxw").c_str(), p.c_str()) == 0;
+       }),
+       "the work file's name " + folder + "/.work name link.qx3.~partial is taken by a symbolic link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -461,6 +474,11 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     EXPECT_EQ(after.st_ino, before.st_ino);
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_FALSE(fs::exists(fs::symlink_status(destination + ".log")));
+    // What has the work file's name stays as it is.
+    if (c.name.starts_with("work name")) {
+      const fs::file_status held = fs::symlink_status(folder + "/." + c.name + ".qx3.~partial");
+      EXPECT_TRUE(fs::is_directory(held) || fs::is_symlink(held));
+    }
     EXPECT_EQ(apptest::ReadFile(sandbox.CataloguePath()), catalogue);
     EXPECT_EQ(apptest::ReadFile(source), sourceBytes);
     EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()).substr(log.size()),
@@ -500,28 +518,46 @@ TEST(Conversion, ADestinationThatCannotBeMadeGivesTheSystemsReason) {
   ::chmod(locked.c_str(), 0700);
 }
 
-// A replaced document keeps its permission bits and its group, also as secured output; a new one
-// gets the mode it always had.
+// A replaced document keeps its permission bits and its group, also as secured output; a group
+// the user may not give is passed over (the new document keeps the user's own); a new one gets
+// the mode it always had.
 TEST(Conversion, AReplacedDocumentKeepsItsPermissionsAndGroup) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
   const std::string source = folder + "/a.qxw";
   qxtools::WriteSampleDocument(source);
-  // Root may give any group; anyone else only their own.
-  const gid_t group = ::geteuid() == 0 ? 4242 : ::getgid();
-  for (const bool secured : {false, true}) {
-    SCOPED_TRACE(secured ? "secured" : "plain");
-    const std::string destination = folder + (secured ? "/secured.qx3" : "/plain.qx3");
+  // Root may give any group; anyone else only their own. Root without its privileges may not
+  // give one it is not in.
+  const bool root = ::geteuid() == 0;
+  const gid_t group = root ? 4242 : ::getgid();
+  std::vector<std::string> unprivileged;
+  if (root) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
+  struct Case {
+    const char* name;
+    bool secured;
+    std::vector<std::string> prefix;
+    gid_t group;  // the new document's
+  };
+  const Case cases[] = {
+      {"plain", false, {}, group},
+      {"secured", true, {}, group},
+      {"a group the user may not give", false, unprivileged, root ? ::getegid() : group},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string destination = folder + "/" + c.name + ".qx3";
     testsupport::WriteFile(destination, std::string("SQLite format 3\0", 16) + "an earlier document");
     ASSERT_EQ(::chown(destination.c_str(), static_cast<uid_t>(-1), group), 0);
     ASSERT_EQ(::chmod(destination.c_str(), 0640), 0);
-    std::vector<std::string> commandLine = {apptest::HostPath(), source, destination};
-    if (secured) commandLine.insert(commandLine.begin() + 1, "--secured");
-    EXPECT_EQ(RunProgram(commandLine).exitCode, 0);
+    std::vector<std::string> commandLine = c.prefix;
+    for (const std::string& argument : {apptest::HostPath(), source, destination}) commandLine.push_back(argument);
+    if (c.secured) commandLine.insert(commandLine.end() - 2, "--secured");
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
     struct stat after {};
     ASSERT_EQ(::stat(destination.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_EQ(after.st_gid, group);
+    EXPECT_EQ(after.st_gid, c.group);
     EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
   }
   const mode_t mask = ::umask(0);

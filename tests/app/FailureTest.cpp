@@ -16,14 +16,19 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "AppTestSupport.h"
+#include "app/CConvertQxwToQZ3App.h"
+#include "lib/CfbWriter.h"
 #include "lib/MeasureForms.h"
 #include "lib/QxwSample.h"
+#include "system/KnownFolders.h"
+#include "system/Text.h"
 
 extern char** environ;
 
@@ -81,24 +86,97 @@ struct Converted {
   std::string previous;
 };
 
+// The conversion as the window runs it: in this process, through the main frame. The exit code.
+int ConvertAsTheWindowDoes(const Converted& converted) {
+  platform::MessageWindow parent;
+  CConvertQxwToQZ3App app;
+  app.m_strDataFolder = platform::DataFolder();
+  app.m_hParentWnd = parent.Handle();
+  app.OpenCatalogue();
+  EXPECT_TRUE(app.CreateDocumentAndFrame());
+  app.GetMainFrame()->ConvertOneDocument(platform::Utf8ToUtf16(converted.source),
+                                         platform::Utf8ToUtf16(converted.destination));
+  return app.ExitInstance();
+}
+
+// One block of records: a float time, a count and two levels.
+std::string Records(const std::vector<float>& times) {
+  qxtools::ArchiveWriter w;
+  int32_t count = 0;
+  for (const float time : times) w.Float(time).Long(++count).Float(10.0f).Float(20.0f);
+  return qxtools::Bytes(w);
+}
+
+// A document of five records whose times are 0.5, NaN, infinity, -infinity and NaN, and a second
+// measurement whose header is no archive at all.
+void WriteTimesDocument(const std::string& source) {
+  qxtools::MeasurementForm form;
+  qxtools::BlockForm block;
+  block.nspectra = 5;
+  block.values = {qxtools::ValueUnitForm{.valuename = u"Time", .unitname = u"s"},
+                  qxtools::ValueUnitForm{.valuename = u"Count", .unitname = u"n", .storage = 10}};
+  block.channels = {qxtools::ChannelForm{.bincount = 2}};
+  form.blocks = {block};
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  qxtools::WriteMeasureDocument(source, {{u"M1/H", qxtools::MeasurementArchive(form)},
+                                         {u"M1/B0/S", Records({0.5f, nan, inf, -inf, nan})},
+                                         // A header that is no archive at all.
+                                         {u"M2/H", std::string(3, '\x7F')}});
+}
+
+// The lines a conversion of that document adds to the log for what it leaves out.
+const std::vector<std::string> kTimesLeftOut = {
+    "Not converted: measurement 2: damaged header: archive: unexpected end of file",
+    "Not converted: sample records of measurement 1, block 1 (2 times): NOT NULL constraint failed: __M1_S1.QX_Time"};
+
 TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
   Converted converted;
   const uint64_t size = converted.previous.size();
   ASSERT_GT(size, 64u * 1024);
+  struct Case {
+    std::string name;
+    uint64_t limit;  // a file-size limit in bytes; 0: the folder on a file system with no room left
+    bool ignored;    // SIGXFSZ ignored, else at its default
+    bool window;     // run as the window runs it, else from the command line
+    std::string reason;
+  };
+  std::vector<Case> cases;
   // While the tables are made, among the rows, and at the last commit; the signal of the limit
   // ignored, or at its default.
   for (const bool ignored : {true, false}) {
     for (const uint64_t limit : {uint64_t{8192}, size / 4, size / 2, size - 8192}) {
-      SCOPED_TRACE(testing::Message() << limit << (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"));
-      fs::remove(converted.sandbox.LogPath());
-      const auto result = RunWithFileSizeLimit(limit / 512, ignored, converted.source, converted.destination);
-      EXPECT_EQ(result.exitCode, 1);
-      const std::string line =
-          "Conversion failed: the new document could not be written: disk I/O error (File too large)";
-      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
-      EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
-      converted.ExpectUnchanged();
+      cases.push_back({std::to_string(limit) + (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ at its default"), limit,
+                       ignored, false, "disk I/O error (File too large)"});
     }
+  }
+  // A disk that takes nothing more, not even the SQL error log's lines.
+  cases.push_back({"a full file system", 0, false, false, "database or disk is full"});
+  cases.push_back({"a full file system, from the window", 0, false, true, "database or disk is full"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(converted.sandbox.LogPath());
+    const std::string sqlLog = converted.destination + ".log";
+    fs::remove(sqlLog);
+    std::optional<testsupport::FullFileSystem> full;
+    if (c.limit == 0) {
+      full.emplace(converted.folder);
+      ASSERT_TRUE(full->Made()) << "a file system of its own needs root";
+    }
+    const std::string line = "Conversion failed: the new document could not be written: " + c.reason;
+    if (c.window) {
+      EXPECT_EQ(ConvertAsTheWindowDoes(converted), 1);
+    } else {
+      const auto result = c.limit == 0
+                              ? RunProgram({apptest::HostPath(), converted.source, converted.destination})
+                              : RunWithFileSizeLimit(c.limit / 512, c.ignored, converted.source, converted.destination);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+    }
+    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
+    // The SQL error log holds what the disk took of it, or is not there.
+    EXPECT_FALSE(fs::exists(sqlLog) && fs::file_size(sqlLog) == 0) << "an empty SQL error log";
+    converted.ExpectUnchanged();
   }
   // With room again the same conversion goes through.
   EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
@@ -202,8 +280,16 @@ class CatalogueLock {
   sqlite3* m_db = nullptr;
 };
 
-// Start-up could not open the catalogue: the conversion tries again when its entry is due, and
-// without a catalogue then it fails, the new document left at the destination.
+// The catalogue's file can be opened only once: its first connection is had, no pooled one.
+struct CatalogueOpenedOnce {
+  apptest::PreloadedStandIn refused{"qx_refused_open.so"};
+  apptest::ScopedEnv name{"QX_REFUSED_OPEN", "/QX3Base.sqlite"};
+  apptest::ScopedEnv after{"QX_REFUSED_OPEN_AFTER", "1"};
+};
+
+// Start-up could not open the catalogue (or not all of its connections): the conversion tries
+// again when its entry is due, and without a catalogue then it fails, the new document left at
+// the destination. Neither a catalogue nor a log is left behind empty.
 // A wait that lasts past two seconds is said, once for each wait.
 TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
   apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "3");
@@ -231,6 +317,17 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
          return nullptr;
        },
        "no data folder"},
+      {"a new catalogue on a full file system",
+       [](const Converted& c) {
+         fs::remove(c.sandbox.CataloguePath());
+         fs::remove(c.sandbox.LogPath());
+         auto full = std::make_shared<testsupport::FullFileSystem>(c.sandbox.DataFolder());
+         EXPECT_TRUE(full->Made()) << "a file system of its own needs root";
+         return full;
+       },
+       "database or disk is full"},
+      {"no connection for its entry", [](const Converted&) { return std::make_shared<CatalogueOpenedOnce>(); },
+       "no connection to the catalogue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -239,6 +336,10 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
     const auto start = std::chrono::steady_clock::now();
     const auto result = RunConverter(converted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    for (const std::string& file :
+         {converted.sandbox.CataloguePath(), converted.sandbox.CataloguePath() + ".log", converted.sandbox.LogPath()}) {
+      EXPECT_FALSE(fs::exists(file) && fs::file_size(file) == 0) << file << " is left empty";
+    }
     held.reset();
     EXPECT_EQ(result.exitCode, 1);
     const std::string line = std::string("Conversion failed: the catalogue entry could not be written: ") + c.reason +
@@ -277,30 +378,57 @@ TEST(PartialConversion, ACatalogueRowThatIsRefusedIsNamed) {
 }
 
 // The new document is synced, then renamed, then its folder synced. A file that cannot be synced
-// is no new document; a folder that cannot be synced has the new document in it, which says so.
-TEST(ConversionFailure, AFailingSyncOfTheNewDocumentOrItsFolderIsSaidAsItIs) {
+// is no new document; a folder that cannot be synced has the new document in it, which says so; a
+// folder that takes new files but lets none go (append-only) refuses the rename and keeps the
+// work file, which the log says. What the new document left out is named before any of this.
+TEST(ConversionFailure, AFailingSyncOrRenameOfTheNewDocumentIsSaidAsItIs) {
   struct Case {
-    const char* failing;
+    const char* name;
+    const char* failingSync;  // what QX_FAILING_SYNC makes fail; null: nothing
+    bool appendOnly;
     const char* line;
     bool written;
   };
   const Case cases[] = {
-      {"file", "Conversion failed: the new document could not be written: Input/output error", false},
-      {"folder",
+      {"the file's sync", "file", false, "Conversion failed: the new document could not be written: Input/output error",
+       false},
+      {"the folder's sync", "folder", false,
        "Conversion failed: the new document was written but its folder could not be synced: Input/output error", true},
+      {"an append-only folder", nullptr, true,
+       "Conversion failed: the new document could not be written: Operation not permitted", false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.failing);
+    SCOPED_TRACE(c.name);
     Converted converted;
+    WriteTimesDocument(converted.source);
+    std::vector<std::string> lines = kTimesLeftOut;
+    lines.push_back(c.line);
+    const std::string work = WorkFile(converted.folder, "a.qx3");
+    if (c.appendOnly)
+      lines.push_back("The work file " + work + " remains; it could not be removed: Operation not permitted");
     apptest::RunResult result;
     {
       const apptest::PreloadedStandIn failingSync("qx_failing_sync.so");
-      const apptest::ScopedEnv failing("QX_FAILING_SYNC", c.failing);
+      const apptest::ScopedEnv failing("QX_FAILING_SYNC", c.failingSync);
+      std::optional<testsupport::AppendOnlyFolder> appendOnly;
+      if (c.appendOnly) {
+        appendOnly.emplace(converted.folder);
+        ASSERT_TRUE(appendOnly->Made()) << "an append-only folder needs root";
+      }
       result = RunConverter(converted);
     }
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, std::string(c.line) + "\n");
-    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(3), c.line);
+    std::string said;
+    for (size_t i = kTimesLeftOut.size(); i < lines.size(); ++i) said += lines[i] + "\n";
+    EXPECT_EQ(result.err, said);
+    // The first conversion's two lines, then this one's.
+    std::vector<std::string> logged = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_EQ(logged.size(), 2 + lines.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(logged.begin() + 3, logged.end() - 1), lines);
+    if (c.appendOnly) {
+      EXPECT_TRUE(fs::exists(work));
+      fs::remove(work);
+    }
     if (!c.written) {
       converted.ExpectUnchanged();
       continue;
@@ -309,6 +437,58 @@ TEST(ConversionFailure, AFailingSyncOfTheNewDocumentOrItsFolderIsSaidAsItIs) {
     EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
     EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
     EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+  }
+}
+
+// Another program changes the source while it is converted (its lock is only advisory): what was
+// read of it is then no conversion of any one state of it. The stand-in changes it at the moment
+// given: just before the new document is synced to take the destination's place, or among its
+// writes. The converter's own additions to a source (here "Contents" and the curve storages) are
+// no change.
+TEST(ConversionFailure, ASourceThatChangesWhileItIsConvertedFailsTheConversion) {
+  struct Case {
+    const char* name;
+    const char* at;   // QX_CHANGING_SOURCE_AT
+    const char* how;  // QX_CHANGING_SOURCE_HOW; null: no change
+    bool bare;        // a source without "Contents", "RefCurve" and "Weight", which the open adds
+  };
+  const Case cases[] = {
+      {"written over in place before the new document is synced", "sync", "zeros", false},
+      {"replaced by a copy among the new document's writes", "100", "replace", false},
+      {"given another modification time among the new document's writes", "100", "touch", false},
+      {"written over in place, a source that gained its missing parts", "sync", "zeros", true},
+      {"only the converter's own additions", "sync", nullptr, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    if (c.bare) {
+      CfbWriter cfb;
+      cfb.AddStream(u"Version", qxtools::VersionRecord(qxtools::sample::kVersion));
+      cfb.Write(converted.source);
+    }
+    apptest::RunResult result;
+    {
+      const apptest::PreloadedStandIn changing("qx_changing_source.so");
+      const apptest::ScopedEnv source("QX_CHANGING_SOURCE", converted.source.c_str());
+      const apptest::ScopedEnv at("QX_CHANGING_SOURCE_AT", c.at);
+      const apptest::ScopedEnv how("QX_CHANGING_SOURCE_HOW", c.how);
+      result = RunConverter(converted);
+    }
+    if (c.how == nullptr) {
+      EXPECT_EQ(result.exitCode, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+      EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+      continue;
+    }
+    const std::string line = "Conversion failed: the source changed while it was converted";
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, line + "\n");
+    const std::vector<std::string> logged = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_EQ(logged.size(), 5u);
+    EXPECT_EQ(logged[3], line);
+    converted.ExpectUnchanged();
   }
 }
 
@@ -444,32 +624,6 @@ TEST(ConversionFailure, KilledRunsEachLeaveWorkThatTheNextConversionRemoves) {
   EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
   EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
   EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous);
-}
-
-// One block of records: a float time, a count and two levels.
-std::string Records(const std::vector<float>& times) {
-  qxtools::ArchiveWriter w;
-  int32_t count = 0;
-  for (const float time : times) w.Float(time).Long(++count).Float(10.0f).Float(20.0f);
-  return qxtools::Bytes(w);
-}
-
-// A document of five records whose times are 0.5, NaN, infinity, -infinity and NaN, and a second
-// measurement whose header is no archive at all.
-void WriteTimesDocument(const std::string& source) {
-  qxtools::MeasurementForm form;
-  qxtools::BlockForm block;
-  block.nspectra = 5;
-  block.values = {qxtools::ValueUnitForm{.valuename = u"Time", .unitname = u"s"},
-                  qxtools::ValueUnitForm{.valuename = u"Count", .unitname = u"n", .storage = 10}};
-  block.channels = {qxtools::ChannelForm{.bincount = 2}};
-  form.blocks = {block};
-  const float inf = std::numeric_limits<float>::infinity();
-  const float nan = std::numeric_limits<float>::quiet_NaN();
-  qxtools::WriteMeasureDocument(source, {{u"M1/H", qxtools::MeasurementArchive(form)},
-                                         {u"M1/B0/S", Records({0.5f, nan, inf, -inf, nan})},
-                                         // A header that is no archive at all.
-                                         {u"M2/H", std::string(3, '\x7F')}});
 }
 
 TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSucceeds) {

@@ -15,6 +15,7 @@
 #include "lib/TableForms.h"
 #include "system/CommandLine.h"
 #include "system/KnownFolders.h"
+#include "system/Progress.h"
 #include "system/Settings.h"
 #include "system/Text.h"
 
@@ -120,6 +121,50 @@ TEST_F(FolderWalk, AFailedDocumentSetsTheExitCodeAndTheWalkGoesOn) {
             1);
   EXPECT_EQ(m_app.m_nExitCode, 1);
   EXPECT_EQ(m_app.ExitInstance(), 1);
+}
+
+// Another program rewrites one document in place while the walk converts it: that one fails, the
+// others do not, and nothing of it takes a place in the destination.
+TEST_F(FolderWalk, ADocumentThatChangesWhileItIsConvertedFailsAndTheWalkGoesOn) {
+  const std::string destination = m_sandbox.Folder("out");
+  CMainFrame& frame = *m_app.GetMainFrame();
+  frame.m_strSourceRoot = platform::Utf8ToUtf16(m_source + "/");
+  frame.m_strDestRoot = platform::Utf8ToUtf16(destination);
+  // The second document of the walk (B.QXW) is rewritten with its own first bytes at its first step.
+  struct Interference {
+    platform::ProgressReceiver frame;
+    void* frameContext;
+    std::string changed;
+    uint64_t steps = 0;
+  } interference{nullptr, nullptr, m_source + "/B.QXW"};
+  interference.frame = platform::CurrentProgressReceiver(&interference.frameContext);
+  platform::SetProgressReceiver(
+      [](void* context, uint32_t type, uint64_t value) {
+        auto& self = *static_cast<Interference*>(context);
+        if (type == platform::kProgressStep && ++self.steps == qxtools::sample::kStepCount + 1) {
+          std::fstream file(self.changed, std::ios::in | std::ios::out | std::ios::binary);
+          char first[512];
+          file.read(first, sizeof first);
+          file.seekp(0);
+          file.write(first, sizeof first);
+        }
+        self.frame(self.frameContext, type, value);
+      },
+      &interference);
+  frame.ConvertFolderTree(u"", true);
+  platform::SetProgressReceiver(interference.frame, interference.frameContext);
+
+  EXPECT_GT(interference.steps, qxtools::sample::kStepCount + 1);
+  EXPECT_EQ(FilesBelow(destination), (std::vector<std::string>{"A/B/c.qx3", "D/d.qx3", "a.qx3"}));
+  std::vector<std::string> failures;
+  for (const std::u16string& line : m_app.m_arrLogLines) {
+    const std::string text = platform::Utf16ToUtf8(line);
+    if (text.find("Conversion failed: ") != std::string::npos) failures.push_back(text.substr(20));
+  }
+  EXPECT_EQ(failures, std::vector<std::string>{"Conversion failed: the source changed while it was converted\r\n"});
+  EXPECT_EQ(m_app.m_nExitCode, 1);
+  EXPECT_EQ(apptest::Query(m_sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Archive"),
+            (std::vector<std::vector<std::string>>{{"3"}}));
 }
 
 TEST_F(FolderWalk, EmptyRootsAreTheCurrentFolder) {

@@ -187,46 +187,79 @@ TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
   EXPECT_TRUE(m_doc.OnOpenDocument(path));
 }
 
-TEST_F(CKTDocTest, AdditionsCutShortByAFullDiskAreNamed) {
+// A source that cannot gain its missing elements in place (a full disk, a read-only file or file
+// system) is read as it is, and the note names what reads as empty and why.
+TEST_F(CKTDocTest, AdditionsThatCannotBeMadeAreNamed) {
   // The file may not grow (as on a full disk) beyond a limit. Each addition writes a new
   // directory after the file's end: one sector for "Contents" and for "RefCurve", two for
   // "Weight", the fifth entry.
+  enum class Hindrance { FileSizeLimit, ReadOnlyFile, ReadOnlyFileSystem };
   struct Case {
-    uint64_t room;
+    const char* name;
+    Hindrance hindrance;
+    uint64_t room;  // under the file-size limit
     const char* note;
     const char* exists;  // "Contents", "RefCurve", "Weight" as another reader sees them
   };
   const Case cases[] = {
-      {0,
+      {"no room", Hindrance::FileSizeLimit, 0,
        "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
        "cannot write the file: File too large",
        "False False False\n"},
-      {512,
+      {"room for one sector", Hindrance::FileSizeLimit, 512,
        "The source gained the empty \"Contents\" but not \"RefCurve\" and \"Weight\", which read as empty: "
        "cannot write the file: File too large",
        "True False False\n"},
-      {1024,
+      {"room for two sectors", Hindrance::FileSizeLimit, 1024,
        "The source gained the empty \"Contents\" and \"RefCurve\" but not \"Weight\", which reads as empty: "
        "cannot write the file: File too large",
        "True True False\n"},
-      {2048, nullptr, "True True True\n"},
+      {"room enough", Hindrance::FileSizeLimit, 2048, nullptr, "True True True\n"},
+      {"a read-only file", Hindrance::ReadOnlyFile, 0,
+       "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
+       "cannot open the file for writing: Permission denied",
+       "False False False\n"},
+      {"a read-only file system", Hindrance::ReadOnlyFileSystem, 0,
+       "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
+       "cannot open the file for writing: Read-only file system",
+       "False False False\n"},
   };
   const auto old = std::signal(SIGXFSZ, SIG_IGN);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.room);
+    SCOPED_TRACE(c.name);
     const std::u16string path = Write("full.qxw", {{u"Version", VersionRecord(8)}});
     const std::string native = m_folder.Join("full.qxw");
-    rlimit limited = saved;
-    limited.rlim_cur = std::filesystem::file_size(native) + c.room;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const bool opened = m_doc.OnOpenDocument(path);
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
-    ASSERT_TRUE(opened);
-    EXPECT_EQ(m_doc.GetOpenNotes(),
-              c.note ? std::vector<std::u16string>{platform::Utf8ToUtf16(c.note)} : std::vector<std::u16string>{});
-    ASSERT_TRUE(m_doc.OnNewDocument());
+    std::string notes;
+    if (c.hindrance == Hindrance::FileSizeLimit) {
+      rlimit limited = saved;
+      limited.rlim_cur = std::filesystem::file_size(native) + c.room;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+      const bool opened = m_doc.OnOpenDocument(path);
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+      ASSERT_TRUE(opened);
+      for (const std::u16string& note : m_doc.GetOpenNotes()) notes += platform::Utf16ToUtf8(note);
+      ASSERT_TRUE(m_doc.OnNewDocument());
+    } else if (c.hindrance == Hindrance::ReadOnlyFile) {
+      ASSERT_EQ(::chmod(native.c_str(), 0444), 0);
+      // Root writes any file: the open runs without that privilege.
+      notes = doctest::RunWithoutWriteOverride([&] {
+        CKTDoc doc;
+        if (!doc.OnOpenDocument(path)) return std::string("refused");
+        std::string text;
+        for (const std::u16string& note : doc.GetOpenNotes()) text += platform::Utf16ToUtf8(note);
+        return text;
+      });
+      ASSERT_EQ(::chmod(native.c_str(), 0644), 0);
+    } else {
+      const testsupport::ReadOnlyFolder readOnly(m_folder.Path());
+      ASSERT_TRUE(readOnly.Made()) << "a read-only file system needs root";
+      ASSERT_TRUE(m_doc.OnOpenDocument(path));
+      for (const std::u16string& note : m_doc.GetOpenNotes()) notes += platform::Utf16ToUtf8(note);
+      ASSERT_TRUE(m_doc.OnNewDocument());
+    }
+    EXPECT_EQ(notes, c.note ? c.note : "");
 
     // The file reads as the note says, and takes the rest at the next open.
     const std::string exists = doctest::RunCommand(

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 #include "MeasureFixtures.h"
 #include "app/ModelSetup.h"
@@ -611,6 +612,12 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   // The measurement's own copy of the track's header, cut inside its format.
   MeasurementForm cutInH = form;
   cutInH.waveHeaders = {WaveHeaderBytes(wave).substr(0, 40)};
+  // Records of a float time before the bins; a time that is not a number has no row.
+  MeasurementForm timed = form;
+  timed.blocks[0].values = {ValueUnitForm{.valuename = u"Time", .unitname = u"s"}};
+  const std::string timedRecords = Samples([](ArchiveWriter& w) {
+    for (const float time : {0.5f, std::numeric_limits<float>::quiet_NaN(), 1.5f}) w.Float(time).Float(1).Float(2);
+  });
 
   struct Case {
     const char* what;
@@ -650,6 +657,12 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        "SELECT count(*) FROM __M1_S1",
        {{"0"}}},
+      {"a block stream shorter than its records, one of which the new document refuses",
+       {{u"M1/H", MeasurementArchive(timed)}, {u"M1/B0/S", timedRecords}},
+       {},
+       {},
+       {"sample records of measurement 1, block 1 x1: NOT NULL constraint failed: __M1_S1.QX_Time",
+        "records of block 1 of measurement 1 x1: 2 of 4 records written; its stream ends early"}},
       {"an empty block stream",
        {{u"M1/H", header}, {u"M1/B0/S", ""}},
        {},

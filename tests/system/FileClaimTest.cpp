@@ -87,6 +87,24 @@ TEST(FileClaim, TheNewFileTakesTheDestinationsPlaceOnlyWhenCommitted) {
   }
   EXPECT_EQ(ReadFile(temp.Join("old.qx3")), "an older conversion");
   EXPECT_FALSE(Exists(WorkFile(temp, "old.qx3")));
+  // Nor does a commit that is no longer wanted when its rename is due change anything.
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16("old.qx3")), ClaimResult::Claimed);
+    WriteFile(WorkFile(temp, "old.qx3"), "an unwanted document");
+    bool asked = false;
+    EXPECT_EQ(claim.Commit([&asked] {
+      asked = true;
+      return false;
+    }),
+              ECANCELED);
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(claim.Committed());
+    EXPECT_EQ(ReadFile(temp.Join("old.qx3")), "an older conversion");
+    EXPECT_EQ(claim.Release(), 0);
+  }
+  EXPECT_EQ(ReadFile(temp.Join("old.qx3")), "an older conversion");
+  EXPECT_FALSE(Exists(WorkFile(temp, "old.qx3")));
   {
     FileClaim claim;
     ASSERT_EQ(claim.Claim(temp.Join16("old.qx3")), ClaimResult::Claimed);
@@ -136,11 +154,20 @@ TEST(FileClaim, AWorkFileLeftBehindGoesOnlyWhenItsMakerIsGone) {
   ASSERT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::Claimed);
   EXPECT_EQ(ReadFile(work), "");
   EXPECT_EQ(ReadFile(temp.Join("a.qx3")), "the previous document");
-  // Anything but a regular file under the work name is nobody's work: left alone.
+  // Anything but a regular file under the work name is nobody's work: left alone, and named.
   claim.Release();
   ASSERT_EQ(::mkdir(work.c_str(), 0700), 0);
-  EXPECT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::NotRegular);
+  EXPECT_EQ(ProbeClaim(temp.Join16("a.qx3")), ClaimResult::WorkNameTaken);
+  EXPECT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::WorkNameTaken);
   EXPECT_TRUE(S_ISDIR(LinkStatus(work).st_mode));
+  EXPECT_EQ(WorkNameHolder(temp.Join16("a.qx3")), u"a folder");
+  ASSERT_EQ(::rmdir(work.c_str()), 0);
+  ASSERT_EQ(::symlink(temp.Join("a.qx3").c_str(), work.c_str()), 0);
+  EXPECT_EQ(ProbeClaim(temp.Join16("a.qx3")), ClaimResult::WorkNameTaken);
+  EXPECT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::WorkNameTaken);
+  EXPECT_TRUE(S_ISLNK(LinkStatus(work).st_mode));
+  EXPECT_EQ(WorkNameHolder(temp.Join16("a.qx3")), u"a symbolic link");
+  EXPECT_EQ(ReadFile(temp.Join("a.qx3")), "the previous document");
 }
 
 TEST(FileClaim, SignalsRemoveTheWorkFileBeforeTheProcessEnds) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,6 +136,39 @@ TEST(File, LogsAreNeverWrittenThroughALink) {
   }
   EXPECT_EQ(ReadFile(temp.Join("elsewhere")), "someone else's file");
   EXPECT_FALSE(PathExists(temp.Join16("nowhere")));
+}
+
+// A disk that takes only part of a line (here a file-size limit) leaves the log as it was: no part
+// of the line, and no log at all where this opening made it, while a log that was there stays.
+TEST(File, ALogTakesALineWholeOrNotAtAll) {
+  TempFolder temp;
+  WriteFile(temp.Join("earlier.log"), "an earlier line\n");
+  WriteFile(temp.Join("empty.log"), "");
+  struct Case {
+    const char* name;
+    const char* before;  // null: no log yet
+  };
+  const Case cases[] = {{"earlier.log", "an earlier line\n"}, {"empty.log", ""}, {"new.log", nullptr}};
+  const auto old = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    File log;
+    ASSERT_TRUE(log.OpenLog(temp.Join16(c.name)));
+    rlimit limited = saved;
+    limited.rlim_cur = (c.before ? std::string(c.before).size() : 0) + 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const bool appended = log.AppendToLog("a line longer than the room\n", 28);
+    const int error = log.Error();
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+    EXPECT_FALSE(appended);
+    EXPECT_EQ(error, EFBIG);
+    log.Close();
+    EXPECT_EQ(PathExists(temp.Join16(c.name)), c.before != nullptr);
+    EXPECT_EQ(ReadFile(temp.Join(c.name)), c.before ? c.before : "");
+  }
+  std::signal(SIGXFSZ, old);
 }
 
 TEST(File, ABusyLogIsWaitedFor) {

@@ -1,0 +1,96 @@
+/* A stand-in preloaded into the converter that changes the source document once, at a chosen
+ * moment, as another program that rewrites it would. QX_CHANGING_SOURCE names the source;
+ * QX_CHANGING_SOURCE_AT the moment: "sync" when the new document (".<name>.~partial") is synced
+ * before it takes the destination's place, or a number n: just before the n-th write into the new
+ * document. QX_CHANGING_SOURCE_HOW the change: "zeros" writes 512 zero bytes over its end in
+ * place, "replace" puts a copy of it in its place, "touch" gives it another modification time. */
+
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+typedef int (*Sync)(int);
+typedef ssize_t (*Write)(int, const void*, size_t, off_t);
+
+static int g_done = 0;
+static long g_writes = 0;
+
+static int IsNewDocument(int fd) {
+  char link[64];
+  char path[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  const ssize_t n = readlink(link, path, sizeof path - 1);
+  if (n <= 0) return 0;
+  path[n] = '\0';
+  const size_t tail = strlen(".~partial");
+  return (size_t)n >= tail && strcmp(path + n - tail, ".~partial") == 0;
+}
+
+static void Copy(const char* from, const char* to) {
+  const int in = open(from, O_RDONLY | O_CLOEXEC);
+  const int out = open(to, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  char buffer[65536];
+  ssize_t n = 0;
+  while (in >= 0 && out >= 0 && (n = read(in, buffer, sizeof buffer)) > 0) {
+    if (write(out, buffer, (size_t)n) != n) break;
+  }
+  if (in >= 0) close(in);
+  if (out >= 0) close(out);
+}
+
+static void Change(void) {
+  const char* source = getenv("QX_CHANGING_SOURCE");
+  const char* how = getenv("QX_CHANGING_SOURCE_HOW");
+  if (g_done || source == 0 || how == 0) return;
+  g_done = 1;
+  if (strcmp(how, "zeros") == 0) {
+    static const char zeros[512];
+    const int fd = open(source, O_WRONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd >= 0 && fstat(fd, &info) == 0 && info.st_size >= (off_t)sizeof zeros &&
+        pwrite(fd, zeros, sizeof zeros, info.st_size - (off_t)sizeof zeros) != (ssize_t)sizeof zeros)
+      abort();
+    if (fd >= 0) close(fd);
+  } else if (strcmp(how, "replace") == 0) {
+    char copy[4096];
+    snprintf(copy, sizeof copy, "%s.copy", source);
+    Copy(source, copy);
+    rename(copy, source);
+  } else if (strcmp(how, "touch") == 0) {
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+    utimensat(AT_FDCWD, source, times, 0);
+  }
+}
+
+static void Written(int fd) {
+  const char* at = getenv("QX_CHANGING_SOURCE_AT");
+  if (at == 0 || strcmp(at, "sync") == 0 || !IsNewDocument(fd)) return;
+  if (++g_writes == atol(at)) Change();
+}
+
+int fsync(int fd) {
+  static Sync real = 0;
+  if (real == 0) real = (Sync)dlsym(RTLD_NEXT, "fsync");
+  const char* at = getenv("QX_CHANGING_SOURCE_AT");
+  if (at != 0 && strcmp(at, "sync") == 0 && IsNewDocument(fd)) Change();
+  return real(fd);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
+  static Write real = 0;
+  if (real == 0) real = (Write)dlsym(RTLD_NEXT, "pwrite");
+  Written(fd);
+  return real(fd, data, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* data, size_t size, off_t offset) {
+  static Write real = 0;
+  if (real == 0) real = (Write)dlsym(RTLD_NEXT, "pwrite64");
+  Written(fd);
+  return real(fd, data, size, offset);
+}
