@@ -1,5 +1,6 @@
 #include "system/MessageBox.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -24,7 +25,15 @@ bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
 
 int MessageBox(std::u16string_view text, unsigned type) {
   if (g_handler != nullptr && HasDisplay()) return g_handler(text, type);
-  const std::string line = Utf16ToUtf8(text) + "\n";
+  // Names in the text come from outside: on a terminal they must not drive it. Only its own line
+  // breaks stay.
+  std::u16string shown;
+  for (size_t start = 0; start <= text.size();) {
+    const size_t end = std::min(text.find(u'\n', start), text.size());
+    shown += BlankControlCharacters(text.substr(start, end - start)) + u"\n";
+    start = end + 1;
+  }
+  const std::string line = Utf16ToUtf8(shown);
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
   return IDOK;

@@ -197,6 +197,11 @@ TEST(MessageBoxes, GoToStandardErrorWithoutADisplay) {
   testing::internal::CaptureStderr();
   EXPECT_EQ(MessageBox(u"Error opening sqlite database.\n\nSee log in /x/a b.qx3.log"), IDOK);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening sqlite database.\n\nSee log in /x/a b.qx3.log\n");
+  // A name's control characters cannot drive the terminal.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(MessageBox(u"Error opening sqlite database.\n\n/x/\x1B[2J\x1B[31mred\t.qx3: Permission denied"), IDOK);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error opening sqlite database.\n\n/x/ [2J [31mred .qx3: Permission denied\n");
   EXPECT_EQ(handled, 0);
   SetMessageBoxHandler(nullptr);
 }
