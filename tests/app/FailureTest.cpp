@@ -158,9 +158,9 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
     fs::remove(converted.sandbox.LogPath());
     const std::string sqlLog = converted.destination + ".log";
     fs::remove(sqlLog);
-    std::optional<testsupport::FullFileSystem> full;
+    std::optional<testsupport::HinderedFolder> full;
     if (c.limit == 0) {
-      full.emplace(converted.folder);
+      full.emplace(converted.folder, testsupport::HinderedFolder::Full);
       ASSERT_TRUE(full->Made()) << "a file system of its own needs root";
     }
     const std::string line = "Conversion failed: the new document could not be written: " + c.reason;
@@ -321,7 +321,8 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
        [](const Converted& c) {
          fs::remove(c.sandbox.CataloguePath());
          fs::remove(c.sandbox.LogPath());
-         auto full = std::make_shared<testsupport::FullFileSystem>(c.sandbox.DataFolder());
+         auto full =
+             std::make_shared<testsupport::HinderedFolder>(c.sandbox.DataFolder(), testsupport::HinderedFolder::Full);
          EXPECT_TRUE(full->Made()) << "a file system of its own needs root";
          return full;
        },
@@ -410,9 +411,9 @@ TEST(ConversionFailure, AFailingSyncOrRenameOfTheNewDocumentIsSaidAsItIs) {
     {
       const apptest::PreloadedStandIn failingSync("qx_failing_sync.so");
       const apptest::ScopedEnv failing("QX_FAILING_SYNC", c.failingSync);
-      std::optional<testsupport::AppendOnlyFolder> appendOnly;
+      std::optional<testsupport::HinderedFolder> appendOnly;
       if (c.appendOnly) {
-        appendOnly.emplace(converted.folder);
+        appendOnly.emplace(converted.folder, testsupport::HinderedFolder::AppendOnly);
         ASSERT_TRUE(appendOnly->Made()) << "an append-only folder needs root";
       }
       result = RunConverter(converted);

@@ -253,7 +253,7 @@ TEST_F(CKTDocTest, AdditionsThatCannotBeMadeAreNamed) {
       });
       ASSERT_EQ(::chmod(native.c_str(), 0644), 0);
     } else {
-      const testsupport::ReadOnlyFolder readOnly(m_folder.Path());
+      const testsupport::HinderedFolder readOnly(m_folder.Path(), testsupport::HinderedFolder::ReadOnly);
       ASSERT_TRUE(readOnly.Made()) << "a read-only file system needs root";
       ASSERT_TRUE(m_doc.OnOpenDocument(path));
       for (const std::u16string& note : m_doc.GetOpenNotes()) notes += platform::Utf16ToUtf8(note);

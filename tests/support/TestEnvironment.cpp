@@ -59,45 +59,6 @@ ScopedEnv::~ScopedEnv() {
     ::unsetenv(m_name.c_str());
 }
 
-FullFileSystem::FullFileSystem(const std::string& folder) : m_folder(folder) {
-  constexpr uint64_t kPage = 4096;
-  std::vector<std::pair<std::string, std::string>> files;
-  uint64_t room = 16 * kPage;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (!entry.is_regular_file()) continue;
-    files.emplace_back(entry.path().filename().string(), ReadFile(entry.path().string()));
-    room += (files.back().second.size() + kPage - 1) / kPage * kPage;
-  }
-  const std::string options = "size=" + std::to_string(room) + ",mode=0755";
-  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return;
-  m_made = true;
-  for (const auto& [name, content] : files) WriteFile(folder + "/" + name, content);
-  // Whatever room is left goes to a file of its own, page by page as the file system hands it out.
-  const int filler = ::open((folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  const std::string page(kPage, '\0');
-  while (filler >= 0 && ::write(filler, page.data(), page.size()) > 0) {
-  }
-  for (size_t size = kPage / 2; filler >= 0 && size > 0; size /= 2) {
-    while (::write(filler, page.data(), size) > 0) {
-    }
-  }
-  if (filler >= 0) ::close(filler);
-}
-
-FullFileSystem::~FullFileSystem() {
-  if (m_made) ::umount2(m_folder.c_str(), MNT_DETACH);
-}
-
-ReadOnlyFolder::ReadOnlyFolder(const std::string& folder) : m_folder(folder) {
-  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return;
-  m_made = ::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
-  if (!m_made) ::umount2(folder.c_str(), MNT_DETACH);
-}
-
-ReadOnlyFolder::~ReadOnlyFolder() {
-  if (m_made) ::umount2(m_folder.c_str(), MNT_DETACH);
-}
-
 namespace {
 
 bool SetAppendOnly(const std::string& folder, bool on) {
@@ -110,12 +71,55 @@ bool SetAppendOnly(const std::string& folder, bool on) {
   return set;
 }
 
+bool MountFull(const std::string& folder) {
+  constexpr uint64_t kPage = 4096;
+  std::vector<std::pair<std::string, std::string>> files;
+  uint64_t room = 16 * kPage;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    files.emplace_back(entry.path().filename().string(), ReadFile(entry.path().string()));
+    room += (files.back().second.size() + kPage - 1) / kPage * kPage;
+  }
+  const std::string options = "size=" + std::to_string(room) + ",mode=0755";
+  if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) return false;
+  for (const auto& [name, content] : files) WriteFile(folder + "/" + name, content);
+  // Whatever room is left goes to a file of its own, page by page as the file system hands it out.
+  const int filler = ::open((folder + "/.filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const std::string page(kPage, '\0');
+  while (filler >= 0 && ::write(filler, page.data(), page.size()) > 0) {
+  }
+  for (size_t size = kPage / 2; filler >= 0 && size > 0; size /= 2) {
+    while (::write(filler, page.data(), size) > 0) {
+    }
+  }
+  if (filler >= 0) ::close(filler);
+  return true;
+}
+
+bool MountReadOnly(const std::string& folder) {
+  if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+  if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0) return true;
+  ::umount2(folder.c_str(), MNT_DETACH);
+  return false;
+}
+
 }  // namespace
 
-AppendOnlyFolder::AppendOnlyFolder(const std::string& folder) : m_folder(folder), m_made(SetAppendOnly(folder, true)) {}
+HinderedFolder::HinderedFolder(const std::string& folder, Hindrance hindrance)
+    : m_folder(folder), m_hindrance(hindrance) {
+  switch (hindrance) {
+    case Full: m_made = MountFull(folder); break;
+    case ReadOnly: m_made = MountReadOnly(folder); break;
+    case AppendOnly: m_made = SetAppendOnly(folder, true); break;
+  }
+}
 
-AppendOnlyFolder::~AppendOnlyFolder() {
-  if (m_made) SetAppendOnly(m_folder, false);
+HinderedFolder::~HinderedFolder() {
+  if (!m_made) return;
+  if (m_hindrance == AppendOnly)
+    SetAppendOnly(m_folder, false);
+  else
+    ::umount2(m_folder.c_str(), MNT_DETACH);
 }
 
 void WriteFile(const std::string& path, const std::string& content) {

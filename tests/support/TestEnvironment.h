@@ -41,50 +41,29 @@ class ScopedEnv {
   std::optional<std::string> m_old;
 };
 
-// The folders below change how the file system treats a folder while they live; only root may
-// make them (Made() tells whether it could).
-
-// A file system of its own (tmpfs) over the folder, holding copies of the folder's regular files
-// and no room for one more byte: a full disk.
-class FullFileSystem {
+// A folder that the file system treats otherwise while this lives; only root may make one (Made()
+// tells whether it could).
+class HinderedFolder {
  public:
-  explicit FullFileSystem(const std::string& folder);
-  ~FullFileSystem();
-  FullFileSystem(const FullFileSystem&) = delete;
-  FullFileSystem& operator=(const FullFileSystem&) = delete;
+  enum Hindrance {
+    // A file system of its own (tmpfs) over the folder, holding copies of the folder's regular
+    // files and no room for one more byte: a full disk.
+    Full,
+    // The folder mounted over itself read-only: a read-only file system.
+    ReadOnly,
+    // Append-only (chattr +a): files may be added to it, and written, but none removed or renamed.
+    AppendOnly,
+  };
+
+  HinderedFolder(const std::string& folder, Hindrance hindrance);
+  ~HinderedFolder();
+  HinderedFolder(const HinderedFolder&) = delete;
+  HinderedFolder& operator=(const HinderedFolder&) = delete;
   bool Made() const { return m_made; }
 
  private:
   std::string m_folder;
-  bool m_made = false;
-};
-
-// The folder mounted over itself read-only: a read-only file system.
-class ReadOnlyFolder {
- public:
-  explicit ReadOnlyFolder(const std::string& folder);
-  ~ReadOnlyFolder();
-  ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-  ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-  bool Made() const { return m_made; }
-
- private:
-  std::string m_folder;
-  bool m_made = false;
-};
-
-// The folder append-only (chattr +a): files may be added to it, and written, but none removed or
-// renamed.
-class AppendOnlyFolder {
- public:
-  explicit AppendOnlyFolder(const std::string& folder);
-  ~AppendOnlyFolder();
-  AppendOnlyFolder(const AppendOnlyFolder&) = delete;
-  AppendOnlyFolder& operator=(const AppendOnlyFolder&) = delete;
-  bool Made() const { return m_made; }
-
- private:
-  std::string m_folder;
+  Hindrance m_hindrance;
   bool m_made = false;
 };
 
