@@ -19,8 +19,6 @@ namespace {
 
 constexpr int kStartMilliseconds = 20000;
 constexpr int kStopSeconds = 10;
-// The descriptor on which the server writes the number of the display it took.
-constexpr int kDisplayFd = 3;
 
 }  // namespace
 
@@ -40,7 +38,8 @@ XServer::XServer() {
     dup2(null, STDIN_FILENO);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
-    dup2(ready[1], kDisplayFd);
+    // The server writes the number of the display it took on descriptor 3.
+    dup2(ready[1], 3);
     execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1280x1024x24", nullptr);
     _exit(127);
   }
