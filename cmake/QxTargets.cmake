@@ -1,4 +1,6 @@
-# Project-wide compiler settings and helpers to declare libraries, programs and test suites.
+# Project-wide compiler settings and helpers to declare libraries, programs and test suites. The
+# checks of every build run the scripts beside this file, so that a test can build a small project
+# with them (tests/checks/).
 
 add_library(qx_options INTERFACE)
 target_compile_options(qx_options INTERFACE
@@ -77,7 +79,7 @@ function(qx_check_layers)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LayerTargets.cmake CONTENT "${declarations}" @ONLY)
   add_custom_target(qx_check_layers ALL
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}/src -DLAYERS=${layers} -DUSES=${uses}
-            -DTARGETS=${PROJECT_BINARY_DIR}/LayerTargets.cmake -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayers.cmake
+            -DTARGETS=${PROJECT_BINARY_DIR}/LayerTargets.cmake -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckLayers.cmake
     COMMENT "Checking the library layers"
     VERBATIM)
 endfunction()
@@ -187,7 +189,7 @@ endfunction()
 
 # qx_check_layout(): every build checks that the C and C++ files of src/, tests/, tools/, bench/
 # and fuzz/ follow .clang-format, again whenever one of them or the layout changes. The small
-# trees of tests/layers/ are written off the layout on purpose and are left out.
+# trees of tests/layers/ and tests/layout/ are written off the layout on purpose and are left out.
 function(qx_check_layout)
   find_program(QX_CLANG_FORMAT NAMES clang-format-14 clang-format REQUIRED)
   set(files "")
@@ -196,7 +198,7 @@ function(qx_check_layout)
          ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.c)
     list(APPEND files ${found})
   endforeach()
-  list(FILTER files EXCLUDE REGEX "^tests/layers/")
+  list(FILTER files EXCLUDE REGEX "^tests/(layers|layout)/")
   list(SORT files)
   list(JOIN files "\n" listed)
   file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/LayoutFiles.txt CONTENT "${listed}\n" @ONLY)
@@ -204,8 +206,8 @@ function(qx_check_layout)
   add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/layout.stamp
     COMMAND ${CMAKE_COMMAND} -DCLANG_FORMAT=${QX_CLANG_FORMAT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
             -DFILES=${PROJECT_BINARY_DIR}/LayoutFiles.txt -DSTAMP=${PROJECT_BINARY_DIR}/layout.stamp
-            -P ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake
-    DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/.clang-format ${PROJECT_SOURCE_DIR}/cmake/CheckLayout.cmake
+            -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckLayout.cmake
+    DEPENDS ${inputs} ${PROJECT_SOURCE_DIR}/.clang-format ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/CheckLayout.cmake
             ${PROJECT_BINARY_DIR}/LayoutFiles.txt
     COMMENT "Checking the layout"
     VERBATIM)

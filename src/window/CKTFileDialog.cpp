@@ -1,5 +1,8 @@
 #include "window/CKTFileDialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+
 #include <algorithm>
 
 #include "system/Paths.h"
@@ -72,6 +75,11 @@ int CKTFileDialog::DoModal() {
   setDirectory(ToQString(m_strCurrentFolder));
 
   const int result = exec();
+  // The name field's completion list is a window of its own: an Enter typed in it closes the dialog
+  // and leaves the list on screen, over the window, until this object goes.
+  for (QCompleter* completer : findChildren<QCompleter*>()) {
+    if (completer->completionMode() != QCompleter::InlineCompletion) completer->popup()->hide();
+  }
   const QStringList chosen = selectedFiles();
   if (result != QDialog::Accepted || chosen.isEmpty()) return QDialog::Rejected;
   m_strPathName = OnFileNameOK(FromQString(chosen.front()));

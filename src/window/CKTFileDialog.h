@@ -16,7 +16,8 @@ class CKTFileDialog : public QFileDialog {
 
   // A filter: its description and its pattern ("*.qxw").
   void AddFilter(std::u16string_view description, std::u16string_view pattern);
-  // QDialog::Accepted when a file was chosen; GetPathName() then names it.
+  // QDialog::Accepted when a file was chosen; GetPathName() then names it. Nothing of the dialog
+  // stays on screen once it returns.
   int DoModal();
   const std::u16string& GetPathName() const { return m_strPathName; }
 

@@ -1,5 +1,6 @@
 #include "window/ConversionEvents.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -44,7 +45,13 @@ ConversionEvents::~ConversionEvents() {
   platform::SetProgressReceiver(m_receiver, m_pReceiverContext);
 }
 
-void ConversionEvents::DropQueuedInput() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void ConversionEvents::DropQueuedInput() {
+  // The window system's input that the repaints left queued may be kept by the platform (X11)
+  // until the event loop is next woken: without a wake-up it would stay there past the end and
+  // reach the commands at the next event, however much later that comes.
+  QCoreApplication::eventDispatcher()->wakeUp();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 bool ConversionEvents::eventFilter(QObject* watched, QEvent* event) {
   return IsInput(*event) && !InModalWindow(watched);

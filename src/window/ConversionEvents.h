@@ -19,8 +19,8 @@ class ConversionEvents : public QObject {
   ConversionEvents(const ConversionEvents&) = delete;
   ConversionEvents& operator=(const ConversionEvents&) = delete;
 
-  // Handles the events waiting now, dropping the input among them: a box the conversion shows
-  // next takes no key pressed before it came up.
+  // Handles the events waiting now, the input the window system holds back among them, and drops
+  // that input: a box the conversion shows next takes no key pressed before it came up.
   void DropQueuedInput();
 
  protected:

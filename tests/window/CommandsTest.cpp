@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -21,9 +24,11 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -34,6 +39,7 @@
 #include "support/TestEnvironment.h"
 #include "system/CommandLine.h"
 #include "system/Progress.h"
+#include "system/Settings.h"
 #include "window/CConvertView.h"
 #include "window/CMainFrameWindow.h"
 #include "window/QtInteractiveWindow.h"
@@ -45,7 +51,9 @@ using windowtest::AnswerNextDialog;
 using windowtest::AppFixture;
 using windowtest::LogLines;
 using windowtest::Pick;
+using windowtest::PopupWatch;
 using windowtest::Q;
+using windowtest::U;
 
 constexpr int ID_CONVERT_DOC = 32771;
 constexpr int ID_CONVERT_FOLDERS = 32772;
@@ -108,10 +116,11 @@ class Commands : public AppFixture {
     return enabled;
   }
 
-  // "Convert Document" on the source in the window shown, with `observer` seeing the conversion
-  // and the paints of the log view; `picked` runs once the file dialog has been answered.
+  // A command in the window shown, with `observer` seeing the conversion and the paints of the log
+  // view; `answer` answers the command's dialog (by default "Convert Document" and the source
+  // picked).
   void ConvertObserved(CMainFrameWindow& window, ConversionObserver& observer,
-                       const std::function<void()>& picked = {}) {
+                       const std::function<void(QWidget*)>& answer = {}, int command = ID_CONVERT_DOC) {
     window.show();
     PaintWatch watch(window.View()->viewport(), m_app);
     observer.frame = m_app.GetMainFrame();
@@ -119,10 +128,12 @@ class Commands : public AppFixture {
     observer.watch = &watch;
     platform::SetProgressReceiver(PassOnReport, &observer);
     AnswerNextDialog([&](QWidget* dialog) {
-      Pick(dialog, m_source);
-      if (picked) picked();
+      if (answer)
+        answer(dialog);
+      else
+        Pick(dialog, m_source);
     });
-    window.Command(ID_CONVERT_DOC)->trigger();
+    window.Command(command)->trigger();
     observer.watch = nullptr;
   }
 
@@ -240,6 +251,33 @@ TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
   EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
 }
 
+// Confirms a name in a file or folder dialog as a user who picks it by name does: the name typed key
+// by key into the dialog's name field until its completion list offers it, then Enter in that list.
+void TypeIntoCompletionList(QWidget* dialog, const std::string& name) {
+  auto* files = qobject_cast<QFileDialog*>(dialog);
+  ASSERT_NE(files, nullptr) << "not a file dialog";
+  auto* edit = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+  auto* model = files->findChild<QFileSystemModel*>();
+  ASSERT_TRUE(edit != nullptr && edit->completer() != nullptr && model != nullptr);
+  // The list completes from the entries of the folder shown, which a thread reads.
+  const QModelIndex folder = model->index(files->directory().absolutePath());
+  ASSERT_TRUE(windowtest::WaitFor([&] { return model->rowCount(folder) > 0; })) << "the folder's entries never came";
+  edit->setFocus();
+  windowtest::TypeText(edit, Q(name));
+  QWidget* list = edit->completer()->popup();
+  ASSERT_TRUE(windowtest::WaitFor([&] { return edit->text() == Q(name) && list->isVisible(); }))
+      << "the completion list did not come up for \"" << edit->text().toStdString() << "\"";
+  windowtest::SendKey(list, Qt::Key_Return, QStringLiteral("\r"));
+  EXPECT_TRUE(windowtest::WaitFor([&] { return !dialog->isVisible(); })) << "Enter did not confirm the name";
+}
+
+std::vector<QWidget*> VisibleWindows() {
+  std::vector<QWidget*> visible;
+  for (QWidget* top : QApplication::topLevelWidgets())
+    if (top->isVisible()) visible.push_back(top);
+  return visible;
+}
+
 // What the window was like at the first step a conversion reported: the steps come in while the
 // conversion runs.
 struct DuringConversion : ConversionObserver {
@@ -256,32 +294,78 @@ void DuringConversion::Step(int number) {
   if (number != 1) return;
   cursor = QApplication::overrideCursor() != nullptr ? QApplication::overrideCursor()->shape() : -1;
   paints = watch->paints;
-  for (QWidget* top : QApplication::topLevelWidgets())
-    if (top->isVisible()) visibleWindows.push_back(top);
+  visibleWindows = VisibleWindows();
   shown = window->screen()->grabWindow(window->winId()).toImage();
   rendered = window->grab().toImage();
 }
 
+// However the dialogs were answered, nothing of them stays on screen: a conversion's window is the
+// only one shown while it runs, as is the destination's picker beside it while it asks.
 TEST_F(Commands, AConversionRunsUnderTheWaitCursorInAWindowDrawnWhole) {
-  CMainFrameWindow window(m_app);
-  DuringConversion state;
-  int paintsWhenDialogClosed = -1;
-  ConvertObserved(window, state, [&] { paintsWhenDialogClosed = state.watch->paints; });
+  const std::string data = m_sandbox.DataFolder();
+  fs::create_directories(data + "converted");
+  // The source dialog opens in the documents' folder, as it does once a document was chosen there.
+  platform::Profile(platform::kConverterProfile)
+      .WriteString(u"DefaultDirectory", u"QxwDocuments", U(m_documents + "/"));
+  const struct {
+    const char* name;
+    int command;
+    bool typeSource;
+    bool typeDestination;  // for "Convert Document Select Dest."
+    std::string destination;
+  } cases[] = {
+      {"source picked", ID_CONVERT_DOC, false, false, m_documents + "/Noise Survey.qx3"},
+      {"source typed", ID_CONVERT_DOC, true, false, m_documents + "/Noise Survey.qx3"},
+      {"source and destination typed", ID_CONVERT_DOC2, true, true, data + "converted/Noise Survey.qx3"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(c.destination);
+    CMainFrameWindow window(m_app);
+    DuringConversion state;
+    int paintsWhenDialogClosed = -1;
+    std::vector<QWidget*> visibleWhileAskingDestination;
+    std::vector<QWidget*> destinationDialog;  // with the window
+    ConvertObserved(
+        window, state,
+        [&](QWidget* dialog) {
+          if (c.typeSource)
+            TypeIntoCompletionList(dialog, "Noise Survey.QXW");
+          else
+            Pick(dialog, m_source);
+          paintsWhenDialogClosed = state.watch->paints;
+          // Asked for once the source dialog has closed (typing handles events).
+          if (c.command != ID_CONVERT_DOC2) return;
+          AnswerNextDialog([&](QWidget* picker) {
+            visibleWhileAskingDestination = VisibleWindows();
+            destinationDialog = {&window, picker};
+            if (c.typeDestination)
+              TypeIntoCompletionList(picker, "converted");
+            else
+              Pick(picker, data + "converted");
+            paintsWhenDialogClosed = state.watch->paints;
+          });
+        },
+        c.command);
 
-  ASSERT_GT(state.steps, 0);
-  EXPECT_EQ(state.cursor, Qt::WaitCursor);
-  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-  // The file dialog is gone and the window was drawn after it went.
-  EXPECT_EQ(state.visibleWindows, std::vector<QWidget*>{&window});
-  EXPECT_GT(state.paints, paintsWhenDialogClosed);
-  ASSERT_FALSE(state.shown.isNull());
-  EXPECT_TRUE(state.shown.save(Q(windowtest::ScreenshotPath("DuringConversion.png"))));
-  // What it holds is the window as it is now (its log view has the new start line since).
-  const QRect ribbon(window.Ribbon()->mapTo(&window, QPoint(0, 0)), window.Ribbon()->size());
-  EXPECT_EQ(state.shown.size(), state.rendered.size());
-  EXPECT_EQ(state.shown.copy(ribbon).convertToFormat(QImage::Format_RGB32),
-            state.rendered.copy(ribbon).convertToFormat(QImage::Format_RGB32));
-  EXPECT_TRUE(fs::is_regular_file(m_documents + "/Noise Survey.qx3"));
+    ASSERT_GT(state.steps, 0);
+    EXPECT_EQ(state.cursor, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    // The dialogs are gone and the window was drawn after they went.
+    EXPECT_EQ(state.visibleWindows, std::vector<QWidget*>{&window});
+    std::sort(visibleWhileAskingDestination.begin(), visibleWhileAskingDestination.end());
+    std::sort(destinationDialog.begin(), destinationDialog.end());
+    EXPECT_EQ(visibleWhileAskingDestination, destinationDialog);
+    EXPECT_GT(state.paints, paintsWhenDialogClosed);
+    ASSERT_FALSE(state.shown.isNull());
+    EXPECT_TRUE(state.shown.save(Q(windowtest::ScreenshotPath("DuringConversion.png"))));
+    // What it holds is the window as it is now (its log view has the new start line since).
+    const QRect ribbon(window.Ribbon()->mapTo(&window, QPoint(0, 0)), window.Ribbon()->size());
+    EXPECT_EQ(state.shown.size(), state.rendered.size());
+    EXPECT_EQ(state.shown.copy(ribbon).convertToFormat(QImage::Format_RGB32),
+              state.rendered.copy(ribbon).convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(fs::is_regular_file(c.destination));
+  }
 }
 
 TEST_F(Commands, TheBoxOfADatabaseThatCannotBeOpenedNamesTheFileAndTheReason) {
@@ -322,8 +406,18 @@ TEST_F(Commands, TheBoxOfADatabaseThatCannotBeOpenedNamesTheFileAndTheReason) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
-// A click of the left button in the middle of a widget, and a key pressed on it: posted, they wait
-// until the window's thread handles events, as the window system's input does.
+// Input as a test gives it. Posted to a widget, it reaches the widget whenever the window's thread
+// handles events, a conversion's repaints too; given to the window system's queue, as a user's
+// input comes, it waits until the event loop takes the window system's events, which the repaints
+// leave queued.
+struct Delivery {
+  const char* name;
+  // A click of the left button in the middle of a widget.
+  void (*click)(QWidget* widget);
+  // A key pressed and released on a widget.
+  void (*key)(QWidget* widget, Qt::Key key);
+};
+
 void PostClick(QWidget* widget) {
   const QPointF at = QRectF(widget->rect()).center();
   for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -338,55 +432,65 @@ void PostKey(QWidget* widget, Qt::Key key) {
     QCoreApplication::postEvent(widget, new QKeyEvent(type, key, Qt::NoModifier));
 }
 
-// Notes the title of every dialog that comes up and closes it.
-class DialogWatch : public QObject {
- public:
-  DialogWatch() { qApp->installEventFilter(this); }
-  ~DialogWatch() override { qApp->removeEventFilter(this); }
-  QStringList shown;
+void SendKeyToWidget(QWidget* widget, Qt::Key key) {
+  widget->setFocus();
+  windowtest::SendKey(widget, key);
+}
 
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    auto* dialog = qobject_cast<QDialog*>(watched);
-    if (event->type() == QEvent::Show && dialog != nullptr) {
-      shown.push_back(dialog->windowTitle());
-      QMetaObject::invokeMethod(
-          dialog, [dialog] { dialog->close(); }, Qt::QueuedConnection);
-    }
-    return false;
-  }
+const Delivery kDeliveries[] = {
+    {"posted to the widgets", PostClick, PostKey},
+    {"through the window system's queue", windowtest::SendClick, SendKeyToWidget},
 };
 
-// At the first step: clicks on two greyed commands and the space key on a third.
+// Input on the window: clicks on two conversion commands and on the application button (which
+// opens its menu), and the space key on a third command.
+std::vector<std::function<void()>> Input(const Delivery& delivery, CMainFrameWindow& window) {
+  return {
+      [&] { delivery.click(windowtest::CommandButton(window, ID_CONVERT_DOC)); },
+      [&] { delivery.click(windowtest::CommandButton(window, ID_CONVERT_FOLDERS)); },
+      [&] { delivery.click(window.findChild<QToolButton*>(QStringLiteral("applicationButton"))); },
+      [&] { delivery.key(windowtest::CommandButton(window, ID_CONVERT_DOC2), Qt::Key_Space); },
+  };
+}
+
+// At the first step the input is given, and from then on every dialog and menu noted.
 struct InputDuringConversion : ConversionObserver {
+  explicit InputDuringConversion(const Delivery& d) : delivery(d) {}
   void Step(int number) override {
     if (number != 1) return;
-    PostClick(windowtest::CommandButton(*window, ID_CONVERT_DOC));
-    PostClick(windowtest::CommandButton(*window, ID_CONVERT_FOLDERS));
-    PostKey(windowtest::CommandButton(*window, ID_CONVERT_DOC2), Qt::Key_Space);
+    popups = std::make_unique<PopupWatch>();
+    for (const auto& give : Input(delivery, *window)) give();
   }
+
+  const Delivery& delivery;
+  std::unique_ptr<PopupWatch> popups;
 };
 
 TEST_F(Commands, InputDuringAConversionIsDroppedNotReplayed) {
-  CMainFrameWindow window(m_app);
-  InputDuringConversion state;
-  ConvertObserved(window, state);
-  ASSERT_GT(state.steps, 0);
-  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+  for (const Delivery& delivery : kDeliveries) {
+    SCOPED_TRACE(delivery.name);
+    m_app.m_arrLogLines.clear();
+    CMainFrameWindow window(m_app);
+    InputDuringConversion state(delivery);
+    ConvertObserved(window, state);
+    ASSERT_GT(state.steps, 0);
+    ASSERT_TRUE(state.popups);
+    EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
 
-  // Back in the event loop, nothing of it opens a dialog.
-  DialogWatch watch;
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(watch.shown.isEmpty()) << watch.shown.join(", ").toStdString();
-  EXPECT_EQ(LogLines(m_app).size(), 2u);
-  // The same input now is taken, each opening its command's dialog.
-  PostClick(windowtest::CommandButton(window, ID_CONVERT_DOC));
-  QCoreApplication::processEvents();
-  PostClick(windowtest::CommandButton(window, ID_CONVERT_FOLDERS));
-  QCoreApplication::processEvents();
-  PostKey(windowtest::CommandButton(window, ID_CONVERT_DOC2), Qt::Key_Space);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(watch.shown.size(), 3) << watch.shown.join(", ").toStdString();
+    // Nothing of it opened a menu or a dialog while the conversion ran, nor does it back in the
+    // event loop.
+    for (int round = 0; round < 3; ++round) QCoreApplication::processEvents();
+    QStringList& shown = state.popups->shown;
+    EXPECT_EQ(shown.join(", ").toStdString(), "");
+    EXPECT_EQ(LogLines(m_app).size(), 2u);
+    // The same input now is taken, each opening its command's dialog or the menu.
+    for (const auto& give : Input(delivery, window)) {
+      const qsizetype before = shown.size();
+      give();
+      windowtest::WaitFor([&] { return shown.size() > before; }, 2000);
+    }
+    EXPECT_EQ(shown.join(", ").toStdString(), "Open, Convert Folder, File, Open");
+  }
 }
 
 // The first step asks for the log to be drawn again (as when a window laid over it moves away)
@@ -432,36 +536,50 @@ int RefuseLaterCommitsOnWorkFiles(sqlite3* db, const char**, const sqlite3_api_r
   return SQLITE_OK;
 }
 
+// The conversion's boxes take the user's input while it drops the rest: each box is answered by
+// input given to the window system's queue.
 TEST_F(Commands, TheBoxOfADocumentThatCannotBeWrittenNamesTheDestination) {
   const testsupport::ScopedEnv display("DISPLAY", ":99");
-  g_workFileCommits = 0;
   const auto entry = reinterpret_cast<void (*)()>(RefuseLaterCommitsOnWorkFiles);
-  ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
-  CMainFrameWindow window(m_app);
-  window.show();
-  QStringList boxes;
-  const auto answer = [&](QWidget* box) {
-    auto* message = qobject_cast<QMessageBox*>(box);
-    ASSERT_NE(message, nullptr);
-    boxes.push_back(message->text());
-    message->button(QMessageBox::Ok)->click();
-  };
-  AnswerNextDialog([&](QWidget* dialog) {
-    AnswerNextDialog([&](QWidget* box) {
-      AnswerNextDialog(answer);
-      answer(box);
-    });
-    Pick(dialog, m_source);
-  });
-  window.Command(ID_CONVERT_DOC)->trigger();
-  sqlite3_cancel_auto_extension(entry);
-
   const std::string destination = m_documents + "/Noise Survey.qx3";
-  EXPECT_EQ(boxes, (QStringList{Q("The database " + destination + " could not be written."),
-                                Q("Error opening sqlite database.\n\n" + destination +
-                                  ": it cannot be written\n\nSee log in " + destination + ".log")}));
-  EXPECT_EQ(m_app.m_nExitCode, 1);
-  EXPECT_FALSE(fs::exists(destination));
+  const struct {
+    const char* name;
+    void (*answer)(QMessageBox* box);
+  } cases[] = {
+      {"Return key", [](QMessageBox* box) { windowtest::SendKey(box, Qt::Key_Return, QStringLiteral("\r")); }},
+      {"click on OK", [](QMessageBox* box) { windowtest::SendClick(box->button(QMessageBox::Ok)); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_workFileCommits = 0;
+    ASSERT_EQ(sqlite3_auto_extension(entry), SQLITE_OK);
+    CMainFrameWindow window(m_app);
+    window.show();
+    QStringList boxes;
+    const auto answer = [&](QWidget* box) {
+      auto* message = qobject_cast<QMessageBox*>(box);
+      ASSERT_NE(message, nullptr);
+      boxes.push_back(message->text());
+      c.answer(message);
+      EXPECT_TRUE(windowtest::WaitFor([&] { return !box->isVisible(); }, 2000)) << "the box did not take the answer";
+    };
+    AnswerNextDialog([&](QWidget* dialog) {
+      AnswerNextDialog([&](QWidget* box) {
+        answer(box);
+        // Asked for once this box has closed (waiting for that handles events).
+        AnswerNextDialog(answer);
+      });
+      Pick(dialog, m_source);
+    });
+    window.Command(ID_CONVERT_DOC)->trigger();
+    sqlite3_cancel_auto_extension(entry);
+
+    EXPECT_EQ(boxes, (QStringList{Q("The database " + destination + " could not be written."),
+                                  Q("Error opening sqlite database.\n\n" + destination +
+                                    ": it cannot be written\n\nSee log in " + destination + ".log")}));
+    EXPECT_EQ(m_app.m_nExitCode, 1);
+    EXPECT_FALSE(fs::exists(destination));
+  }
 }
 
 TEST_F(Commands, ConvertFoldersSaysWhenItFindsNothingToConvert) {

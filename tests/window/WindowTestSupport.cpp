@@ -1,14 +1,21 @@
 #include "WindowTestSupport.h"
 
+#include <stdlib.h>
+
+#include <qpa/qwindowsysteminterface.h>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QMenu>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
 #include <filesystem>
 
+#include "XServer.h"
 #include "system/KnownFolders.h"
 #include "system/Text.h"
 #include "window/CMainFrameWindow.h"
@@ -18,22 +25,41 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One toolkit application for the whole test program, gone before the program ends.
+const XServer* g_xServer = nullptr;
+
+// One toolkit application for the whole test program, gone before the program ends; with
+// QX_TEST_XSERVER set, on an X server of its own.
 class ToolkitEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { m_application = std::make_unique<QApplication>(m_argc, m_argv); }
-  void TearDown() override { m_application.reset(); }
+  void SetUp() override {
+    if (std::getenv("QX_TEST_XSERVER") != nullptr) {
+      m_xServer = std::make_unique<XServer>();
+      ASSERT_FALSE(m_xServer->Display().empty());
+      setenv("DISPLAY", m_xServer->Display().c_str(), 1);
+      setenv("QT_QPA_PLATFORM", "xcb", 1);
+      g_xServer = m_xServer.get();
+    }
+    m_application = std::make_unique<QApplication>(m_argc, m_argv);
+  }
+  void TearDown() override {
+    m_application.reset();
+    g_xServer = nullptr;
+    m_xServer.reset();
+  }
 
  private:
   char m_name[12] = "test_window";
   char* m_argv[2] = {m_name, nullptr};
   int m_argc = 1;
+  std::unique_ptr<XServer> m_xServer;
   std::unique_ptr<QApplication> m_application;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_toolkit = ::testing::AddGlobalTestEnvironment(new ToolkitEnvironment);
 
 }  // namespace
+
+const XServer* TestXServer() { return g_xServer; }
 
 Sandbox::Sandbox() {
   const std::string root = m_folder.Path();
@@ -87,6 +113,26 @@ void AnswerNextDialog(std::function<void(QWidget*)> answer) {
   });
 }
 
+PopupWatch::PopupWatch() { qApp->installEventFilter(this); }
+
+PopupWatch::~PopupWatch() { qApp->removeEventFilter(this); }
+
+bool PopupWatch::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::Show) return false;
+  QWidget* popup = nullptr;
+  if (auto* dialog = qobject_cast<QDialog*>(watched)) {
+    shown.push_back(dialog->windowTitle());
+    popup = dialog;
+  } else if (auto* menu = qobject_cast<QMenu*>(watched)) {
+    shown.push_back(menu->title());
+    popup = menu;
+  }
+  if (popup != nullptr)
+    QMetaObject::invokeMethod(
+        popup, [popup] { popup->close(); }, Qt::QueuedConnection);
+  return false;
+}
+
 void Pick(QWidget* dialog, const std::string& path) {
   auto* files = qobject_cast<QFileDialog*>(dialog);
   ASSERT_NE(files, nullptr) << "not a file dialog";
@@ -119,6 +165,45 @@ QToolButton* CommandButton(const CMainFrameWindow& window, int id) {
   for (QToolButton* button : window.findChildren<QToolButton*>())
     if (button->defaultAction() != nullptr && button->defaultAction() == window.Command(id)) return button;
   return nullptr;
+}
+
+void SendClick(QWidget* widget) {
+  QWindow* window = widget->window()->windowHandle();
+  ASSERT_NE(window, nullptr) << "the widget's window is not shown";
+  const QPoint center = widget->rect().center();
+  const QPointF local = widget->mapTo(widget->window(), center);
+  const QPointF global = widget->mapToGlobal(center);
+  using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+  QWindowSystemInterface::handleMouseEvent<Delivery>(window, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress);
+  QWindowSystemInterface::handleMouseEvent<Delivery>(window, local, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+}
+
+void SendKey(QWidget* widget, Qt::Key key, const QString& text) {
+  QWindow* window = widget->window()->windowHandle();
+  ASSERT_NE(window, nullptr) << "the widget's window is not shown";
+  using Delivery = QWindowSystemInterface::AsynchronousDelivery;
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+    QWindowSystemInterface::handleKeyEvent<Delivery>(window, type, key, Qt::NoModifier, text);
+}
+
+void TypeText(QWidget* widget, const QString& text) {
+  // A printable ASCII character's key has the code of the character (of the capital for a letter).
+  for (const QChar c : text) {
+    const char16_t code = c.toUpper().unicode();
+    SendKey(widget, code >= 0x20 && code < 0x7f ? Qt::Key(code) : Qt::Key_unknown, QString(c));
+  }
+}
+
+bool WaitFor(const std::function<bool()>& condition, int milliseconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.hasExpired(milliseconds)) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
 }
 
 }  // namespace windowtest

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QObject>
 #include <QString>
+#include <QStringList>
+#include <Qt>
 
 #include <functional>
 #include <memory>
@@ -21,6 +24,12 @@ class QToolButton;
 class QWidget;
 
 namespace windowtest {
+
+class XServer;
+
+// The X server the toolkit runs on in a test program started with QX_TEST_XSERVER set (that of
+// the window system's own input); null in the others, which run on the offscreen platform.
+const XServer* TestXServer();
 
 // Private program-data, settings, windows and temporary folders made the process's environment,
 // with no display named; the data folder exists.
@@ -55,6 +64,20 @@ class AppFixture : public ::testing::Test {
 // waits for ever.
 void AnswerNextDialog(std::function<void(QWidget*)> answer);
 
+// Notes the title of every dialog and menu that comes up while it lives, and closes it.
+class PopupWatch : public QObject {
+ public:
+  PopupWatch();
+  ~PopupWatch() override;
+  PopupWatch(const PopupWatch&) = delete;
+  PopupWatch& operator=(const PopupWatch&) = delete;
+
+  QStringList shown;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
 // Answers a file or folder dialog with a path, as if typed and confirmed.
 void Pick(QWidget* dialog, const std::string& path);
 
@@ -70,5 +93,17 @@ std::string ScreenshotPath(const std::string& name);
 
 // The button of a command on the window's tab row; null when it has none.
 QToolButton* CommandButton(const CMainFrameWindow& window, int id);
+
+// Input given to the window system's queue, as the platform gives a user's: it reaches the widgets
+// only when the event loop takes the window system's events, which a conversion's repaints leave
+// queued. A click of the left button in the middle of a widget:
+void SendClick(QWidget* widget);
+// A key pressed and released in the window of a widget: its focus widget takes it.
+void SendKey(QWidget* widget, Qt::Key key, const QString& text = {});
+// Each character of the text as a key of its own.
+void TypeText(QWidget* widget, const QString& text);
+
+// Handles events until the condition holds, at most the given time; whether it holds.
+bool WaitFor(const std::function<bool()>& condition, int milliseconds = 5000);
 
 }  // namespace windowtest

@@ -1,0 +1,3 @@
+#include "Off.h"
+
+int Twice(int value) {return value*2;}

@@ -1,0 +1,4 @@
+#pragma once
+// On the layout.
+
+int Twice(int value);
