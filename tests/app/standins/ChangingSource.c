@@ -14,22 +14,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "WorkFile.h"
+
 typedef int (*Sync)(int);
 typedef ssize_t (*Write)(int, const void*, size_t, off_t);
 
 static int g_done = 0;
 static long g_writes = 0;
-
-static int IsNewDocument(int fd) {
-  char link[64];
-  char path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return 0;
-  path[n] = '\0';
-  const size_t tail = strlen(".~partial");
-  return (size_t)n >= tail && strcmp(path + n - tail, ".~partial") == 0;
-}
 
 static void Copy(const char* from, const char* to) {
   const int in = open(from, O_RDONLY | O_CLOEXEC);
@@ -69,7 +60,7 @@ static void Change(void) {
 
 static void Written(int fd) {
   const char* at = getenv("QX_CHANGING_SOURCE_AT");
-  if (at == 0 || strcmp(at, "sync") == 0 || !IsNewDocument(fd)) return;
+  if (at == 0 || strcmp(at, "sync") == 0 || !IsWorkFile(fd)) return;
   if (++g_writes == atol(at)) Change();
 }
 
@@ -77,7 +68,7 @@ int fsync(int fd) {
   static Sync real = 0;
   if (real == 0) real = (Sync)dlsym(RTLD_NEXT, "fsync");
   const char* at = getenv("QX_CHANGING_SOURCE_AT");
-  if (at != 0 && strcmp(at, "sync") == 0 && IsNewDocument(fd)) Change();
+  if (at != 0 && strcmp(at, "sync") == 0 && IsWorkFile(fd)) Change();
   return real(fd);
 }
 

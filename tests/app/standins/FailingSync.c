@@ -11,13 +11,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-typedef int (*Sync)(int);
+#include "WorkFile.h"
 
-static int EndsWith(const char* text, const char* tail) {
-  const size_t length = strlen(text);
-  const size_t tailLength = strlen(tail);
-  return length >= tailLength && strcmp(text + length - tailLength, tail) == 0;
-}
+typedef int (*Sync)(int);
 
 static int Fails(int fd) {
   const char* which = getenv("QX_FAILING_SYNC");
@@ -25,13 +21,7 @@ static int Fails(int fd) {
   if (which == 0 || fstat(fd, &info) != 0) return 0;
   if (strcmp(which, "folder") == 0) return S_ISDIR(info.st_mode);
   if (strcmp(which, "file") != 0 || !S_ISREG(info.st_mode)) return 0;
-  char link[64];
-  char path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n <= 0) return 0;
-  path[n] = '\0';
-  return EndsWith(path, ".~partial");
+  return IsWorkFile(fd);
 }
 
 int fsync(int fd) {
