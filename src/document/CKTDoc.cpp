@@ -41,8 +41,7 @@ void ReadStreamArchive(platform::Stream& stream, std::u16string_view name, CKTDo
   platform::StreamByteSource source(stream);
   const uint64_t left = ReadWholeArchive(source, doc.GetObjectStore(), &doc, read);
   if (left == 0) return;
-  doc.AddDropped(u"the last " + DecimalText(left) + u" bytes of \"" + std::u16string(name) + u"\"",
-                 u"the stream is damaged: its reading ended before them");
+  doc.AddDropped(UnreadEndWhat(left, u"\"" + std::u16string(name) + u"\""), UnreadEndReason());
 }
 
 }  // namespace

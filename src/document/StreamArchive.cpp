@@ -18,6 +18,12 @@ std::u16string UnreadBytesReason(uint64_t unread) {
   return u"its reading ended " + DecimalText(unread) + u" bytes before the stream's end";
 }
 
+std::u16string UnreadEndWhat(uint64_t unread, std::u16string_view stream) {
+  return u"the last " + DecimalText(unread) + u" bytes of " + std::u16string(stream);
+}
+
+std::u16string UnreadEndReason() { return u"the stream is damaged: its reading ended before them"; }
+
 bool LoadArchive(platform::ByteSource& source, CObjectStore& store, const std::function<void(CArchive&)>& read,
                  std::u16string* failure, uint64_t* unread) {
   if (unread != nullptr) *unread = 0;

@@ -23,6 +23,11 @@ uint64_t ReadWholeArchive(platform::ByteSource& source, CObjectStore& store, COb
 // stream's end".
 std::u16string UnreadBytesReason(uint64_t unread);
 
+// A read that keeps what it read names the end of its stream it left unread: what is left out ("the
+// last 70 bytes of <stream>"), and why.
+std::u16string UnreadEndWhat(uint64_t unread, std::u16string_view stream);
+std::u16string UnreadEndReason();
+
 // For readers whose failures end only their own part of the load: ReadWholeArchive without a
 // document, false, whatever the error, when read fails or leaves bytes unread (what it read stays,
 // for the caller to drop), with the error's text or UnreadBytesReason in *failure. *unread gets

@@ -13,6 +13,7 @@
 #include "classlib/StreamByteSource.h"
 #include "database/CQXDBDocument.h"
 #include "database/Checksums.h"
+#include "document/StreamArchive.h"
 #include "measure/MeasureValues.h"
 #include "system/Text.h"
 #include "system/Time.h"
@@ -299,16 +300,13 @@ int CMisure::LoadMeasurement(const platform::Storage& root, uint32_t number, COb
     std::unique_ptr<platform::Stream> stream = m_pStorage ? m_pStorage->OpenStream(u"H") : nullptr;
     if (stream) {
       platform::StreamByteSource source(*stream);
-      CArchive ar(source, store, this);
       m_bOldUnits = false;
-      Serialize(ar);
-      ar.Close();
+      const uint64_t left = ReadWholeArchive(source, store, this, [this](CArchive& ar) { Serialize(ar); });
       loaded = true;
       // The header ends with its stream: what a damaged count or length left unread is named.
-      if (const uint64_t left = source.Remaining().value_or(0); left > 0) {
+      if (left > 0) {
         m_dropped.insert(m_dropped.begin(),
-                         {u"the last " + DecimalText(left) + u" bytes of \"H\" of measurement " + DecimalText(number),
-                          u"the stream is damaged: its reading ended before them"});
+                         {UnreadEndWhat(left, u"\"H\" of measurement " + DecimalText(number)), UnreadEndReason()});
       }
     }
   } catch (const std::exception& error) {
