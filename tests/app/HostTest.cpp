@@ -791,6 +791,24 @@ TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
             "qxconvert: warning: Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\n");
 }
 
+// Of very many lines only the last are shown, and the warnings say so.
+TEST_F(HostWithStandIn, AFloodOfWarningsSaysThatItsFirstLinesAreLeftOut) {
+  const std::string root = m_sandbox.Root();
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER", WriteFakeConverter(root + "/fake-converter",
+                                         "i=0; while [ $i -lt 2000 ]; do printf '01/02/2024 10:00:02 Not converted: "
+                                         "part %04d: damaged %080d\\r\\n' $i 0 >&\"$QX_RUN_LOG_FD\"; "
+                                         "i=$((i+1)); done\nexit 0\n")
+                          .c_str());
+  const auto result = RunProgram({apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 0);
+  const std::string leftOut =
+      "qxconvert: the first lines of this run are left out here; " + m_sandbox.LogPath() + " holds them all\n";
+  EXPECT_EQ(result.err.substr(0, leftOut.size()), leftOut);
+  EXPECT_EQ(result.err.find("part 0000:"), std::string::npos);
+  EXPECT_NE(result.err.find("qxconvert: warning: Not converted: part 1999: damaged "), std::string::npos);
+}
+
 TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
   const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {

@@ -497,18 +497,14 @@ void ShowNotConverted(const std::string& runLog) {
   });
 }
 
-// What the run's logs hold about a failed conversion, after the converter's own message: the
-// lines its converter added to the conversion log, and what the SQL error log gained.
-void ExplainFailure(int exitCode, const std::string& logPath, const std::string& runLog, const std::string& sqlLogPath,
-                    const FileMark& sqlLogMark) {
+// How the converter ended, when it failed; the lines of the logs follow.
+void ExplainFailure(int exitCode) {
   if (exitCode > 128) {
     std::fprintf(stderr, "qxconvert: the converter was ended by signal %d (%s)\n", exitCode - 128,
                  strsignal(exitCode - 128));
   } else {
     std::fprintf(stderr, "qxconvert: the conversion failed (exit code %d)\n", exitCode);
   }
-  ShowLogLines("this run's lines of the conversion log " + Visible(logPath) + ":", runLog);
-  ShowLogLines("the SQL error log " + Visible(sqlLogPath) + ":", AddedSince(sqlLogPath, sqlLogMark));
 }
 
 // What the command line asks for.
@@ -648,6 +644,7 @@ struct ProgressWindow {
 struct RunLog {
   UniqueFd lines;     // the read end; none with --window
   std::string bytes;  // the last of them, whole lines
+  bool cut = false;   // whether earlier ones were let go
 
   // Takes what arrived; false when nothing did.
   bool Take() {
@@ -664,8 +661,9 @@ struct RunLog {
     // A flood of lines keeps the last ones, as the tail of a log would.
     constexpr size_t kMostKept = 64 * 1024;
     if (bytes.size() > 2 * kMostKept) {
-      const size_t cut = bytes.find('\n', bytes.size() - kMostKept);
-      bytes.erase(0, cut == std::string::npos ? bytes.size() - kMostKept : cut + 1);
+      const size_t lineEnd = bytes.find('\n', bytes.size() - kMostKept);
+      bytes.erase(0, lineEnd == std::string::npos ? bytes.size() - kMostKept : lineEnd + 1);
+      cut = true;
     }
     return got;
   }
@@ -804,9 +802,18 @@ void ReportEnd(int exitCode, double seconds, const Documents& documents, const L
   if (exitCode == 0) {
     std::printf("qxconvert: new document %s (converted in %.3f s)\n", Visible(documents.destination).c_str(), seconds);
     std::fflush(stdout);
+  } else {
+    ExplainFailure(exitCode);
+  }
+  // Only the last of very many lines are kept here; the log has them all.
+  if (runLog.cut)
+    std::fprintf(stderr, "qxconvert: the first lines of this run are left out here; %s holds them all\n",
+                 Visible(logs.logPath).c_str());
+  if (exitCode == 0) {
     ShowNotConverted(runLog.bytes);
   } else {
-    ExplainFailure(exitCode, logs.logPath, runLog.bytes, logs.sqlLogPath, logs.sqlLogMark);
+    ShowLogLines("this run's lines of the conversion log " + Visible(logs.logPath) + ":", runLog.bytes);
+    ShowLogLines("the SQL error log " + Visible(logs.sqlLogPath) + ":", AddedSince(logs.sqlLogPath, logs.sqlLogMark));
   }
 }
 
