@@ -121,10 +121,9 @@ std::optional<std::vector<uint8_t>> CStreamObj::ReadPictureData(const platform::
   if (!OpenPictureStream(storage)) return std::nullopt;
   std::vector<uint8_t> bytes;
   try {
-    DeclaredSizeRead read(*m_pStream, m_dwSize, 1, u"bytes");
     // The stored size is trusted only as far as the stream really reaches.
-    bytes.resize(static_cast<size_t>(std::min<uint64_t>(m_dwSize, m_pStream->Stat())));
-    bytes.resize(static_cast<size_t>(read.Read(bytes.data(), bytes.size())));
+    DeclaredSizeRead read(*m_pStream, m_dwSize, 1, u"bytes");
+    bytes = read.ReadHeld();
     if (shortfall != nullptr) *shortfall = read.Shortfall(bytes.size()).value_or(u"");
   } catch (const platform::CompoundFileError&) {
     ClosePictureStream();

@@ -26,14 +26,31 @@ uint64_t DeclaredSizeRead::Read(uint8_t* out, uint64_t count) {
   return whole;
 }
 
+namespace {
+
+// Whole units of unitBytes the stream holds from its cursor on.
+uint64_t HeldUnits(platform::Stream& stream, uint64_t unitBytes) {
+  const uint64_t position = stream.Seek(0, platform::SeekOrigin::Current);
+  const uint64_t size = stream.Stat();
+  return size > position ? (size - position) / unitBytes : 0;
+}
+
+}  // namespace
+
 uint64_t DeclaredSizeRead::Take() {
   if (m_unitBytes == 0) return 0;
-  const uint64_t position = m_stream.Seek(0, platform::SeekOrigin::Current);
-  const uint64_t size = m_stream.Stat();
-  const uint64_t held = size > position ? (size - position) / m_unitBytes : 0;
-  const uint64_t whole = std::min(held, m_declared - m_done);
+  const uint64_t whole = std::min(HeldUnits(m_stream, m_unitBytes), m_declared - m_done);
   m_done += whole;
   return whole;
+}
+
+std::vector<uint8_t> DeclaredSizeRead::ReadHeld() {
+  std::vector<uint8_t> bytes;
+  if (m_unitBytes == 0) return bytes;
+  const uint64_t units = std::min(HeldUnits(m_stream, m_unitBytes), m_declared - m_done);
+  bytes.resize(static_cast<size_t>(units * m_unitBytes));
+  bytes.resize(static_cast<size_t>(Read(bytes.data(), units) * m_unitBytes));
+  return bytes;
 }
 
 std::u16string DeclaredSizeRead::Reason(uint64_t written, uint64_t declared, std::u16string_view units,

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class Stream;
@@ -25,9 +26,11 @@ class DeclaredSizeRead {
   // Counts as read, without reading them, the whole units the stream holds from its cursor on, up
   // to those still declared: for bytes that are copied later as they are stored.
   uint64_t Take();
+  // Reads at once the whole units still declared that the stream holds from its cursor on: for data
+  // kept whole in memory (a picture, reverberation data).
+  std::vector<uint8_t> ReadHeld();
 
   uint64_t Done() const { return m_done; }
-  uint64_t Declared() const { return m_declared; }
 
   // "<written> of <declared> <units> written; <why>": how many of the declared units reached their
   // rows, and why no more did.

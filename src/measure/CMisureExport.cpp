@@ -142,8 +142,7 @@ void CMisure::ExportReverberation(CQXDBDocument& db) {
     if (!stream) return;
     // The data is as long as its stream declares.
     DeclaredSizeRead read(*stream, stream->DeclaredSize(), 1, u"bytes");
-    bytes.resize(static_cast<size_t>(std::min(read.Declared(), stream->Stat())));
-    bytes.resize(static_cast<size_t>(read.Read(bytes.data(), bytes.size())));
+    bytes = read.ReadHeld();
     shortfall = read.Shortfall(bytes.size());
   } catch (const platform::CompoundFileError&) {
     db.NoteRefusal(what, u"its stream is damaged");
