@@ -225,12 +225,14 @@ bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line) const {
   const std::string bytes = platform::Utf16ToAnsi(line);
   if (!log.AppendToLog(bytes.data(), bytes.size())) return false;
   // Still under the log's lock, so that lines of the main thread and of the one that watches the
-  // signals never mix.
+  // signals never mix. The host's copy may fail (the host is gone): the log holds the line.
   if (m_runLog.IsOpen()) m_runLog.Write(bytes.data(), bytes.size());
   return true;
 }
 
 void CConvertQxwToQZ3App::AdoptRunLog() {
+  // A host that went away must not end the conversion: writes to its pipes then only fail.
+  std::signal(SIGPIPE, SIG_IGN);
   const char* text = std::getenv(platform::kRunLogVariable);
   char* end = nullptr;
   const long fd = text != nullptr ? std::strtol(text, &end, 10) : -1;

@@ -570,6 +570,21 @@ TEST(ConversionFailure, AHangupIgnoredAtTheStartLetsTheConversionFinish) {
   EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"3"}}));
 }
 
+// A host that went away leaves the pipe for this run's log lines without a reader: the
+// conversion goes on and ends as it would have.
+TEST(ConversionFailure, ARunLogWhoseReaderIsGoneEndsNothing) {
+  Converted converted;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ::close(ends[0]);
+  const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
+  const auto result = RunConverter(converted);
+  ::close(ends[1]);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
+  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+}
+
 // A signal once the new document has taken the destination's place waits until it is catalogued
 // and logged; a busy catalogue is then waited for no longer.
 TEST(ConversionFailure, ASignalAfterTheRenameEndsTheRunWithTheDocumentWrittenAndSaidSo) {
