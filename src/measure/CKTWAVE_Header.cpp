@@ -13,6 +13,7 @@
 #include "document/XMLRecordArrays.h"
 #include "measure/AudioTrackRows.h"
 #include "measure/CMisure.h"
+#include "system/Text.h"
 
 namespace {
 
@@ -188,12 +189,14 @@ std::unique_ptr<AudioTrackRows> CWaveArray::ExtractAudioTrack(const CMisure& mea
                                                               std::u16string* failure) {
   std::u16string unused;
   std::u16string& why = failure != nullptr ? *failure : unused;
-  why = u"its stream is missing or damaged";
+  why.clear();
   const int32_t channel = TrackChannelNumber(measurement);
   const std::unique_ptr<platform::Storage> audio = OpenAudioStorage(measurement);
-  if (!audio) return nullptr;
-  std::unique_ptr<platform::Stream> stream = audio->OpenStream(u"W" + DecimalText(k + 1));
-  if (!stream) return nullptr;
+  std::unique_ptr<platform::Stream> stream = audio ? audio->OpenStream(u"W" + DecimalText(k + 1)) : nullptr;
+  if (!stream) {
+    why = u"its stream is missing";
+    return nullptr;
+  }
   try {
     CKTWAVE_Header stored;
     platform::StreamByteSource source(*stream);
@@ -221,12 +224,12 @@ std::unique_ptr<AudioTrackRows> CWaveArray::ExtractAudioTrack(const CMisure& mea
       if (!rows->Shortfall().empty()) header1.samplecount = rows->Frames();
       if (channel != 0) header1.chnumber = channel;
     }
-    why.clear();
     return rows;
-  } catch (const CArchiveException&) {
-    // A header of an unknown version: the track is left out.
-  } catch (const platform::CompoundFileError&) {
-    // A damaged track stream: likewise.
+  } catch (const CArchiveException& error) {
+    // A header of a version later than any known.
+    why = u"its stream is damaged: " + platform::Utf8ToUtf16(error.what());
+  } catch (const platform::CompoundFileError& error) {
+    why = u"its stream is damaged: " + platform::Utf8ToUtf16(error.what());
   }
   return nullptr;
 }

@@ -2,7 +2,9 @@
 // hand, the audio tracks of every sample format, reverberation measurements, the record layouts,
 // the search tags, the merge of equal masks and a row that fails while the export goes on.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -75,7 +77,8 @@ class ExportTest : public ::testing::Test {
     std::filesystem::create_directory(m_temp);
     platform::SetProgressReceiver(
         [](void* test, uint32_t type, uint64_t) {
-          if (type == 1) ++static_cast<ExportTest*>(test)->m_steps;
+          auto* self = static_cast<ExportTest*>(test);
+          if (type == 1 && ++self->m_steps == self->m_failReadsAt) self->FailReads();
         },
         this);
   }
@@ -88,12 +91,14 @@ class ExportTest : public ::testing::Test {
 
   // Opens an old document of these elements and exports its measurements into a new document;
   // `prepare` may change the new document first. The streams named in `broken` cannot be read;
-  // those of `declared` declare that many bytes, more than they hold.
+  // those of `declared` declare that many bytes, more than they hold. From the export's progress
+  // step `failReadsAt` on (when not 0), every read of the old document fails.
   void Convert(const Elements& elements, const std::function<void(CQXDBDocument&)>& prepare = {},
-               const std::vector<std::u16string>& broken = {},
-               const std::map<std::u16string, uint32_t>& declared = {}) {
+               const std::vector<std::u16string>& broken = {}, const std::map<std::u16string, uint32_t>& declared = {},
+               int failReadsAt = 0) {
     const std::string name = "doc" + std::to_string(++m_files);
-    WriteMeasureDocument(m_folder.Join(name + ".qxw"), elements, broken, declared);
+    m_source = m_folder.Join(name + ".qxw");
+    WriteMeasureDocument(m_source, elements, broken, declared);
     m_doc.OnNewDocument();
     ASSERT_TRUE(m_doc.OnOpenDocument(m_folder.Join16(name + ".qxw")));
     m_path = m_folder.Join(name + ".qx3");
@@ -102,8 +107,10 @@ class ExportTest : public ::testing::Test {
     ASSERT_EQ(db.OpenOrCreate(platform::Utf8ToUtf16(m_path)), kDbOk);
     if (prepare) prepare(db);
     m_steps = 0;
+    m_failReadsAt = failReadsAt;
     m_keywords.clear();
     for (CMisure* measurement : *GetMeasurements(m_doc)) measurement->ExportMeasurement(db, m_keywords);
+    m_failReadsAt = 0;
     m_refusals.clear();
     for (const CQXDBDatabase::Refusal& refusal : db.Refusals()) {
       m_refusals.push_back(platform::Utf16ToUtf8(refusal.what) + " x" + std::to_string(refusal.count) + ": " +
@@ -115,6 +122,23 @@ class ExportTest : public ::testing::Test {
     }
     db.DeleteSampleTables();
     db.Pool().Close();
+  }
+
+  // The open old document's descriptors are replaced by one open for writing only: every read of
+  // them fails from now on, as the reads of a failing disk do.
+  void FailReads() {
+    const std::filesystem::path source = std::filesystem::canonical(m_source);
+    std::vector<int> descriptors;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (std::filesystem::read_symlink(entry.path(), error) == source)
+        descriptors.push_back(std::stoi(entry.path().filename().string()));
+    }
+    const int writeOnly = ::open(source.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writeOnly, 0);
+    for (const int descriptor : descriptors) EXPECT_EQ(::dup2(writeOnly, descriptor), descriptor);
+    ::close(writeOnly);
+    EXPECT_FALSE(descriptors.empty());
   }
 
   Rows Query(const std::string& sql) const { return testsupport::Query(m_path, sql); }
@@ -143,8 +167,10 @@ class ExportTest : public ::testing::Test {
   platform::ScopedGuidGenerator m_guids{[] { return platform::Guid{}; }};
   CKTDoc m_doc;
   int m_files = 0;
+  std::string m_source;
   std::string m_path;
   int m_steps = 0;
+  int m_failReadsAt = 0;
   KeywordList m_keywords;
 };
 
@@ -414,23 +440,37 @@ TEST_F(ExportTest, TracksThatCannotBeReadGiveNoRowsButTheirSteps) {
   MeasurementForm form;
   WaveForm wave;
   wave.samplecount = 1;
-  form.waveHeaders = {WaveHeaderBytes(wave), WaveHeaderBytes(wave), WaveHeaderBytes(wave)};
-  WaveForm unknown = wave;
-  unknown.version = 5;
-  // Track 2 has no stream; track 3's header is of an unknown version.
+  form.waveHeaders.assign(5, WaveHeaderBytes(wave));
+  WaveForm later = wave;
+  later.version = 5;
+  WaveForm highest = wave;
+  highest.version = 0x80000000;
+  // Track 2 has no stream; the headers of tracks 3 and 4 are of later versions; track 5's stream
+  // is damaged.
   Convert({{u"M1/H", MeasurementArchive(form)},
            {u"M1/W/W1", Track(wave, std::string("\x01\x00", 2))},
-           {u"M1/W/W3", Track(unknown, std::string("\x01\x00", 2))}});
+           {u"M1/W/W3", Track(later, std::string("\x01\x00", 2))},
+           {u"M1/W/W4", Track(highest, std::string("\x01\x00", 2))},
+           {u"M1/W/W5", Track(wave, std::string("\x01\x00", 2))}},
+          {}, {u"M1/W/W5"});
   EXPECT_EQ(Query("SELECT QX_ID, hex(QX_Data) FROM QX_Audio"), (Rows{{"1", "00000038"}}));
-  EXPECT_EQ(m_steps, 1 + 3);
+  EXPECT_EQ(m_steps, 1 + 5);
   EXPECT_EQ(m_refusals,
-            (std::vector<std::string>{"audio track 2 of measurement 1 x1: its stream is missing or damaged",
-                                      "audio track 3 of measurement 1 x1: its stream is missing or damaged"}));
+            (std::vector<std::string>{
+                "audio track 2 of measurement 1 x1: its stream is missing",
+                "audio track 3 of measurement 1 x1: its stream is damaged: unsupported version 5 of CKTWAVE_Header",
+                "audio track 4 of measurement 1 x1: its stream is damaged: unsupported version 2147483648 of "
+                "CKTWAVE_Header",
+                "audio track 5 of measurement 1 x1: its stream is damaged: stream: mini sector beyond the mini "
+                "allocation table"}));
   // Without the storage "W" no track has rows.
   Convert({{u"M1/H", MeasurementArchive(form)}});
   EXPECT_EQ(Query("SELECT count(*) FROM QX_Audio"), (Rows{{"0"}}));
-  EXPECT_EQ(m_steps, 1 + 3);
-  EXPECT_EQ(m_refusals.size(), 3u);
+  EXPECT_EQ(m_steps, 1 + 5);
+  std::vector<std::string> missing;
+  for (int k = 1; k <= 5; ++k)
+    missing.push_back("audio track " + std::to_string(k) + " of measurement 1 x1: its stream is missing");
+  EXPECT_EQ(m_refusals, missing);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -601,6 +641,16 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   floats.bits = 32;
   MeasurementForm copied = form;
   copied.waveHeaders = {WaveHeaderBytes(floats)};
+  // A copied track whose header gives its frames no bytes.
+  WaveForm unaligned = floats;
+  unaligned.align = 0;
+  MeasurementForm copiedUnaligned = form;
+  copiedUnaligned.waveHeaders = {WaveHeaderBytes(unaligned)};
+  // Records of 600,000 bytes: each is read from its stream on its own, after the row before it.
+  MeasurementForm large = form;
+  large.blocks = {BlockForm{.nspectra = 3, .channels = std::vector<ChannelForm>(3, ChannelForm{.bincount = 50000})}};
+  MeasurementForm laterBlock = form;
+  laterBlock.blocks[0].version = 2;
   // A PCM track of three channels: only the first is converted.
   WaveForm three = wave;
   three.samplecount = 2;
@@ -632,6 +682,8 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
     // What the new document then holds, where it matters.
     std::string query = {};
     Rows rows = {};
+    // The export's progress step from which every read of the old document fails, when not 0.
+    int failReadsAt = 0;
   };
   const Case cases[] = {
       {"a block stream shorter than its records",
@@ -648,6 +700,26 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        "SELECT hex(QX_Data) FROM __M1_S1 ORDER BY QX_ID",
        {{"000000000000803F"}, {"0000004000004040"}, {"000080400000A040"}}},
+      {"a block stream longer than its records: the records its header declares",
+       {{u"M1/H", header}, {u"M1/B0/S", records + records.substr(0, 16)}},
+       {},
+       {},
+       {},
+       true,
+       {},
+       "SELECT count(*) FROM __M1_S1",
+       {{"4"}}},
+      {"a block stream whose reads fail after two of its records: the rows written before",
+       {{u"M1/H", MeasurementArchive(large)}, {u"M1/B0/S", std::string(3 * 600000, '\0')}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 2 of 3 records written; its stream is damaged: cannot read the "
+        "file: Bad file descriptor"},
+       true,
+       {},
+       "SELECT count(*) FROM __M1_S1",
+       {{"2"}},
+       3},
       {"a block stream of one byte",
        {{u"M1/H", header}, {u"M1/B0/S", records.substr(0, 1)}},
        {},
@@ -695,6 +767,17 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        "SELECT instr(QX_Header, '<samplecount>2</samplecount>') > 0, hex(QX_Data) FROM QX_Audio",
        {{"1", "4142434445464748"}}},
+      {"a copied audio track whose header gives its frames no bytes: its bytes as stored",
+       {{u"M1/H", MeasurementArchive(copiedUnaligned)},
+        {u"M1/B0/S", records},
+        {u"M1/W/W1", Track(unaligned, "ABCDEFGH")}},
+       {},
+       {},
+       {},
+       true,
+       {},
+       "SELECT hex(QX_Data) FROM QX_Audio",
+       {{"4142434445464748"}}},
       {"a track of three channels keeps its first",
        {{u"M1/H", MeasurementArchive(threeChannels)},
         {u"M1/B0/S", records},
@@ -805,6 +888,13 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
         "picture 3 of measurement 1: its measurement's header cannot be read"},
        {},
        false},
+      {"a block of a later version",
+       {{u"M1/H", MeasurementArchive(laterBlock)}, {u"M1/B0/S", records}},
+       {},
+       {"measurement 1: damaged header: unsupported version 2 of CMeasureBlock",
+        "records of block 1 of measurement 1: its measurement's header cannot be read"},
+       {},
+       false},
       {"a measurement without its header, and two measurements named in their order",
        {{u"M1/B0/S", records}, {u"M2/H", "\x7F"}},
        {},
@@ -816,7 +906,7 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Convert(c.elements, {}, c.broken, c.declared);
+    Convert(c.elements, {}, c.broken, c.declared, c.failReadsAt);
     EXPECT_EQ(m_dropped, c.dropped);
     EXPECT_EQ(m_refusals, c.refused);
     EXPECT_EQ(Query("SELECT count(*) FROM QX_Measure"), (Rows{{c.written ? "1" : "0"}}));

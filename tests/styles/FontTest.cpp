@@ -111,24 +111,28 @@ TEST(Font, BadVersionsAndShortForms) {
   ASSERT_EQ(whole.size(), 50u);
   qxtools::ArchiveWriter version3;
   version3.Long(3);  // nothing after the version is read
+  const std::string cut = "archive: unexpected end of file";
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
     CArchiveException::Cause cause;
+    std::string text;
   };
   const Case cases[] = {
-      {"version 3", version3.Data(), CArchiveException::badIndex},
-      {"version 0", FontBytes(FontForm{.version = 0}), CArchiveException::badIndex},
-      {"version -1", FontBytes(FontForm{.version = -1}), CArchiveException::badIndex},
-      {"empty", {}, CArchiveException::endOfFile},
-      {"short version", {whole.begin(), whole.begin() + 3}, CArchiveException::endOfFile},
-      {"short face", {whole.begin(), whole.begin() + 30}, CArchiveException::endOfFile},
-      {"short colour", {whole.begin(), whole.end() - 1}, CArchiveException::endOfFile},
+      {"version 3", version3.Data(), CArchiveException::badIndex, "unsupported version 3 of CKTFont"},
+      {"version 0", FontBytes(FontForm{.version = 0}), CArchiveException::badIndex, "unsupported version 0 of CKTFont"},
+      {"version -1", FontBytes(FontForm{.version = -1}), CArchiveException::badIndex,
+       "unsupported version -1 of CKTFont"},
+      {"empty", {}, CArchiveException::endOfFile, cut},
+      {"short version", {whole.begin(), whole.begin() + 3}, CArchiveException::endOfFile, cut},
+      {"short face", {whole.begin(), whole.begin() + 30}, CArchiveException::endOfFile, cut},
+      {"short colour", {whole.begin(), whole.end() - 1}, CArchiveException::endOfFile, cut},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CKTFont font;
     EXPECT_EQ(testsupport::LoadFailure([&] { stylestest::Load(font, c.bytes); }), c.cause);
+    EXPECT_EQ(testsupport::FailureText([&] { stylestest::Load(font, c.bytes); }), c.text);
   }
 }
 
