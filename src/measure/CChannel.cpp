@@ -14,7 +14,6 @@ namespace {
 constexpr int32_t kFilterOldEventProfile = 3;
 constexpr int32_t kFilterEventProfile = 6;
 constexpr int32_t kFilterOrder = 4;
-constexpr uint8_t kKindBand = 7;
 
 uint8_t WeightingCode(const std::u16string& weight) {
   switch (weight.empty() ? u'F' : weight[0]) {
@@ -146,7 +145,7 @@ void CChannel::RepairForOwner(const CMisure& owner) {
     basefft = -10.0 * incrfft;
   }
   if (bincount > 0) {
-    if (spvalue.GetKind() == kKindBand) spvalue.flags |= 0x22;
+    if (spvalue.GetKind() == CValueUnit::kBandValue) spvalue.flags |= 0x22;
     if (filtertype == kFilterOrder) spvalue.flags |= 0x2;
   }
   if (owner.anlzid == 13) {

@@ -24,8 +24,6 @@ QX_IMPLEMENT_SERIAL(CMeasureBlock, CObject, VERSIONABLE_SCHEMA | 0)
 
 namespace {
 
-constexpr int32_t kReverberationType = 22;
-
 // SQLite's longest blob: a record beyond it could never be stored.
 constexpr int64_t kMostRecordBytes = 1000000000;
 // Records are read from their stream in pieces of about this size.
@@ -123,7 +121,7 @@ void CMeasureBlock::Serialize(CArchive& ar) {
   ar.ReadObjects<CValueUnit>(m_arrValues, CArchive::NullEntries::Skip);
   ar.ReadObjects<CChannel>(m_arrChannels, CArchive::NullEntries::Skip);
   CMisure* measurement = DynamicDowncast<CMisure>(ar.GetDocument());
-  if (measurement && measurement->type == kReverberationType) m_pOwner = measurement;
+  if (measurement && measurement->type == CMisure::kReverberation) m_pOwner = measurement;
   m_nRecordSize = ComputeRecordLayout(true);
   for (CChannel* channel : m_arrChannels) {
     CKTMaskList& masks = channel->m_masks;

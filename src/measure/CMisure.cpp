@@ -25,14 +25,11 @@ namespace {
 using platform::StorageAccess;
 
 constexpr int32_t kSourceTableAnalyzer = 6000;
-constexpr uint8_t kKindRecordTime = 9;
-constexpr uint8_t kKindStatus = 8;
 constexpr uint32_t kFlagSourceRoomNoise = 0x9;
 constexpr uint32_t kFlagReceivingNoise = 0x4;
 constexpr uint32_t kFlagUncertainty = 0x200;
 constexpr int32_t kNameIdSource = 20;
 constexpr int32_t kNameIdBackground = 14;
-constexpr uint16_t kReverberation = 22;
 
 // Versions of the old form and what each first brings.
 constexpr int32_t kVersionBuilding = 4;   // the GUID and the building-acoustics block
@@ -562,8 +559,8 @@ void CMisure::RepairBuildingAcoustics(CObjectStore& store) {
 void CMisure::RepairAfterLoad(CObjectStore& store) {
   if (!m_arrBlocks.empty()) {
     for (CValueUnit* unit : m_arrBlocks.front()->m_arrValues) {
-      if (unit->IsSameUnit(u"s") && unit->GetKind() == 0) unit->SetKind(kKindRecordTime);
-      if (unit->storage == CValueUnit::kInteger) unit->SetKind(kKindStatus);
+      if (unit->IsSameUnit(u"s") && unit->GetKind() == 0) unit->SetKind(CValueUnit::kRecordTime);
+      if (unit->storage == CValueUnit::kInteger) unit->SetKind(CValueUnit::kStatusValue);
     }
   }
   CollectPictureStreams(store);

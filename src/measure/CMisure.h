@@ -48,6 +48,8 @@ class CMisure : public CObject {
   static constexpr int32_t kLastVersion = 9;
   static constexpr int32_t kNoChannel = 0x7FFFFFFF;
   static constexpr int kUncertaintyItems = 9;
+  // The type of a reverberation measurement: its data is in "RT", and it has no sample tables.
+  static constexpr uint16_t kReverberation = 22;
 
   CMisure() { Init(); }
   explicit CMisure(CKTDoc* doc) : m_pDoc(doc) { Init(); }

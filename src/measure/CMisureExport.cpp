@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr uint16_t kReverberation = 22;
 constexpr int kKeywordLength = 4;
 
 using platform::ReportStep;

@@ -20,7 +20,7 @@ class CValueUnit : public CObject {
   // Storage kinds given meaning by the layout.
   enum Storage : int32_t { kInteger = 2, kFloat = 3, kPackedFloat = 9, kTime32 = 10, kBytes = 11, kWords = 12 };
   // Value kinds (valueid byte 0).
-  enum ValueKind : uint8_t { kStatusValue = 8, kRecordTime = 9, kRecordTime2 = 20 };
+  enum ValueKind : uint8_t { kBandValue = 7, kStatusValue = 8, kRecordTime = 9, kRecordTime2 = 20 };
   // Where an item lies: a block's own value unit, or a channel's spectrum bin or value unit.
   enum class Place { Block, Channel };
 

@@ -15,7 +15,6 @@
 
 #include "classlib/CArchive.h"
 #include "classlib/CDocItem.h"
-#include "classlib/CFileArchive.h"
 #include "lib/ArchiveWriter.h"
 #include "support/LoadFailure.h"
 #include "support/TestEnvironment.h"
@@ -420,23 +419,25 @@ class TWord : public CObject {
 };
 QX_IMPLEMENT_SERIAL(TWord, CObject, 0)
 
-TEST(ArchiveRead, FileArchiveOwnsItsSourceAndStore) {
+// An archive over a file, as a curve file is read: its objects go to the store, and the file is
+// share-exclusive while its source lives.
+TEST(ArchiveRead, FileSourceOfAnArchive) {
   testsupport::TempFolder folder;
   const std::string path = folder.Join("curve.crw");
   ArchiveWriter().Long(0x43524352).String(u"curve").NewObject("TWord").Word(7).WriteFile(path);
   CClassRegistry classes;
   classes.Register(TWord::kClass);
   {
-    CFileArchive ar(platform::Utf8ToUtf16(path), classes);
-    EXPECT_EQ(ar.GetDocument(), nullptr);
+    platform::FileByteSource source(path);
+    CObjectStore store;
+    CArchive ar(source, store, nullptr, classes);
     EXPECT_EQ(ar.ReadLong(), 0x43524352);
     EXPECT_EQ(ar.ReadString(), u"curve");
     const TWord* word = ar.ReadObjectAs<TWord>();
     ASSERT_NE(word, nullptr);
     EXPECT_EQ(word->value, 7);
-    EXPECT_EQ(ar.GetStore().Size(), 1u);
+    EXPECT_EQ(store.Size(), 1u);
     EXPECT_EQ(LoadFailure([&] { ar.ReadByte(); }), CArchiveException::endOfFile);
-    // Share-exclusive while the archive lives.
     platform::File other;
     EXPECT_FALSE(other.Open(platform::Utf8ToUtf16(path), platform::OpenMode::Read, platform::Share::Shared));
   }
@@ -444,7 +445,7 @@ TEST(ArchiveRead, FileArchiveOwnsItsSourceAndStore) {
   EXPECT_TRUE(other.Open(platform::Utf8ToUtf16(path), platform::OpenMode::Read, platform::Share::Shared));
 }
 
-TEST(ArchiveRead, FileArchiveOpensOnlyARegularFile) {
+TEST(ArchiveRead, FileSourceOpensOnlyARegularFile) {
   testsupport::TempFolder folder;
   const std::string file = folder.Join("file.qxg");
   ArchiveWriter().Long(1).WriteFile(file);
@@ -464,7 +465,7 @@ TEST(ArchiveRead, FileArchiveOpensOnlyARegularFile) {
   };
   for (const Case& c : cases) {
     try {
-      CFileArchive ar(platform::Utf8ToUtf16(c.path));
+      platform::FileByteSource source(c.path);
       ADD_FAILURE() << c.path << " opened";
     } catch (const std::system_error& e) {
       EXPECT_EQ(e.code().value(), c.error) << c.path;
