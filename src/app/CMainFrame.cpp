@@ -370,9 +370,10 @@ void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList&
   platform::GetFileStatus(destination, status);
   const int32_t secured = m_app.m_nSecured != 0 ? 1 : 0;
   CQXDBCommon& catalogue = m_app.m_Catalogue;
+  // The catalogue is named: it lives in a data folder the user may not know of.
   const auto notCatalogued = [&](std::u16string_view reason) {
-    m_app.ReportFailure(u"the catalogue entry could not be written: " + std::u16string(reason) +
-                        u"; the new document was written but not catalogued");
+    m_app.ReportFailure(u"the catalogue entry could not be written: " + m_app.CataloguePath() + u": " +
+                        std::u16string(reason) + u"; the new document was written but not catalogued");
   };
   // A catalogue that start-up could not open is tried once more, with the same wait.
   if (catalogue.MainConnection() == nullptr) {

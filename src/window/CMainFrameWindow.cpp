@@ -63,12 +63,13 @@ QToolButton* CommandButton(QAction* action, QWidget* parent) {
   return button;
 }
 
-// Keeps the conversion commands disabled while it lives.
+// Keeps the conversion commands disabled while it lives; one that was greyed before stays so.
 class DisabledCommands {
  public:
   DisabledCommands(const std::map<int, QAction*>& commands, bool& busy) : m_busy(busy) {
     for (const CommandText& command : kConversionCommands) {
       QAction* action = commands.at(command.id);
+      if (!action->isEnabled()) continue;
       m_actions.push_back(action);
       action->setEnabled(false);
     }
@@ -174,7 +175,8 @@ QWidget* CMainFrameWindow::CreateHomeTab() {
           [this] { RunCommand([this] { OnConvertFileTo(); }); });
   connect(m_commands[ID_CONVERT_FOLDERS], &QAction::triggered, this,
           [this] { RunCommand([this] { OnConvertFolders(); }); });
-  // "Convert Template" has a handler that does nothing.
+  // "Convert Template" has no handler: greyed, as the class library shows such a command.
+  m_commands[ID_CONVERT_TEMPLATE]->setEnabled(false);
   homeLayout->addWidget(group);
   homeLayout->addStretch(1);
   return home;

@@ -221,8 +221,8 @@ TEST(ConversionFailure, ACatalogueHeldPastTheWaitLeavesTheDocumentUncatalogued) 
 
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(apptest::WithoutHostLines(result.err),
-            "Conversion failed: the catalogue entry could not be written: database is locked; the new document was "
-            "written but not catalogued\n");
+            "Conversion failed: the catalogue entry could not be written: " + converted.sandbox.CataloguePath() +
+                ": database is locked; the new document was written but not catalogued\n");
   // The document is whole; the catalogue holds the first conversion only.
   EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
   EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
@@ -280,6 +280,20 @@ class CatalogueLock {
   sqlite3* m_db = nullptr;
 };
 
+// Bytes that are no database.
+std::string RandomBytes() {
+  std::string bytes(8192, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
+  return bytes;
+}
+
+// The text with each control character as a blank, as the converter shows names.
+std::string Blanked(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return text;
+}
+
 // The catalogue's file can be opened only once: its first connection is had, no pooled one.
 struct CatalogueOpenedOnce {
   apptest::PreloadedStandIn refused{"qx_refused_open.so"};
@@ -289,7 +303,8 @@ struct CatalogueOpenedOnce {
 
 // Start-up could not open the catalogue (or not all of its connections): the conversion tries
 // again when its entry is due, and without a catalogue then it fails, the new document left at
-// the destination. Neither a catalogue nor a log is left behind empty.
+// the destination. Neither a catalogue nor a log is left behind empty. The line names the
+// catalogue, with the control characters of its name blanked.
 // A wait that lasts past two seconds is said, once for each wait.
 TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
   apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "3");
@@ -302,10 +317,16 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
   const Case cases[] = {
       {"random bytes",
        [](const Converted& c) {
-         std::string bytes(8192, '\0');
-         for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + 13) % 251);
-         testsupport::WriteFile(c.sandbox.CataloguePath(), bytes);
+         testsupport::WriteFile(c.sandbox.CataloguePath(), RandomBytes());
          return nullptr;
+       },
+       "file is not a database"},
+      {"random bytes, in a data folder whose name holds control characters",
+       [](const Converted& c) -> std::shared_ptr<void> {
+         const std::string programData = c.sandbox.Root() + "/data\033[31m\tfolder";
+         fs::create_directories(programData + "/Korrin-Tal Software/QXWin3");
+         testsupport::WriteFile(programData + "/Korrin-Tal Software/QXWin3/QX3Base.sqlite", RandomBytes());
+         return std::make_shared<apptest::ScopedEnv>("QX_PROGRAMDATA", programData.c_str());
        },
        "file is not a database"},
       {"locked past the wait",
@@ -334,22 +355,24 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
     SCOPED_TRACE(c.name);
     Converted converted;
     std::shared_ptr<void> held = c.spoil(converted);
+    const std::string data = platform::Utf16ToUtf8(platform::DataFolder());
+    const std::string catalogue = data + "QX3Base.sqlite";
+    const std::string log = data + "ConvertQxwToQZ3.log";
     const auto start = std::chrono::steady_clock::now();
     const auto result = RunConverter(converted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    for (const std::string& file :
-         {converted.sandbox.CataloguePath(), converted.sandbox.CataloguePath() + ".log", converted.sandbox.LogPath()}) {
+    for (const std::string& file : {catalogue, catalogue + ".log", log}) {
       EXPECT_FALSE(fs::exists(file) && fs::file_size(file) == 0) << file << " is left empty";
     }
     held.reset();
     EXPECT_EQ(result.exitCode, 1);
-    const std::string line = std::string("Conversion failed: the catalogue entry could not be written: ") + c.reason +
-                             "; the new document was written but not catalogued";
+    const std::string line = "Conversion failed: the catalogue entry could not be written: " + Blanked(catalogue) +
+                             ": " + c.reason + "; the new document was written but not catalogued";
     std::string waits;
     for (int i = 0; i < c.waits; ++i) waits += "waiting for the catalogue, which another program holds\n";
     EXPECT_EQ(result.err, waits + line + "\n");
-    if (fs::exists(converted.sandbox.LogPath())) {
-      const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    if (fs::exists(log)) {
+      const std::vector<std::string> lines = LogLines(apptest::ReadFile(log));
       ASSERT_GE(lines.size(), 2u);
       EXPECT_EQ(lines[lines.size() - 2], line);
     }
@@ -625,8 +648,8 @@ TEST(ConversionFailure, ASignalAfterTheRenameEndsTheRunWithTheDocumentWrittenAnd
     const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[lines.size() - 3],
-              "Conversion failed: the catalogue entry could not be written: database is locked; "
-              "the new document was written but not catalogued");
+              "Conversion failed: the catalogue entry could not be written: " + converted.sandbox.CataloguePath() +
+                  ": database is locked; the new document was written but not catalogued");
     EXPECT_TRUE(lines[lines.size() - 2].starts_with("End conversion. Elapsed time: ")) << lines[lines.size() - 2];
     EXPECT_EQ(lines.back(), std::string("Conversion interrupted: SIG") + sigabbrev_np(signal));
   }

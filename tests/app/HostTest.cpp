@@ -282,8 +282,9 @@ TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheDocumentStaysUncatalogued) 
                                      "the conversion log\n"))
       << result.err;
   EXPECT_EQ(apptest::WithoutHostLines(result.err),
-            "Conversion failed: the catalogue entry could not be written: no data folder; the new document was "
-            "written but not catalogued\n");
+            "Conversion failed: the catalogue entry could not be written: " + notAFolder +
+                "/Korrin-Tal Software/QXWin3/QX3Base.sqlite: no data folder; the new document was written but not "
+                "catalogued\n");
   EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
 }
 

@@ -142,7 +142,8 @@ class Commands : public AppFixture {
 };
 
 const std::vector<bool> kAllDisabled(4, false);
-const std::vector<bool> kAllEnabled(4, true);
+// "Convert Template" has no handler: it stays greyed.
+const std::vector<bool> kAtRest{true, true, true, false};
 
 TEST_F(Commands, ConvertDocumentWritesItBesideTheSource) {
   CMainFrameWindow window(m_app);
@@ -157,7 +158,7 @@ TEST_F(Commands, ConvertDocumentWritesItBesideTheSource) {
   window.Command(ID_CONVERT_DOC)->trigger();
 
   EXPECT_EQ(whileAsking, kAllDisabled);
-  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+  EXPECT_EQ(CommandsEnabled(window), kAtRest);
   EXPECT_TRUE(fs::is_regular_file(m_documents + "/Noise Survey.qx3"));
   const std::vector<std::string> lines = LogLines(m_app);
   ASSERT_EQ(lines.size(), 2u);
@@ -204,7 +205,7 @@ TEST_F(Commands, CancelledDialogsConvertNothing) {
   AnswerNextDialog([](QWidget* dialog) { dialog->close(); });
   window.Command(ID_CONVERT_FOLDERS)->trigger();
   EXPECT_TRUE(m_app.m_arrLogLines.empty());
-  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+  EXPECT_EQ(CommandsEnabled(window), kAtRest);
 }
 
 TEST_F(Commands, ConvertFoldersWalksTheTreeChosen) {
@@ -248,7 +249,7 @@ TEST_F(Commands, AFolderThatCannotBeWrittenFailsTheConversionInTheLog) {
   ASSERT_GE(lines.size(), 2u);
   EXPECT_TRUE(lines.front().ends_with(" Start conversion: " + m_source)) << lines.front();
   EXPECT_NE(lines.back().find(" End conversion. Elapsed time: "), std::string::npos) << lines.back();
-  EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+  EXPECT_EQ(CommandsEnabled(window), kAtRest);
 }
 
 // Confirms a name in a file or folder dialog as a user who picks it by name does: the name typed key
@@ -475,7 +476,7 @@ TEST_F(Commands, InputDuringAConversionIsDroppedNotReplayed) {
     ConvertObserved(window, state);
     ASSERT_GT(state.steps, 0);
     ASSERT_TRUE(state.popups);
-    EXPECT_EQ(CommandsEnabled(window), kAllEnabled);
+    EXPECT_EQ(CommandsEnabled(window), kAtRest);
 
     // Nothing of it opened a menu or a dialog while the conversion ran, nor does it back in the
     // event loop.

@@ -35,11 +35,13 @@ TEST_F(MainWindow, CommandsHaveTheirTextsAndPrompts) {
     int id;
     const char* text;
     const char* prompt;
+    bool enabled;
   } commands[] = {
-      {32771, "Convert Document", "Convert a document from %s to %s same folder"},
-      {32773, "Convert Document Select Dest.", "Convert a document from %s to %s other folder"},
-      {32772, "Convert Folders", "Convert all documents in a folder from %s to %s"},
-      {32774, "Convert Template", "Convert template"},
+      {32771, "Convert Document", "Convert a document from %s to %s same folder", true},
+      {32773, "Convert Document Select Dest.", "Convert a document from %s to %s other folder", true},
+      {32772, "Convert Folders", "Convert all documents in a folder from %s to %s", true},
+      // It has no handler.
+      {32774, "Convert Template", "Convert template", false},
   };
   for (const auto& command : commands) {
     SCOPED_TRACE(command.id);
@@ -47,11 +49,8 @@ TEST_F(MainWindow, CommandsHaveTheirTextsAndPrompts) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), command.text);
     EXPECT_EQ(action->statusTip(), command.prompt);
-    EXPECT_TRUE(action->isEnabled());
+    EXPECT_EQ(action->isEnabled(), command.enabled);
   }
-  // The template command does nothing.
-  window.Command(32774)->trigger();
-  EXPECT_TRUE(m_app.m_arrLogLines.empty());
 
   QStringList looks;
   for (QAction* look : window.StyleMenu()->actions()) looks.push_back(look->text());
@@ -98,13 +97,15 @@ TEST_F(MainWindow, TheLookIsWrittenAndNeverReadBack) {
 }
 
 // In every look a greyed command looks greyed: the palette's disabled text colours differ from the
-// live ones, and the command's button is drawn otherwise when it is disabled.
+// live ones, and the command's button is drawn otherwise when it is disabled. "Convert Document" is
+// greyed only while a conversion runs; "Convert Template", which has no handler, always.
 TEST_F(MainWindow, DisabledCommandsAreDrawnGreyedInEveryLook) {
   CMainFrameWindow window(m_app);
   window.show();
-  QAction* convert = window.Command(32771);
-  QToolButton* button = windowtest::CommandButton(window, 32771);
-  ASSERT_NE(button, nullptr);
+  const struct {
+    int id;
+    bool greyed;  // as the window stands
+  } commands[] = {{32771, false}, {32774, true}};
   for (int id = 205; id <= 219; ++id) {
     SCOPED_TRACE(id);
     window.OnApplicationLook(id);
@@ -116,15 +117,24 @@ TEST_F(MainWindow, DisabledCommandsAreDrawnGreyedInEveryLook) {
                   palette.color(live, role).name().toStdString())
             << "role " << role << ", group " << live;
     }
-    const QImage enabled = button->grab().toImage();
-    convert->setEnabled(false);
-    const QImage disabled = button->grab().toImage();
-    EXPECT_NE(disabled, enabled);
+    for (const auto& command : commands) {
+      SCOPED_TRACE(command.id);
+      QAction* action = window.Command(command.id);
+      QToolButton* button = windowtest::CommandButton(window, command.id);
+      ASSERT_NE(button, nullptr);
+      const QImage standing = button->grab().toImage();
+      action->setEnabled(true);
+      const QImage enabled = button->grab().toImage();
+      action->setEnabled(false);
+      const QImage disabled = button->grab().toImage();
+      action->setEnabled(!command.greyed);
+      EXPECT_NE(disabled, enabled);
+      EXPECT_EQ(standing, command.greyed ? disabled : enabled);
+    }
     // The picture of one of the Office 2007 looks is kept for people to look at.
     if (id == 216) {
       EXPECT_TRUE(window.grab().save(Q(windowtest::ScreenshotPath("DisabledCommand.png"))));
     }
-    convert->setEnabled(true);
   }
 }
 
