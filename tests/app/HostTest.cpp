@@ -404,7 +404,7 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
     std::string name;
     std::vector<std::string> arguments;
     std::function<void()> prepare;
-    const char* converter;    // what the converter does
+    const char* converter;    // what the converter does; none: there is no converter
     const char* programData;  // below the root; none: the sandbox's
     int exitCode;
     std::string expected;  // in the output or the error output
@@ -466,12 +466,44 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
        "data\033[31m",
        0,
        "qxconvert: created the data folder " + root + "/data\\033[31m/Korrin-Tal Software/QXWin3/\n"},
+      // Bytes that look like UTF-8 but are none: an overlong form, a surrogate, past U+10FFFF; a
+      // C1 control in UTF-8; the last C0 control.
+      {"bytes that only look like UTF-8",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf 'Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\\n' >&2\nexit 1\n",
+       nullptr,
+       1,
+       "Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\n"},
+      {"the SQL error log's name",
+       {docs + "/a.qxw", named + ".qx3"},
+       nullptr,
+       "printf 'Main\\r\\n' >> \"$d.log\"\nexit 1\n",
+       nullptr,
+       1,
+       "qxconvert: the SQL error log " + shown + ".qx3.log:\n  Main\n"},
+      {"the conversion log's name",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf 'a line\\r\\n' >&\"$QX_RUN_LOG_FD\"\nexit 1\n",
+       "log\033[31m",
+       1,
+       "qxconvert: this run's lines of the conversion log " + root +
+           "/log\\033[31m/Korrin-Tal Software/QXWin3/ConvertQxwToQZ3.log:\n  a line\n"},
+      {"a converter that cannot start",
+       {docs + "/a.qxw"},
+       nullptr,
+       nullptr,
+       nullptr,
+       127,
+       "qxconvert: cannot start " + root + "/missing\\033[31m: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.prepare) c.prepare();
-    const apptest::ScopedEnv converter("QX_CONVERTER",
-                                       WriteFakeConverter(root + "/fake-converter", c.converter).c_str());
+    const apptest::ScopedEnv converter(
+        "QX_CONVERTER", c.converter != nullptr ? WriteFakeConverter(root + "/fake-converter", c.converter).c_str()
+                                               : (root + "/missing\033[31m").c_str());
     std::optional<apptest::ScopedEnv> programData;
     if (c.programData != nullptr) programData.emplace("QX_PROGRAMDATA", (root + "/" + c.programData).c_str());
     std::vector<std::string> commandLine = {apptest::HostPath()};

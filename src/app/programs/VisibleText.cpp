@@ -6,72 +6,53 @@
 #include "system/Text.h"
 
 namespace host {
-namespace {
-
-// The length of the UTF-8 sequence that text begins with, 0 when it begins with none, and the
-// character it codes.
-size_t Utf8Sequence(std::string_view text, char32_t& character) {
-  const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(0);
-  size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-    character = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    character = lead & 0x0F;
-    if (lead == 0xE0) low = 0xA0;   // no overlong form
-    if (lead == 0xED) high = 0x9F;  // no surrogate
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    character = lead & 0x07;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-  }
-  if (length == 0 || text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    character = character << 6 | (byte(i) & 0x3F);
-  }
-  return length;
-}
-
-}  // namespace
 
 std::string Visible(std::string_view text) {
+  // The system's decoder carries each byte that is no part of valid UTF-8 as U+DC80 + byte.
+  constexpr char16_t kFirstCarried = 0xDC80;
+  constexpr char16_t kLastCarried = 0xDCFF;
   std::string shown;
   shown.reserve(text.size());
-  const auto octal = [&](unsigned char c) {
+  const auto octal = [&](unsigned byte) {
     char escape[8];
-    std::snprintf(escape, sizeof escape, "\\%03o", static_cast<unsigned>(c));
+    std::snprintf(escape, sizeof escape, "\\%03o", byte);
     shown += escape;
   };
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      constexpr std::string_view kNamed = "\a\b\t\n\v\f\r";
-      constexpr std::string_view kLetters = "abtnvfr";
-      if (c == '\\')
-        shown += "\\\\";
-      else if (const size_t named = kNamed.find(static_cast<char>(c)); named != std::string_view::npos)
-        shown += std::string("\\") + kLetters[named];
-      else if (c < 0x20 || c == 0x7F)
-        octal(c);
-      else
-        shown += static_cast<char>(c);
-      ++i;
-      continue;
+  // The decoder stops at a NUL: the text is decoded a NUL at a time.
+  for (size_t begin = 0; begin <= text.size();) {
+    const size_t nul = std::min(text.find('\0', begin), text.size());
+    const std::u16string units = platform::SystemToUtf16(text.substr(begin, nul - begin));
+    for (size_t i = 0; i < units.size(); ++i) {
+      const char16_t unit = units[i];
+      if (unit >= kFirstCarried && unit <= kLastCarried) {
+        octal(0x80 + (unit - kFirstCarried));
+      } else if (unit < 0x80) {
+        constexpr std::string_view kNamed = "\a\b\t\n\v\f\r";
+        constexpr std::string_view kLetters = "abtnvfr";
+        const char c = static_cast<char>(unit);
+        if (c == '\\')
+          shown += "\\\\";
+        else if (const size_t named = kNamed.find(c); named != std::string_view::npos)
+          shown += std::string("\\") + kLetters[named];
+        else if (unit < 0x20 || unit == 0x7F)
+          octal(unit);
+        else
+          shown += c;
+      } else {
+        // A character beyond the BMP comes as a pair of surrogates.
+        const size_t length = unit >= 0xD800 && unit <= 0xDBFF ? 2 : 1;
+        const std::string character = platform::Utf16ToUtf8(std::u16string_view(units).substr(i, length));
+        if (unit <= 0x9F) {
+          // A C1 control: its UTF-8 bytes.
+          for (const char byte : character) octal(static_cast<unsigned char>(byte));
+        } else {
+          shown += character;
+        }
+        i += length - 1;
+      }
     }
-    char32_t character = 0;
-    const size_t length = Utf8Sequence(text.substr(i), character);
-    if (length == 0 || (character >= 0x80 && character <= 0x9F)) {
-      for (size_t k = 0; k < std::max<size_t>(length, 1); ++k) octal(static_cast<unsigned char>(text[i + k]));
-    } else {
-      shown.append(text.substr(i, length));
-    }
-    i += std::max<size_t>(length, 1);
+    if (nul < text.size()) octal(0);
+    begin = nul + 1;
   }
   return shown;
 }
