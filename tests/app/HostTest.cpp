@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -127,25 +128,45 @@ TEST(Host, DoubleDashEndsTheOptions) {
   EXPECT_EQ(missing.err, "qxconvert: " + fs::absolute("--secured").string() + ": no such file\n");
 }
 
-// Only a new document or an empty file is written over: any other file there (an old document
-// given twice by a shell pattern, the user's notes) is refused before anything is prepared or
-// started. What is no regular file is the converter's to refuse; the host never opens it.
-TEST(Host, WritesOverNothingButANewDocumentOrAnEmptyFile) {
+// Only a QX3 document, a database without tables or an empty file is written over: any other
+// file there (an old document given twice by a shell pattern, the user's notes, another program's
+// database) is refused before anything is prepared or started, and so is a database that cannot
+// be read to tell, with the reason. Telling leaves the file and its folder as they are. What is no
+// regular file is the converter's to refuse; the host never opens it.
+TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
+  const std::string kNotADocument = "not a QX3 document";
   struct Case {
     std::string name;
     std::function<void(const std::string& destination)> make;  // none: there is no destination
     int exitCode;
+    std::string refusal = "";  // of exit code 2
+    bool locked = false;       // another program holds the destination locked while the host runs
+  };
+  const auto database = [](const std::string& statements) {
+    return [statements](const std::string& d) { testsupport::Sqlite3Output(d, statements); };
   };
   const Case cases[] = {
-      {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2},
-      {"a text file", [](const std::string& d) { testsupport::WriteFile(d, "notes\n"); }, 2},
+      {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2, kNotADocument},
+      {"a text file", [](const std::string& d) { testsupport::WriteFile(d, "notes\n"); }, 2, kNotADocument},
       {"a link to a text file",
        [](const std::string& d) {
          testsupport::WriteFile(d + ".txt", "notes\n");
          fs::create_symlink(d + ".txt", d);
        },
-       2},
+       2, kNotADocument},
+      {"another program's database", database("CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"), 2,
+       kNotADocument},
+      {"another program's database in write-ahead mode",
+       database("PRAGMA journal_mode=WAL; CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"), 2, kNotADocument},
+      {"a database with some of a document's tables",
+       database("CREATE TABLE QX_Measure(x); CREATE TABLE QX_Page(x); CREATE TABLE QX_UndoCommand(x);"), 2,
+       kNotADocument},
+      {"a locked database", database("CREATE TABLE notes(x);"), 2, "database is locked", true},
+      {"a damaged database",
+       [](const std::string& d) { testsupport::WriteFile(d, std::string("SQLite format 3\0", 16) + "damaged"); }, 2,
+       "file is not a database"},
       {"an empty file", [](const std::string& d) { testsupport::WriteFile(d, ""); }, 0},
+      {"a database without tables", database("PRAGMA user_version = 7;"), 0},
       {"a new document",
        [](const std::string& d) {
          ASSERT_EQ(RunProgram({apptest::HostPath(), fs::path(d).parent_path().string() + "/feb.qxw", d}).exitCode, 0);
@@ -170,18 +191,34 @@ TEST(Host, WritesOverNothingButANewDocumentOrAnEmptyFile) {
         "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/noting-converter",
                                            "touch '" + started + "'\nexec '" + apptest::ConverterPath() + "' \"$@\"\n")
                             .c_str());
+    sqlite3* holder = nullptr;
+    if (c.locked) {
+      ASSERT_EQ(sqlite3_open(destination.c_str(), &holder), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto listing = [&] {
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> before = listing();
 
     const auto result = RunProgram({apptest::HostPath(), folder + "/feb.qxw", destination}, std::chrono::seconds(60));
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(fs::exists(started), c.exitCode != 2);
     if (c.exitCode == 2) {
-      EXPECT_EQ(result.err, "qxconvert: " + destination + ": not a QX3 document; it is left as it is\n");
+      EXPECT_EQ(listing(), before);
+      sqlite3_close(holder);
+      EXPECT_EQ(result.err, "qxconvert: " + destination + ": " + c.refusal + "; it is left as it is\n");
       EXPECT_EQ(result.out, "");
       EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
       EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
     } else if (c.exitCode == 0) {
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+      EXPECT_EQ(apptest::Query(destination, "SELECT name FROM sqlite_master WHERE name IN ('notes', 'QX_Page')"),
+                (Rows{{"QX_Page"}}));
     } else {
       EXPECT_TRUE(apptest::WithoutHostLines(result.err).starts_with("Conversion failed: the destination is "))
           << result.err;

@@ -1,17 +1,15 @@
 #include "app/programs/HostCommandLine.h"
 
-#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "app/programs/DestinationRefusal.h"
 #include "app/programs/HostExitCodes.h"
-#include "app/programs/UniqueFd.h"
 #include "app/programs/VisibleText.h"
 
 namespace host {
@@ -46,36 +44,6 @@ std::string DefaultDestination(const std::string& source) {
   const size_t n = source.size();
   if (n > 4 && strcasecmp(source.c_str() + n - 4, ".qxw") == 0) return source.substr(0, n - 4) + ".qx3";
   return source + ".qx3";
-}
-
-// Why the destination must be left as it is, or empty. Only a new document (an SQLite database)
-// or an empty file is written over: any other regular file, or a link to one, may be an old
-// document or the user's work. What is no regular file is left to the converter, which refuses
-// it; such a file is never opened here (a FIFO would block).
-std::string DestinationRefusal(const std::string& path) {
-  // An SQLite database's first 16 bytes, the terminating zero included.
-  constexpr char kHeader[] = "SQLite format 3";
-  struct stat status {};
-  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  // It may have been replaced since: the open does not block, and what it opened is checked.
-  const UniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  const int fd = file.Get();
-  if (fd < 0) return std::strerror(errno);
-  char head[sizeof kHeader];
-  size_t got = 0;
-  int error = 0;
-  bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
-  while (regular && got < sizeof head) {
-    const ssize_t n = read(fd, head + got, sizeof head - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    got += static_cast<size_t>(n);
-  }
-  if (!regular) return {};
-  if (error != 0) return std::strerror(error);
-  if (got == 0 || (got == sizeof head && std::memcmp(head, kHeader, sizeof head) == 0)) return {};
-  return "not a QX3 document";
 }
 
 }  // namespace
