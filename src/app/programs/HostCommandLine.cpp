@@ -85,8 +85,10 @@ std::optional<int> CheckDocuments(const HostOptions& options, HostDocuments& doc
   const std::string& source = documents.source;
   const std::string& destination = documents.destination;
   // The converter reads a path option up to the next double quote.
-  if (source.find('"') != std::string::npos || destination.find('"') != std::string::npos) {
-    std::fputs("qxconvert: paths holding a double quote cannot be passed to the converter\n", stderr);
+  for (const std::string* path : {&source, &destination}) {
+    if (path->find('"') == std::string::npos) continue;
+    std::fprintf(stderr, "qxconvert: %s: paths holding a double quote cannot be passed to the converter\n",
+                 Visible(*path).c_str());
     return kExitUsage;
   }
 
