@@ -302,8 +302,9 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
   EXPECT_TRUE(std::regex_match(second.out, std::regex(SampleProgress() + NewDocumentLine(destination)))) << second.out;
 }
 
-// The conversion runs; without a data folder its catalogue entry cannot be written, which fails it.
-TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheDocumentStaysUncatalogued) {
+// Without a data folder no conversion can be catalogued: one that cannot be made stops the run
+// before the converter starts, for a document and for the window alike.
+TEST(Host, DataFolderThatCannotBeMadeStopsTheRunBeforeAnythingIsWritten) {
   apptest::Sandbox sandbox;
   const std::string notAFolder = sandbox.Root() + "/programdata-file";
   testsupport::WriteFile(notAFolder, "a file where the folder would go");
@@ -311,17 +312,24 @@ TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheDocumentStaysUncatalogued) 
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
   const std::string destination = sandbox.Folder("docs") + "/a.qx3";
   qxtools::WriteSampleDocument(source);
+  const std::string started = sandbox.Root() + "/started";
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/noting-converter",
+                                         "touch '" + started + "'\nexec '" + apptest::ConverterPath() + "' \"$@\"\n")
+                          .c_str());
 
-  const auto result = RunProgram({apptest::HostPath(), source});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(result.err.starts_with("qxconvert: cannot create the data folder " + notAFolder +
-                                     "/Korrin-Tal Software/QXWin3/; the conversion runs without the catalogue and "
-                                     "the conversion log\n"))
-      << result.err;
-  EXPECT_EQ(apptest::WithoutHostLines(result.err),
-            "Conversion failed: the catalogue entry could not be written: no data folder; the new document was "
-            "written but not catalogued\n");
-  EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{source}, {"--window"}}) {
+    SCOPED_TRACE(arguments.front());
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "qxconvert: cannot create the data folder " + notAFolder +
+                              "/Korrin-Tal Software/QXWin3/: Not a directory; nothing was converted\n");
+    EXPECT_FALSE(fs::exists(started));
+    EXPECT_FALSE(fs::exists(destination));
+  }
 }
 
 // Conversions share the data folder and its log: what the host quotes from it, the warnings of a

@@ -4,7 +4,8 @@
 
 namespace host {
 
-// The run failed before the converter could convert anything (a missing source).
+// The run failed before the converter could convert anything (a missing source, a data folder
+// that cannot be made).
 constexpr int kExitFailure = 1;
 // The command line asks for what cannot be done, or the destination is left as it is.
 constexpr int kExitUsage = 2;

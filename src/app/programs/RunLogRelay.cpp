@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "app/programs/VisibleText.h"
 #include "system/ConverterInterface.h"
@@ -19,22 +21,26 @@
 namespace host {
 namespace {
 
+namespace fs = std::filesystem;
+
 // The converter writes its catalogue and conversion log into the data folder but never creates
-// it; the main application's installation does. A folder that cannot be made is reported, and
-// the conversion runs without them, as the converter does.
-void PrepareDataFolder() {
+// it; the main application's installation does. Without them no conversion can succeed: a folder
+// that cannot be made ends the run before anything is written. False then (said on standard error).
+bool PrepareDataFolder() {
   const std::u16string folder = platform::DataFolder();
-  if (platform::IsFolder(folder)) return;
+  if (platform::IsFolder(folder)) return true;
   const std::string shown = platform::NativePath(folder);
-  if (platform::CreateFolders(folder)) {
-    std::printf("qxconvert: created the data folder %s\n", Visible(shown).c_str());
-    std::fflush(stdout);
-  } else {
-    std::fprintf(stderr,
-                 "qxconvert: cannot create the data folder %s; the conversion runs without the catalogue and the "
-                 "conversion log\n",
-                 Visible(shown).c_str());
+  std::error_code error;
+  fs::create_directories(shown, error);
+  if (!error && !platform::IsFolder(folder)) error = std::make_error_code(std::errc::not_a_directory);
+  if (error) {
+    std::fprintf(stderr, "qxconvert: cannot create the data folder %s: %s; nothing was converted\n",
+                 Visible(shown).c_str(), error.message().c_str());
+    return false;
   }
+  std::printf("qxconvert: created the data folder %s\n", Visible(shown).c_str());
+  std::fflush(stdout);
+  return true;
 }
 
 FileMark MarkOf(const std::string& path) {
@@ -149,8 +155,8 @@ bool RunLog::Take() {
 
 // The data folder made, the code page set and the SQL error log marked, before the converter
 // starts.
-Logs PrepareDataFolderAndLogs(const HostOptions& options, const HostDocuments& documents) {
-  PrepareDataFolder();
+std::optional<Logs> PrepareDataFolderAndLogs(const HostOptions& options, const HostDocuments& documents) {
+  if (!PrepareDataFolder()) return std::nullopt;
   // The logs are 8-bit text in the user's code page.
   platform::ApplyRegionalCodePage();
   Logs logs;

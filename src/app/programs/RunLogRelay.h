@@ -6,6 +6,7 @@
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 #include "app/programs/HostCommandLine.h"
@@ -42,8 +43,8 @@ struct Logs {
 };
 
 // The data folder made, the code page set and the SQL error log marked, before the converter
-// starts.
-Logs PrepareDataFolderAndLogs(const HostOptions& options, const HostDocuments& documents);
+// starts; nothing when the data folder cannot be made (said on standard error).
+std::optional<Logs> PrepareDataFolderAndLogs(const HostOptions& options, const HostDocuments& documents);
 
 // What the run came to: where the new document is and what it left out, or why it failed.
 void ReportEnd(int exitCode, double seconds, const HostDocuments& documents, const Logs& logs, const RunLog& runLog);

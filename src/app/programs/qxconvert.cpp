@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
   if (const std::optional<int> ended = ParseOptions(argc, argv, options)) return *ended;
   HostDocuments documents;
   if (const std::optional<int> ended = CheckDocuments(options, documents)) return *ended;
-  const Logs logs = PrepareDataFolderAndLogs(options, documents);
+  const std::optional<Logs> logs = PrepareDataFolderAndLogs(options, documents);
+  if (!logs) return kExitFailure;
   DeferEndSignals();
 
   try {
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
 
     const int exitCode = ExitCodeOf(*status);
     view.Finish(exitCode == 0);
-    if (!options.interactive) ReportEnd(exitCode, took.count(), documents, logs, runLog);
+    if (!options.interactive) ReportEnd(exitCode, took.count(), documents, *logs, runLog);
     return exitCode;
   } catch (const std::system_error& error) {
     std::fprintf(stderr, "qxconvert: %s\n", error.what());
