@@ -23,6 +23,7 @@
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
 #include "support/TestEnvironment.h"
+#include "system/RegionalSettings.h"
 
 extern char** environ;
 
@@ -838,34 +839,49 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
 // The warnings are this run's: its converter hands over the lines it adds to the conversion log,
 // while another conversion that shares the data folder adds its own to the same log.
 TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
-  const std::string log = m_sandbox.LogPath();
-  testsupport::WriteFile(log, "01/02/2024 10:00:00 Not converted: an earlier run's block: damaged\r\n");
-  const std::string others =
-      "01/02/2024 10:00:01 Start conversion: /d/other.qxw\r\n"
-      "01/02/2024 10:00:02 Not converted: records of block 1 of measurement 2: 1 of 4 written\r\n";
-  const std::string lines =
-      "01/02/2024 10:00:01 Start conversion: /d/Not converted: a.qxw\r\n"
-      "01/02/2024 10:00:02 Not converted: measurement \"M\xe9\" block 3: damaged header\r\n"
-      "01/02/2024 10:00:02 Not converted: no reason given\r\n"
-      "01/02/2024 10:00:03 Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\r\n"
-      "01/02/2024 10:00:04 End conversion. Elapsed time: 0.100 s\r\n";
+  // Each line begins with the date and time in the user's pictures, which may hold blanks and ": ".
+  struct Case {
+    std::u16string datePicture;
+    std::u16string timePicture;
+    std::string dateAndTime;
+  };
+  const Case cases[] = {
+      {u"dd/MM/yyyy", u"HH:mm:ss", "01/02/2024 10:00:02"},
+      {u"d. MMMM yyyy", u"HH: mm: ss", "1. February 2024 10: 00: 02"},
+  };
   const std::string root = m_sandbox.Root();
-  const apptest::ScopedEnv converter(
-      "QX_CONVERTER",
-      WriteFakeConverter(root + "/fake-converter", "cat '" + root + "/others' >> '" + log + "'\n" + "cat '" + root +
-                                                       "/lines' >> '" + log + "'\n" + "cat '" + root +
-                                                       "/lines' >&\"$QX_RUN_LOG_FD\"\n" + "exit 0\n")
-          .c_str());
-  testsupport::WriteFile(root + "/others", others);
-  testsupport::WriteFile(root + "/lines", lines);
-  const std::string source = Source();
-  const auto result = RunProgram({apptest::HostPath(), source});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(m_sandbox.Folder("docs") + "/long.qx3"))))
-      << result.out;
-  EXPECT_EQ(result.err,
-            "qxconvert: warning: Not converted: measurement \"M\u00e9\" block 3: damaged header\n"
-            "qxconvert: warning: Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\n");
+  const std::string log = m_sandbox.LogPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dateAndTime);
+    ASSERT_TRUE(platform::WriteRegionalSettings({c.datePicture, c.timePicture, 1252}));
+    const std::string at = c.dateAndTime + " ";
+    testsupport::WriteFile(log, at + "Not converted: an earlier run's block: damaged\r\n");
+    const std::string others = at + "Start conversion: /d/other.qxw\r\n" + at +
+                               "Not converted: records of block 1 of measurement 2: 1 of 4 written\r\n";
+    // Paths that hold "Not converted: " make no warning, after a blank or not.
+    const std::string lines =
+        at + "Start conversion: /d/Not converted: a.qxw\r\n" + at + "Start conversion: /d/Not converted: a: b.qxw\r\n" +
+        at + "Start conversion: /d/x Not converted: a: b.qxw\r\n" + at +
+        "Not converted: measurement \"M\xe9\" block 3: damaged header\r\n" + at + "Not converted: no reason given\r\n" +
+        at + "Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\r\n" + at +
+        "End conversion. Elapsed time: 0.100 s\r\n";
+    const apptest::ScopedEnv converter(
+        "QX_CONVERTER",
+        WriteFakeConverter(root + "/fake-converter", "cat '" + root + "/others' >> '" + log + "'\n" + "cat '" + root +
+                                                         "/lines' >> '" + log + "'\n" + "cat '" + root +
+                                                         "/lines' >&\"$QX_RUN_LOG_FD\"\n" + "exit 0\n")
+            .c_str());
+    testsupport::WriteFile(root + "/others", others);
+    testsupport::WriteFile(root + "/lines", lines);
+    const std::string source = Source();
+    const auto result = RunProgram({apptest::HostPath(), source});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(m_sandbox.Folder("docs") + "/long.qx3"))))
+        << result.out;
+    EXPECT_EQ(result.err,
+              "qxconvert: warning: Not converted: measurement \"M\u00e9\" block 3: damaged header\n"
+              "qxconvert: warning: Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\n");
+  }
 }
 
 // Of very many lines only the last are shown, and the warnings say so.

@@ -12,11 +12,13 @@
 #include <system_error>
 
 #include "app/programs/VisibleText.h"
+#include "archive/ValueHelpers.h"
 #include "system/ConverterInterface.h"
 #include "system/KnownFolders.h"
 #include "system/Paths.h"
 #include "system/RegionalSettings.h"
 #include "system/Text.h"
+#include "system/Time.h"
 
 namespace host {
 namespace {
@@ -105,18 +107,32 @@ void ShowLogLines(const std::string& heading, const std::string& bytes) {
   });
 }
 
+// The blanks before a conversion log line's message. The converter writes "<date> <time>
+// <message>" in the user's short-date and time pictures, which may hold blanks and ": " of their
+// own; the texts of the pictures' fields (numbers, month names, AM and PM) hold none, so the date
+// and time of any moment have as many as every line's.
+size_t BlanksBeforeMessage() {
+  const std::u16string dateAndTime = FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime()));
+  return static_cast<size_t>(std::count(dateAndTime.begin(), dateAndTime.end(), u' ')) + 1;
+}
+
 // The run's lines "<date> <time> Not converted: <what>: <reason>" of the conversion log, as
-// warnings. The date and time pictures hold no ": ", so a path in another line that happens to
-// hold "Not converted: " is never taken for one.
+// warnings: only those whose message begins so, never another line whose path happens to hold
+// "Not converted: ".
 void ShowNotConverted(const std::string& runLog) {
   const std::string mark = Narrow(platform::kNotConverted);
+  const size_t blanks = BlanksBeforeMessage();
   ForEachLine(runLog, [&](std::string line) {
     while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-    const size_t at = line.find(mark);
-    if (at == std::string::npos || at == 0 || line[at - 1] != ' ' || line.find(": ") != at + mark.size() - 2 ||
-        line.find(": ", at + mark.size()) == std::string::npos)
+    size_t message = 0;
+    for (size_t blank = 0; blank < blanks && message != std::string::npos; ++blank) {
+      message = line.find(' ', message);
+      if (message != std::string::npos) ++message;
+    }
+    if (message == std::string::npos || line.compare(message, mark.size(), mark) != 0 ||
+        line.find(": ", message + mark.size()) == std::string::npos)
       return;
-    std::fprintf(stderr, "qxconvert: warning: %s\n", ShownLogLine(line.substr(at)).c_str());
+    std::fprintf(stderr, "qxconvert: warning: %s\n", ShownLogLine(line.substr(message)).c_str());
   });
 }
 
