@@ -568,15 +568,45 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
   }
 }
 
-TEST(Host, AConverterEndedByASignalIsNamed) {
+// What the converter wrote last is shown however it ended: lines it wrote after the host's last
+// read (here while the host was stopped), a last line it did not end, blank lines of its message
+// box; and a converter ended by a signal is named.
+TEST(Host, ShowsTheConvertersLastLinesAndHowItEnded) {
   apptest::Sandbox sandbox;
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
   testsupport::WriteFile(source, "any");
-  const apptest::ScopedEnv converter("QX_CONVERTER",
-                                     WriteFakeConverter(sandbox.Root() + "/fake-converter", "kill -KILL $$\n").c_str());
-  const auto result = RunProgram({apptest::HostPath(), source});
-  EXPECT_EQ(result.exitCode, 137);
-  EXPECT_EQ(result.err, "qxconvert: the converter was ended by signal 9 (Killed)\n");
+  const std::string failed = "qxconvert: the conversion failed (exit code 1)\n";
+  const std::string killed = "qxconvert: the converter was ended by signal 9 (Killed)\n";
+  struct Case {
+    std::string name;
+    std::string converter;
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"ended by a signal", "kill -KILL $$\n", 137, killed},
+      {"killed mid-line", "printf 'Conversion failed: cut' >&2\nkill -KILL $$\n", 137,
+       "Conversion failed: cut\n" + killed},
+      {"lines written after the last read",
+       "h=$PPID\nkill -STOP $h\n"
+       "printf '01/02/2024 10:00:00 Start conversion: /d/last.qxw\\r\\n' >&\"$QX_RUN_LOG_FD\"\n"
+       "printf 'Conversion failed: last words\\n' >&2\n"
+       "(sleep 0.5; kill -CONT $h) </dev/null >/dev/null 2>&1 3>&- &\nexit 1\n",
+       1,
+       "Conversion failed: last words\n" + failed + "qxconvert: this run's lines of the conversion log " +
+           sandbox.LogPath() + ":\n  01/02/2024 10:00:00 Start conversion: /d/last.qxw\n"},
+      {"a message box's blank lines",
+       "printf 'Error opening sqlite database.\\n\\n/d/a.qx3: disk full\\n\\n' >&2\nexit 1\n", 1,
+       "Error opening sqlite database.\n\n/d/a.qx3: disk full\n\n" + failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const apptest::ScopedEnv converter("QX_CONVERTER",
+                                       WriteFakeConverter(sandbox.Root() + "/fake-converter", c.converter).c_str());
+    const auto result = RunProgram({apptest::HostPath(), source});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
+  }
 }
 
 // The host with the stand-in converter of tests/app/standins, which posts the messages it is given.

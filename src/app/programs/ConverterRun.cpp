@@ -174,6 +174,13 @@ std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& pro
       g_resized = 0;
       view.Resized();
     }
+    // Its end is taken before what it wrote, whose rest is read once it has ended.
+    const pid_t done = waitpid(converter.child, &status, WNOHANG);
+    if (done == converter.child) break;
+    if (done < 0 && errno != EINTR) {
+      std::perror("qxconvert: waitpid");
+      return std::nullopt;
+    }
     // Messages first: the converter posts its progress before it writes what follows it.
     progress.ShowReceived(view);
     RelayErrors(errors, progress, view);
@@ -182,13 +189,9 @@ std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& pro
       kill(converter.child, g_signal);
       forwarded = true;
     }
-    const pid_t done = waitpid(converter.child, &status, WNOHANG);
-    if (done == converter.child) break;
-    if (done < 0 && errno != EINTR) {
-      std::perror("qxconvert: waitpid");
-      return std::nullopt;
-    }
   }
+  // What it posted and wrote since the last read, and its last line even when it did not end it
+  // (a converter killed mid-line).
   while (progress.ShowReceived(view) || RelayErrors(errors, progress, view) || runLog.Take()) {
   }
   view.EndRelay();
