@@ -914,22 +914,37 @@ TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
   }
 }
 
-// Of very many lines only the last are shown, and the warnings say so.
-TEST_F(HostWithStandIn, AFloodOfWarningsSaysThatItsFirstLinesAreLeftOut) {
+// Of very many lines only the last are shown, whole, after a line that says so: as warnings of a
+// success, as the log lines of a failure.
+TEST_F(HostWithStandIn, AFloodOfLinesSaysThatItsFirstOnesAreLeftOut) {
   const std::string root = m_sandbox.Root();
-  const apptest::ScopedEnv converter(
-      "QX_CONVERTER", WriteFakeConverter(root + "/fake-converter",
-                                         "i=0; while [ $i -lt 2000 ]; do printf '01/02/2024 10:00:02 Not converted: "
-                                         "part %04d: damaged %080d\\r\\n' $i 0 >&\"$QX_RUN_LOG_FD\"; "
-                                         "i=$((i+1)); done\nexit 0\n")
-                          .c_str());
-  const auto result = RunProgram({apptest::HostPath(), Source()});
-  EXPECT_EQ(result.exitCode, 0);
   const std::string leftOut =
       "qxconvert: the first lines of this run are left out here; " + m_sandbox.LogPath() + " holds them all\n";
-  EXPECT_EQ(result.err.substr(0, leftOut.size()), leftOut);
-  EXPECT_EQ(result.err.find("part 0000:"), std::string::npos);
-  EXPECT_NE(result.err.find("qxconvert: warning: Not converted: part 1999: damaged "), std::string::npos);
+  for (const int exitCode : {0, 1}) {
+    SCOPED_TRACE(exitCode);
+    const apptest::ScopedEnv converter(
+        "QX_CONVERTER", WriteFakeConverter(root + "/fake-converter",
+                                           "i=0; while [ $i -lt 2000 ]; do printf '01/02/2024 10:00:02 Not converted: "
+                                           "part %04d: damaged %080d\\r\\n' $i 0 >&\"$QX_RUN_LOG_FD\"; "
+                                           "i=$((i+1)); done\nexit " +
+                                               std::to_string(exitCode) + "\n")
+                            .c_str());
+    const auto result = RunProgram({apptest::HostPath(), Source()});
+    EXPECT_EQ(result.exitCode, exitCode);
+    const std::string err = exitCode == 0 ? result.err : result.err.substr(result.err.find('\n') + 1);
+    ASSERT_EQ(err.substr(0, leftOut.size()), leftOut);
+    EXPECT_EQ(err.find("part 0000:"), std::string::npos);
+    const std::string line =
+        exitCode == 0 ? "qxconvert: warning: Not converted: part " : "  01/02/2024 10:00:02 Not converted: part ";
+    EXPECT_NE(err.find(line + "1999: damaged "), std::string::npos);
+    // Every line shown is a whole line of the log.
+    size_t begin = err.find('\n', leftOut.size() - 1) + 1;
+    if (exitCode != 0) begin = err.find('\n', begin) + 1;  // the heading
+    for (size_t end; (end = err.find('\n', begin)) != std::string::npos; begin = end + 1)
+      ASSERT_TRUE(
+          std::regex_match(err.substr(begin, end - begin), std::regex(RegexEscaped(line) + R"(\d{4}: damaged 0{80})")))
+          << err.substr(begin, end - begin);
+  }
 }
 
 TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
