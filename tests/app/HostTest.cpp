@@ -666,19 +666,35 @@ class HostWithStandIn : public ::testing::Test {
 TEST_F(HostWithStandIn, AtMostOneLinePerWholePercentGoesIntoAPipe) {
   // A conversion of 1,000 steps whose every value comes twice, as from a halved total: a line
   // at each tenth step, where the whole percent changes.
-  std::string messages = "0 1000";
-  std::string expected = "progress start 1000\n";
+  std::string halved = "0 1000";
+  std::string halvedLines = "progress start 1000\n";
   for (int value = 1; value <= 1000; ++value) {
-    messages += " 1 " + std::to_string(value) + " 1 " + std::to_string(value);
-    if (value % 10 == 0) expected += "progress " + std::to_string(value) + "/1000\n";
+    halved += " 1 " + std::to_string(value) + " 1 " + std::to_string(value);
+    if (value % 10 == 0) halvedLines += "progress " + std::to_string(value) + "/1000\n";
   }
-  messages += " 2 0";
-  expected += "progress end\n";
-  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", messages.c_str());
-  const auto result = RunProgram({apptest::HostPath(), Source()});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), expected);
-  EXPECT_EQ(result.err, "");
+  halved += " 2 0";
+  halvedLines += "progress end\n";
+  struct Case {
+    std::string name;
+    bool window;  // the converter's window, which converts one document after another
+    std::string messages;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a halved total", false, halved, halvedLines},
+      // Without a total each step is a line of its own.
+      {"a total of 0", false, "0 0 1 5 1 6 2 0", "progress start 0\nprogress 5/0\nprogress 6/0\nprogress end\n"},
+      {"two documents of the window", true, "0 10 1 10 2 0 0 10 1 10 2 0",
+       "progress start 10\nprogress 10/10\nprogress end\nprogress start 10\nprogress 10/10\nprogress end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", c.messages.c_str());
+    const auto result = RunProgram({apptest::HostPath(), c.window ? "--window" : Source()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(apptest::WithoutHostLines(result.out), c.lines);
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 TEST_F(HostWithStandIn, AFailureOnATerminalLeavesTheBarAndStartsTheErrorOnItsOwnLine) {
@@ -721,6 +737,8 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
     size_t filled;
     const char* percent;
   };
+  // A bar wiped from its line.
+  const Drawing kWiped = {0, 0, nullptr};
   struct Case {
     std::string name;
     unsigned short columns;  // 0: the terminal does not tell
@@ -825,6 +843,26 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
        false,
        {{10, 0, "  0%"}, {10, 5, " 50%"}, {10, 10, "100%"}}},
       {"too narrow", 17, nullptr, "0 1000 1 500 1 1000 2 0", "", 0, nullptr, nullptr, false, {}},
+      {"narrowed from 200 to 17 columns mid-way: the bar is wiped",
+       200,
+       nullptr,
+       "0 1000 1 500",
+       "",
+       0,
+       "17",
+       "1 1000 2 0",
+       false,
+       {{40, 0, "  0%"}, {40, 20, " 50%"}, kWiped}},
+      {"a total of 0",
+       200,
+       nullptr,
+       "0 0 1 5 1 6 2 0",
+       "",
+       0,
+       nullptr,
+       nullptr,
+       false,
+       {{40, 0, "  0%"}, {40, 40, "100%"}}},
       {"width from $COLUMNS",
        0,
        "30",
@@ -849,10 +887,14 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
     const auto result = apptest::RunOnTerminal(commandLine, c.columns);
     EXPECT_EQ(result.exitCode, c.exitCode < 0 ? 128 - c.exitCode : c.exitCode);
     std::string bars;
-    for (const Drawing& d : c.drawn)
-      bars += "\r[" + std::string(d.filled, '#') + std::string(d.cells - d.filled, ' ') + "] " + d.percent;
+    for (const Drawing& d : c.drawn) {
+      bars += d.percent == nullptr
+                  ? "\r\033[K"
+                  : "\r[" + std::string(d.filled, '#') + std::string(d.cells - d.filled, ' ') + "] " + d.percent;
+    }
     if (c.exitCode == 0) {
-      EXPECT_TRUE(result.out.starts_with(bars + (bars.empty() ? "" : "\n") + "qxconvert: new document ")) << result.out;
+      const bool lineEnds = !c.drawn.empty() && c.drawn.back().percent != nullptr;
+      EXPECT_TRUE(result.out.starts_with(bars + (lineEnds ? "\n" : "") + "qxconvert: new document ")) << result.out;
       continue;
     }
     // Progress that came before the end is drawn; the bar then ends its line and is never full.
