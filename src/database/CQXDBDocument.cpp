@@ -99,13 +99,25 @@ int CQXDBDocument::WriteTest() {
   return WriteGenericStream(145, zeros);
 }
 
+std::array<CQXDBTable*, 11> CQXDBDocument::FixedTables() {
+  return {&m_measure, &m_rt60,          &m_mask, &m_audio,   &m_weight,     &m_refCurve,
+          &m_image,   &m_genericStream, &m_page, &m_drawObj, &m_saveHistory};
+}
+
+std::vector<std::string> CQXDBDocument::TablesOfEveryDocument() {
+  std::vector<std::string> names;
+  for (const CQXDBTable* table : FixedTables())
+    if (table != &m_mask) names.push_back(table->Name());
+  for (std::string& name : Journal().TableNames()) names.push_back(std::move(name));
+  return names;
+}
+
 int CQXDBDocument::CreateTables() {
   m_sampleInsert.reset();  // made on an earlier connection
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
   int result = kDbOk;
-  for (CQXDBTable* table : {&m_measure, &m_rt60, &m_mask, &m_audio, &m_weight, &m_refCurve, &m_image, &m_genericStream,
-                            &m_page, &m_drawObj, &m_saveHistory}) {
+  for (CQXDBTable* table : FixedTables()) {
     result = table->Create(*main);
     if (result != kDbOk) break;
   }

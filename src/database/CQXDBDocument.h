@@ -44,6 +44,10 @@ class CQXDBDocument : public CQXDBDocumentBase {
   int OpenTables() override;
   int WriteTest() override;
 
+  // The tables every new document holds: the fixed ones but the mask table, which the conversion
+  // drops, and the journal's. A document also has the sample tables of its measurements.
+  std::vector<std::string> TablesOfEveryDocument();
+
   // On at construction; the converter switches it off.
   void SetJournalling(bool on) { m_journalling = on; }
   bool MaskTablePresent() const { return m_maskTablePresent; }
@@ -100,6 +104,8 @@ class CQXDBDocument : public CQXDBDocumentBase {
     std::string insertText;
   };
 
+  // The tables that CreateTables makes, in its order.
+  std::array<CQXDBTable*, 11> FixedTables();
   int WriteAudioRow(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, const Field& data);
   SampleTable* FindSampleTable(int measurement, int block);
   // Runs one of the protection statements with an optional number and commits; false (rolled

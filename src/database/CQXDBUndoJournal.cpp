@@ -10,6 +10,10 @@ CQXDBUndoJournal::CQXDBUndoJournal(CQXDBDatabase* database)
       m_redoTransact(database, kTableTransact, "QX_RedoTransact"),
       m_redoCommand(database, kTableCommand, "QX_RedoCommand") {}
 
+std::vector<std::string> CQXDBUndoJournal::TableNames() const {
+  return {m_undoCommand.Name(), m_undoTransact.Name(), m_redoCommand.Name(), m_redoTransact.Name()};
+}
+
 int CQXDBUndoJournal::RecoverUndo(CQXDBConnection& connection) {
   const std::u16string undoName = ReadLastTransaction(true, m_lastUndoTransaction);
   const std::u16string redoName = ReadLastTransaction(false, m_lastRedoTransaction);

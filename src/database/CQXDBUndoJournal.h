@@ -29,6 +29,9 @@ class CQXDBUndoJournal {
   // name; null when nothing matches.
   CQXDBTable* GetTable(int kind, std::string_view name);
 
+  // The names of its four tables.
+  std::vector<std::string> TableNames() const;
+
   int32_t LastUndoTransaction() const { return m_lastUndoTransaction; }
   int32_t LastRedoTransaction() const { return m_lastRedoTransaction; }
 

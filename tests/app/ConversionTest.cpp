@@ -256,9 +256,9 @@ TEST(Conversion, SourceThatIsNoOldDocumentFails) {
   const std::string source = folder + "/bad.qxw";
   const std::string destination = folder + "/bad.qx3";
   std::ofstream(source) << "not a compound file";
-  // An earlier new document, as far as the host can tell.
-  const std::string older = std::string("SQLite format 3\0", 16) + "an older conversion";
-  testsupport::WriteFile(destination, older);
+  // A database without tables, which the host lets the converter write over.
+  testsupport::Sqlite3Output(destination, "PRAGMA user_version = 1;");
+  const std::string older = apptest::ReadFile(destination);
   // A compound file without the version record is refused as well.
   const std::string unversioned = folder + "/noversion.qxw";
   CfbWriter cfb;
@@ -417,7 +417,7 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
   // A previous document at the destination, and something else at its work file's name.
   const auto inTheWorkFilesWay = [&](const std::function<bool(const std::string&)>& make) {
     return [&folder, make](const std::string& p) {
-      testsupport::WriteFile(p, std::string("SQLite format 3\0", 16) + "an earlier document");
+      fs::copy_file(folder + "/first.qx3", p);
       return make(folder + "/." + fs::path(p).filename().string() + ".~partial");
     };
   };
@@ -462,10 +462,11 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     ASSERT_EQ(::lstat(destination.c_str(), &before), 0);
     const std::string log = apptest::ReadFile(sandbox.LogPath());
 
-    // The log, a text file, is one the host itself refuses.
+    // The log and the catalogue, which are no documents, are ones the host itself refuses.
     const platform::MessageWindow parent;
-    const auto result = c.name == "log" ? RunConverter(parent, source, destination)
-                                        : RunProgram({apptest::HostPath(), source, destination});
+    const auto result = c.name == "log" || c.name == "catalogue"
+                            ? RunConverter(parent, source, destination)
+                            : RunProgram({apptest::HostPath(), source, destination});
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
     EXPECT_EQ(result.out, "");
@@ -546,7 +547,7 @@ TEST(Conversion, AReplacedDocumentKeepsItsPermissionsAndGroup) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string destination = folder + "/" + c.name + ".qx3";
-    testsupport::WriteFile(destination, std::string("SQLite format 3\0", 16) + "an earlier document");
+    testsupport::Sqlite3Output(destination, "PRAGMA user_version = 1;");
     ASSERT_EQ(::chown(destination.c_str(), static_cast<uid_t>(-1), group), 0);
     ASSERT_EQ(::chmod(destination.c_str(), 0640), 0);
     std::vector<std::string> commandLine = c.prefix;
@@ -574,9 +575,9 @@ TEST(Conversion, ALinkDestinationIsReplacedAsALink) {
   const std::string folder = sandbox.Folder("docs");
   const std::string source = folder + "/a.qxw";
   qxtools::WriteSampleDocument(source);
-  // A new document, as far as the host can tell.
-  const std::string target = std::string("SQLite format 3\0", 16) + "the link's target";
-  testsupport::WriteFile(folder + "/target", target);
+  // A database without tables, which the host lets the converter write over.
+  testsupport::Sqlite3Output(folder + "/target", "PRAGMA user_version = 1;");
+  const std::string target = apptest::ReadFile(folder + "/target");
   ASSERT_EQ(::symlink((folder + "/target").c_str(), (folder + "/a.qx3").c_str()), 0);
 
   const auto result = RunProgram({apptest::HostPath(), source});

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +23,7 @@
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
 #include "support/TestEnvironment.h"
+#include "system/RegionalSettings.h"
 
 extern char** environ;
 
@@ -127,25 +129,45 @@ TEST(Host, DoubleDashEndsTheOptions) {
   EXPECT_EQ(missing.err, "qxconvert: " + fs::absolute("--secured").string() + ": no such file\n");
 }
 
-// Only a new document or an empty file is written over: any other file there (an old document
-// given twice by a shell pattern, the user's notes) is refused before anything is prepared or
-// started. What is no regular file is the converter's to refuse; the host never opens it.
-TEST(Host, WritesOverNothingButANewDocumentOrAnEmptyFile) {
+// Only a QX3 document, a database without tables or an empty file is written over: any other
+// file there (an old document given twice by a shell pattern, the user's notes, another program's
+// database) is refused before anything is prepared or started, and so is a database that cannot
+// be read to tell, with the reason. Telling leaves the file and its folder as they are. What is no
+// regular file is the converter's to refuse; the host never opens it.
+TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
+  const std::string kNotADocument = "not a QX3 document";
   struct Case {
     std::string name;
     std::function<void(const std::string& destination)> make;  // none: there is no destination
     int exitCode;
+    std::string refusal = "";  // of exit code 2
+    bool locked = false;       // another program holds the destination locked while the host runs
+  };
+  const auto database = [](const std::string& statements) {
+    return [statements](const std::string& d) { testsupport::Sqlite3Output(d, statements); };
   };
   const Case cases[] = {
-      {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2},
-      {"a text file", [](const std::string& d) { testsupport::WriteFile(d, "notes\n"); }, 2},
+      {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2, kNotADocument},
+      {"a text file", [](const std::string& d) { testsupport::WriteFile(d, "notes\n"); }, 2, kNotADocument},
       {"a link to a text file",
        [](const std::string& d) {
          testsupport::WriteFile(d + ".txt", "notes\n");
          fs::create_symlink(d + ".txt", d);
        },
-       2},
+       2, kNotADocument},
+      {"another program's database", database("CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"), 2,
+       kNotADocument},
+      {"another program's database in write-ahead mode",
+       database("PRAGMA journal_mode=WAL; CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"), 2, kNotADocument},
+      {"a database with some of a document's tables",
+       database("CREATE TABLE QX_Measure(x); CREATE TABLE QX_Page(x); CREATE TABLE QX_UndoCommand(x);"), 2,
+       kNotADocument},
+      {"a locked database", database("CREATE TABLE notes(x);"), 2, "database is locked", true},
+      {"a damaged database",
+       [](const std::string& d) { testsupport::WriteFile(d, std::string("SQLite format 3\0", 16) + "damaged"); }, 2,
+       "file is not a database"},
       {"an empty file", [](const std::string& d) { testsupport::WriteFile(d, ""); }, 0},
+      {"a database without tables", database("PRAGMA user_version = 7;"), 0},
       {"a new document",
        [](const std::string& d) {
          ASSERT_EQ(RunProgram({apptest::HostPath(), fs::path(d).parent_path().string() + "/feb.qxw", d}).exitCode, 0);
@@ -170,18 +192,34 @@ TEST(Host, WritesOverNothingButANewDocumentOrAnEmptyFile) {
         "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/noting-converter",
                                            "touch '" + started + "'\nexec '" + apptest::ConverterPath() + "' \"$@\"\n")
                             .c_str());
+    sqlite3* holder = nullptr;
+    if (c.locked) {
+      ASSERT_EQ(sqlite3_open(destination.c_str(), &holder), SQLITE_OK);
+      ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    const auto listing = [&] {
+      std::vector<std::string> names;
+      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+      std::sort(names.begin(), names.end());
+      return names;
+    };
+    const std::vector<std::string> before = listing();
 
     const auto result = RunProgram({apptest::HostPath(), folder + "/feb.qxw", destination}, std::chrono::seconds(60));
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(fs::exists(started), c.exitCode != 2);
     if (c.exitCode == 2) {
-      EXPECT_EQ(result.err, "qxconvert: " + destination + ": not a QX3 document; it is left as it is\n");
+      EXPECT_EQ(listing(), before);
+      sqlite3_close(holder);
+      EXPECT_EQ(result.err, "qxconvert: " + destination + ": " + c.refusal + "; it is left as it is\n");
       EXPECT_EQ(result.out, "");
       EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
       EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
     } else if (c.exitCode == 0) {
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+      EXPECT_EQ(apptest::Query(destination, "SELECT name FROM sqlite_master WHERE name IN ('notes', 'QX_Page')"),
+                (Rows{{"QX_Page"}}));
     } else {
       EXPECT_TRUE(apptest::WithoutHostLines(result.err).starts_with("Conversion failed: the destination is "))
           << result.err;
@@ -265,8 +303,9 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
   EXPECT_TRUE(std::regex_match(second.out, std::regex(SampleProgress() + NewDocumentLine(destination)))) << second.out;
 }
 
-// The conversion runs; without a data folder its catalogue entry cannot be written, which fails it.
-TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheDocumentStaysUncatalogued) {
+// Without a data folder no conversion can be catalogued: one that cannot be made stops the run
+// before the converter starts, for a document and for the window alike.
+TEST(Host, DataFolderThatCannotBeMadeStopsTheRunBeforeAnythingIsWritten) {
   apptest::Sandbox sandbox;
   const std::string notAFolder = sandbox.Root() + "/programdata-file";
   testsupport::WriteFile(notAFolder, "a file where the folder would go");
@@ -274,18 +313,24 @@ TEST(Host, DataFolderThatCannotBeMadeIsReportedAndTheDocumentStaysUncatalogued) 
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
   const std::string destination = sandbox.Folder("docs") + "/a.qx3";
   qxtools::WriteSampleDocument(source);
+  const std::string started = sandbox.Root() + "/started";
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/noting-converter",
+                                         "touch '" + started + "'\nexec '" + apptest::ConverterPath() + "' \"$@\"\n")
+                          .c_str());
 
-  const auto result = RunProgram({apptest::HostPath(), source});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_TRUE(result.err.starts_with("qxconvert: cannot create the data folder " + notAFolder +
-                                     "/Korrin-Tal Software/QXWin3/; the conversion runs without the catalogue and "
-                                     "the conversion log\n"))
-      << result.err;
-  EXPECT_EQ(apptest::WithoutHostLines(result.err),
-            "Conversion failed: the catalogue entry could not be written: " + notAFolder +
-                "/Korrin-Tal Software/QXWin3/QX3Base.sqlite: no data folder; the new document was written but not "
-                "catalogued\n");
-  EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{source}, {"--window"}}) {
+    SCOPED_TRACE(arguments.front());
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "qxconvert: cannot create the data folder " + notAFolder +
+                              "/Korrin-Tal Software/QXWin3/: Not a directory; nothing was converted\n");
+    EXPECT_FALSE(fs::exists(started));
+    EXPECT_FALSE(fs::exists(destination));
+  }
 }
 
 // Conversions share the data folder and its log: what the host quotes from it, the warnings of a
@@ -405,7 +450,7 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
     std::string name;
     std::vector<std::string> arguments;
     std::function<void()> prepare;
-    const char* converter;    // what the converter does
+    const char* converter;    // what the converter does; none: there is no converter
     const char* programData;  // below the root; none: the sandbox's
     int exitCode;
     std::string expected;  // in the output or the error output
@@ -467,12 +512,44 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
        "data\033[31m",
        0,
        "qxconvert: created the data folder " + root + "/data\\033[31m/Korrin-Tal Software/QXWin3/\n"},
+      // Bytes that look like UTF-8 but are none: an overlong form, a surrogate, past U+10FFFF; a
+      // C1 control in UTF-8; the last C0 control.
+      {"bytes that only look like UTF-8",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf 'Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\\n' >&2\nexit 1\n",
+       nullptr,
+       1,
+       "Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\n"},
+      {"the SQL error log's name",
+       {docs + "/a.qxw", named + ".qx3"},
+       nullptr,
+       "printf 'Main\\r\\n' >> \"$d.log\"\nexit 1\n",
+       nullptr,
+       1,
+       "qxconvert: the SQL error log " + shown + ".qx3.log:\n  Main\n"},
+      {"the conversion log's name",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf 'a line\\r\\n' >&\"$QX_RUN_LOG_FD\"\nexit 1\n",
+       "log\033[31m",
+       1,
+       "qxconvert: this run's lines of the conversion log " + root +
+           "/log\\033[31m/Korrin-Tal Software/QXWin3/ConvertQxwToQZ3.log:\n  a line\n"},
+      {"a converter that cannot start",
+       {docs + "/a.qxw"},
+       nullptr,
+       nullptr,
+       nullptr,
+       127,
+       "qxconvert: cannot start " + root + "/missing\\033[31m: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.prepare) c.prepare();
-    const apptest::ScopedEnv converter("QX_CONVERTER",
-                                       WriteFakeConverter(root + "/fake-converter", c.converter).c_str());
+    const apptest::ScopedEnv converter(
+        "QX_CONVERTER", c.converter != nullptr ? WriteFakeConverter(root + "/fake-converter", c.converter).c_str()
+                                               : (root + "/missing\033[31m").c_str());
     std::optional<apptest::ScopedEnv> programData;
     if (c.programData != nullptr) programData.emplace("QX_PROGRAMDATA", (root + "/" + c.programData).c_str());
     std::vector<std::string> commandLine = {apptest::HostPath()};
@@ -491,15 +568,45 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
   }
 }
 
-TEST(Host, AConverterEndedByASignalIsNamed) {
+// What the converter wrote last is shown however it ended: lines it wrote after the host's last
+// read (here while the host was stopped), a last line it did not end, blank lines of its message
+// box; and a converter ended by a signal is named.
+TEST(Host, ShowsTheConvertersLastLinesAndHowItEnded) {
   apptest::Sandbox sandbox;
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
   testsupport::WriteFile(source, "any");
-  const apptest::ScopedEnv converter("QX_CONVERTER",
-                                     WriteFakeConverter(sandbox.Root() + "/fake-converter", "kill -KILL $$\n").c_str());
-  const auto result = RunProgram({apptest::HostPath(), source});
-  EXPECT_EQ(result.exitCode, 137);
-  EXPECT_EQ(result.err, "qxconvert: the converter was ended by signal 9 (Killed)\n");
+  const std::string failed = "qxconvert: the conversion failed (exit code 1)\n";
+  const std::string killed = "qxconvert: the converter was ended by signal 9 (Killed)\n";
+  struct Case {
+    std::string name;
+    std::string converter;
+    int exitCode;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"ended by a signal", "kill -KILL $$\n", 137, killed},
+      {"killed mid-line", "printf 'Conversion failed: cut' >&2\nkill -KILL $$\n", 137,
+       "Conversion failed: cut\n" + killed},
+      {"lines written after the last read",
+       "h=$PPID\nkill -STOP $h\n"
+       "printf '01/02/2024 10:00:00 Start conversion: /d/last.qxw\\r\\n' >&\"$QX_RUN_LOG_FD\"\n"
+       "printf 'Conversion failed: last words\\n' >&2\n"
+       "(sleep 0.5; kill -CONT $h) </dev/null >/dev/null 2>&1 3>&- &\nexit 1\n",
+       1,
+       "Conversion failed: last words\n" + failed + "qxconvert: this run's lines of the conversion log " +
+           sandbox.LogPath() + ":\n  01/02/2024 10:00:00 Start conversion: /d/last.qxw\n"},
+      {"a message box's blank lines",
+       "printf 'Error opening sqlite database.\\n\\n/d/a.qx3: disk full\\n\\n' >&2\nexit 1\n", 1,
+       "Error opening sqlite database.\n\n/d/a.qx3: disk full\n\n" + failed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const apptest::ScopedEnv converter("QX_CONVERTER",
+                                       WriteFakeConverter(sandbox.Root() + "/fake-converter", c.converter).c_str());
+    const auto result = RunProgram({apptest::HostPath(), source});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.err, c.err);
+  }
 }
 
 // The host with the stand-in converter of tests/app/standins, which posts the messages it is given.
@@ -559,19 +666,35 @@ class HostWithStandIn : public ::testing::Test {
 TEST_F(HostWithStandIn, AtMostOneLinePerWholePercentGoesIntoAPipe) {
   // A conversion of 1,000 steps whose every value comes twice, as from a halved total: a line
   // at each tenth step, where the whole percent changes.
-  std::string messages = "0 1000";
-  std::string expected = "progress start 1000\n";
+  std::string halved = "0 1000";
+  std::string halvedLines = "progress start 1000\n";
   for (int value = 1; value <= 1000; ++value) {
-    messages += " 1 " + std::to_string(value) + " 1 " + std::to_string(value);
-    if (value % 10 == 0) expected += "progress " + std::to_string(value) + "/1000\n";
+    halved += " 1 " + std::to_string(value) + " 1 " + std::to_string(value);
+    if (value % 10 == 0) halvedLines += "progress " + std::to_string(value) + "/1000\n";
   }
-  messages += " 2 0";
-  expected += "progress end\n";
-  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", messages.c_str());
-  const auto result = RunProgram({apptest::HostPath(), Source()});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_EQ(apptest::WithoutHostLines(result.out), expected);
-  EXPECT_EQ(result.err, "");
+  halved += " 2 0";
+  halvedLines += "progress end\n";
+  struct Case {
+    std::string name;
+    bool window;  // the converter's window, which converts one document after another
+    std::string messages;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {"a halved total", false, halved, halvedLines},
+      // Without a total each step is a line of its own.
+      {"a total of 0", false, "0 0 1 5 1 6 2 0", "progress start 0\nprogress 5/0\nprogress 6/0\nprogress end\n"},
+      {"two documents of the window", true, "0 10 1 10 2 0 0 10 1 10 2 0",
+       "progress start 10\nprogress 10/10\nprogress end\nprogress start 10\nprogress 10/10\nprogress end\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", c.messages.c_str());
+    const auto result = RunProgram({apptest::HostPath(), c.window ? "--window" : Source()});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(apptest::WithoutHostLines(result.out), c.lines);
+    EXPECT_EQ(result.err, "");
+  }
 }
 
 TEST_F(HostWithStandIn, AFailureOnATerminalLeavesTheBarAndStartsTheErrorOnItsOwnLine) {
@@ -614,6 +737,8 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
     size_t filled;
     const char* percent;
   };
+  // A bar wiped from its line.
+  const Drawing kWiped = {0, 0, nullptr};
   struct Case {
     std::string name;
     unsigned short columns;  // 0: the terminal does not tell
@@ -718,6 +843,26 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
        false,
        {{10, 0, "  0%"}, {10, 5, " 50%"}, {10, 10, "100%"}}},
       {"too narrow", 17, nullptr, "0 1000 1 500 1 1000 2 0", "", 0, nullptr, nullptr, false, {}},
+      {"narrowed from 200 to 17 columns mid-way: the bar is wiped",
+       200,
+       nullptr,
+       "0 1000 1 500",
+       "",
+       0,
+       "17",
+       "1 1000 2 0",
+       false,
+       {{40, 0, "  0%"}, {40, 20, " 50%"}, kWiped}},
+      {"a total of 0",
+       200,
+       nullptr,
+       "0 0 1 5 1 6 2 0",
+       "",
+       0,
+       nullptr,
+       nullptr,
+       false,
+       {{40, 0, "  0%"}, {40, 40, "100%"}}},
       {"width from $COLUMNS",
        0,
        "30",
@@ -742,10 +887,14 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
     const auto result = apptest::RunOnTerminal(commandLine, c.columns);
     EXPECT_EQ(result.exitCode, c.exitCode < 0 ? 128 - c.exitCode : c.exitCode);
     std::string bars;
-    for (const Drawing& d : c.drawn)
-      bars += "\r[" + std::string(d.filled, '#') + std::string(d.cells - d.filled, ' ') + "] " + d.percent;
+    for (const Drawing& d : c.drawn) {
+      bars += d.percent == nullptr
+                  ? "\r\033[K"
+                  : "\r[" + std::string(d.filled, '#') + std::string(d.cells - d.filled, ' ') + "] " + d.percent;
+    }
     if (c.exitCode == 0) {
-      EXPECT_TRUE(result.out.starts_with(bars + (bars.empty() ? "" : "\n") + "qxconvert: new document ")) << result.out;
+      const bool lineEnds = !c.drawn.empty() && c.drawn.back().percent != nullptr;
+      EXPECT_TRUE(result.out.starts_with(bars + (lineEnds ? "\n" : "") + "qxconvert: new document ")) << result.out;
       continue;
     }
     // Progress that came before the end is drawn; the bar then ends its line and is never full.
@@ -762,52 +911,82 @@ TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
 // The warnings are this run's: its converter hands over the lines it adds to the conversion log,
 // while another conversion that shares the data folder adds its own to the same log.
 TEST_F(HostWithStandIn, PartsNotConvertedAreShownAsWarningsAfterTheResult) {
-  const std::string log = m_sandbox.LogPath();
-  testsupport::WriteFile(log, "01/02/2024 10:00:00 Not converted: an earlier run's block: damaged\r\n");
-  const std::string others =
-      "01/02/2024 10:00:01 Start conversion: /d/other.qxw\r\n"
-      "01/02/2024 10:00:02 Not converted: records of block 1 of measurement 2: 1 of 4 written\r\n";
-  const std::string lines =
-      "01/02/2024 10:00:01 Start conversion: /d/Not converted: a.qxw\r\n"
-      "01/02/2024 10:00:02 Not converted: measurement \"M\xe9\" block 3: damaged header\r\n"
-      "01/02/2024 10:00:02 Not converted: no reason given\r\n"
-      "01/02/2024 10:00:03 Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\r\n"
-      "01/02/2024 10:00:04 End conversion. Elapsed time: 0.100 s\r\n";
+  // Each line begins with the date and time in the user's pictures, which may hold blanks and ": ".
+  struct Case {
+    std::u16string datePicture;
+    std::u16string timePicture;
+    std::string dateAndTime;
+  };
+  const Case cases[] = {
+      {u"dd/MM/yyyy", u"HH:mm:ss", "01/02/2024 10:00:02"},
+      {u"d. MMMM yyyy", u"HH: mm: ss", "1. February 2024 10: 00: 02"},
+  };
   const std::string root = m_sandbox.Root();
-  const apptest::ScopedEnv converter(
-      "QX_CONVERTER",
-      WriteFakeConverter(root + "/fake-converter", "cat '" + root + "/others' >> '" + log + "'\n" + "cat '" + root +
-                                                       "/lines' >> '" + log + "'\n" + "cat '" + root +
-                                                       "/lines' >&\"$QX_RUN_LOG_FD\"\n" + "exit 0\n")
-          .c_str());
-  testsupport::WriteFile(root + "/others", others);
-  testsupport::WriteFile(root + "/lines", lines);
-  const std::string source = Source();
-  const auto result = RunProgram({apptest::HostPath(), source});
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(m_sandbox.Folder("docs") + "/long.qx3"))))
-      << result.out;
-  EXPECT_EQ(result.err,
-            "qxconvert: warning: Not converted: measurement \"M\u00e9\" block 3: damaged header\n"
-            "qxconvert: warning: Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\n");
+  const std::string log = m_sandbox.LogPath();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dateAndTime);
+    ASSERT_TRUE(platform::WriteRegionalSettings({c.datePicture, c.timePicture, 1252}));
+    const std::string at = c.dateAndTime + " ";
+    testsupport::WriteFile(log, at + "Not converted: an earlier run's block: damaged\r\n");
+    const std::string others = at + "Start conversion: /d/other.qxw\r\n" + at +
+                               "Not converted: records of block 1 of measurement 2: 1 of 4 written\r\n";
+    // Paths that hold "Not converted: " make no warning, after a blank or not.
+    const std::string lines =
+        at + "Start conversion: /d/Not converted: a.qxw\r\n" + at + "Start conversion: /d/Not converted: a: b.qxw\r\n" +
+        at + "Start conversion: /d/x Not converted: a: b.qxw\r\n" + at +
+        "Not converted: measurement \"M\xe9\" block 3: damaged header\r\n" + at + "Not converted: no reason given\r\n" +
+        at + "Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\r\n" + at +
+        "End conversion. Elapsed time: 0.100 s\r\n";
+    const apptest::ScopedEnv converter(
+        "QX_CONVERTER",
+        WriteFakeConverter(root + "/fake-converter", "cat '" + root + "/others' >> '" + log + "'\n" + "cat '" + root +
+                                                         "/lines' >> '" + log + "'\n" + "cat '" + root +
+                                                         "/lines' >&\"$QX_RUN_LOG_FD\"\n" + "exit 0\n")
+            .c_str());
+    testsupport::WriteFile(root + "/others", others);
+    testsupport::WriteFile(root + "/lines", lines);
+    const std::string source = Source();
+    const auto result = RunProgram({apptest::HostPath(), source});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(NewDocumentLine(m_sandbox.Folder("docs") + "/long.qx3"))))
+        << result.out;
+    EXPECT_EQ(result.err,
+              "qxconvert: warning: Not converted: measurement \"M\u00e9\" block 3: damaged header\n"
+              "qxconvert: warning: Not converted: sample row 7 of \"QX_Sample_2\": string or blob too big\n");
+  }
 }
 
-// Of very many lines only the last are shown, and the warnings say so.
-TEST_F(HostWithStandIn, AFloodOfWarningsSaysThatItsFirstLinesAreLeftOut) {
+// Of very many lines only the last are shown, whole, after a line that says so: as warnings of a
+// success, as the log lines of a failure.
+TEST_F(HostWithStandIn, AFloodOfLinesSaysThatItsFirstOnesAreLeftOut) {
   const std::string root = m_sandbox.Root();
-  const apptest::ScopedEnv converter(
-      "QX_CONVERTER", WriteFakeConverter(root + "/fake-converter",
-                                         "i=0; while [ $i -lt 2000 ]; do printf '01/02/2024 10:00:02 Not converted: "
-                                         "part %04d: damaged %080d\\r\\n' $i 0 >&\"$QX_RUN_LOG_FD\"; "
-                                         "i=$((i+1)); done\nexit 0\n")
-                          .c_str());
-  const auto result = RunProgram({apptest::HostPath(), Source()});
-  EXPECT_EQ(result.exitCode, 0);
   const std::string leftOut =
       "qxconvert: the first lines of this run are left out here; " + m_sandbox.LogPath() + " holds them all\n";
-  EXPECT_EQ(result.err.substr(0, leftOut.size()), leftOut);
-  EXPECT_EQ(result.err.find("part 0000:"), std::string::npos);
-  EXPECT_NE(result.err.find("qxconvert: warning: Not converted: part 1999: damaged "), std::string::npos);
+  for (const int exitCode : {0, 1}) {
+    SCOPED_TRACE(exitCode);
+    const apptest::ScopedEnv converter(
+        "QX_CONVERTER", WriteFakeConverter(root + "/fake-converter",
+                                           "i=0; while [ $i -lt 2000 ]; do printf '01/02/2024 10:00:02 Not converted: "
+                                           "part %04d: damaged %080d\\r\\n' $i 0 >&\"$QX_RUN_LOG_FD\"; "
+                                           "i=$((i+1)); done\nexit " +
+                                               std::to_string(exitCode) + "\n")
+                            .c_str());
+    const auto result = RunProgram({apptest::HostPath(), Source()});
+    EXPECT_EQ(result.exitCode, exitCode);
+    const std::string err = exitCode == 0 ? result.err : result.err.substr(result.err.find('\n') + 1);
+    ASSERT_EQ(err.substr(0, leftOut.size()), leftOut);
+    EXPECT_EQ(err.find("part 0000:"), std::string::npos);
+    const std::string line =
+        exitCode == 0 ? "qxconvert: warning: Not converted: part " : "  01/02/2024 10:00:02 Not converted: part ";
+    EXPECT_NE(err.find(line + "1999: damaged "), std::string::npos);
+    // Every line shown is a whole line of the log.
+    size_t begin = err.find('\n', leftOut.size() - 1) + 1;
+    if (exitCode != 0) begin = err.find('\n', begin) + 1;  // the heading
+    for (size_t end; (end = err.find('\n', begin)) != std::string::npos; begin = end + 1)
+      ASSERT_TRUE(
+          std::regex_match(err.substr(begin, end - begin), std::regex(RegexEscaped(line) + R"(\d{4}: damaged 0{80})")))
+          << err.substr(begin, end - begin);
+  }
 }
 
 TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {

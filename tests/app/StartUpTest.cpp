@@ -106,9 +106,21 @@ TEST(Host, RefusesBadCommandLinesAndMissingSources) {
   EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "--unknown"}).exitCode, 2);
   EXPECT_EQ(RunProgram({apptest::HostPath(), "--window", "a.qxw"}).exitCode, 2);
 
-  const std::string quoted = sandbox.Folder("q\"uote") + "/a.qxw";
+  // A path the converter's command line cannot carry is named, the first of them, as it is shown.
+  const std::string quoted = sandbox.Folder("q\"uote\033[31m") + "/a.qxw";
   { std::ofstream(quoted) << "x"; }
-  EXPECT_EQ(RunProgram({apptest::HostPath(), quoted}).exitCode, 2);
+  const std::string plain = sandbox.Folder("docs") + "/a.qxw";
+  { std::ofstream(plain) << "x"; }
+  const std::string shown = sandbox.Root() + "/q\"uote\\033[31m/a.qxw";
+  const std::vector<std::string> quotedRuns[] = {{quoted}, {quoted, quoted + ".qx3"}, {plain, quoted + ".qx3"}};
+  for (const std::vector<std::string>& paths : quotedRuns) {
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), paths.begin(), paths.end());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "qxconvert: " + (paths.front() == plain ? shown + ".qx3" : shown) +
+                              ": paths holding a double quote cannot be passed to the converter\n");
+  }
 
   // "no such file" only where there is none; otherwise the system's reason.
   const std::string hidden = sandbox.Folder("hidden");

@@ -137,6 +137,12 @@ TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
             "QX_Measure\nQX_RT60\nQX_Mask\nQX_Audio\nQX_Weight\nQX_RefCurve\nQX_Image\n"
             "QX_GenericStream\nQX_Page\nQX_DrawObj\nQX_SaveHistory\n"
             "QX_UndoCommand\nQX_UndoTransact\nQX_RedoCommand\nQX_RedoTransact");
+  // What a file must hold to be taken for a document: all of these but the mask table, which the
+  // conversion drops.
+  EXPECT_EQ(m_doc->TablesOfEveryDocument(),
+            (std::vector<std::string>{"QX_Measure", "QX_RT60", "QX_Audio", "QX_Weight", "QX_RefCurve", "QX_Image",
+                                      "QX_GenericStream", "QX_Page", "QX_DrawObj", "QX_SaveHistory", "QX_UndoCommand",
+                                      "QX_UndoTransact", "QX_RedoCommand", "QX_RedoTransact"}));
   EXPECT_EQ(Query("SELECT name FROM sqlite_master WHERE type='index' AND sql IS NOT NULL ORDER BY rowid;"),
             "QX_Mask_Idx1\nQX_Mask_Idx2\nQX_DrawObj_Idx1");
   EXPECT_EQ(Query("SELECT QX_ID, length(QX_Data) FROM QX_GenericStream ORDER BY QX_ID;"), "142|1024\n143|1024");

@@ -1,0 +1,105 @@
+#include "app/programs/DestinationRefusal.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <string_view>
+#include <vector>
+
+#include "app/programs/UniqueFd.h"
+#include "database/CQXDBDocument.h"
+
+namespace host {
+namespace {
+
+constexpr const char* kNotADocument = "not a QX3 document";
+
+// The path as the file name of an SQLite URI: every byte but the plain ones percent-encoded, so
+// that "?", "#" and "%" in a name are not read as the URI's own.
+std::string UriPath(std::string_view path) {
+  std::string uri;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || std::strchr("/-._~", c) != nullptr) {
+      uri += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned>(byte));
+      uri += escape;
+    }
+  }
+  return uri;
+}
+
+// Why the database must be left as it is, or empty. It is only read: nothing is written into it
+// and no file is made beside it. A database in write-ahead mode without its log beside it is all
+// in its file and is read as the unchanging file it then is, which takes no shared-memory file.
+std::string DatabaseRefusal(const std::string& path, bool writeAhead) {
+  struct stat status {};
+  std::string uri = "file:" + UriPath(path) + "?mode=ro";
+  if (writeAhead) uri += lstat((path + "-wal").c_str(), &status) != 0 ? "&immutable=1" : "&readonly_shm=1";
+  sqlite3* opened = nullptr;
+  const int result = sqlite3_open_v2(uri.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> database(opened, sqlite3_close);
+  if (result != SQLITE_OK) return opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(result);
+  sqlite3_stmt* prepared = nullptr;
+  if (sqlite3_prepare_v2(opened, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &prepared, nullptr) !=
+      SQLITE_OK)
+    return sqlite3_errmsg(opened);
+  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+  std::set<std::string> tables;
+  int step = SQLITE_ROW;
+  while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
+    if (const unsigned char* name = sqlite3_column_text(prepared, 0); name != nullptr)
+      tables.insert(reinterpret_cast<const char*>(name));
+  }
+  if (step != SQLITE_DONE) return sqlite3_errmsg(opened);
+  if (tables.empty()) return {};
+  CQXDBDocument document;
+  const std::vector<std::string> needed = document.TablesOfEveryDocument();
+  const bool held =
+      std::all_of(needed.begin(), needed.end(), [&](const std::string& name) { return tables.contains(name); });
+  return held ? "" : kNotADocument;
+}
+
+}  // namespace
+
+std::string DestinationRefusal(const std::string& path) {
+  // An SQLite database's first 16 bytes, the terminating zero included; bytes 18 and 19 are 2 in
+  // write-ahead mode.
+  constexpr char kHeader[] = "SQLite format 3";
+  constexpr size_t kHeaderSize = 100;
+  struct stat status {};
+  if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
+  // It may have been replaced since: the open does not block, and what it opened is checked.
+  const UniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  const int fd = file.Get();
+  if (fd < 0) return std::strerror(errno);
+  unsigned char head[kHeaderSize];
+  size_t got = 0;
+  int error = 0;
+  bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+  while (regular && got < sizeof head) {
+    const ssize_t n = read(fd, head + got, sizeof head - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    got += static_cast<size_t>(n);
+  }
+  if (!regular) return {};
+  if (error != 0) return std::strerror(error);
+  if (got == 0) return {};
+  if (got < sizeof kHeader || std::memcmp(head, kHeader, sizeof kHeader) != 0) return kNotADocument;
+  return DatabaseRefusal(path, got > 19 && (head[18] == 2 || head[19] == 2));
+}
+
+}  // namespace host
