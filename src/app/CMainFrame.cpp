@@ -123,6 +123,7 @@ std::u16string ClaimRefusal(const std::u16string& destination, platform::ClaimRe
       if (holder.empty()) holder = u"something that is not a regular file";
       return u"the work file's name " + platform::ClaimWorkName(destination) + u" is taken by " + holder;
     }
+    case platform::ClaimResult::NotLocked: return u"the work file could not be locked: " + platform::ErrorText(error);
     case platform::ClaimResult::Failed: break;
   }
   return u"cannot create the destination: " + platform::ErrorText(error);

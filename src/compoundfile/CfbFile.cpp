@@ -41,6 +41,11 @@ File::File(const std::filesystem::path& path, bool writable) : m_writable(writab
     struct stat info {};
     if (::fstat(m_fd, &info) != 0) FailErrno("cannot examine the file");
     if (!S_ISREG(info.st_mode)) Fail("not a regular file");
+    // A file whose mode lets nobody write it is left as it is, also by root, who may write any.
+    if (writable && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+      errno = EACCES;
+      FailErrno("cannot open the file for writing");
+    }
     if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EWOULDBLOCK) Fail("the file is in use");
       FailErrno("cannot lock the file");
@@ -69,6 +74,8 @@ File::File(const std::filesystem::path& path, bool writable) : m_writable(writab
 }
 
 File::~File() { ::close(m_fd); }
+
+std::optional<FileIdentity> File::Identity() const { return GetFileIdentity(m_fd); }
 
 size_t File::ReadAt(uint64_t offset, uint8_t* out, size_t count) const {
   size_t done = 0;

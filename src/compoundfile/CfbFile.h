@@ -8,10 +8,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "system/FileStatus.h"
 
 namespace platform::cfb {
 
@@ -34,6 +37,9 @@ class File {
   ~File();
   File(const File&) = delete;
   File& operator=(const File&) = delete;
+
+  // The identity of the file opened, taken from the open descriptor.
+  std::optional<FileIdentity> Identity() const;
 
   std::u16string EntryName(uint32_t id) const;
   EntryType TypeOf(uint32_t id) const;

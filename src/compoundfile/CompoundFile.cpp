@@ -58,6 +58,8 @@ Storage::~Storage() = default;
 
 std::u16string Storage::Name() const { return m_file->EntryName(m_entry); }
 
+std::optional<FileIdentity> Storage::Identity() const { return m_file->Identity(); }
+
 std::unique_ptr<Storage> Storage::OpenStorage(std::u16string_view name) const {
   return OpenChildStorage(name, StorageAccess::Read);
 }

@@ -17,10 +17,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "system/FileStatus.h"
 
 namespace platform {
 
@@ -85,6 +88,9 @@ class Storage {
   // The root storage's name is "Root Entry" as the file stores it.
   std::u16string Name() const;
   StorageAccess Access() const { return m_access; }
+  // The identity of the open file (not of what its name leads to now); nothing when it cannot be
+  // had.
+  std::optional<FileIdentity> Identity() const;
 
   // Opens an element for reading, which is all that a reader of the old document needs: a
   // storage opened so refuses every change through it. Null when this storage holds no element
@@ -124,7 +130,8 @@ class Storage {
 bool StgIsStorageFile(const std::filesystem::path& path);
 
 // Opens the root storage of a compound file, locked until every object of the file is gone.
-// ReadWrite needs a writable file; callers that can do without writing try again with Read.
+// ReadWrite needs a file this process may write and whose mode grants a write permission (root
+// included); callers that can do without writing try again with Read.
 // Null on failure (no such file, in use, not a compound file, damaged header or directory), with
 // the reason in *error when error is given.
 std::unique_ptr<Storage> StgOpenStorageEx(const std::filesystem::path& path, StorageAccess access,

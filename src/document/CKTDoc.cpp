@@ -178,7 +178,7 @@ void CKTDoc::AddInPlace(Add add) {
   // Noted again whatever the addition did: a failed one may have written and put back bytes.
   struct Renote {
     CKTDoc& doc;
-    ~Renote() { doc.m_sourceIdentity = platform::GetFileIdentity(doc.m_strPathName); }
+    ~Renote() { doc.m_sourceIdentity = doc.m_pRootStg->Identity(); }
   } renote{*this};
   add();
 }
@@ -247,7 +247,8 @@ bool CKTDoc::LoadStorage() {
   if (!m_pRootStg) m_pRootStg = platform::StgOpenStorageEx(native, StorageAccess::Read, &error);
   if (!m_pRootStg) return Refuse(u"damaged: " + platform::Utf8ToUtf16(error));
   if (m_pRootStg->Access() == StorageAccess::Read) m_readOnlyReason = platform::Utf8ToUtf16(readOnly);
-  m_sourceIdentity = platform::GetFileIdentity(m_strPathName);
+  // From the file read, not its name: one put in its place meanwhile is a change.
+  m_sourceIdentity = m_pRootStg->Identity();
 
   const std::optional<int32_t> version = ReadVersion(*m_pRootStg);
   if (!version) return Refuse(u"no version record");

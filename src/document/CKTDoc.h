@@ -35,8 +35,9 @@
 // whose compound-file structure does not check out: it is never changed. Either way GetOpenNotes
 // names the missing elements that read as empty, and why.
 //
-// The source's identity (SourceChanged) is noted once it is open and again after each of the
-// open's own additions, so that only what another program does to it afterwards counts.
+// The source's identity (SourceChanged) is noted from the file held open, once it is open and
+// again after each of the open's own additions, so that only what another program does to it
+// afterwards counts; its name must still lead to that file.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,18 +1,14 @@
 #include "system/FileClaim.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "system/Paths.h"
 #include "system/Text.h"
@@ -21,98 +17,6 @@ namespace platform {
 namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// ---------------------------------------------------------------------------------------------
-// SIGINT, SIGTERM and SIGHUP are blocked in every thread and taken by a watching thread of their
-// own with sigwait. It runs no signal handler, so it may remove the work files, let the reporter
-// write its log line and only then end the process as the signal would. The mutex keeps it from
-// seeing a slot half-changed or the rename half-done.
-
-constexpr int kSlots = 8;
-constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
-
-struct Slot {
-  bool used = false;
-  std::string path;
-};
-std::mutex g_mutex;
-Slot g_slots[kSlots];
-bool g_watching = false;
-sigset_t g_watched;      // the signals the watching thread takes
-bool g_holding = false;  // from the rename of a commit until the driver ends the hold
-int g_held = 0;          // the signal that came while held
-std::atomic<int> g_heldNow{0};
-void (*g_reporter)(int) = nullptr;
-
-void OnSignal(int signal) {
-  std::unique_lock lock(g_mutex);
-  if (g_holding) {
-    if (g_held == 0) g_held = signal;
-    g_heldNow = g_held;
-    return;
-  }
-  for (Slot& slot : g_slots) {
-    if (slot.used) ::unlink(slot.path.c_str());
-  }
-  if (g_reporter != nullptr) g_reporter(signal);
-  EndBySignal(signal);
-}
-
-void StartWatching() {
-  if (g_watching) return;
-  g_watching = true;
-  sigset_t watched;
-  sigemptyset(&watched);
-  for (const int signal : kSignals) {
-    struct sigaction current {};
-    // A signal the process was told to ignore (nohup) stays ignored.
-    if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
-    sigaddset(&watched, signal);
-  }
-  g_watched = watched;
-  ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
-  // A child made by fork has no watching thread: the signals reach it as before, until its first
-  // claim starts one.
-  static const bool forkHandled = [] {
-    ::pthread_atfork([] { g_mutex.lock(); }, [] { g_mutex.unlock(); },
-                     [] {
-                       g_mutex.unlock();
-                       ::pthread_sigmask(SIG_UNBLOCK, &g_watched, nullptr);
-                       g_watching = false;
-                       g_holding = false;
-                       g_held = 0;
-                       g_heldNow = 0;
-                     });
-    return true;
-  }();
-  (void)forkHandled;
-  std::thread([watched] {
-    for (;;) {
-      int signal = 0;
-      if (::sigwait(&watched, &signal) == 0) OnSignal(signal);
-    }
-  }).detach();
-}
-
-int TakeSlot(const std::string& native) {
-  WatchTerminationSignals();
-  const std::lock_guard lock(g_mutex);
-  for (int i = 0; i < kSlots; ++i) {
-    if (g_slots[i].used) continue;
-    g_slots[i].path = native;
-    g_slots[i].used = true;
-    return i;
-  }
-  return -1;
-}
-
-void FreeSlot(int slot) {
-  if (slot < 0) return;
-  const std::lock_guard lock(g_mutex);
-  g_slots[slot].used = false;
-}
-
-// ---------------------------------------------------------------------------------------------
 
 // What stands at the path, from its name alone.
 struct Standing {
@@ -212,38 +116,6 @@ ClaimResult ClearLeftover(const std::string& work, int& error) {
 
 }  // namespace
 
-void WatchTerminationSignals() {
-  const std::lock_guard lock(g_mutex);
-  StartWatching();
-}
-
-void SetTerminationReporter(void (*reporter)(int signal)) {
-  const std::lock_guard lock(g_mutex);
-  g_reporter = reporter;
-}
-
-bool TerminationSignalHeld() { return g_heldNow != 0; }
-
-int EndSignalHold() {
-  const std::lock_guard lock(g_mutex);
-  // The process ends on a held signal: later ones have nothing more to do.
-  if (g_held == 0) g_holding = false;
-  return g_held;
-}
-
-void EndBySignal(int signal) {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  ::sigaction(signal, &action, nullptr);
-  sigset_t one;
-  sigemptyset(&one);
-  sigaddset(&one, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
-}
-
 std::u16string ClaimWorkName(std::u16string_view path) { return SystemToUtf16(NativeWorkName(NativePath(path))); }
 
 std::u16string WorkNameHolder(std::u16string_view path) {
@@ -287,7 +159,7 @@ int FileClaim::Release() {
     // Only the file this claim made: the name may meanwhile lead elsewhere.
     if (NamesOpenFile(work, m_fd) && ::unlink(work.c_str()) != 0 && errno != ENOENT) error = errno;
   }
-  FreeSlot(m_slot);
+  SignalWatcher::Forget(m_slot);
   m_slot = -1;
   if (m_fd >= 0) ::close(m_fd);
   if (m_old >= 0) ::close(m_old);
@@ -338,8 +210,12 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
   m_fd = fd;
   m_path = std::u16string(path);
   m_work = SystemToUtf16(work);
-  // Until it was locked another claim could take the new file for a leftover and remove it.
-  if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 || !NamesOpenFile(work, m_fd)) {
+  // Until it was locked another claim could take the new file for a leftover and remove it; a
+  // lock that fails otherwise (no locks on a network file system) leaves nothing: the new file
+  // goes with the claim.
+  const bool locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
+  if (!locked && errno != EWOULDBLOCK) return give_up(ClaimResult::NotLocked, errno);
+  if (!locked || !NamesOpenFile(work, m_fd)) {
     ::close(m_fd);
     m_fd = -1;
     return give_up(ClaimResult::InUse, 0);
@@ -352,7 +228,7 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
     }
     if (::fchmod(m_fd, held.st_mode & 0777) != 0) return give_up(ClaimResult::Failed, errno);
   }
-  m_slot = TakeSlot(work);
+  m_slot = SignalWatcher::Watch(work);
   return ClaimResult::Claimed;
 }
 
@@ -364,20 +240,12 @@ int FileClaim::Commit(const std::function<bool()>& stillWanted) {
   if (stillWanted && !stillWanted()) return ECANCELED;
   const std::string work = NativePath(m_work);
   const std::string native = NativePath(m_path);
-  int error = 0;
-  {
-    // The watching thread must not remove a name that is the destination's now; from the rename
-    // on, a signal waits until the driver has recorded the new file (EndSignalHold).
-    const std::lock_guard lock(g_mutex);
-    if (::rename(work.c_str(), native.c_str()) != 0) {
-      error = errno;
-    } else {
-      g_holding = true;
-      m_committed = true;
-      if (m_slot >= 0) g_slots[m_slot].used = false;
-    }
+  if (const int error =
+          SignalWatcher::RenameHeld(m_slot, [&] { return ::rename(work.c_str(), native.c_str()) == 0 ? 0 : errno; });
+      error != 0) {
+    return error;
   }
-  if (error != 0) return error;
+  m_committed = true;
   m_slot = -1;
   // The new name itself is made to last.
   const size_t slash = native.rfind('/');

@@ -18,25 +18,13 @@
 #include <string>
 #include <string_view>
 
+#include "system/SignalWatcher.h"
+
 namespace platform {
 
 // WorkNameTaken: something that is no regular file (a folder, a link) has the work name.
-enum class ClaimResult { Claimed, InUse, Folder, NotRegular, WorkNameTaken, Failed };
-
-// From the first call on, SIGINT, SIGTERM and SIGHUP (those the process does not ignore) are
-// blocked and taken by a thread of their own: it removes the work files of the claims held, calls
-// the reporter and ends the process as the signal would. Called at start-up before any other
-// thread is made (threads made later inherit the block); the first claim calls it too.
-void WatchTerminationSignals();
-// Runs on the watching thread, with the work files gone, just before a signal ends the process.
-void SetTerminationReporter(void (*reporter)(int signal));
-// From the rename of a successful Commit the signals are only noted, until EndSignalHold: the
-// new file is then recorded and reported before a signal takes effect.
-bool TerminationSignalHeld();
-// Ends the hold: 0, or the signal noted meanwhile, which the caller then acts on (EndBySignal).
-int EndSignalHold();
-// Ends the process as the signal does by default.
-[[noreturn]] void EndBySignal(int signal);
+// NotLocked: the work file could not be locked for a reason other than another claim's lock.
+enum class ClaimResult { Claimed, InUse, Folder, NotRegular, WorkNameTaken, NotLocked, Failed };
 
 // What a claim of the path would meet, with nothing changed: Claimed when it may go ahead, InUse
 // when a claim holds it now. *error gets errno for Failed.
@@ -60,7 +48,7 @@ class FileClaim {
   // the group, where the user may set it) of the file at the destination, else mode 0644 less the
   // umask.
   // On any other result nothing was changed, except that a work file left by a gone process may
-  // have been removed.
+  // have been removed; Error() gives errno for NotLocked and Failed.
   ClaimResult Claim(std::u16string_view path);
   // Where the new file is written while the claim is held and not committed.
   const std::u16string& WorkPath() const { return m_work; }

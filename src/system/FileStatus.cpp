@@ -28,10 +28,9 @@ bool IsSameFile(std::u16string_view a, std::u16string_view b) {
          stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
 }
 
-std::optional<FileIdentity> GetFileIdentity(std::u16string_view path) {
-  const std::string native = NativePath(path);
-  struct stat st {};
-  if (native.empty() || ::stat(native.c_str(), &st) != 0) return std::nullopt;
+namespace {
+
+FileIdentity IdentityOf(const struct stat& st) {
   FileIdentity identity;
   identity.device = static_cast<uint64_t>(st.st_dev);
   identity.inode = static_cast<uint64_t>(st.st_ino);
@@ -41,6 +40,21 @@ std::optional<FileIdentity> GetFileIdentity(std::u16string_view path) {
   identity.changedSeconds = st.st_ctim.tv_sec;
   identity.changedNanoseconds = st.st_ctim.tv_nsec;
   return identity;
+}
+
+}  // namespace
+
+std::optional<FileIdentity> GetFileIdentity(std::u16string_view path) {
+  const std::string native = NativePath(path);
+  struct stat st {};
+  if (native.empty() || ::stat(native.c_str(), &st) != 0) return std::nullopt;
+  return IdentityOf(st);
+}
+
+std::optional<FileIdentity> GetFileIdentity(int descriptor) {
+  struct stat st {};
+  if (::fstat(descriptor, &st) != 0) return std::nullopt;
+  return IdentityOf(st);
 }
 
 bool NameTaken(std::u16string_view path) {

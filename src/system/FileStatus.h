@@ -35,6 +35,8 @@ struct FileIdentity {
 
 // Nothing when nothing of that name can be seen. Links are followed.
 std::optional<FileIdentity> GetFileIdentity(std::u16string_view path);
+// The same of the file open on the descriptor, whatever its name leads to now.
+std::optional<FileIdentity> GetFileIdentity(int descriptor);
 
 // Whether anything stands at the name itself, a link that leads nowhere included.
 bool NameTaken(std::u16string_view path);

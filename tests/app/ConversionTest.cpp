@@ -21,6 +21,7 @@
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -421,23 +422,22 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
       return make(folder + "/." + fs::path(p).filename().string() + ".~partial");
     };
   };
+  const auto makeFifo = [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; };
+  const auto makeSocket = [](const std::string& p) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+  };
+  const auto makeDevice = [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; };
   const std::vector<Case> cases = {
-      {"fifo", [](const std::string& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
-       "the destination is not a regular file"},
-      {"socket",
-       [](const std::string& p) {
-         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-         sockaddr_un address{};
-         address.sun_family = AF_UNIX;
-         std::strncpy(address.sun_path, p.c_str(), sizeof address.sun_path - 1);
-         const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-         ::close(fd);
-         return bound;
-       },
-       "the destination is not a regular file"},
+      {"fifo", makeFifo, "the destination is not a regular file"},
+      {"socket", makeSocket, "the destination is not a regular file"},
       {"folder", [](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }, "the destination is a folder"},
-      {"device", [](const std::string& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0; },
-       "the destination is not a regular file"},
+      {"device", makeDevice, "the destination is not a regular file"},
       {"link to nothing", [](const std::string& p) { return ::symlink("/nonexistent/x.qx3", p.c_str()) == 0; },
        "the destination is not a regular file"},
       {"catalogue", nullptr, "the destination is the catalogue"},
@@ -448,6 +448,12 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
          return ::symlink((folder + "/a.qxw").c_str(), p.c_str()) == 0;
        }),
        "the work file's name " + folder + "/.work name link.qx3.~partial is taken by a symbolic link"},
+      {"work name fifo", inTheWorkFilesWay(makeFifo),
+       "the work file's name " + folder + "/.work name fifo.qx3.~partial is taken by a FIFO"},
+      {"work name socket", inTheWorkFilesWay(makeSocket),
+       "the work file's name " + folder + "/.work name socket.qx3.~partial is taken by a socket"},
+      {"work name device", inTheWorkFilesWay(makeDevice),
+       "the work file's name " + folder + "/.work name device.qx3.~partial is taken by a device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -460,6 +466,12 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     }
     struct stat before {};
     ASSERT_EQ(::lstat(destination.c_str(), &before), 0);
+    const std::string work = folder + "/." + c.name + ".qx3.~partial";
+    struct stat workBefore {};
+    const bool workNameTaken = c.name.starts_with("work name");
+    if (workNameTaken) {
+      ASSERT_EQ(::lstat(work.c_str(), &workBefore), 0);
+    }
     const std::string log = apptest::ReadFile(sandbox.LogPath());
 
     // The log and the catalogue, which are no documents, are ones the host itself refuses.
@@ -476,9 +488,11 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     EXPECT_EQ(after.st_mode, before.st_mode);
     EXPECT_FALSE(fs::exists(fs::symlink_status(destination + ".log")));
     // What has the work file's name stays as it is.
-    if (c.name.starts_with("work name")) {
-      const fs::file_status held = fs::symlink_status(folder + "/." + c.name + ".qx3.~partial");
-      EXPECT_TRUE(fs::is_directory(held) || fs::is_symlink(held));
+    if (workNameTaken) {
+      struct stat workAfter {};
+      ASSERT_EQ(::lstat(work.c_str(), &workAfter), 0);
+      EXPECT_EQ(workAfter.st_ino, workBefore.st_ino);
+      EXPECT_EQ(workAfter.st_mode, workBefore.st_mode);
     }
     EXPECT_EQ(apptest::ReadFile(sandbox.CataloguePath()), catalogue);
     EXPECT_EQ(apptest::ReadFile(source), sourceBytes);
@@ -487,7 +501,8 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
   }
 }
 
-// Why a destination cannot be created is the system's own reason.
+// Why a destination cannot be created is the system's own reason; a work file that cannot be
+// locked, other than by another conversion's lock, says so and is not left behind.
 TEST(Conversion, ADestinationThatCannotBeMadeGivesTheSystemsReason) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
@@ -501,20 +516,31 @@ TEST(Conversion, ADestinationThatCannotBeMadeGivesTheSystemsReason) {
   struct Case {
     std::string destination;
     std::vector<std::string> prefix;
-    const char* reason;
+    const char* failingLock;  // QX_FAILING_LOCK; null: locks as the system gives them
+    std::string reason;
   };
   const Case cases[] = {
-      {folder + "/" + std::string(300, 'n') + ".qx3", {}, "File name too long"},
-      {locked + "/a.qx3", unprivileged, "Permission denied"},
+      {folder + "/" + std::string(300, 'n') + ".qx3", {}, nullptr, "cannot create the destination: File name too long"},
+      {locked + "/a.qx3", unprivileged, nullptr, "cannot create the destination: Permission denied"},
+      {folder + "/unlocked.qx3", {}, "1", "the work file could not be locked: No locks available"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reason);
     std::vector<std::string> commandLine = c.prefix;
     for (const std::string& argument : {apptest::HostPath(), source, c.destination}) commandLine.push_back(argument);
+    std::optional<apptest::PreloadedStandIn> failingLock;
+    if (c.failingLock != nullptr) failingLock.emplace("qx_failing_lock.so");
+    const apptest::ScopedEnv failing("QX_FAILING_LOCK", c.failingLock);
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(apptest::WithoutHostLines(result.err),
-              std::string("Conversion failed: cannot create the destination: ") + c.reason + "\n");
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
+    // Nothing is left: neither the destination nor its work file.
+    const fs::path destination(c.destination);
+    for (const fs::path& made :
+         {destination, destination.parent_path() / ("." + destination.filename().string() + ".~partial")}) {
+      struct stat info {};
+      EXPECT_NE(::lstat(made.c_str(), &info), 0) << made;
+    }
   }
   ::chmod(locked.c_str(), 0700);
 }

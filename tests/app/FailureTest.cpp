@@ -466,22 +466,30 @@ TEST(ConversionFailure, AFailingSyncOrRenameOfTheNewDocumentIsSaidAsItIs) {
 
 // Another program changes the source while it is converted (its lock is only advisory): what was
 // read of it is then no conversion of any one state of it. The stand-in changes it at the moment
-// given: just before the new document is synced to take the destination's place, or among its
-// writes. The converter's own additions to a source (here "Contents" and the curve storages) are
-// no change.
+// given: right after the converter opened it, just before the new document is synced to take the
+// destination's place, or among its writes. The converter's own additions to a source (here
+// "Contents" and the curve storages) are no change, nor are those that failed once written.
 TEST(ConversionFailure, ASourceThatChangesWhileItIsConvertedFailsTheConversion) {
   struct Case {
     const char* name;
-    const char* at;   // QX_CHANGING_SOURCE_AT
-    const char* how;  // QX_CHANGING_SOURCE_HOW; null: no change
-    bool bare;        // a source without "Contents", "RefCurve" and "Weight", which the open adds
+    const char* at;         // QX_CHANGING_SOURCE_AT
+    const char* how;        // QX_CHANGING_SOURCE_HOW; null: no change
+    bool bare;              // a source without "Contents", "RefCurve" and "Weight", which the open adds
+    bool link = false;      // the source given as a symbolic link to it
+    const char* note = "";  // the open's note, when the source's syncs fail
   };
   const Case cases[] = {
       {"written over in place before the new document is synced", "sync", "zeros", false},
       {"replaced by a copy among the new document's writes", "100", "replace", false},
       {"given another modification time among the new document's writes", "100", "touch", false},
+      {"replaced by a copy right after it was opened", "open", "replace", false},
       {"written over in place, a source that gained its missing parts", "sync", "zeros", true},
+      {"written over in place through the link it was given as", "sync", "zeros", false, true},
       {"only the converter's own additions", "sync", nullptr, true},
+      {"only the converter's own additions, through a link", "sync", nullptr, true, true},
+      {"only the converter's own additions, failed once written", "sync", nullptr, true, false,
+       "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
+       "cannot flush the file: Input/output error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -491,17 +499,30 @@ TEST(ConversionFailure, ASourceThatChangesWhileItIsConvertedFailsTheConversion) 
       cfb.AddStream(u"Version", qxtools::VersionRecord(qxtools::sample::kVersion));
       cfb.Write(converted.source);
     }
+    std::string given = converted.source;
+    if (c.link) {
+      given = converted.folder + "/link.qxw";
+      ASSERT_EQ(::symlink(converted.source.c_str(), given.c_str()), 0);
+    }
     apptest::RunResult result;
     {
       const apptest::PreloadedStandIn changing("qx_changing_source.so");
-      const apptest::ScopedEnv source("QX_CHANGING_SOURCE", converted.source.c_str());
+      const apptest::ScopedEnv source("QX_CHANGING_SOURCE", given.c_str());
       const apptest::ScopedEnv at("QX_CHANGING_SOURCE_AT", c.at);
       const apptest::ScopedEnv how("QX_CHANGING_SOURCE_HOW", c.how);
-      result = RunConverter(converted);
+      const apptest::ScopedEnv sync("QX_CHANGING_SOURCE_SYNC", *c.note != '\0' ? "fail" : nullptr);
+      platform::MessageWindow parent;
+      std::vector<std::string> commandLine = ConverterCommandLine(converted, parent);
+      commandLine[1] = "-SRC=\"" + given + "\"";
+      result = RunProgram(commandLine);
     }
     if (c.how == nullptr) {
       EXPECT_EQ(result.exitCode, 0);
       EXPECT_EQ(result.err, "");
+      // The first conversion's two lines, then this one's start and the open's note.
+      if (*c.note != '\0') {
+        EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(3), c.note);
+      }
       EXPECT_EQ(Query(converted.destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
       EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
       continue;

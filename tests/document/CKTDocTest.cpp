@@ -188,12 +188,13 @@ TEST_F(CKTDocTest, MissingContentsIsCreatedEmpty) {
 }
 
 // A source that cannot gain its missing elements in place (a full disk, a read-only file or file
-// system) is read as it is, and the note names what reads as empty and why.
+// system) is read as it is, and the note names what reads as empty and why. A file whose mode
+// lets nobody write it is read-only also for root, who may write any file.
 TEST_F(CKTDocTest, AdditionsThatCannotBeMadeAreNamed) {
   // The file may not grow (as on a full disk) beyond a limit. Each addition writes a new
   // directory after the file's end: one sector for "Contents" and for "RefCurve", two for
   // "Weight", the fifth entry.
-  enum class Hindrance { FileSizeLimit, ReadOnlyFile, ReadOnlyFileSystem };
+  enum class Hindrance { FileSizeLimit, ReadOnlyFile, ReadOnlyFileForRoot, ReadOnlyFileSystem };
   struct Case {
     const char* name;
     Hindrance hindrance;
@@ -219,6 +220,10 @@ TEST_F(CKTDocTest, AdditionsThatCannotBeMadeAreNamed) {
        "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
        "cannot open the file for writing: Permission denied",
        "False False False\n"},
+      {"a read-only file, opened as root", Hindrance::ReadOnlyFileForRoot, 0,
+       "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
+       "cannot open the file for writing: Permission denied",
+       "False False False\n"},
       {"a read-only file system", Hindrance::ReadOnlyFileSystem, 0,
        "The source was left unchanged and its missing \"Contents\", \"RefCurve\" and \"Weight\" read as empty: "
        "cannot open the file for writing: Read-only file system",
@@ -231,6 +236,7 @@ TEST_F(CKTDocTest, AdditionsThatCannotBeMadeAreNamed) {
     SCOPED_TRACE(c.name);
     const std::u16string path = Write("full.qxw", {{u"Version", VersionRecord(8)}});
     const std::string native = m_folder.Join("full.qxw");
+    const std::string before = testsupport::ReadFile(native);
     std::string notes;
     if (c.hindrance == Hindrance::FileSizeLimit) {
       rlimit limited = saved;
@@ -252,6 +258,12 @@ TEST_F(CKTDocTest, AdditionsThatCannotBeMadeAreNamed) {
         return text;
       });
       ASSERT_EQ(::chmod(native.c_str(), 0644), 0);
+    } else if (c.hindrance == Hindrance::ReadOnlyFileForRoot) {
+      ASSERT_EQ(::chmod(native.c_str(), 0444), 0);
+      ASSERT_TRUE(m_doc.OnOpenDocument(path));
+      for (const std::u16string& note : m_doc.GetOpenNotes()) notes += platform::Utf16ToUtf8(note);
+      ASSERT_TRUE(m_doc.OnNewDocument());
+      ASSERT_EQ(::chmod(native.c_str(), 0644), 0);
     } else {
       const testsupport::HinderedFolder readOnly(m_folder.Path(), testsupport::HinderedFolder::ReadOnly);
       ASSERT_TRUE(readOnly.Made()) << "a read-only file system needs root";
@@ -260,6 +272,10 @@ TEST_F(CKTDocTest, AdditionsThatCannotBeMadeAreNamed) {
       ASSERT_TRUE(m_doc.OnNewDocument());
     }
     EXPECT_EQ(notes, c.note ? c.note : "");
+    // Nothing added, nothing written.
+    if (std::string(c.exists) == "False False False\n") {
+      EXPECT_EQ(testsupport::ReadFile(native), before);
+    }
 
     // The file reads as the note says, and takes the rest at the next open.
     const std::string exists = doctest::RunCommand(

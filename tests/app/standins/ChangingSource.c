@@ -1,13 +1,18 @@
 /* A stand-in preloaded into the converter that changes the source document once, at a chosen
  * moment, as another program that rewrites it would. QX_CHANGING_SOURCE names the source;
- * QX_CHANGING_SOURCE_AT the moment: "sync" when the new document (".<name>.~partial") is synced
- * before it takes the destination's place, or a number n: just before the n-th write into the new
- * document. QX_CHANGING_SOURCE_HOW the change: "zeros" writes 512 zero bytes over its end in
- * place, "replace" puts a copy of it in its place, "touch" gives it another modification time. */
+ * QX_CHANGING_SOURCE_AT the moment: "open" right after the source is opened for writing, "sync"
+ * when the new document (".<name>.~partial") is synced before it takes the destination's place,
+ * or a number n: just before the n-th write into the new document. QX_CHANGING_SOURCE_HOW the
+ * change: "zeros" writes 512 zero bytes over its end in place, "replace" puts a copy of it in its
+ * place, "touch" gives it another modification time.
+ * With QX_CHANGING_SOURCE_SYNC=fail every sync of the source fails with EIO: the converter's own
+ * additions to it then fail once they have written to it, which is no change by another program. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <fcntl.h>
+#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -16,6 +21,7 @@
 
 #include "WorkFile.h"
 
+typedef int (*Open)(const char*, int, ...);
 typedef int (*Sync)(int);
 typedef ssize_t (*Write)(int, const void*, size_t, off_t);
 
@@ -64,13 +70,49 @@ static void Written(int fd) {
   if (++g_writes == atol(at)) Change();
 }
 
+static int IsSource(int fd) {
+  const char* source = getenv("QX_CHANGING_SOURCE");
+  struct stat open;
+  struct stat named;
+  return source != 0 && fstat(fd, &open) == 0 && stat(source, &named) == 0 && open.st_dev == named.st_dev &&
+         open.st_ino == named.st_ino;
+}
+
 int fsync(int fd) {
   static Sync real = 0;
   if (real == 0) real = (Sync)dlsym(RTLD_NEXT, "fsync");
   const char* at = getenv("QX_CHANGING_SOURCE_AT");
   if (at != 0 && strcmp(at, "sync") == 0 && IsWorkFile(fd)) Change();
+  const char* sync = getenv("QX_CHANGING_SOURCE_SYNC");
+  if (sync != 0 && strcmp(sync, "fail") == 0 && IsSource(fd)) {
+    errno = EIO;
+    return -1;
+  }
   return real(fd);
 }
+
+static int Opened(const char* path, int flags, int fd) {
+  const char* source = getenv("QX_CHANGING_SOURCE");
+  const char* at = getenv("QX_CHANGING_SOURCE_AT");
+  if (fd >= 0 && (flags & O_ACCMODE) == O_RDWR && at != 0 && strcmp(at, "open") == 0 && source != 0 &&
+      strcmp(path, source) == 0)
+    Change();
+  return fd;
+}
+
+#define OPEN(name)                                                                                 \
+  int name(const char* path, int flags, ...) {                                                     \
+    static Open real = 0;                                                                          \
+    if (real == 0) real = (Open)dlsym(RTLD_NEXT, #name);                                           \
+    va_list arguments;                                                                             \
+    va_start(arguments, flags);                                                                    \
+    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(arguments, int) : 0; \
+    va_end(arguments);                                                                             \
+    return Opened(path, flags, real(path, flags, mode));                                           \
+  }
+
+OPEN(open)
+OPEN(open64)
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   static Write real = 0;
