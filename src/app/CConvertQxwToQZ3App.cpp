@@ -43,7 +43,8 @@ CConvertQxwToQZ3App theApp;
 
 namespace {
 
-// The exit code of an interactive run whose window cannot be shown.
+// The exit code of a run that could do nothing: no window can be shown, or no parent window was
+// given.
 constexpr int kNoWindowExitCode = 2;
 
 constexpr std::u16string_view kStandAloneWarning =
@@ -127,6 +128,8 @@ bool CConvertQxwToQZ3App::InitInstance() {
   m_nSecured = options.secured;
   if (!platform::IsWindow(m_hParentWnd)) {
     platform::MessageBox(kStandAloneWarning);
+    // Nothing was converted: a caller that checks the exit code must not take it for success.
+    m_nQuitCode = kNoWindowExitCode;
     return false;
   }
 
