@@ -2,6 +2,7 @@
 // exit 1, one line) or when the new document leaves something out (one "Not converted" line each,
 // exit 0), and conversions killed half-way.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -571,18 +572,82 @@ TEST(ConversionFailure, AHangupIgnoredAtTheStartLetsTheConversionFinish) {
 }
 
 // A host that went away leaves the pipe for this run's log lines without a reader: the
-// conversion goes on and ends as it would have.
-TEST(ConversionFailure, ARunLogWhoseReaderIsGoneEndsNothing) {
+// conversion goes on and ends as it would have. A number that names a regular file is no host's
+// pipe: the file is not written.
+TEST(ConversionFailure, ARunLogThatNoReaderTakesEndsNothing) {
+  struct Case {
+    const char* name;
+    bool file;  // else a pipe whose reader is gone
+  };
+  for (const Case& c : {Case{"a pipe without its reader", false}, Case{"a regular file", true}}) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    const std::string file = converted.sandbox.Root() + "/stray.txt";
+    testsupport::WriteFile(file, "someone else's lines\n");
+    int ends[2] = {-1, -1};
+    if (c.file) {
+      ends[1] = ::open(file.c_str(), O_WRONLY | O_APPEND);
+    } else {
+      ASSERT_EQ(::pipe(ends), 0);
+      ::close(ends[0]);
+    }
+    ASSERT_GE(ends[1], 0);
+    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
+    const auto result = RunConverter(converted);
+    ::close(ends[1]);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
+    EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+    EXPECT_EQ(apptest::ReadFile(file), "someone else's lines\n");
+  }
+}
+
+// A host that reads nothing (suspended) holds up its own converter, which waits for the full pipe,
+// and no other conversion: one beside it in the same data folder logs its lines as ever. A signal
+// still ends the held one.
+TEST(ConversionFailure, ARunLogReaderHeldStillHoldsUpNoOtherConversion) {
   Converted converted;
+  // A pipe filled to the brim, which nobody reads until the other conversion is done.
   int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  ::close(ends[0]);
-  const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
-  const auto result = RunConverter(converted);
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const std::string filler(4096, 'x');
+  while (::write(ends[1], filler.data(), filler.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
+  platform::MessageWindow parent;
+  pid_t held = 0;
+  {
+    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
+    held = Spawn(ConverterCommandLine(converted, parent));
+  }
   ::close(ends[1]);
+  // Its first line is in the log, and its copy of it waits for the pipe.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (LogLines(apptest::ReadFile(converted.sandbox.LogPath())).size() < 3 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Start conversion: " + converted.source);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const std::string other = converted.folder + "/other.qxw";
+  qxtools::WriteSampleDocument(other);
+  const std::string before = apptest::ReadFile(converted.sandbox.LogPath());
+  const auto result = RunProgram({apptest::HostPath(), other, converted.folder + "/other.qx3"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
-  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+  const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()).substr(before.size()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Start conversion: " + other);
+  EXPECT_TRUE(lines[1].starts_with("End conversion. Elapsed time: ")) << lines[1];
+
+  // A signal ends the held conversion at once, its line in the log.
+  ::kill(held, SIGTERM);
+  const int status = testsupport::WaitForChild(held, 10);
+  ::close(ends[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
 }
 
 // A signal once the new document has taken the destination's place waits until it is catalogued
