@@ -281,6 +281,34 @@ class CatalogueLock {
   sqlite3* m_db = nullptr;
 };
 
+// The catalogue held past two seconds at start-up and again, for good, once the conversion has
+// begun: two long waits of one connection.
+class CatalogueHeldTwice {
+ public:
+  explicit CatalogueHeldTwice(const Converted& converted)
+      : m_first(std::make_unique<CatalogueLock>(converted.sandbox.CataloguePath())) {
+    m_thread = std::thread([this, &converted] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      m_first.reset();
+      // The first conversion's two lines are in the log; this one's first follows its start-up.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (LogLines(apptest::ReadFile(converted.sandbox.LogPath())).size() < 3 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      m_second = std::make_unique<CatalogueLock>(converted.sandbox.CataloguePath());
+    });
+  }
+  ~CatalogueHeldTwice() { m_thread.join(); }
+  CatalogueHeldTwice(const CatalogueHeldTwice&) = delete;
+  CatalogueHeldTwice& operator=(const CatalogueHeldTwice&) = delete;
+
+ private:
+  std::unique_ptr<CatalogueLock> m_first;
+  std::unique_ptr<CatalogueLock> m_second;
+  std::thread m_thread;
+};
+
 // The catalogue's file can be opened only once: its first connection is had, no pooled one.
 struct CatalogueOpenedOnce {
   apptest::PreloadedStandIn refused{"qx_refused_open.so"};
@@ -290,15 +318,18 @@ struct CatalogueOpenedOnce {
 
 // Start-up could not open the catalogue (or not all of its connections): the conversion tries
 // again when its entry is due, and without a catalogue then it fails, the new document left at
-// the destination. Neither a catalogue nor a log is left behind empty.
-// A wait that lasts past two seconds is said, once for each wait.
+// the destination. Neither a catalogue nor a log is left behind empty by the run; an empty
+// catalogue that was there before stays. A wait that lasts past two seconds is said, once for each
+// wait, also for each of one connection.
 TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
   apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "3");
   struct Case {
     const char* name;
     std::function<std::shared_ptr<void>(const Converted&)> spoil;  // what it returns is held for the run
     const char* reason;
-    int waits = 0;  // said on standard error: at start-up and at the entry
+    int waits = 0;             // said on standard error: at start-up and at the entry
+    bool emptyBefore = false;  // an empty catalogue was there before the run: it stays
+    qxtools::SampleOptions document = {};
   };
   const Case cases[] = {
       {"random bytes",
@@ -328,19 +359,41 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
          return full;
        },
        "database or disk is full"},
+      {"an empty catalogue on a full file system",
+       [](const Converted& c) {
+         testsupport::WriteFile(c.sandbox.CataloguePath(), "");
+         fs::remove(c.sandbox.LogPath());
+         auto full =
+             std::make_shared<testsupport::HinderedFolder>(c.sandbox.DataFolder(), testsupport::HinderedFolder::Full);
+         EXPECT_TRUE(full->Made()) << "a file system of its own needs root";
+         return full;
+       },
+       "database or disk is full", 0, true},
+      {"held at start-up for a moment, then past the wait",
+       [](const Converted& c) { return std::make_shared<CatalogueHeldTwice>(c); },
+       "database is locked",
+       2,
+       false,
+       // Long enough to convert for the catalogue to be held again before its entry.
+       {.measurements = 2, .blocks = 2, .records = 4000}},
       {"no connection for its entry", [](const Converted&) { return std::make_shared<CatalogueOpenedOnce>(); },
        "no connection to the catalogue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Converted converted;
+    Converted converted(c.document);
     std::shared_ptr<void> held = c.spoil(converted);
     const auto start = std::chrono::steady_clock::now();
     const auto result = RunConverter(converted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    for (const std::string& file :
-         {converted.sandbox.CataloguePath(), converted.sandbox.CataloguePath() + ".log", converted.sandbox.LogPath()}) {
+    for (const std::string& file : {converted.sandbox.CataloguePath() + ".log", converted.sandbox.LogPath()}) {
       EXPECT_FALSE(fs::exists(file) && fs::file_size(file) == 0) << file << " is left empty";
+    }
+    const std::string& catalogue = converted.sandbox.CataloguePath();
+    if (c.emptyBefore) {
+      EXPECT_TRUE(fs::exists(catalogue) && fs::file_size(catalogue) == 0) << "the empty catalogue is gone";
+    } else {
+      EXPECT_FALSE(fs::exists(catalogue) && fs::file_size(catalogue) == 0) << "the catalogue is left empty";
     }
     held.reset();
     EXPECT_EQ(result.exitCode, 1);
