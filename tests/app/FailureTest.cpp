@@ -282,13 +282,14 @@ class CatalogueLock {
 };
 
 // The catalogue held past two seconds at start-up and again, for good, once the conversion has
-// begun: two long waits of one connection.
+// begun: two long waits of one connection. The wait is longer here, so that the first one ends
+// with the catalogue opened however long the converter takes to start.
 class CatalogueHeldTwice {
  public:
   explicit CatalogueHeldTwice(const Converted& converted)
       : m_first(std::make_unique<CatalogueLock>(converted.sandbox.CataloguePath())) {
     m_thread = std::thread([this, &converted] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+      std::this_thread::sleep_for(std::chrono::milliseconds(4500));
       m_first.reset();
       // The first conversion's two lines are in the log; this one's first follows its start-up.
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -304,6 +305,7 @@ class CatalogueHeldTwice {
   CatalogueHeldTwice& operator=(const CatalogueHeldTwice&) = delete;
 
  private:
+  apptest::ScopedEnv m_wait{"QX_CATALOGUE_WAIT", "10"};
   std::unique_ptr<CatalogueLock> m_first;
   std::unique_ptr<CatalogueLock> m_second;
   std::thread m_thread;
