@@ -43,7 +43,8 @@ CConvertQxwToQZ3App theApp;
 
 namespace {
 
-// The exit code of an interactive run whose window cannot be shown.
+// The exit code of a run that could do nothing: no window can be shown, or no parent window was
+// given.
 constexpr int kNoWindowExitCode = 2;
 
 constexpr std::u16string_view kStandAloneWarning =
@@ -127,6 +128,8 @@ bool CConvertQxwToQZ3App::InitInstance() {
   m_nSecured = options.secured;
   if (!platform::IsWindow(m_hParentWnd)) {
     platform::MessageBox(kStandAloneWarning);
+    // Nothing was converted: a caller that checks the exit code must not take it for success.
+    m_nQuitCode = kNoWindowExitCode;
     return false;
   }
 
@@ -213,21 +216,37 @@ bool CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
   if (message.empty()) return true;
   const std::u16string line = DatedLine(message);
   m_arrLogLines.push_back(line);
-  return WriteLogFile(line);
+  return WriteLogFile(line, false);
 }
 
-bool CConvertQxwToQZ3App::WriteLogLine(std::u16string_view message) const { return WriteLogFile(DatedLine(message)); }
+bool CConvertQxwToQZ3App::WriteLogLine(std::u16string_view message) const {
+  return WriteLogFile(DatedLine(message), true);
+}
 
-bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line) const {
-  // Another writer holds the log only for a moment; a link is never written through.
-  platform::File log;
-  if (!log.OpenLog(LogFilePath())) return false;
+bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line, bool fromSignalWatcher) const {
   const std::string bytes = platform::Utf16ToAnsi(line);
-  if (!log.AppendToLog(bytes.data(), bytes.size())) return false;
-  // Still under the log's lock, so that lines of the main thread and of the one that watches the
-  // signals never mix. The host's copy may fail (the host is gone): the log holds the line.
-  if (m_runLog.IsOpen()) m_runLog.Write(bytes.data(), bytes.size());
+  {
+    // Another writer holds the log only for a moment; a link is never written through.
+    platform::File log;
+    if (!log.OpenLog(LogFilePath())) return false;
+    if (!log.AppendToLog(bytes.data(), bytes.size())) return false;
+  }
+  CopyToRunLog(bytes, fromSignalWatcher);
   return true;
+}
+
+void CConvertQxwToQZ3App::CopyToRunLog(const std::string& bytes, bool fromSignalWatcher) const {
+  if (!m_runLog.IsOpen()) return;
+  std::unique_lock lock(m_runLogMutex, std::defer_lock);
+  if (!fromSignalWatcher) {
+    lock.lock();
+  } else if (!lock.try_lock() || !m_runLog.HasRoomNow()) {
+    // The process ends after this line: it waits neither for a copy under way nor for a reader
+    // that takes nothing (the log holds the line).
+    return;
+  }
+  // The host's copy may fail (the host is gone): the log holds the line.
+  m_runLog.Write(bytes.data(), bytes.size());
 }
 
 void CConvertQxwToQZ3App::AdoptRunLog() {
@@ -236,7 +255,8 @@ void CConvertQxwToQZ3App::AdoptRunLog() {
   const char* text = std::getenv(platform::kRunLogVariable);
   char* end = nullptr;
   const long fd = text != nullptr ? std::strtol(text, &end, 10) : -1;
-  if (text != nullptr && end != text && *end == '\0' && fd > 0 && fd < 65536) m_runLog.Adopt(static_cast<int>(fd));
+  // Only a pipe or socket is taken: a stray number naming some open file is no reader's.
+  if (text != nullptr && end != text && *end == '\0' && fd > 0 && fd < 65536) m_runLog.AdoptPipe(static_cast<int>(fd));
 }
 
 std::u16string CConvertQxwToQZ3App::OpenCatalogue() {

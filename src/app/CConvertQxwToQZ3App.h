@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,7 @@ class CConvertQxwToQZ3App {
   // Adds one dated line to the conversion log, in memory and in the log file; false when the file
   // did not take it.
   bool AppendLogLine(std::u16string_view message);
-  // The same line written to the log file only (any thread may call it).
+  // The same line written to the log file only, by the thread that watches the signals.
   bool WriteLogLine(std::u16string_view message) const;
   // A line the user must see (what a conversion left out): logged, and in the one-shot run also
   // on standard error when the log file cannot take it.
@@ -83,9 +84,11 @@ class CConvertQxwToQZ3App {
  private:
   // The log file's lines, for the log view of an interactive run.
   void LoadLogLines();
-  // Appends a dated line to the log file, and what it took to the run's log: false when it did
-  // not take it.
-  bool WriteLogFile(const std::u16string& line) const;
+  // Appends a dated line to the log file, and then what it took to the run's log: false when
+  // the log file did not take it.
+  bool WriteLogFile(const std::u16string& line, bool fromSignalWatcher) const;
+  // A copy for the program that started this one; one that cannot be written is left out.
+  void CopyToRunLog(const std::string& bytes, bool fromSignalWatcher) const;
   // The descriptor $QX_RUN_LOG_FD names, when the program that started this one gave it.
   void AdoptRunLog();
 
@@ -93,8 +96,11 @@ class CConvertQxwToQZ3App {
   std::unique_ptr<CMainFrame> m_pMainFrame;
   std::unique_ptr<IInteractiveWindow> m_pWindow;  // shown in an interactive run only
   int m_nQuitCode = 0;                            // what the message loop ended with (or the window's failure to show)
-  // Gets a copy of each line the log file takes; written only under the log file's lock.
+  // Gets a copy of each line the log file takes, once the log's lock is let go: a reader that
+  // takes nothing holds up this process only, never another conversion sharing the log.
   mutable platform::File m_runLog;
+  // Keeps the copies of the main thread and of the thread that watches the signals apart.
+  mutable std::mutex m_runLogMutex;
 };
 
 extern CConvertQxwToQZ3App theApp;

@@ -129,10 +129,12 @@ std::u16string ClaimRefusal(const std::u16string& destination, platform::ClaimRe
   return u"cannot create the destination: " + platform::ErrorText(error);
 }
 
-// The box of a new database that cannot be opened: which file, and why.
+// The box of a new database that cannot be opened: which file, and why. A line break in the name
+// is blanked as its other control characters are: only the box's own break its lines.
 void ShowOpenError(const std::u16string& destination, std::u16string_view reason, bool logged) {
-  std::u16string text = u"Error opening sqlite database.\n\n" + destination + u": " + std::u16string(reason);
-  if (logged) text += Formatted(u"\n\nSee log in %s.log", destination);
+  const std::u16string name = platform::BlankControlCharacters(destination);
+  std::u16string text = u"Error opening sqlite database.\n\n" + name + u": " + std::u16string(reason);
+  if (logged) text += Formatted(u"\n\nSee log in %s.log", name);
   platform::MessageBox(text, platform::MB_OK | platform::MB_ICONWARNING);
 }
 
@@ -277,7 +279,8 @@ std::optional<int64_t> CMainFrame::OpenNewDatabase(CQXDBDocument& db, platform::
   }
   db.SetJournalling(false);
   db.SetLogPath(destination + u".log");
-  db.SetDisplayName(destination);
+  // Named in a box, whose line breaks are its own only.
+  db.SetDisplayName(platform::BlankControlCharacters(destination));
   // The disk, memory or file system failing ends the conversion instead of leaving rows out.
   db.SetEnvironmentFailureWhat(u"the new document");
   const int64_t openTime = platform::CurrentTime();

@@ -1,6 +1,7 @@
 #include "system/File.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,11 +115,13 @@ bool File::OpenLog(std::u16string_view path, unsigned lockWaitMs) {
   return true;
 }
 
-bool File::Adopt(int fd) {
+bool File::AdoptPipe(int fd) {
   Close();
   m_error = 0;
   const int flags = fd > STDERR_FILENO ? ::fcntl(fd, F_GETFL) : -1;
-  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
+  struct stat info {};
+  if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY || ::fstat(fd, &info) != 0 ||
+      !(S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode)) || ::fcntl(fd, F_SETFD, FD_CLOEXEC) != 0) {
     m_error = EBADF;
     return false;
   }
@@ -176,6 +179,11 @@ bool File::Write(const void* data, size_t size) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool File::HasRoomNow() const {
+  pollfd entry{m_fd, POLLOUT, 0};
+  return ::poll(&entry, 1, 0) == 1 && (entry.revents & POLLOUT) != 0;
 }
 
 bool File::SeekToEnd() { return ::lseek(m_fd, 0, SEEK_END) >= 0 || Fail(); }

@@ -39,10 +39,10 @@ class File {
   // A log to append to: created when missing, never through a symbolic link and only a regular
   // file, held exclusively; the lock is waited for up to lockWaitMs. Positioned at the end.
   bool OpenLog(std::u16string_view path, unsigned lockWaitMs = kLogLockWaitMs);
-  // Takes a descriptor open for writing that the process was started with (none of the three
-  // standard ones): it closes with this file and goes to no program started later. False when
-  // there is no such descriptor.
-  bool Adopt(int fd);
+  // Takes a pipe or socket open for writing that the process was started with (none of the three
+  // standard ones): it closes with this file and goes to no program started later. False, the
+  // descriptor left as it is, for anything else (a regular file is never appended to this way).
+  bool AdoptPipe(int fd);
   // Appends to a log opened with OpenLog, all or nothing: what a failed write put in is cut off
   // again, and a log that this opening made is removed when it is left empty (a full disk leaves
   // no empty log behind).
@@ -55,6 +55,8 @@ class File {
   // Sequential access from the current position; they return the bytes moved, or -1.
   int64_t Read(void* buffer, size_t size);
   bool Write(const void* data, size_t size);
+  // A pipe or socket that takes a short write now, without waiting for its reader.
+  bool HasRoomNow() const;
   bool SeekToEnd();
   bool Seek(uint64_t position);
 

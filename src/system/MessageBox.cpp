@@ -25,8 +25,8 @@ bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"); }
 
 int MessageBox(std::u16string_view text, unsigned type) {
   if (g_handler != nullptr && HasDisplay()) return g_handler(text, type);
-  // Names in the text come from outside: on a terminal they must not drive it. Only its own line
-  // breaks stay.
+  // Names in the text come from outside: on a terminal they must not drive it. Only the text's
+  // line breaks stay (a caller blanks those of a name where it puts the name in).
   std::u16string shown;
   for (size_t start = 0; start <= text.size();) {
     const size_t end = std::min(text.find(u'\n', start), text.size());

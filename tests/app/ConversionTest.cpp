@@ -360,19 +360,35 @@ TEST(Conversion, DestinationFolderMissingFailsWithTheMessage) {
   apptest::Sandbox sandbox;
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
   qxtools::WriteSampleDocument(source);
-  const std::string destination = sandbox.Root() + "/missing/a.qx3";
-
-  const auto result = RunProgram({apptest::HostPath(), source, destination});
-  EXPECT_EQ(result.exitCode, 1);
-  // Without the folder there is no SQL error log either, so none is named.
   const std::string reason = "Conversion failed: cannot create the destination: No such file or directory";
-  EXPECT_EQ(apptest::WithoutHostLines(result.err),
-            "Error opening sqlite database.\n\n" + destination + ": No such file or directory\n" + reason + "\n");
-  // The progress counts the objects of the sample's page.
-  EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n");
-  EXPECT_FALSE(fs::exists(sandbox.Root() + "/missing"));
-  EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
-  EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source, {reason}))));
+  struct Case {
+    std::string destination;
+    std::string shown;  // in the message
+    bool hosted;        // else the converter runs under a window of the test's, as on its own
+  };
+  const Case cases[] = {
+      {sandbox.Root() + "/missing/a.qx3", sandbox.Root() + "/missing/a.qx3", true},
+      // A name's line break and escape sequence are blanked: only the message's own lines part it.
+      {sandbox.Root() + "/two\nlines/esc\033[2J.qx3", sandbox.Root() + "/two lines/esc [2J.qx3", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    fs::remove(sandbox.LogPath());
+    const platform::MessageWindow parent;
+    const auto result = c.hosted ? RunProgram({apptest::HostPath(), source, c.destination})
+                                 : RunConverter(parent, source, c.destination);
+    EXPECT_EQ(result.exitCode, 1);
+    // Without the folder there is no SQL error log either, so none is named.
+    EXPECT_EQ(apptest::WithoutHostLines(result.err),
+              "Error opening sqlite database.\n\n" + c.shown + ": No such file or directory\n" + reason + "\n");
+    // The progress counts the objects of the sample's page.
+    if (c.hosted) {
+      EXPECT_EQ(result.out, "progress start " + std::to_string(qxtools::sample::kStepCount) + "\nprogress end\n");
+    }
+    EXPECT_FALSE(fs::exists(fs::path(c.destination).parent_path()));
+    EXPECT_TRUE(Query(sandbox.CataloguePath(), "SELECT * FROM QXD_Archive").empty());
+    EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(source, {reason}))));
+  }
 }
 
 TEST(Conversion, DestinationThatIsTheSourceLeavesBothAlone) {
@@ -414,6 +430,7 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     std::string name;
     std::function<bool(const std::string&)> make;  // false: this system does not let the test make it
     std::string reason;
+    bool hosted = true;  // else the converter runs under a window of the test's, as on its own
   };
   // A previous document at the destination, and something else at its work file's name.
   const auto inTheWorkFilesWay = [&](const std::function<bool(const std::string&)>& make) {
@@ -440,8 +457,9 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
       {"device", makeDevice, "the destination is not a regular file"},
       {"link to nothing", [](const std::string& p) { return ::symlink("/nonexistent/x.qx3", p.c_str()) == 0; },
        "the destination is not a regular file"},
-      {"catalogue", nullptr, "the destination is the catalogue"},
-      {"log", nullptr, "the destination is the conversion log"},
+      // The log and the catalogue, which are no documents, are ones the host itself refuses.
+      {"catalogue", nullptr, "the destination is the catalogue", false},
+      {"log", nullptr, "the destination is the conversion log", false},
       {"work name folder", inTheWorkFilesWay([](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }),
        "the work file's name " + folder + "/.work name folder.qx3.~partial is taken by a folder"},
       {"work name link", inTheWorkFilesWay([&folder](const std::string& p) {
@@ -454,6 +472,9 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
        "the work file's name " + folder + "/.work name socket.qx3.~partial is taken by a socket"},
       {"work name device", inTheWorkFilesWay(makeDevice),
        "the work file's name " + folder + "/.work name device.qx3.~partial is taken by a device"},
+      // A name's escape sequence cannot drive the terminal.
+      {"work name esc\033[2J", inTheWorkFilesWay([](const std::string& p) { return ::mkdir(p.c_str(), 0700) == 0; }),
+       "the work file's name " + folder + "/.work name esc [2J.qx3.~partial is taken by a folder", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -474,11 +495,9 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     }
     const std::string log = apptest::ReadFile(sandbox.LogPath());
 
-    // The log and the catalogue, which are no documents, are ones the host itself refuses.
     const platform::MessageWindow parent;
-    const auto result = c.name == "log" || c.name == "catalogue"
-                            ? RunConverter(parent, source, destination)
-                            : RunProgram({apptest::HostPath(), source, destination});
+    const auto result =
+        c.hosted ? RunProgram({apptest::HostPath(), source, destination}) : RunConverter(parent, source, destination);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(apptest::WithoutHostLines(result.err), "Conversion failed: " + c.reason + "\n");
     EXPECT_EQ(result.out, "");
@@ -496,8 +515,9 @@ TEST(Conversion, DestinationsThatAreNoRegularFileAreRefusedAndLeftAlone) {
     }
     EXPECT_EQ(apptest::ReadFile(sandbox.CataloguePath()), catalogue);
     EXPECT_EQ(apptest::ReadFile(source), sourceBytes);
-    EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()).substr(log.size()),
-                                 std::regex(LogLinesPattern(source, {"Conversion failed: " + c.reason}))));
+    EXPECT_TRUE(std::regex_match(
+        apptest::ReadFile(sandbox.LogPath()).substr(log.size()),
+        std::regex(LogLinesPattern(source, {apptest::RegexEscaped("Conversion failed: " + c.reason)}))));
   }
 }
 

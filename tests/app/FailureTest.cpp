@@ -2,6 +2,7 @@
 // exit 1, one line) or when the new document leaves something out (one "Not converted" line each,
 // exit 0), and conversions killed half-way.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -294,6 +295,36 @@ std::string Blanked(std::string text) {
   return text;
 }
 
+// The catalogue held past two seconds at start-up and again, for good, once the conversion has
+// begun: two long waits of one connection. The wait is longer here, so that the first one ends
+// with the catalogue opened however long the converter takes to start.
+class CatalogueHeldTwice {
+ public:
+  explicit CatalogueHeldTwice(const Converted& converted)
+      : m_first(std::make_unique<CatalogueLock>(converted.sandbox.CataloguePath())) {
+    m_thread = std::thread([this, &converted] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+      m_first.reset();
+      // The first conversion's two lines are in the log; this one's first follows its start-up.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      while (LogLines(apptest::ReadFile(converted.sandbox.LogPath())).size() < 3 &&
+             std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      m_second = std::make_unique<CatalogueLock>(converted.sandbox.CataloguePath());
+    });
+  }
+  ~CatalogueHeldTwice() { m_thread.join(); }
+  CatalogueHeldTwice(const CatalogueHeldTwice&) = delete;
+  CatalogueHeldTwice& operator=(const CatalogueHeldTwice&) = delete;
+
+ private:
+  apptest::ScopedEnv m_wait{"QX_CATALOGUE_WAIT", "10"};
+  std::unique_ptr<CatalogueLock> m_first;
+  std::unique_ptr<CatalogueLock> m_second;
+  std::thread m_thread;
+};
+
 // The catalogue's file can be opened only once: its first connection is had, no pooled one.
 struct CatalogueOpenedOnce {
   apptest::PreloadedStandIn refused{"qx_refused_open.so"};
@@ -303,16 +334,19 @@ struct CatalogueOpenedOnce {
 
 // Start-up could not open the catalogue (or not all of its connections): the conversion tries
 // again when its entry is due, and without a catalogue then it fails, the new document left at
-// the destination. Neither a catalogue nor a log is left behind empty. The line names the
-// catalogue, with the control characters of its name blanked.
-// A wait that lasts past two seconds is said, once for each wait.
+// the destination. Neither a catalogue nor a log is left behind empty by the run; an empty
+// catalogue that was there before stays. The line names the catalogue, with the control characters
+// of its name blanked. A wait that lasts past two seconds is said, once for each wait, also for
+// each of one connection.
 TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
   apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "3");
   struct Case {
     const char* name;
     std::function<std::shared_ptr<void>(const Converted&)> spoil;  // what it returns is held for the run
     const char* reason;
-    int waits = 0;  // said on standard error: at start-up and at the entry
+    int waits = 0;             // said on standard error: at start-up and at the entry
+    bool emptyBefore = false;  // an empty catalogue was there before the run: it stays
+    qxtools::SampleOptions document = {};
   };
   const Case cases[] = {
       {"random bytes",
@@ -348,12 +382,29 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
          return full;
        },
        "database or disk is full"},
+      {"an empty catalogue on a full file system",
+       [](const Converted& c) {
+         testsupport::WriteFile(c.sandbox.CataloguePath(), "");
+         fs::remove(c.sandbox.LogPath());
+         auto full =
+             std::make_shared<testsupport::HinderedFolder>(c.sandbox.DataFolder(), testsupport::HinderedFolder::Full);
+         EXPECT_TRUE(full->Made()) << "a file system of its own needs root";
+         return full;
+       },
+       "database or disk is full", 0, true},
+      {"held at start-up for a moment, then past the wait",
+       [](const Converted& c) { return std::make_shared<CatalogueHeldTwice>(c); },
+       "database is locked",
+       2,
+       false,
+       // Long enough to convert for the catalogue to be held again before its entry.
+       {.measurements = 2, .blocks = 2, .records = 4000}},
       {"no connection for its entry", [](const Converted&) { return std::make_shared<CatalogueOpenedOnce>(); },
        "no connection to the catalogue"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Converted converted;
+    Converted converted(c.document);
     std::shared_ptr<void> held = c.spoil(converted);
     const std::string data = platform::Utf16ToUtf8(platform::DataFolder());
     const std::string catalogue = data + "QX3Base.sqlite";
@@ -361,8 +412,13 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
     const auto start = std::chrono::steady_clock::now();
     const auto result = RunConverter(converted);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
-    for (const std::string& file : {catalogue, catalogue + ".log", log}) {
+    for (const std::string& file : {catalogue + ".log", log}) {
       EXPECT_FALSE(fs::exists(file) && fs::file_size(file) == 0) << file << " is left empty";
+    }
+    if (c.emptyBefore) {
+      EXPECT_TRUE(fs::exists(catalogue) && fs::file_size(catalogue) == 0) << "the empty catalogue is gone";
+    } else {
+      EXPECT_FALSE(fs::exists(catalogue) && fs::file_size(catalogue) == 0) << "the catalogue is left empty";
     }
     held.reset();
     EXPECT_EQ(result.exitCode, 1);
@@ -615,18 +671,82 @@ TEST(ConversionFailure, AHangupIgnoredAtTheStartLetsTheConversionFinish) {
 }
 
 // A host that went away leaves the pipe for this run's log lines without a reader: the
-// conversion goes on and ends as it would have.
-TEST(ConversionFailure, ARunLogWhoseReaderIsGoneEndsNothing) {
+// conversion goes on and ends as it would have. A number that names a regular file is no host's
+// pipe: the file is not written.
+TEST(ConversionFailure, ARunLogThatNoReaderTakesEndsNothing) {
+  struct Case {
+    const char* name;
+    bool file;  // else a pipe whose reader is gone
+  };
+  for (const Case& c : {Case{"a pipe without its reader", false}, Case{"a regular file", true}}) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    const std::string file = converted.sandbox.Root() + "/stray.txt";
+    testsupport::WriteFile(file, "someone else's lines\n");
+    int ends[2] = {-1, -1};
+    if (c.file) {
+      ends[1] = ::open(file.c_str(), O_WRONLY | O_APPEND);
+    } else {
+      ASSERT_EQ(::pipe(ends), 0);
+      ::close(ends[0]);
+    }
+    ASSERT_GE(ends[1], 0);
+    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
+    const auto result = RunConverter(converted);
+    ::close(ends[1]);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
+    EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+    EXPECT_EQ(apptest::ReadFile(file), "someone else's lines\n");
+  }
+}
+
+// A host that reads nothing (suspended) holds up its own converter, which waits for the full pipe,
+// and no other conversion: one beside it in the same data folder logs its lines as ever. A signal
+// still ends the held one.
+TEST(ConversionFailure, ARunLogReaderHeldStillHoldsUpNoOtherConversion) {
   Converted converted;
+  // A pipe filled to the brim, which nobody reads until the other conversion is done.
   int ends[2];
-  ASSERT_EQ(::pipe(ends), 0);
-  ::close(ends[0]);
-  const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
-  const auto result = RunConverter(converted);
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const std::string filler(4096, 'x');
+  while (::write(ends[1], filler.data(), filler.size()) > 0) {
+  }
+  ASSERT_EQ(errno, EAGAIN);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
+  platform::MessageWindow parent;
+  pid_t held = 0;
+  {
+    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
+    held = Spawn(ConverterCommandLine(converted, parent));
+  }
   ::close(ends[1]);
+  // Its first line is in the log, and its copy of it waits for the pipe.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (LogLines(apptest::ReadFile(converted.sandbox.LogPath())).size() < 3 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Start conversion: " + converted.source);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+
+  const std::string other = converted.folder + "/other.qxw";
+  qxtools::WriteSampleDocument(other);
+  const std::string before = apptest::ReadFile(converted.sandbox.LogPath());
+  const auto result = RunProgram({apptest::HostPath(), other, converted.folder + "/other.qx3"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous) << "the new document is not there";
-  EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+  const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()).substr(before.size()));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "Start conversion: " + other);
+  EXPECT_TRUE(lines[1].starts_with("End conversion. Elapsed time: ")) << lines[1];
+
+  // A signal ends the held conversion at once, its line in the log.
+  ::kill(held, SIGTERM);
+  const int status = testsupport::WaitForChild(held, 10);
+  ::close(ends[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
 }
 
 // A signal once the new document has taken the destination's place waits until it is catalogued

@@ -1,5 +1,5 @@
 // Start-up paths of the converter program that need no document: refusal without a parent window
-// and the interactive branch, which needs a display.
+// (exit 2) and the interactive branch, which needs a display.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -36,7 +36,8 @@ TEST(StartUp, WithoutAParentWindowOnlyWarns) {
   for (const auto& commandLine : commandLines) {
     SCOPED_TRACE(commandLine.back());
     const auto result = RunProgram(commandLine);
-    EXPECT_EQ(result.exitCode, 0);
+    // Nothing was converted: a caller that checks the exit code sees no success.
+    EXPECT_EQ(result.exitCode, 2);
     EXPECT_EQ(result.err, kWarning);
     EXPECT_EQ(result.out, "");
   }
