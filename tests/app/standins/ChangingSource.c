@@ -19,9 +19,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "OpenWrapper.h"
 #include "WorkFile.h"
 
-typedef int (*Open)(const char*, int, ...);
 typedef int (*Sync)(int);
 typedef ssize_t (*Write)(int, const void*, size_t, off_t);
 
@@ -100,19 +100,12 @@ static int Opened(const char* path, int flags, int fd) {
   return fd;
 }
 
-#define OPEN(name)                                                                                 \
-  int name(const char* path, int flags, ...) {                                                     \
-    static Open real = 0;                                                                          \
-    if (real == 0) real = (Open)dlsym(RTLD_NEXT, #name);                                           \
-    va_list arguments;                                                                             \
-    va_start(arguments, flags);                                                                    \
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(arguments, int) : 0; \
-    va_end(arguments);                                                                             \
-    return Opened(path, flags, real(path, flags, mode));                                           \
-  }
+static int Opening(const char* path, int flags, mode_t mode, Open real) {
+  return Opened(path, flags, real(path, flags, mode));
+}
 
-OPEN(open)
-OPEN(open64)
+OPEN_WRAPPER(open, Opening)
+OPEN_WRAPPER(open64, Opening)
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t offset) {
   static Write real = 0;

@@ -10,7 +10,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-typedef int (*Open)(const char*, int, ...);
+#include "OpenWrapper.h"
+
 typedef int (*OpenAt)(int, const char*, int, ...);
 
 static long g_opened = 0;
@@ -27,20 +28,9 @@ static int Refused(const char* path) {
   return 1;
 }
 
-static mode_t Mode(int flags, va_list arguments) {
-  return (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(arguments, int) : 0;
+static int Opening(const char* path, int flags, mode_t mode, Open real) {
+  return Refused(path) ? -1 : real(path, flags, mode);
 }
-
-#define OPEN(name)                                       \
-  int name(const char* path, int flags, ...) {           \
-    static Open real = 0;                                \
-    if (real == 0) real = (Open)dlsym(RTLD_NEXT, #name); \
-    va_list arguments;                                   \
-    va_start(arguments, flags);                          \
-    const mode_t mode = Mode(flags, arguments);          \
-    va_end(arguments);                                   \
-    return Refused(path) ? -1 : real(path, flags, mode); \
-  }
 
 #define OPENAT(name)                                             \
   int name(int folder, const char* path, int flags, ...) {       \
@@ -48,12 +38,12 @@ static mode_t Mode(int flags, va_list arguments) {
     if (real == 0) real = (OpenAt)dlsym(RTLD_NEXT, #name);       \
     va_list arguments;                                           \
     va_start(arguments, flags);                                  \
-    const mode_t mode = Mode(flags, arguments);                  \
+    const mode_t mode = OpenMode(flags, arguments);              \
     va_end(arguments);                                           \
     return Refused(path) ? -1 : real(folder, path, flags, mode); \
   }
 
-OPEN(open)
-OPEN(open64)
+OPEN_WRAPPER(open, Opening)
+OPEN_WRAPPER(open64, Opening)
 OPENAT(openat)
 OPENAT(openat64)
