@@ -168,7 +168,9 @@ int CQXDBDatabase::OpenOrCreate(const std::u16string& path) {
   if (result == kDbProtectionFailed && MainConnection() != nullptr) {
     MainConnection()->ErrorText() += FormatLogTimeStamp() + u"Protection block missing or invalid (code 7).";
   } else if (result == kDbCommitFailed) {
-    platform::MessageBox(u"The database " + (m_displayName.empty() ? path : m_displayName) + u" could not be written.");
+    // A line break in the name is blanked: only the box's own break its lines.
+    const std::u16string name = m_displayName.empty() ? platform::BlankControlCharacters(path) : m_displayName;
+    platform::MessageBox(u"The database " + name + u" could not be written.");
   }
   m_pool.Close();
   m_path.clear();
