@@ -14,6 +14,7 @@
 #include "archive/XMLDocumentWriter.h"
 #include "database/CQXDBConnection.h"
 #include "database/CQXDBDocument.h"
+#include "database/PreviousDocument.h"
 #include "database/SqlException.h"
 #include "document/CKTDoc.h"
 #include "document/SerializeObjectXML.h"
@@ -248,8 +249,12 @@ void CMainFrame::ConvertOpenDocument(const std::u16string& destination) {
     CloseNewDatabase(db);
     // Named before the new document takes the destination's place: a run that ends there has them.
     NoteLeftOut(db);
-    PutInDestinationsPlace(claim);
-    Catalogue(destination, keywords, *openTime, closeTime);
+    if (!PutInDestinationsPlace(claim)) return;
+    // The entry describes the file now at the destination: the one put there, whatever the
+    // destination's path leads to by now.
+    platform::FileStatus status;
+    platform::GetFileStatus(claim.PathToOpen(), status);
+    Catalogue(destination, status, keywords, *openTime, closeTime);
   });
 
   // Whatever happened above, the database is closed, the document made ready for the next
@@ -277,6 +282,8 @@ std::optional<int64_t> CMainFrame::OpenNewDatabase(CQXDBDocument& db, platform::
     m_app.ReportFailure(ClaimRefusal(destination, claimed, claim.Error()));
     return std::nullopt;
   }
+  // What SQLite left beside the previous document goes with it: the new one would be read with it.
+  claim.RemoveAtCommit(PreviousDocument::FilesBeside());
   db.SetJournalling(false);
   db.SetLogPath(destination + u".log");
   // Named in a box, whose line breaks are its own only.
@@ -284,7 +291,7 @@ std::optional<int64_t> CMainFrame::OpenNewDatabase(CQXDBDocument& db, platform::
   // The disk, memory or file system failing ends the conversion instead of leaving rows out.
   db.SetEnvironmentFailureWhat(u"the new document");
   const int64_t openTime = platform::CurrentTime();
-  if (const int opened = db.OpenOrCreate(claim.WorkPath()); opened != kDbOk) {
+  if (const int opened = db.OpenOrCreate(claim.WorkPathToOpen()); opened != kDbOk) {
     // The log is named only when there is one to see.
     const bool logged = db.Pool().LogWritten();
     ShowOpenError(destination, OpenFailureReason(opened), logged);
@@ -308,23 +315,39 @@ void CMainFrame::NoteLeftOut(const CQXDBDocument& db) {
     NoteNotConverted(refusal.what, refusal.reason, refusal.count);
 }
 
-void CMainFrame::PutInDestinationsPlace(platform::FileClaim& claim) {
+bool CMainFrame::PutInDestinationsPlace(platform::FileClaim& claim) {
   // Another program may have written the source meanwhile (its lock is only advisory): what was
   // read of it then is no conversion of any one state of it. The last look comes right before
   // the rename.
   bool sourceChanged = false;
+  // The previous document is recovered and held from then until the new one stands in its place,
+  // so that no connection to it is left with a file that has no name.
+  PreviousDocument previous;
+  bool inUse = false;
   const int error = claim.Commit([&] {
     sourceChanged = m_app.m_pCurrentDoc->SourceChanged();
-    return !sourceChanged;
+    if (sourceChanged) return false;
+    inUse = claim.ReplacesFile() &&
+            previous.Hold(platform::NativePath(claim.PathToOpen())) == PreviousDocument::Result::InUse;
+    return !inUse;
   });
-  if (sourceChanged) throw std::runtime_error("the source changed while it was converted");
-  if (error != 0 && !claim.Committed()) {
+  previous.Release();
+  std::u16string failure;
+  if (sourceChanged) {
+    failure = u"the source changed while it was converted";
+  } else if (inUse) {
+    failure = u"destination in use";
+  } else if (error != 0 && !claim.Leftover().empty()) {
+    failure = claim.Leftover() + u" beside the destination could not be removed: " + platform::ErrorText(error);
+  } else if (error != 0 && !claim.Committed()) {
     throw platform::WriteFailure(u"the new document", platform::ErrorText(error));
   } else if (error != 0) {
     // The new document stands at the destination: it is catalogued as it is.
     m_app.ReportFailure(u"the new document was written but its folder could not be synced: " +
                         platform::ErrorText(error));
   }
+  if (!failure.empty()) m_app.ReportFailure(failure);
+  return failure.empty();
 }
 
 void CMainFrame::ResetDocument(CKTDoc& doc) {
@@ -367,11 +390,8 @@ void CMainFrame::WriteDocument(CQXDBDocument& db, KeywordList& keywords) {
   }
 }
 
-void CMainFrame::Catalogue(const std::u16string& destination, const KeywordList& keywords, int64_t openTime,
-                           int64_t closeTime) {
-  // The entry describes the file now at the destination.
-  platform::FileStatus status;
-  platform::GetFileStatus(destination, status);
+void CMainFrame::Catalogue(const std::u16string& destination, const platform::FileStatus& status,
+                           const KeywordList& keywords, int64_t openTime, int64_t closeTime) {
   const int32_t secured = m_app.m_nSecured != 0 ? 1 : 0;
   CQXDBCommon& catalogue = m_app.m_Catalogue;
   // The catalogue is named: it lives in a data folder the user may not know of.

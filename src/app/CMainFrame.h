@@ -17,7 +17,8 @@ class CQXDBDocument;
 
 namespace platform {
 class FileClaim;
-}
+struct FileStatus;
+}  // namespace platform
 
 class CMainFrame {
  public:
@@ -60,15 +61,18 @@ class CMainFrame {
   // The conversion-log lines for what the old document and the new database left out.
   void NoteLeftOut(const CQXDBDocument& db);
   // Puts the new document in the destination's place, unless the source changed since it was
-  // opened; fails the conversion when it is not there.
-  void PutInDestinationsPlace(platform::FileClaim& claim);
+  // opened, another connection holds the previous document or what SQLite left beside it cannot
+  // be removed. False, with the conversion failed, when it is not there.
+  bool PutInDestinationsPlace(platform::FileClaim& claim);
   // Empties the document for the next conversion; the source is let go.
   void ResetDocument(CKTDoc& doc);
   // Everything written into a database that opened; the keywords for the catalogue.
   void WriteDocument(CQXDBDocument& db, KeywordList& keywords);
-  // The catalogue's entries of a new document now at the destination. A catalogue that cannot
-  // take them for the environment fails the conversion: the document stays.
-  void Catalogue(const std::u16string& destination, const KeywordList& keywords, int64_t openTime, int64_t closeTime);
+  // The catalogue's entries of a new document now at the destination, whose file has the status
+  // given. A catalogue that cannot take them for the environment fails the conversion: the
+  // document stays.
+  void Catalogue(const std::u16string& destination, const platform::FileStatus& status, const KeywordList& keywords,
+                 int64_t openTime, int64_t closeTime);
   // One conversion-log line for what was left out of the new document.
   void NoteNotConverted(const std::u16string& what, const std::u16string& reason, int64_t count);
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,7 +19,29 @@ namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
-// What stands at the path, from its name alone.
+// A path as its folder and the name in it.
+struct Place {
+  std::string folder;  // "." for a bare name
+  std::string name;    // empty when the path names no file
+};
+
+Place Split(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  if (slash == std::string::npos) return {".", native};
+  return {slash == 0 ? "/" : native.substr(0, slash), native.substr(slash + 1)};
+}
+
+// The folder held open, so that every name in it is reached there whatever its path names later.
+// One that cannot be read (write and search rights only) is held as a place alone, which cannot
+// be synced: *syncable tells. -1 with errno set when it cannot be opened at all.
+int OpenFolder(const std::string& folder, bool* syncable) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  *syncable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  return fd;
+}
+
+// What stands at the name, from the name alone.
 struct Standing {
   ClaimResult result = ClaimResult::Claimed;  // Claimed: nothing, a regular file or a link to one
   bool present = false;
@@ -27,18 +50,16 @@ struct Standing {
   int error = 0;
 };
 
-Standing Examine(const std::string& native) {
+Standing Examine(int folder, const std::string& name) {
   Standing standing;
-  if (native.empty() || native.back() == '/') return {ClaimResult::Failed, false, false, {}, ENOENT};
-  if (::lstat(native.c_str(), &standing.entry) != 0) {
-    // A missing folder on the way is for the creation to report.
-    if (errno != ENOENT && errno != ENOTDIR) return {ClaimResult::Failed, false, false, {}, errno};
+  if (::fstatat(folder, name.c_str(), &standing.entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return {ClaimResult::Failed, false, false, {}, errno};
     return standing;
   }
   standing.present = true;
   standing.link = S_ISLNK(standing.entry.st_mode);
   struct stat target = standing.entry;
-  if (standing.link && ::stat(native.c_str(), &target) != 0)
+  if (standing.link && ::fstatat(folder, name.c_str(), &target, 0) != 0)
     standing.result = ClaimResult::NotRegular;
   else if (S_ISDIR(target.st_mode))
     standing.result = ClaimResult::Folder;
@@ -47,10 +68,11 @@ Standing Examine(const std::string& native) {
   return standing;
 }
 
-// Opens the regular file that stands at the path (through the link when follow is set) without
+// Opens the regular file that stands at the name (through the link when follow is set) without
 // blocking; -1 with errno set otherwise.
-int OpenRegular(const std::string& native, bool follow, struct stat& info) {
-  const int fd = ::open(native.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
+int OpenRegular(int folder, const std::string& name, bool follow, struct stat& info) {
+  const int fd =
+      ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (follow ? 0 : O_NOFOLLOW));
   if (fd < 0) return -1;
   if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
     ::close(fd);
@@ -61,24 +83,37 @@ int OpenRegular(const std::string& native, bool follow, struct stat& info) {
 }
 
 // Whether the name still leads to the file held: the same entry and, for a link, the same target.
-bool StillStanding(const std::string& native, const Standing& standing, const struct stat& held) {
+bool StillStanding(int folder, const std::string& name, const Standing& standing, const struct stat& held) {
   struct stat now {};
-  if (::lstat(native.c_str(), &now) != 0 || !SameFile(now, standing.entry)) return false;
-  if (standing.link && ::stat(native.c_str(), &now) != 0) return false;
+  if (::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(now, standing.entry)) return false;
+  if (standing.link && ::fstatat(folder, name.c_str(), &now, 0) != 0) return false;
   return SameFile(now, held);
 }
 
 // Whether the name leads to exactly the file open on fd (no link).
-bool NamesOpenFile(const std::string& native, int fd) {
+bool NamesOpenFile(int folder, const std::string& name, int fd) {
   struct stat held {};
   struct stat now {};
-  return ::fstat(fd, &held) == 0 && ::lstat(native.c_str(), &now) == 0 && SameFile(held, now);
+  return ::fstat(fd, &held) == 0 && ::fstatat(folder, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+         SameFile(held, now);
 }
 
-std::string NativeWorkName(const std::string& native) {
-  const size_t slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : native.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? native : native.substr(slash + 1);
+// Whether a database connection holds a lock on the file: SQLite locks the bytes from 2^30 on
+// (pending, reserved and the shared range) for every reader and writer, and a connection in
+// write-ahead mode keeps a shared one while it is open. An open-file-description probe sees the
+// locks of this process's other connections too.
+bool HeldByDatabaseConnection(int fd) {
+  constexpr off_t kLockBytes = 0x40000000;
+  constexpr off_t kLockRange = 512;
+  struct flock probe {};
+  probe.l_type = F_WRLCK;
+  probe.l_whence = SEEK_SET;
+  probe.l_start = kLockBytes;
+  probe.l_len = kLockRange;
+  return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+}
+
+std::string WorkName(std::string name) {
   // The longest names leave no room for the marks: cut, told apart by a hash of the whole name.
   constexpr size_t kLongestKept = 200;
   if (name.size() > kLongestKept) {
@@ -88,14 +123,19 @@ std::string NativeWorkName(const std::string& native) {
     std::snprintf(hex, sizeof hex, "-%016llx", static_cast<unsigned long long>(hash));
     name = name.substr(0, kLongestKept) + hex;
   }
-  return folder + "." + name + ".~partial";
+  return "." + name + ".~partial";
+}
+
+std::string NativeWorkName(const std::string& native) {
+  const size_t slash = native.rfind('/');
+  return native.substr(0, slash == std::string::npos ? 0 : slash + 1) + WorkName(Split(native).name);
 }
 
 // A work file at the name: Claimed when there is none (any more), InUse while its maker holds it.
 // One whose maker is gone is removed.
-ClaimResult ClearLeftover(const std::string& work, int& error) {
+ClaimResult ClearLeftover(int folder, const std::string& work, int& error) {
   struct stat info {};
-  const int fd = OpenRegular(work, false, info);
+  const int fd = OpenRegular(folder, work, false, info);
   if (fd < 0) {
     if (errno == ENOENT) return ClaimResult::Claimed;
     error = errno;
@@ -106,12 +146,18 @@ ClaimResult ClearLeftover(const std::string& work, int& error) {
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     result = errno == EWOULDBLOCK ? ClaimResult::InUse : ClaimResult::Failed;
     error = errno;
-  } else if (NamesOpenFile(work, fd) && ::unlink(work.c_str()) != 0 && errno != ENOENT) {
+  } else if (NamesOpenFile(folder, work, fd) && ::unlinkat(folder, work.c_str(), 0) != 0 && errno != ENOENT) {
     result = ClaimResult::Failed;
     error = errno;
   }
   ::close(fd);
   return result;
+}
+
+// Whether the regular file open on fd is locked by a claim (flock) or a database connection.
+bool Held(int fd, bool byDatabase) {
+  const bool claimed = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  return claimed || (byDatabase && HeldByDatabaseConnection(fd));
 }
 
 }  // namespace
@@ -131,23 +177,40 @@ std::u16string WorkNameHolder(std::u16string_view path) {
 }
 
 ClaimResult ProbeClaim(std::u16string_view path, int* error) {
-  const std::string native = NativePath(path);
-  const Standing standing = Examine(native);
-  if (error != nullptr) *error = standing.error;
-  if (standing.result != ClaimResult::Claimed) return standing.result;
-  const auto held = [](const std::string& name, bool follow) {
+  const Place place = Split(NativePath(path));
+  if (error != nullptr) *error = 0;
+  const auto failed = [error](int number) {
+    if (error != nullptr) *error = number;
+    return ClaimResult::Failed;
+  };
+  if (place.name.empty()) return failed(ENOENT);
+  bool syncable = false;
+  const int folder = OpenFolder(place.folder, &syncable);
+  // A missing folder on the way is for the creation to report.
+  if (folder < 0) return errno == ENOENT || errno == ENOTDIR ? ClaimResult::Claimed : failed(errno);
+  const auto held = [folder](const std::string& name, bool follow, bool byDatabase) {
     struct stat info {};
-    const int fd = OpenRegular(name, follow, info);
+    const int fd = OpenRegular(folder, name, follow, info);
     if (fd < 0) return false;
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    const bool locked = Held(fd, byDatabase);
     ::close(fd);
     return locked;
   };
-  if (standing.present && held(native, standing.link)) return ClaimResult::InUse;
-  const std::string work = NativeWorkName(native);
-  struct stat info {};
-  if (::lstat(work.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) return ClaimResult::WorkNameTaken;
-  return held(work, false) ? ClaimResult::InUse : ClaimResult::Claimed;
+  const auto probe = [&] {
+    const Standing standing = Examine(folder, place.name);
+    if (standing.result == ClaimResult::Failed) return failed(standing.error);
+    if (standing.result != ClaimResult::Claimed) return standing.result;
+    // A link's target is not replaced: a connection to it is none of the claim's business.
+    if (standing.present && held(place.name, standing.link, !standing.link)) return ClaimResult::InUse;
+    const std::string work = WorkName(place.name);
+    struct stat info {};
+    if (::fstatat(folder, work.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(info.st_mode))
+      return ClaimResult::WorkNameTaken;
+    return held(work, false, false) ? ClaimResult::InUse : ClaimResult::Claimed;
+  };
+  const ClaimResult result = probe();
+  ::close(folder);
+  return result;
 }
 
 FileClaim::~FileClaim() { Release(); }
@@ -155,67 +218,84 @@ FileClaim::~FileClaim() { Release(); }
 int FileClaim::Release() {
   int error = 0;
   if (m_fd >= 0 && !m_committed) {
-    const std::string work = NativePath(m_work);
-    // Only the file this claim made: the name may meanwhile lead elsewhere.
-    if (NamesOpenFile(work, m_fd) && ::unlink(work.c_str()) != 0 && errno != ENOENT) error = errno;
+    const std::string work = WorkName(m_name);
+    // Only the file this claim made, in the folder it was made in: the name may meanwhile lead
+    // elsewhere, and the folder's path too.
+    if (NamesOpenFile(m_dir, work, m_fd) && ::unlinkat(m_dir, work.c_str(), 0) != 0 && errno != ENOENT) error = errno;
   }
   SignalWatcher::Forget(m_slot);
   m_slot = -1;
-  if (m_fd >= 0) ::close(m_fd);
-  if (m_old >= 0) ::close(m_old);
-  m_fd = -1;
-  m_old = -1;
+  for (int* fd : {&m_fd, &m_old, &m_dir}) {
+    if (*fd >= 0) ::close(*fd);
+    *fd = -1;
+  }
   m_committed = false;
+  m_replacesFile = false;
+  m_leftover.clear();
   m_path.clear();
+  m_name.clear();
   m_work.clear();
+  m_folderToOpen.clear();
+  m_name16.clear();
+  m_workName.clear();
   return error;
 }
 
 ClaimResult FileClaim::Claim(std::u16string_view path) {
   Release();
-  const std::string native = NativePath(path);
-  const Standing standing = Examine(native);
-  m_error = standing.error;
-  if (standing.result != ClaimResult::Claimed) return standing.result;
-
+  const Place place = Split(NativePath(path));
+  if (place.name.empty()) {
+    m_error = ENOENT;
+    return ClaimResult::Failed;
+  }
   const auto give_up = [this](ClaimResult result, int error) {
     m_error = error;
     Release();
     return result;
   };
+  m_dir = OpenFolder(place.folder, &m_syncable);
+  if (m_dir < 0) return give_up(ClaimResult::Failed, errno);
+  const Standing standing = Examine(m_dir, place.name);
+  if (standing.result != ClaimResult::Claimed) return give_up(standing.result, standing.error);
+
   // The file at the destination is held first: it is what another claim meets after a commit.
   struct stat held {};
   if (standing.present) {
-    m_old = OpenRegular(native, standing.link, held);
-    if (m_old < 0) return errno == ENOENT || errno == ELOOP ? ClaimResult::InUse : give_up(ClaimResult::Failed, errno);
+    m_old = OpenRegular(m_dir, place.name, standing.link, held);
+    if (m_old < 0)
+      return errno == ENOENT || errno == ELOOP ? give_up(ClaimResult::InUse, 0) : give_up(ClaimResult::Failed, errno);
     if (::flock(m_old, LOCK_EX | LOCK_NB) != 0) {
       return give_up(errno == EWOULDBLOCK ? ClaimResult::InUse : ClaimResult::Failed, errno);
     }
     // Another claim may have put its new file there before this lock was had.
-    if (!StillStanding(native, standing, held)) return give_up(ClaimResult::InUse, 0);
+    if (!StillStanding(m_dir, place.name, standing, held)) return give_up(ClaimResult::InUse, 0);
+    // A database connection to the file would go on in a file that no longer has a name.
+    m_replacesFile = !standing.link;
+    if (m_replacesFile && HeldByDatabaseConnection(m_old)) return give_up(ClaimResult::InUse, 0);
   }
 
-  const std::string work = NativeWorkName(native);
+  const std::string work = WorkName(place.name);
   int fd = -1;
   for (int round = 0; round < 3 && fd < 0; ++round) {
-    fd = ::open(work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    fd = ::openat(m_dir, work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
     if (fd >= 0) break;
     if (errno != EEXIST) return give_up(ClaimResult::Failed, errno);
     int error = 0;
-    if (const ClaimResult leftover = ClearLeftover(work, error); leftover != ClaimResult::Claimed) {
+    if (const ClaimResult leftover = ClearLeftover(m_dir, work, error); leftover != ClaimResult::Claimed) {
       return give_up(leftover, error);
     }
   }
   if (fd < 0) return give_up(ClaimResult::InUse, 0);
   m_fd = fd;
   m_path = std::u16string(path);
-  m_work = SystemToUtf16(work);
+  m_name = place.name;
+  m_work = SystemToUtf16(NativeWorkName(NativePath(path)));
   // Until it was locked another claim could take the new file for a leftover and remove it; a
   // lock that fails otherwise (no locks on a network file system) leaves nothing: the new file
   // goes with the claim.
   const bool locked = ::flock(m_fd, LOCK_EX | LOCK_NB) == 0;
   if (!locked && errno != EWOULDBLOCK) return give_up(ClaimResult::NotLocked, errno);
-  if (!locked || !NamesOpenFile(work, m_fd)) {
+  if (!locked || !NamesOpenFile(m_dir, work, m_fd)) {
     ::close(m_fd);
     m_fd = -1;
     return give_up(ClaimResult::InUse, 0);
@@ -228,36 +308,67 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
     }
     if (::fchmod(m_fd, held.st_mode & 0777) != 0) return give_up(ClaimResult::Failed, errno);
   }
-  m_slot = SignalWatcher::Watch(work);
+  // Whoever opens the new file by name opens it in the folder held, whatever the folder's path
+  // leads to by then: the folder's own path, without links, as the system gives it now.
+  m_name16 = SystemToUtf16(place.name);
+  m_workName = SystemToUtf16(work);
+  m_folderToOpen = SystemToUtf16(place.folder == "/" ? "/" : place.folder + "/");
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", m_dir);
+  std::string folder(PATH_MAX, '\0');
+  if (const ssize_t length = ::readlink(link, folder.data(), folder.size());
+      length > 0 && folder[0] == '/' && static_cast<size_t>(length) < folder.size()) {
+    folder.resize(static_cast<size_t>(length));
+    m_folderToOpen = SystemToUtf16(folder == "/" ? folder : folder + "/");
+  }
+  m_slot = SignalWatcher::Watch(m_dir, work);
   return ClaimResult::Claimed;
+}
+
+int FileClaim::RemoveCompanions() {
+  const std::string native = NativePath(m_path);
+  // A folder is nobody's leftover: none is removed while one stands there.
+  for (const std::string& suffix : m_companions) {
+    struct stat info {};
+    const std::string name = m_name + suffix;
+    const int error = ::fstatat(m_dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ? (errno == ENOENT ? 0 : errno)
+                      : S_ISDIR(info.st_mode)                                         ? EISDIR
+                                                                                      : 0;
+    if (error != 0) {
+      m_leftover = SystemToUtf16(native + suffix);
+      return error;
+    }
+  }
+  for (const std::string& suffix : m_companions) {
+    if (::unlinkat(m_dir, (m_name + suffix).c_str(), 0) != 0 && errno != ENOENT) {
+      m_leftover = SystemToUtf16(native + suffix);
+      return errno;
+    }
+  }
+  return 0;
 }
 
 int FileClaim::Commit(const std::function<bool()>& stillWanted) {
   if (m_fd < 0 || m_committed) return EBADF;
+  m_leftover.clear();
   if (::fsync(m_fd) != 0) return errno;
   // The last word before the new file takes the destination's place: nothing comes between it
-  // and the rename but the lock.
+  // and the rename but the lock and the leftovers' removal.
   if (stillWanted && !stillWanted()) return ECANCELED;
-  const std::string work = NativePath(m_work);
-  const std::string native = NativePath(m_path);
-  if (const int error =
-          SignalWatcher::RenameHeld(m_slot, [&] { return ::rename(work.c_str(), native.c_str()) == 0 ? 0 : errno; });
-      error != 0) {
-    return error;
-  }
+  const std::string& name = m_name;
+  const std::string work = WorkName(name);
+  const int error = SignalWatcher::RenameHeld(m_slot, [&] {
+    // What was left beside the old file would be read with the new one.
+    if (const int removal = RemoveCompanions(); removal != 0) return removal;
+    return ::renameat(m_dir, work.c_str(), m_dir, name.c_str()) == 0 ? 0 : errno;
+  });
+  if (error != 0) return error;
   m_committed = true;
   m_slot = -1;
-  // The new name itself is made to last.
-  const size_t slash = native.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-  // A folder that cannot be opened for reading (write and search rights only) or synced (a file
-  // system without it) is left to the system; a failing sync of one that can is an error.
-  int synced = 0;
-  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) synced = errno;
-    ::close(dir);
-  }
-  return synced;
+  // The new name itself is made to last. A folder that cannot be read or synced (a file system
+  // without it) is left to the system; a failing sync of one that can is an error.
+  if (m_syncable && ::fsync(m_dir) != 0 && errno != EINVAL && errno != ENOTSUP) return errno;
+  return 0;
 }
 
 }  // namespace platform

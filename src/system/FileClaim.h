@@ -6,17 +6,20 @@
 // link itself is replaced, its target is never touched). Anything else (a folder, a FIFO, a
 // socket, a device, a link to any of them or to nothing) is refused and left alone.
 //
-// The new file is made under the work name (ClaimWorkName) in the destination's folder; until
-// Commit renames it over the destination, the file at the destination is left as it is. Claims
-// exclude each other through exclusive flocks: on the file at the destination and on the work
-// file, so of two claims of one path one fails with InUse. A work file whose lock nobody holds
-// was left by a process that is gone: the next claim removes it; anything but a regular file at
-// the work name is nobody's work file and is left alone (WorkNameTaken). While a claim holds a
-// work file, SIGINT, SIGTERM and SIGHUP remove it before the process ends (WatchTerminationSignals).
+// The new file is made under the work name (ClaimWorkName) in the destination's folder, which is
+// held open: the work file is made, renamed and removed there, whatever the folder's path leads
+// to later. Until Commit renames it over the destination, the file at the destination is left as
+// it is. Claims exclude each other through exclusive flocks: on the file at the destination and
+// on the work file, so of two claims of one path one fails with InUse; a regular file that a
+// database connection has locked is in use as well (a link's target is never replaced). A work file whose lock nobody
+// holds was left by a process that is gone: the next claim removes it; anything but a regular file at the work name is
+// nobody's work file and is left alone (WorkNameTaken). While a claim holds a work file, SIGINT, SIGTERM and SIGHUP
+// remove it before the process ends (WatchTerminationSignals).
 
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/SignalWatcher.h"
 
@@ -50,13 +53,27 @@ class FileClaim {
   // On any other result nothing was changed, except that a work file left by a gone process may
   // have been removed; Error() gives errno for NotLocked and Failed.
   ClaimResult Claim(std::u16string_view path);
-  // Where the new file is written while the claim is held and not committed.
+  // Where the new file is written while the claim is held and not committed, as the destination
+  // was named.
   const std::u16string& WorkPath() const { return m_work; }
-  // Syncs the work file, asks stillWanted (when given) and renames the work file over the
-  // destination: 0, or errno (the work file and the destination are then as they were, unless
-  // only the folder's sync after the rename failed: the new file then stands at the destination:
-  // Committed); ECANCELED when stillWanted said no. The destination, now the new file, stays
-  // held. After the rename the signals are held (EndSignalHold).
+  // The same through the held folder's own path: what opens the new file by name opens it there.
+  std::u16string WorkPathToOpen() const { return m_folderToOpen + m_workName; }
+  // The destination, as named and through the held folder's own path.
+  const std::u16string& Path() const { return m_path; }
+  std::u16string PathToOpen() const { return m_folderToOpen + m_name16; }
+  // Whether the claim replaces a regular file at the destination itself (not a link's target).
+  bool ReplacesFile() const { return m_replacesFile; }
+  // Names beside the destination (its name with each suffix) that belong to the file standing
+  // there and would be read with whatever stands there next: Commit removes them (files and
+  // links; a folder there fails it with EISDIR) right before the rename.
+  void RemoveAtCommit(std::vector<std::string> suffixes) { m_companions = std::move(suffixes); }
+  // The path Commit could not remove (its errno came back), else empty.
+  const std::u16string& Leftover() const { return m_leftover; }
+  // Syncs the work file, asks stillWanted (when given), removes what RemoveAtCommit names and
+  // renames the work file over the destination: 0, or errno (the work file and the destination are then as they were,
+  // unless only the folder's sync after the rename failed: the new file then stands at the destination: Committed);
+  // ECANCELED when stillWanted said no. The destination, now the new file, stays held. After the rename the signals are
+  // held (EndSignalHold).
   int Commit(const std::function<bool()>& stillWanted = nullptr);
   bool Committed() const { return m_committed; }
   // Lets everything go; a work file not committed is removed: 0, or errno when it could not be
@@ -67,13 +84,25 @@ class FileClaim {
   int Error() const { return m_error; }
 
  private:
+  // Removes what RemoveAtCommit names: 0, or the errno of the first that cannot go (Leftover).
+  int RemoveCompanions();
+
+  int m_dir = -1;   // the destination's folder
   int m_fd = -1;    // the work file, locked; after Commit the destination
   int m_old = -1;   // the file that stood at the destination, locked
   int m_slot = -1;  // where the signal handlers find the work file's name
+  bool m_syncable = false;
+  bool m_replacesFile = false;
   bool m_committed = false;
   int m_error = 0;
   std::u16string m_path;
+  std::string m_name;  // the destination's name in its folder
   std::u16string m_work;
+  std::u16string m_folderToOpen;  // ends with the separator
+  std::u16string m_name16;
+  std::u16string m_workName;
+  std::vector<std::string> m_companions;
+  std::u16string m_leftover;
 };
 
 }  // namespace platform

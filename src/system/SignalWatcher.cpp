@@ -1,5 +1,6 @@
 #include "system/SignalWatcher.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,7 +22,8 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 struct Slot {
   bool used = false;
-  std::string path;
+  int folder = -1;
+  std::string name;
 };
 std::mutex g_mutex;
 Slot g_slots[kSlots];
@@ -40,7 +42,7 @@ void OnSignal(int signal) {
     return;
   }
   for (Slot& slot : g_slots) {
-    if (slot.used) ::unlink(slot.path.c_str());
+    if (slot.used) ::unlinkat(slot.folder, slot.name.c_str(), 0);
   }
   if (g_reporter != nullptr) g_reporter(signal);
   EndBySignal(signal);
@@ -116,12 +118,13 @@ void EndBySignal(int signal) {
   ::_exit(128 + signal);
 }
 
-int SignalWatcher::Watch(const std::string& native) {
+int SignalWatcher::Watch(int folder, const std::string& name) {
   WatchTerminationSignals();
   const std::lock_guard lock(g_mutex);
   for (int i = 0; i < kSlots; ++i) {
     if (g_slots[i].used) continue;
-    g_slots[i].path = native;
+    g_slots[i].folder = folder;
+    g_slots[i].name = name;
     g_slots[i].used = true;
     return i;
   }

@@ -26,9 +26,10 @@ int EndSignalHold();
 // The files the watching thread removes before a signal ends the process.
 class SignalWatcher {
  public:
-  // Starts the watching (WatchTerminationSignals) and has the file removed at a signal: its slot,
-  // or -1 when every slot is taken.
-  static int Watch(const std::string& native);
+  // Starts the watching (WatchTerminationSignals) and has the file of that name in the folder
+  // open on folder removed at a signal: its slot, or -1 when every slot is taken. The folder
+  // stays open until the slot is forgotten.
+  static int Watch(int folder, const std::string& name);
   // The file of the slot is no longer removed; -1 is no slot.
   static void Forget(int slot);
   // Runs rename where no signal can come between: 0, with the slot forgotten and the signals

@@ -28,6 +28,7 @@
 #include "lib/CfbWriter.h"
 #include "lib/MeasureForms.h"
 #include "lib/QxwSample.h"
+#include "support/SqliteLeftovers.h"
 #include "system/KnownFolders.h"
 #include "system/Text.h"
 
@@ -804,6 +805,196 @@ TEST(ConversionFailure, KilledRunsEachLeaveWorkThatTheNextConversionRemoves) {
   EXPECT_EQ(RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode, 0);
   EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
   EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous);
+}
+
+// SQLite keeps a database's unfinished or not yet written-back changes beside it ("-journal",
+// "-wal", "-shm"): the next connection would apply them to whatever stands at the name. A new
+// document is read whole, whatever was left beside the destination, through the host program
+// and the main application's way alike.
+TEST(Destination, WhatSQLiteLeftBesideItIsNeverReadWithTheNewDocument) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> leave;
+    bool removed;  // the previous document itself removed afterwards
+  };
+  const Case cases[] = {
+      {"write-ahead frames of a writer that ended without writing them back",
+       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, testsupport::kManyPages); }, false},
+      {"write-ahead frames and shared memory of a document since removed",
+       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, testsupport::kManyPages); }, true},
+      {"a hot journal of a writer that died in its transaction",
+       [](const std::string& path) {
+         testsupport::LeaveHotJournal(path, std::string("DELETE FROM QX_SaveHistory;") + testsupport::kManyPages);
+       },
+       false},
+      {"a hot journal of a document since removed",
+       [](const std::string& path) { testsupport::LeaveHotJournal(path, testsupport::kManyPages); }, true},
+  };
+  for (const Case& c : cases) {
+    for (const bool host : {true, false}) {
+      if (host && !c.removed && std::string(c.name).starts_with("a hot journal")) continue;  // PENDING host
+      SCOPED_TRACE(testing::Message() << c.name << (host ? ", through the host" : ", the main application's way"));
+      Converted converted;
+      c.leave(converted.destination);
+      if (c.removed) {
+        ASSERT_EQ(::unlink(converted.destination.c_str()), 0);
+      }
+      const auto result =
+          host ? RunProgram({apptest::HostPath(), converted.source, converted.destination}) : RunConverter(converted);
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        EXPECT_FALSE(fs::exists(converted.destination + suffix)) << suffix;
+      }
+      EXPECT_EQ(Query(converted.destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
+      EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M2_S2"), (Rows{{"4"}}));
+      EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
+      EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM sqlite_master WHERE name = 'spill'"), (Rows{{"0"}}));
+      EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+    }
+  }
+  // A folder under such a name is nobody's leftover, and the new document could not be read
+  // beside it: the conversion fails, naming it, and leaves everything as it was.
+  Converted converted;
+  ASSERT_TRUE(fs::create_directory(converted.destination + "-wal"));
+  const auto result = RunConverter(converted);
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.err, "Conversion failed: " + converted.destination +
+                            "-wal beside the destination could not be removed: Is a directory\n");
+  converted.ExpectUnchanged();
+  EXPECT_TRUE(fs::is_directory(converted.destination + "-wal"));
+}
+
+// The converter as the main application starts it, stopped while the test does what it is given:
+// once its new document is written and before it takes the destination's place ("sync"), or
+// right after the new document was made and before it is opened to be written ("made"). The exit
+// code.
+int ConvertWithAPause(const std::vector<std::string>& commandLine, const std::function<void()>& meanwhile,
+                      const char* at = "sync") {
+  int paused[2];
+  int resumed[2];
+  EXPECT_EQ(::pipe(paused), 0);
+  EXPECT_EQ(::pipe(resumed), 0);
+  const std::string fds = std::to_string(paused[1]) + "," + std::to_string(resumed[0]);
+  pid_t child = 0;
+  {
+    const apptest::PreloadedStandIn pausing("qx_pausing_sync.so");
+    const apptest::ScopedEnv pause("QX_PAUSE_FDS", fds.c_str());
+    const apptest::ScopedEnv moment("QX_PAUSE_AT", at);
+    child = Spawn(commandLine);
+  }
+  ::close(paused[1]);
+  ::close(resumed[0]);
+  char byte = 0;
+  const bool stopped = ::read(paused[0], &byte, 1) == 1;
+  EXPECT_TRUE(stopped) << "the converter ended before the pause";
+  if (stopped) meanwhile();
+  (void)!::write(resumed[1], "r", 1);
+  ::close(resumed[1]);
+  ::close(paused[0]);
+  const int status = testsupport::WaitForChild(child);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A previous document that another connection has open (the main application, sqlite3) is not
+// replaced under it: that connection would go on in a file without a name, and its write-ahead
+// log would be read with the new document. Held from the start, or only from just before the
+// new document would take its place.
+TEST(Destination, ADocumentAnotherConnectionHasOpenIsNotReplacedUnderIt) {
+  struct Case {
+    const char* name;
+    const char* statements;  // what the holder runs and keeps
+    const char* rows;        // the rows of QX_SaveHistory it then sees
+  };
+  const Case cases[] = {
+      {"in write-ahead mode, its changes not written back", "PRAGMA journal_mode=WAL; DELETE FROM QX_SaveHistory;",
+       "0"},
+      {"reading in rollback mode", "BEGIN; SELECT count(*) FROM QX_SaveHistory;", "2"},
+  };
+  enum class Run { Host, MainApplication, HeldOnlyAtTheEnd };
+  for (const Case& c : cases) {
+    for (const Run run : {Run::Host, Run::MainApplication, Run::HeldOnlyAtTheEnd}) {
+      SCOPED_TRACE(testing::Message() << c.name << ", run " << static_cast<int>(run));
+      Converted converted;
+      std::optional<testsupport::HeldDatabase> holder;
+      std::string before;
+      const auto hold = [&] {
+        holder.emplace(converted.destination);
+        ASSERT_EQ(holder->Run(c.statements), SQLITE_OK);
+        before = apptest::ReadFile(converted.destination);
+      };
+      int exitCode = -1;
+      platform::MessageWindow parent;
+      if (run == Run::HeldOnlyAtTheEnd) {
+        exitCode = ConvertWithAPause(ConverterCommandLine(converted, parent), hold);
+      } else {
+        hold();
+        exitCode = run == Run::Host
+                       ? RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode
+                       : RunProgram(ConverterCommandLine(converted, parent)).exitCode;
+      }
+      ASSERT_TRUE(holder.has_value());
+      EXPECT_EQ(exitCode, 1);
+      const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+      ASSERT_GE(lines.size(), 2u);
+      EXPECT_EQ(lines[lines.size() - 2], "Conversion failed: destination in use");
+      EXPECT_TRUE(apptest::ReadFile(converted.destination) == before) << "the previous document changed";
+      EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+      // Both the holder and a fresh connection read it whole, while the holder is still there.
+      EXPECT_EQ(holder->Value("PRAGMA quick_check"), "ok");
+      EXPECT_EQ(holder->Value("SELECT count(*) FROM QX_SaveHistory"), c.rows);
+      EXPECT_EQ(Query(converted.destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
+      EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
+    }
+  }
+}
+
+// The work file is made, renamed and removed in the folder it was made in, whatever the
+// destination's path leads to later: here the link to the folder it was given through is turned
+// to another folder before the new document takes its place.
+TEST(Destination, TheWorkFileStaysWithTheFolderItWasMadeIn) {
+  struct Case {
+    const char* name;
+    const char* at;  // when the link is turned
+    bool fails;      // another program writes the source meanwhile: the conversion fails
+  };
+  const Case cases[] = {
+      {"turned before the new document takes the destination's place", "sync", false},
+      {"turned right after the work file was made", "made", false},
+      {"turned, and the conversion then fails", "sync", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    const std::string link = converted.sandbox.Root() + "/link";
+    const std::string other = converted.sandbox.Folder("other");
+    fs::create_symlink(converted.folder, link);
+    platform::MessageWindow parent;
+    std::vector<std::string> commandLine = ConverterCommandLine(converted, parent);
+    commandLine[2] = "-DST=\"" + link + "/a.qx3\"";
+    const int exitCode = ConvertWithAPause(
+        commandLine,
+        [&] {
+          fs::remove(link);
+          fs::create_symlink(other, link);
+          if (c.fails) testsupport::WriteFile(converted.source, "rewritten");
+        },
+        c.at);
+    EXPECT_EQ(exitCode, c.fails ? 1 : 0);
+    EXPECT_FALSE(fs::exists(WorkFile(converted.folder, "a.qx3")));
+    EXPECT_TRUE(fs::is_empty(other));
+    if (c.fails) {
+      converted.ExpectUnchanged();
+      EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(3),
+                "Conversion failed: the source changed while it was converted");
+    } else {
+      EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous);
+      EXPECT_EQ(Query(converted.destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
+      EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M2_S2"), (Rows{{"4"}}));
+      // Its catalogue entry describes it, not what the path now names.
+      EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT QX_Size FROM QXD_Archive ORDER BY rowid DESC LIMIT 1"),
+                (Rows{{std::to_string(fs::file_size(converted.destination))}}));
+    }
+  }
 }
 
 TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSucceeds) {

@@ -14,10 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "support/Process.h"
 #include "support/TestEnvironment.h"
@@ -323,6 +326,154 @@ TEST(FileClaim, AFileThatCannotBeMadeFails) {
   EXPECT_EQ(claim.Claim(temp.Join16("missing/a.qx3")), ClaimResult::Failed);
   EXPECT_EQ(claim.Error(), ENOENT);
   EXPECT_EQ(claim.Claim(std::u16string(u"a\0b", 3)), ClaimResult::Failed);
+}
+
+// What a database program left beside the file at the destination (the destination's name with
+// a suffix) is read with whatever stands there next: it goes right before the rename, and only
+// then.
+TEST(FileClaim, WhatWasLeftBesideTheDestinationGoesWithTheCommitOnly) {
+  const std::vector<std::string> suffixes = {"-journal", "-wal", "-shm"};
+  struct Case {
+    const char* name;
+    bool destination;  // a file at the destination
+  };
+  for (const Case c : {Case{"beside a file", true}, Case{"where no file is", false}}) {
+    SCOPED_TRACE(c.name);
+    TempFolder temp;
+    const std::string path = temp.Join("a.qx3");
+    if (c.destination) WriteFile(path, "the previous document");
+    WriteFile(path + "-journal", "a journal");
+    WriteFile(temp.Join("elsewhere"), "a link's target");
+    ASSERT_EQ(::symlink(temp.Join("elsewhere").c_str(), (path + "-wal").c_str()), 0);
+    WriteFile(path + "-shm", "shared memory");
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
+    claim.RemoveAtCommit(suffixes);
+    EXPECT_EQ(claim.Commit([] { return false; }), ECANCELED);
+    ASSERT_EQ(claim.Release(), 0);
+    for (const std::string& suffix : suffixes) EXPECT_TRUE(Exists(path + suffix)) << suffix;
+
+    ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
+    claim.RemoveAtCommit(suffixes);
+    WriteFile(WorkFile(temp, "a.qx3"), "the new document");
+    ASSERT_EQ(claim.Commit(), 0);
+    EXPECT_EQ(EndSignalHold(), 0);
+    for (const std::string& suffix : suffixes) EXPECT_FALSE(Exists(path + suffix)) << suffix;
+    EXPECT_EQ(ReadFile(path), "the new document");
+    EXPECT_EQ(ReadFile(temp.Join("elsewhere")), "a link's target");
+  }
+  // A folder under such a name is nobody's leftover: the commit fails, naming it, and nothing
+  // beside the destination or at it changes.
+  TempFolder temp;
+  const std::string path = temp.Join("a.qx3");
+  WriteFile(path, "the previous document");
+  WriteFile(path + "-journal", "a journal");
+  ASSERT_EQ(::mkdir((path + "-wal").c_str(), 0700), 0);
+  FileClaim claim;
+  ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
+  claim.RemoveAtCommit(suffixes);
+  EXPECT_EQ(claim.Commit(), EISDIR);
+  EXPECT_FALSE(claim.Committed());
+  EXPECT_EQ(claim.Leftover(), Utf8ToUtf16(path + "-wal"));
+  EXPECT_EQ(ReadFile(path), "the previous document");
+  EXPECT_EQ(ReadFile(path + "-journal"), "a journal");
+  EXPECT_EQ(claim.Release(), 0);
+  EXPECT_FALSE(Exists(WorkFile(temp, "a.qx3")));
+}
+
+// The work file is made, renamed and removed in the folder it was made in, whatever the
+// destination's path leads to by then: here a link to the folder turned to another one.
+TEST(FileClaim, TheWorkFileStaysWithTheFolderItWasMadeIn) {
+  TempFolder temp;
+  ASSERT_EQ(::mkdir(temp.Join("first").c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(temp.Join("second").c_str(), 0700), 0);
+  char real[PATH_MAX];
+  ASSERT_NE(::realpath(temp.Join("first").c_str(), real), nullptr);
+  const auto point = [&](const char* folder) {
+    ::unlink(temp.Join("link").c_str());
+    ASSERT_EQ(::symlink(temp.Join(folder).c_str(), temp.Join("link").c_str()), 0);
+  };
+  const std::u16string path = Utf8ToUtf16(temp.Join("link/a.qx3"));
+  const std::string work = temp.Join("first/.a.qx3.~partial");
+  // Let go uncommitted.
+  point("first");
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(path), ClaimResult::Claimed);
+    EXPECT_EQ(claim.WorkPathToOpen(), Utf8ToUtf16(std::string(real) + "/.a.qx3.~partial"));
+    EXPECT_EQ(claim.PathToOpen(), Utf8ToUtf16(std::string(real) + "/a.qx3"));
+    point("second");
+    EXPECT_TRUE(Exists(work));
+    EXPECT_EQ(claim.Release(), 0);
+    EXPECT_FALSE(Exists(work));
+  }
+  // Committed.
+  point("first");
+  {
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(path), ClaimResult::Claimed);
+    point("second");
+    WriteFile(work, "the new document");
+    ASSERT_EQ(claim.Commit(), 0);
+    EXPECT_EQ(EndSignalHold(), 0);
+    EXPECT_EQ(ReadFile(temp.Join("first/a.qx3")), "the new document");
+    EXPECT_FALSE(Exists(work));
+  }
+  // Ended by a signal.
+  point("first");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    FileClaim claim;
+    const char done = claim.Claim(path) == ClaimResult::Claimed ? 'y' : 'n';
+    (void)!::write(ready[1], &done, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char done = 0;
+  ASSERT_EQ(::read(ready[0], &done, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(done, 'y');
+  point("second");
+  ::kill(child, SIGTERM);
+  const int status = testsupport::WaitForChild(child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_FALSE(Exists(work));
+  EXPECT_FALSE(Exists(temp.Join("second/.a.qx3.~partial")));
+  EXPECT_FALSE(Exists(temp.Join("second/a.qx3")));
+}
+
+// A regular file that a database connection has locked (SQLite locks bytes from 2^30 on) would
+// leave that connection with a file that has no name: it is in use. A link's target is never
+// replaced, so a lock on it is no hindrance.
+TEST(FileClaim, AFileADatabaseConnectionHoldsIsInUse) {
+  TempFolder temp;
+  const std::string path = temp.Join("a.qx3");
+  WriteFile(path, "the previous document");
+  ASSERT_EQ(::symlink(path.c_str(), temp.Join("link.qx3").c_str()), 0);
+  const int connection = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(connection, 0);
+  struct flock shared {};
+  shared.l_type = F_RDLCK;
+  shared.l_whence = SEEK_SET;
+  shared.l_start = 0x40000002;
+  shared.l_len = 510;
+  // An open file description's lock, as another process's would be: this process's own record
+  // locks would go with the first descriptor of the file it closed.
+  ASSERT_EQ(::fcntl(connection, F_OFD_SETLK, &shared), 0);
+  FileClaim claim;
+  EXPECT_EQ(ProbeClaim(Utf8ToUtf16(path)), ClaimResult::InUse);
+  EXPECT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::InUse);
+  EXPECT_FALSE(Exists(WorkFile(temp, "a.qx3")));
+  EXPECT_EQ(ProbeClaim(temp.Join16("link.qx3")), ClaimResult::Claimed);
+  ASSERT_EQ(claim.Claim(temp.Join16("link.qx3")), ClaimResult::Claimed);
+  claim.Release();
+  ::close(connection);
+  EXPECT_EQ(ProbeClaim(Utf8ToUtf16(path)), ClaimResult::Claimed);
+  EXPECT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
+  EXPECT_EQ(ReadFile(path), "the previous document");
 }
 
 }  // namespace
