@@ -895,6 +895,22 @@ int ConvertWithAPause(const std::vector<std::string>& commandLine, const std::fu
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Until the new document takes its place, the previous document stays as readable as before, with
+// what SQLite kept beside it: a run that fails leaves both byte for byte.
+TEST(Destination, AFailedRunLeavesWhatSQLiteKeptBesideThePreviousDocument) {
+  Converted converted;
+  testsupport::LeaveWriteAheadFrames(converted.destination, testsupport::kManyPages);
+  const std::string document = apptest::ReadFile(converted.destination);
+  const std::string log = apptest::ReadFile(converted.destination + "-wal");
+  platform::MessageWindow parent;
+  EXPECT_EQ(ConvertWithAPause(ConverterCommandLine(converted, parent),
+                              [&] { testsupport::WriteFile(converted.source, "rewritten"); }),
+            1);
+  EXPECT_TRUE(apptest::ReadFile(converted.destination) == document) << "the previous document changed";
+  EXPECT_TRUE(apptest::ReadFile(converted.destination + "-wal") == log) << "its write-ahead log changed";
+  EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM spill"), (Rows{{"2000"}}));
+}
+
 // A previous document that another connection has open (the main application, sqlite3) is not
 // replaced under it: that connection would go on in a file without a name, and its write-ahead
 // log would be read with the new document. Held from the start, or only from just before the
