@@ -299,6 +299,11 @@ void CMainFrame::CloseNewDatabase(CQXDBDocument& db) {
   db.DeleteSampleTables();
   db.Pool().Close();
   db.ClearPath();
+  // The "Not converted" lines may point to entries that the log could not take: said once.
+  if (const CQXDBConnectionPool::LogFailure failure = db.Pool().TakeLogFailure(); failure.error != 0) {
+    m_app.ReportLine(u"The SQL error log " + failure.path + u" could not be written: " +
+                     platform::ErrorText(failure.error));
+  }
 }
 
 void CMainFrame::NoteLeftOut(const CQXDBDocument& db) {

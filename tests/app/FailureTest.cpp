@@ -164,7 +164,9 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
       full.emplace(converted.folder, testsupport::HinderedFolder::Full);
       ASSERT_TRUE(full->Made()) << "a file system of its own needs root";
     }
-    const std::string line = "Conversion failed: the new document could not be written: " + c.reason;
+    std::vector<std::string> lines = {"Conversion failed: the new document could not be written: " + c.reason};
+    // The full disk takes none of the SQL error log either, which is said.
+    if (c.limit == 0) lines.push_back("The SQL error log " + sqlLog + " could not be written: No space left on device");
     if (c.window) {
       EXPECT_EQ(ConvertAsTheWindowDoes(converted), 1);
     } else {
@@ -172,9 +174,13 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
                               ? RunProgram({apptest::HostPath(), converted.source, converted.destination})
                               : RunWithFileSizeLimit(c.limit / 512, c.ignored, converted.source, converted.destination);
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+      std::string said;
+      for (const std::string& line : lines) said += line + "\n";
+      EXPECT_EQ(apptest::WithoutHostLines(result.err), said);
     }
-    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
+    const std::vector<std::string> logged = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_EQ(logged.size(), lines.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(logged.begin() + 1, logged.end() - 1), lines);
     // The SQL error log holds what the disk took of it, or is not there.
     EXPECT_FALSE(fs::exists(sqlLog) && fs::file_size(sqlLog) == 0) << "an empty SQL error log";
     converted.ExpectUnchanged();
@@ -826,6 +832,37 @@ TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSuccee
       Query(destination, "SELECT QX_ID, QX_Time = 0.5, QX_Time > 1e308, QX_Time < -1e308 FROM __M1_S1 ORDER BY QX_ID"),
       (Rows{{"1", "1", "0", "0"}, {"3", "0", "1", "0"}, {"4", "0", "0", "1"}}));
   EXPECT_EQ(Query(destination, "SELECT count(*) FROM QX_Measure"), (Rows{{"1"}}));
+}
+
+// The SQL error log is the destination's name with ".log": beside the longest names that is too
+// long. The conversion still succeeds, and says once, with the reason, that the entries its "Not
+// converted" lines point to were not kept: from the host, the main application's way and the window.
+TEST(PartialConversion, AnSQLErrorLogThatCannotBeWrittenIsSaidOnce) {
+  enum class Way { Host, MainApplication, Window };
+  for (const Way way : {Way::Host, Way::MainApplication, Way::Window}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Converted converted;
+    WriteTimesDocument(converted.source);
+    // 252 bytes: the new document's name fits, its log's does not.
+    converted.destination = converted.folder + "/" + std::string(248, 'n') + ".qx3";
+    const std::string line =
+        "The SQL error log " + converted.destination + ".log could not be written: File name too long";
+    if (way == Way::Window) {
+      EXPECT_EQ(ConvertAsTheWindowDoes(converted), 0);
+    } else {
+      const auto result = way == Way::Host ? RunProgram({apptest::HostPath(), converted.source, converted.destination})
+                                           : RunConverter(converted);
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+    }
+    // The first conversion's two lines, then this one's.
+    std::vector<std::string> expected = {"Start conversion: " + converted.source, line};
+    expected.insert(expected.end(), kTimesLeftOut.begin(), kTimesLeftOut.end());
+    std::vector<std::string> logged = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_EQ(logged.size(), 2 + expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(logged.begin() + 2, logged.end() - 1), expected);
+    EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M1_S1"), (Rows{{"3"}}));
+  }
 }
 
 // The conversion log is where those lines go; a log that cannot take them (here a link, which is
