@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -753,6 +754,52 @@ TEST(ConversionFailure, ARunLogReaderHeldStillHoldsUpNoOtherConversion) {
   ::close(ends[0]);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
+}
+
+// A host that stopped reading with its pipe one line short of full: the converter's first line
+// fills it and the conversion goes on. A signal during the conversion still ends it at once, its
+// line in the log: the copy of that line does not wait for the pipe.
+TEST(ConversionFailure, ASignalEndsAConversionWhoseRunLogHasNoRoomForItsLine) {
+  Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const int size = ::fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(size, 0);
+  // "dd/MM/yyyy HH:mm:ss Start conversion: <source>\r\n", the conversion's first line, fills the
+  // last page that whole pages and then its start leave.
+  const auto first = static_cast<int>(20 + std::string("Start conversion: ").size() + converted.source.size() + 2);
+  const auto page = static_cast<int>(::sysconf(_SC_PAGESIZE));
+  for (int left = size - first; left > 0;) {
+    const std::string filler(static_cast<size_t>(std::min(left, page)), 'x');
+    ASSERT_EQ(::write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    left -= static_cast<int>(filler.size());
+  }
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
+  platform::MessageWindow parent;
+  pid_t held = 0;
+  {
+    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
+    held = Spawn(ConverterCommandLine(converted, parent));
+  }
+  ::close(ends[1]);
+  // The first line's copy has filled the pipe; the conversion goes on.
+  const auto inPipe = [&] {
+    int bytes = 0;
+    return ::ioctl(ends[0], FIONREAD, &bytes) == 0 ? bytes : -1;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (inPipe() != size && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(inPipe(), size);
+
+  ::kill(held, SIGTERM);
+  const int status = testsupport::WaitForChild(held, 10);
+  ::close(ends[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
+  converted.ExpectUnchanged();
 }
 
 // A signal once the new document has taken the destination's place waits until it is catalogued
