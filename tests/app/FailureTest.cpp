@@ -529,9 +529,9 @@ TEST(ConversionFailure, AFailingSyncOrRenameOfTheNewDocumentIsSaidAsItIs) {
 
 // Another program changes the source while it is converted (its lock is only advisory): what was
 // read of it is then no conversion of any one state of it. The stand-in changes it at the moment
-// given: right after the converter opened it, just before the new document is synced to take the
-// destination's place, or among its writes. The converter's own additions to a source (here
-// "Contents" and the curve storages) are no change, nor are those that failed once written.
+// given: right after the converter opened it, during the converter's own addition, just before
+// the new document is synced to take the destination's place, or among its writes. The converter's own additions to a
+// source (here "Contents" and the curve storages) are no change, nor are those that failed once written.
 TEST(ConversionFailure, ASourceThatChangesWhileItIsConvertedFailsTheConversion) {
   struct Case {
     const char* name;
@@ -546,6 +546,8 @@ TEST(ConversionFailure, ASourceThatChangesWhileItIsConvertedFailsTheConversion) 
       {"replaced by a copy among the new document's writes", "100", "replace", false},
       {"given another modification time among the new document's writes", "100", "touch", false},
       {"replaced by a copy right after it was opened", "open", "replace", false},
+      {"replaced by a copy during the converter's own addition", "add", "replace", true},
+      {"only its size changed, within the tick of its times", "sync", "size", false},
       {"written over in place, a source that gained its missing parts", "sync", "zeros", true},
       {"written over in place through the link it was given as", "sync", "zeros", false, true},
       {"only the converter's own additions", "sync", nullptr, true},
