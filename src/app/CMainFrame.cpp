@@ -92,12 +92,7 @@ std::u16string JoinKeywords(const KeywordList& keywords) {
 // Commits as every statement of the database layer does: a failure is rolled back and goes to the
 // SQL error log, and the conversion goes on.
 void Commit(CQXDBConnection* connection) {
-  if (connection == nullptr) return;
-  try {
-    connection->Commit();
-  } catch (const SqlException& error) {
-    connection->ReportError(error, "", true, true);
-  }
+  if (connection != nullptr) connection->CommitOrRollBack(kDbOk);
 }
 
 // Both paths name one file: the same path, the same normalised path, or the same file.
