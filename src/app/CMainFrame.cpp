@@ -93,12 +93,7 @@ std::u16string JoinKeywords(const KeywordList& keywords) {
 // Commits as every statement of the database layer does: a failure is rolled back and goes to the
 // SQL error log, and the conversion goes on.
 void Commit(CQXDBConnection* connection) {
-  if (connection == nullptr) return;
-  try {
-    connection->Commit();
-  } catch (const SqlException& error) {
-    connection->ReportError(error, "", true, true);
-  }
+  if (connection != nullptr) connection->CommitOrRollBack(kDbOk);
 }
 
 // Both paths name one file: the same path, the same normalised path, or the same file.
@@ -306,6 +301,11 @@ void CMainFrame::CloseNewDatabase(CQXDBDocument& db) {
   db.DeleteSampleTables();
   db.Pool().Close();
   db.ClearPath();
+  // The "Not converted" lines may point to entries that the log could not take: said once.
+  if (const CQXDBConnectionPool::LogFailure failure = db.Pool().TakeLogFailure(); failure.error != 0) {
+    m_app.ReportLine(u"The SQL error log " + failure.path + u" could not be written: " +
+                     platform::ErrorText(failure.error));
+  }
 }
 
 void CMainFrame::NoteLeftOut(const CQXDBDocument& db) {

@@ -57,6 +57,7 @@ class CMainFrame {
   std::optional<int64_t> OpenNewDatabase(CQXDBDocument& db, platform::FileClaim& claim,
                                          const std::u16string& destination);
   // Closes the new database: the sample-table definitions forgotten, the file closed, the path cleared.
+  // An SQL error log that could not be written is said.
   void CloseNewDatabase(CQXDBDocument& db);
   // The conversion-log lines for what the old document and the new database left out.
   void NoteLeftOut(const CQXDBDocument& db);

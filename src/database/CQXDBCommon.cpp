@@ -221,17 +221,7 @@ int CQXDBCommon::CopyOldTable(CQXDBTable& table, std::string_view oldName) {
 int CQXDBCommon::RunStatement(CQXDBStatement& statement) {
   CQXDBConnection* main = MainConnection();
   if (main == nullptr) return kDbNoConnection;
-  const int result = statement.Execute();
-  try {
-    if (result == kDbOk)
-      main->Commit();
-    else
-      main->Rollback();
-  } catch (const SqlException& error) {
-    main->ReportError(error, "", true, true);
-    return kDbStatementFailed;
-  }
-  return result;
+  return main->CommitOrRollBack(statement.Execute());
 }
 
 CQXDBCommon::Search CQXDBCommon::FindEntry(const CQXDBTable& table, int32_t folderId, std::u16string_view name,

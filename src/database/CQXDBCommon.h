@@ -54,8 +54,8 @@ class CQXDBCommon : public CQXDBDatabase {
   // Moves an older table's rows into the new table (old row numbers become QX_ID) and drops the
   // old one, on the open transaction: 0, or 1 with an entry (nothing committed either way).
   int CopyOldTable(CQXDBTable& table, std::string_view oldName);
-  // Executes the statement and ends its transaction: its result, or 1 when the commit or
-  // rollback fails.
+  // Executes the statement and ends its transaction: its result, or 8 when the commit or
+  // rollback fails (CQXDBConnection::CommitOrRollBack).
   int RunStatement(CQXDBStatement& statement);
 
  private:

@@ -19,6 +19,20 @@ void CQXDBConnection::ReportError(const SqlException& error, std::string_view co
   if (m_database != nullptr) m_database->StatementFailed(*this, error, commandText, log);
 }
 
+int CQXDBConnection::CommitOrRollBack(int result) {
+  try {
+    if (result == kDbOk) {
+      Commit();
+    } else {
+      Rollback();
+    }
+  } catch (const SqlException& error) {
+    ReportError(error, {}, true, true);
+    return kDbCommitFailed;
+  }
+  return result;
+}
+
 void AppendErrorLine(std::u16string& errorText, const SqlException& error, std::string_view commandText) {
   std::u16string entry = FormatLogTimeStamp();
   // Entries are separated by line breaks: none of their text may hold one.

@@ -20,6 +20,11 @@ class CQXDBConnection : public SqlConnection {
   // swallowed), then adds an entry for the exception and command text when asked, and tells the
   // database (CQXDBDatabase::StatementFailed), which may raise platform::WriteFailure.
   void ReportError(const SqlException& error, std::string_view commandText, bool rollback, bool log);
+  // Ends the transaction of a statement that gave `result`: commits after kDbOk, else rolls back.
+  // A commit or rollback that fails is rolled back and reported as a failed statement (an entry
+  // without command text; ReportError, which may raise) and gives kDbCommitFailed; otherwise
+  // `result` comes back.
+  int CommitOrRollBack(int result);
 
   // Entries separated by "\r\n", none before the first or after the last.
   const std::u16string& ErrorText() const { return m_errorText; }

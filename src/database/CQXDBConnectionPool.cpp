@@ -1,5 +1,6 @@
 #include "database/CQXDBConnectionPool.h"
 
+#include <cerrno>
 #include <string>
 #include <utility>
 
@@ -147,7 +148,12 @@ bool CQXDBConnectionPool::WriteLog(const std::u16string& logPath) {
 
   // Another writer holds the log only for a moment; a link is never written through.
   platform::File file;
-  if (!file.OpenLog(logPath)) return false;
+  const auto failed = [&] {
+    // A failure without errno is still one.
+    m_logFailure = {logPath, file.Error() != 0 ? file.Error() : EIO};
+    return false;
+  };
+  if (!file.OpenLog(logPath)) return failed();
   std::u16string text = u"\r\nMain\r\n" + mainText;
   for (int slot = 0; slot < kSlots; ++slot) {
     if (m_slots[slot] == nullptr || m_slots[slot]->ErrorText().empty()) continue;
@@ -156,7 +162,7 @@ bool CQXDBConnectionPool::WriteLog(const std::u16string& logPath) {
   }
   const std::string bytes = platform::Utf16ToAnsi(text);
   // A disk that takes nothing leaves no empty log.
-  if (!file.AppendToLog(bytes.data(), bytes.size())) return false;
+  if (!file.AppendToLog(bytes.data(), bytes.size())) return failed();
   m_logWritten = true;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "database/CQXDBConnection.h"
 
@@ -64,10 +65,18 @@ class CQXDBConnectionPool {
   void EnsureConnection(int slot);
 
   // Appends the error entries of all connections to a log file (8-bit ANSI text). Writes
-  // nothing when there are none. True when the entries were written.
+  // nothing when there are none. True when the entries were written; a log that could not be is
+  // kept for TakeLogFailure.
   bool WriteLog(const std::u16string& logPath);
   // Whether a log was written since the pool was last opened (by Close or WriteLog).
   bool LogWritten() const { return m_logWritten; }
+  // A log that could not be written (its name too long, a full disk, a link in its place): where,
+  // and errno. Taken once, so that its owner says it once; error 0 when none failed since.
+  struct LogFailure {
+    std::u16string path;
+    int error = 0;
+  };
+  LogFailure TakeLogFailure() { return std::exchange(m_logFailure, {}); }
 
  private:
   static void DisconnectQuietly(CQXDBConnection& connection);
@@ -82,6 +91,7 @@ class CQXDBConnectionPool {
   std::string m_database;
   SqlConnectOptions m_options;
   bool m_logWritten = false;
+  LogFailure m_logFailure;
 };
 
 // Connects a connection and switches autocommit off: 0, or 3 with an entry in its error text (and

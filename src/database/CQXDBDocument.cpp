@@ -225,16 +225,7 @@ int CQXDBDocument::WriteSaveHistory(int32_t& id, int32_t saveNumber, int64_t tim
       m_saveHistory, id, exists,
       {{&saveNumber, sizeof saveNumber}, {&time, sizeof time}, {user.data(), user.size() * sizeof(char16_t)}}, 0, 0, 0);
   CQXDBConnection* main = MainConnection();
-  if (main == nullptr) return result;
-  try {
-    if (result == kDbOk)
-      main->Commit();
-    else
-      main->Rollback();
-  } catch (const SqlException& error) {
-    main->ReportError(error, "", false, true);
-  }
-  return result;
+  return main != nullptr ? main->CommitOrRollBack(result) : result;
 }
 
 CQXDBDocument::SampleTable* CQXDBDocument::FindSampleTable(int measurement, int block) {

@@ -64,7 +64,8 @@ class CQXDBDocument : public CQXDBDocumentBase {
   // 64 characters.
   int WriteMeasure(int32_t& id, std::u16string_view name, int64_t time, const std::array<uint8_t, 16>& guid,
                    std::span<const uint8_t> bytes);
-  // An empty name stands for the user of the process ("NoUserName" when there is none).
+  // An empty name stands for the user of the process ("NoUserName" when there is none). The row is
+  // committed at once: 8 when that commit fails (rolled back and reported).
   int WriteSaveHistory(int32_t& id, int32_t saveNumber, int64_t time, std::u16string_view name);
 
   // Creates "__M<measurement>_S<block>": 0, 2 when that block already has a table, or the

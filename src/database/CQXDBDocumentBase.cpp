@@ -18,13 +18,7 @@ CQXDBDocumentBase::CQXDBDocumentBase()
 void CQXDBDocumentBase::CommitPendingRows() {
   if (!m_rowsPending) return;
   m_rowsPending = false;
-  CQXDBConnection* main = MainConnection();
-  if (main == nullptr) return;
-  try {
-    main->Commit();
-  } catch (const SqlException& error) {
-    main->ReportError(error, "", true, true);
-  }
+  if (CQXDBConnection* main = MainConnection()) main->CommitOrRollBack(kDbOk);
 }
 
 bool CQXDBDocumentBase::PrepareRow(CQXDBTable& table, int32_t& id, bool useGenerator) {

@@ -470,16 +470,5 @@ int ExecuteStatement(CQXDBDatabase& database, CQXDBStatement& statement) {
   }
   CQXDBConnection* main = database.MainConnection();
   if (main == nullptr) return kDbNoConnection;
-  const int result = statement.Execute();
-  try {
-    if (result == kDbOk) {
-      main->Commit();
-    } else {
-      main->Rollback();
-    }
-  } catch (const SqlException& error) {
-    main->ReportError(error, {}, true, true);
-    return kDbCommitFailed;
-  }
-  return result;
+  return main->CommitOrRollBack(statement.Execute());
 }

@@ -251,6 +251,10 @@ void CMeasureBlock::ExportBlockRecords(CQXDBDocument& db, int32_t measurement, i
       db.NoteRefusal(what, DeclaredSizeRead::Reason(0, records, u"records", u"its records hold no bytes"));
     return;
   }
+  // A negative count is damage, not a size: no record is read, and the line keeps the count as stored.
+  if (nspectra < 0) {
+    return db.NoteRefusal(what, u"0 of " + DecimalText(nspectra) + u" records written; the stored count is negative");
+  }
   DeclaredSizeRead read(*m_pStream, records, recordSize, u"records");
   if (!damage.empty()) return db.NoteRefusal(what, read.Reason(0, damage));
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,7 +166,9 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
       full.emplace(converted.folder, testsupport::HinderedFolder::Full);
       ASSERT_TRUE(full->Made()) << "a file system of its own needs root";
     }
-    const std::string line = "Conversion failed: the new document could not be written: " + c.reason;
+    std::vector<std::string> lines = {"Conversion failed: the new document could not be written: " + c.reason};
+    // The full disk takes none of the SQL error log either, which is said.
+    if (c.limit == 0) lines.push_back("The SQL error log " + sqlLog + " could not be written: No space left on device");
     if (c.window) {
       EXPECT_EQ(ConvertAsTheWindowDoes(converted), 1);
     } else {
@@ -173,9 +176,13 @@ TEST(ConversionFailure, AFullDiskAtAnyPointLeavesThePreviousDocument) {
                               ? RunProgram({apptest::HostPath(), converted.source, converted.destination})
                               : RunWithFileSizeLimit(c.limit / 512, c.ignored, converted.source, converted.destination);
       EXPECT_EQ(result.exitCode, 1);
-      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+      std::string said;
+      for (const std::string& line : lines) said += line + "\n";
+      EXPECT_EQ(apptest::WithoutHostLines(result.err), said);
     }
-    EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).at(1), line);
+    const std::vector<std::string> logged = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_EQ(logged.size(), lines.size() + 2);
+    EXPECT_EQ(std::vector<std::string>(logged.begin() + 1, logged.end() - 1), lines);
     // The SQL error log holds what the disk took of it, or is not there.
     EXPECT_FALSE(fs::exists(sqlLog) && fs::file_size(sqlLog) == 0) << "an empty SQL error log";
     converted.ExpectUnchanged();
@@ -523,9 +530,9 @@ TEST(ConversionFailure, AFailingSyncOrRenameOfTheNewDocumentIsSaidAsItIs) {
 
 // Another program changes the source while it is converted (its lock is only advisory): what was
 // read of it is then no conversion of any one state of it. The stand-in changes it at the moment
-// given: right after the converter opened it, just before the new document is synced to take the
-// destination's place, or among its writes. The converter's own additions to a source (here
-// "Contents" and the curve storages) are no change, nor are those that failed once written.
+// given: right after the converter opened it, during the converter's own addition, just before
+// the new document is synced to take the destination's place, or among its writes. The converter's own additions to a
+// source (here "Contents" and the curve storages) are no change, nor are those that failed once written.
 TEST(ConversionFailure, ASourceThatChangesWhileItIsConvertedFailsTheConversion) {
   struct Case {
     const char* name;
@@ -540,6 +547,8 @@ TEST(ConversionFailure, ASourceThatChangesWhileItIsConvertedFailsTheConversion) 
       {"replaced by a copy among the new document's writes", "100", "replace", false},
       {"given another modification time among the new document's writes", "100", "touch", false},
       {"replaced by a copy right after it was opened", "open", "replace", false},
+      {"replaced by a copy during the converter's own addition", "add", "replace", true},
+      {"only its size changed, within the tick of its times", "sync", "size", false},
       {"written over in place, a source that gained its missing parts", "sync", "zeros", true},
       {"written over in place through the link it was given as", "sync", "zeros", false, true},
       {"only the converter's own additions", "sync", nullptr, true},
@@ -748,6 +757,52 @@ TEST(ConversionFailure, ARunLogReaderHeldStillHoldsUpNoOtherConversion) {
   ::close(ends[0]);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
+}
+
+// A host that stopped reading with its pipe one line short of full: the converter's first line
+// fills it and the conversion goes on. A signal during the conversion still ends it at once, its
+// line in the log: the copy of that line does not wait for the pipe.
+TEST(ConversionFailure, ASignalEndsAConversionWhoseRunLogHasNoRoomForItsLine) {
+  Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC | O_NONBLOCK), 0);
+  const int size = ::fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(size, 0);
+  // "dd/MM/yyyy HH:mm:ss Start conversion: <source>\r\n", the conversion's first line, fills the
+  // last page that whole pages and then its start leave.
+  const auto first = static_cast<int>(20 + std::string("Start conversion: ").size() + converted.source.size() + 2);
+  const auto page = static_cast<int>(::sysconf(_SC_PAGESIZE));
+  for (int left = size - first; left > 0;) {
+    const std::string filler(static_cast<size_t>(std::min(left, page)), 'x');
+    ASSERT_EQ(::write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    left -= static_cast<int>(filler.size());
+  }
+  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK), 0);
+  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
+  platform::MessageWindow parent;
+  pid_t held = 0;
+  {
+    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
+    held = Spawn(ConverterCommandLine(converted, parent));
+  }
+  ::close(ends[1]);
+  // The first line's copy has filled the pipe; the conversion goes on.
+  const auto inPipe = [&] {
+    int bytes = 0;
+    return ::ioctl(ends[0], FIONREAD, &bytes) == 0 ? bytes : -1;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (inPipe() != size && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(inPipe(), size);
+
+  ::kill(held, SIGTERM);
+  const int status = testsupport::WaitForChild(held, 10);
+  ::close(ends[0]);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
+  converted.ExpectUnchanged();
 }
 
 // A signal once the new document has taken the destination's place waits until it is catalogued
@@ -1033,6 +1088,37 @@ TEST(PartialConversion, WhatTheNewDocumentLeavesOutIsNamedAndTheConversionSuccee
       Query(destination, "SELECT QX_ID, QX_Time = 0.5, QX_Time > 1e308, QX_Time < -1e308 FROM __M1_S1 ORDER BY QX_ID"),
       (Rows{{"1", "1", "0", "0"}, {"3", "0", "1", "0"}, {"4", "0", "0", "1"}}));
   EXPECT_EQ(Query(destination, "SELECT count(*) FROM QX_Measure"), (Rows{{"1"}}));
+}
+
+// The SQL error log is the destination's name with ".log": beside the longest names that is too
+// long. The conversion still succeeds, and says once, with the reason, that the entries its "Not
+// converted" lines point to were not kept: from the host, the main application's way and the window.
+TEST(PartialConversion, AnSQLErrorLogThatCannotBeWrittenIsSaidOnce) {
+  enum class Way { Host, MainApplication, Window };
+  for (const Way way : {Way::Host, Way::MainApplication, Way::Window}) {
+    SCOPED_TRACE(static_cast<int>(way));
+    Converted converted;
+    WriteTimesDocument(converted.source);
+    // 252 bytes: the new document's name fits, its log's does not.
+    converted.destination = converted.folder + "/" + std::string(248, 'n') + ".qx3";
+    const std::string line =
+        "The SQL error log " + converted.destination + ".log could not be written: File name too long";
+    if (way == Way::Window) {
+      EXPECT_EQ(ConvertAsTheWindowDoes(converted), 0);
+    } else {
+      const auto result = way == Way::Host ? RunProgram({apptest::HostPath(), converted.source, converted.destination})
+                                           : RunConverter(converted);
+      EXPECT_EQ(result.exitCode, 0) << result.err;
+      EXPECT_EQ(apptest::WithoutHostLines(result.err), line + "\n");
+    }
+    // The first conversion's two lines, then this one's.
+    std::vector<std::string> expected = {"Start conversion: " + converted.source, line};
+    expected.insert(expected.end(), kTimesLeftOut.begin(), kTimesLeftOut.end());
+    std::vector<std::string> logged = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    ASSERT_EQ(logged.size(), 2 + expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(logged.begin() + 2, logged.end() - 1), expected);
+    EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M1_S1"), (Rows{{"3"}}));
+  }
 }
 
 // The conversion log is where those lines go; a log that cannot take them (here a link, which is

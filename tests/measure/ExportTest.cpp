@@ -659,6 +659,13 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   // Records of 600,000 bytes: each is read from its stream on its own, after the row before it.
   MeasurementForm large = form;
   large.blocks = {BlockForm{.nspectra = 3, .channels = std::vector<ChannelForm>(3, ChannelForm{.bincount = 50000})}};
+  // Stored record counts at the ends of their range.
+  MeasurementForm mostRecords = form;
+  mostRecords.blocks[0].nspectra = std::numeric_limits<int32_t>::max();
+  MeasurementForm minusOne = form;
+  minusOne.blocks[0].nspectra = -1;
+  MeasurementForm leastRecords = form;
+  leastRecords.blocks[0].nspectra = std::numeric_limits<int32_t>::min();
   MeasurementForm laterBlock = form;
   laterBlock.blocks[0].version = 2;
   // A PCM track of three channels: only the first is converted.
@@ -719,6 +726,38 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        "SELECT count(*) FROM __M1_S1",
        {{"4"}}},
+      {"the largest stored count: the records its stream holds",
+       {{u"M1/H", MeasurementArchive(mostRecords)}, {u"M1/B0/S", records}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 4 of 2147483647 records written; its stream ends early"},
+       true,
+       {},
+       "SELECT count(*) FROM __M1_S1",
+       {{"4"}}},
+      {"a stored count of -1 (ff ff ff ff): no rows, and the count kept as stored",
+       {{u"M1/H", MeasurementArchive(minusOne)}, {u"M1/B0/S", records}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 0 of -1 records written; the stored count is negative"},
+       true,
+       {},
+       "SELECT (SELECT count(*) FROM __M1_S1), instr(QX_Data, '<nspectra>-1</nspectra>') > 0 FROM QX_Measure",
+       {{"0", "1"}}},
+      {"the least stored count (00 00 00 80)",
+       {{u"M1/H", MeasurementArchive(leastRecords)}, {u"M1/B0/S", records}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 0 of -2147483648 records written; the stored count is negative"},
+       true,
+       {},
+       "SELECT (SELECT count(*) FROM __M1_S1), instr(QX_Data, '<nspectra>-2147483648</nspectra>') > 0 FROM QX_Measure",
+       {{"0", "1"}}},
+      {"a negative stored count and an empty stream",
+       {{u"M1/H", MeasurementArchive(minusOne)}, {u"M1/B0/S", ""}},
+       {},
+       {},
+       {"records of block 1 of measurement 1 x1: 0 of -1 records written; the stored count is negative"}},
       {"a block stream whose reads fail after two of its records: the rows written before",
        {{u"M1/H", MeasurementArchive(large)}, {u"M1/B0/S", std::string(3 * 600000, '\0')}},
        {},

@@ -1,10 +1,13 @@
 /* A stand-in preloaded into the converter that changes the source document once, at a chosen
  * moment, as another program that rewrites it would. QX_CHANGING_SOURCE names the source;
- * QX_CHANGING_SOURCE_AT the moment: "open" right after the source is opened for writing, "sync"
- * when the new document (".<name>.~partial") is synced before it takes the destination's place,
- * or a number n: just before the n-th write into the new document. QX_CHANGING_SOURCE_HOW the
- * change: "zeros" writes 512 zero bytes over its end in place, "replace" puts a copy of it in its
- * place, "touch" gives it another modification time.
+ * QX_CHANGING_SOURCE_AT the moment: "open" right after the source is opened for writing, "add"
+ * just before the converter's first write into it (its own addition), "sync" when the new
+ * document (".<name>.~partial") is synced before it takes the destination's place, or a number n:
+ * just before the n-th write into the new document. QX_CHANGING_SOURCE_HOW the change: "zeros"
+ * writes 512 zero bytes over its end in place, "replace" puts a copy of it in its place, "touch"
+ * gives it another modification time, "size" makes it 512 bytes longer within the tick of its
+ * times: its modification time is put back, and from then on its status reads with its change
+ * time as before.
  * With QX_CHANGING_SOURCE_SYNC=fail every sync of the source fails with EIO: the converter's own
  * additions to it then fail once they have written to it, which is no change by another program. */
 
@@ -27,6 +30,11 @@ typedef ssize_t (*Write)(int, const void*, size_t, off_t);
 
 static int g_done = 0;
 static long g_writes = 0;
+/* The file whose change time stands still after a change of its size, and that time. */
+static int g_frozen = 0;
+static dev_t g_frozenDevice;
+static ino_t g_frozenInode;
+static struct timespec g_frozenChange;
 
 static void Copy(const char* from, const char* to) {
   const int in = open(from, O_RDONLY | O_CLOEXEC);
@@ -61,13 +69,60 @@ static void Change(void) {
   } else if (strcmp(how, "touch") == 0) {
     const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
     utimensat(AT_FDCWD, source, times, 0);
+  } else if (strcmp(how, "size") == 0) {
+    const int fd = open(source, O_WRONLY | O_CLOEXEC);
+    struct stat info;
+    if (fd < 0 || fstat(fd, &info) != 0) abort();
+    const struct timespec times[2] = {{0, UTIME_OMIT}, info.st_mtim};
+    if (ftruncate(fd, info.st_size + 512) != 0 || futimens(fd, times) != 0) abort();
+    close(fd);
+    g_frozenDevice = info.st_dev;
+    g_frozenInode = info.st_ino;
+    g_frozenChange = info.st_ctim;
+    g_frozen = 1;
   }
 }
 
-static void Written(int fd) {
-  const char* at = getenv("QX_CHANGING_SOURCE_AT");
-  if (at == 0 || strcmp(at, "sync") == 0 || !IsWorkFile(fd)) return;
-  if (++g_writes == atol(at)) Change();
+/* The status of the file whose size changed within the tick keeps its change time. */
+static void Freeze(dev_t device, ino_t inode, struct timespec* change) {
+  if (g_frozen && device == g_frozenDevice && inode == g_frozenInode) *change = g_frozenChange;
+}
+
+typedef int (*Stat)(const char*, struct stat*);
+typedef int (*Stat64)(const char*, struct stat64*);
+typedef int (*FStat)(int, struct stat*);
+typedef int (*FStat64)(int, struct stat64*);
+
+int stat(const char* path, struct stat* out) {
+  static Stat real = 0;
+  if (real == 0) real = (Stat)dlsym(RTLD_NEXT, "stat");
+  const int result = real(path, out);
+  if (result == 0) Freeze(out->st_dev, out->st_ino, &out->st_ctim);
+  return result;
+}
+
+int stat64(const char* path, struct stat64* out) {
+  static Stat64 real = 0;
+  if (real == 0) real = (Stat64)dlsym(RTLD_NEXT, "stat64");
+  const int result = real(path, out);
+  if (result == 0) Freeze(out->st_dev, out->st_ino, &out->st_ctim);
+  return result;
+}
+
+int fstat(int fd, struct stat* out) {
+  static FStat real = 0;
+  if (real == 0) real = (FStat)dlsym(RTLD_NEXT, "fstat");
+  const int result = real(fd, out);
+  if (result == 0) Freeze(out->st_dev, out->st_ino, &out->st_ctim);
+  return result;
+}
+
+int fstat64(int fd, struct stat64* out) {
+  static FStat64 real = 0;
+  if (real == 0) real = (FStat64)dlsym(RTLD_NEXT, "fstat64");
+  const int result = real(fd, out);
+  if (result == 0) Freeze(out->st_dev, out->st_ino, &out->st_ctim);
+  return result;
 }
 
 static int IsSource(int fd) {
@@ -76,6 +131,16 @@ static int IsSource(int fd) {
   struct stat named;
   return source != 0 && fstat(fd, &open) == 0 && stat(source, &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
+}
+
+static void Written(int fd) {
+  const char* at = getenv("QX_CHANGING_SOURCE_AT");
+  if (at == 0 || strcmp(at, "sync") == 0) return;
+  if (strcmp(at, "add") == 0) {
+    if (IsSource(fd)) Change();
+    return;
+  }
+  if (IsWorkFile(fd) && ++g_writes == atol(at)) Change();
 }
 
 int fsync(int fd) {
