@@ -327,11 +327,13 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
 
 int FileClaim::RemoveCompanions() {
   const std::string native = NativePath(m_path);
+  // A name too long to be made has nothing under it.
+  const auto absent = [] { return errno == ENOENT || errno == ENAMETOOLONG; };
   // A folder is nobody's leftover: none is removed while one stands there.
   for (const std::string& suffix : m_companions) {
     struct stat info {};
     const std::string name = m_name + suffix;
-    const int error = ::fstatat(m_dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ? (errno == ENOENT ? 0 : errno)
+    const int error = ::fstatat(m_dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ? (absent() ? 0 : errno)
                       : S_ISDIR(info.st_mode)                                         ? EISDIR
                                                                                       : 0;
     if (error != 0) {
@@ -340,7 +342,7 @@ int FileClaim::RemoveCompanions() {
     }
   }
   for (const std::string& suffix : m_companions) {
-    if (::unlinkat(m_dir, (m_name + suffix).c_str(), 0) != 0 && errno != ENOENT) {
+    if (::unlinkat(m_dir, (m_name + suffix).c_str(), 0) != 0 && !absent()) {
       m_leftover = SystemToUtf16(native + suffix);
       return errno;
     }

@@ -128,11 +128,13 @@ TEST(FileClaim, TheNewFileTakesTheDestinationsPlaceOnlyWhenCommitted) {
     EXPECT_EQ(ReadFile(temp.Join("link.qx3")), "");
     EXPECT_EQ(ReadFile(temp.Join("target")), "the link's target");
   }
-  // A name too long to take the marks gets a work name that still fits.
+  // A name too long to take the marks gets a work name that still fits; nothing can stand under
+  // the names beside it, which are too long to be made.
   const std::string longName(250, 'n');
   {
     FileClaim claim;
     ASSERT_EQ(claim.Claim(temp.Join16(longName)), ClaimResult::Claimed);
+    claim.RemoveAtCommit({"-journal"});
     ASSERT_EQ(claim.Commit(), 0);
     EXPECT_TRUE(Exists(temp.Join(longName)));
   }
