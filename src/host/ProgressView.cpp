@@ -1,4 +1,4 @@
-#include "app/programs/ProgressView.h"
+#include "host/ProgressView.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/programs/VisibleText.h"
+#include "host/VisibleText.h"
 #include "system/ConverterInterface.h"
 #include "system/Progress.h"
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/programs/HostCommandLine.h"
-#include "app/programs/ProgressView.h"
-#include "app/programs/RunLogRelay.h"
-#include "app/programs/UniqueFd.h"
+#include "host/HostCommandLine.h"
+#include "host/ProgressView.h"
+#include "host/RunLogRelay.h"
+#include "host/UniqueFd.h"
 #include "system/Progress.h"
 #include "system/Window.h"
 

@@ -1,4 +1,4 @@
-#include "app/programs/DestinationRefusal.h"
+#include "host/DestinationRefusal.h"
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/programs/UniqueFd.h"
 #include "database/CQXDBDocument.h"
+#include "host/UniqueFd.h"
 
 namespace host {
 namespace {

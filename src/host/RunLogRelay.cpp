@@ -1,4 +1,4 @@
-#include "app/programs/RunLogRelay.h"
+#include "host/RunLogRelay.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/programs/VisibleText.h"
 #include "archive/ValueHelpers.h"
+#include "host/VisibleText.h"
 #include "system/ConverterInterface.h"
 #include "system/KnownFolders.h"
 #include "system/Paths.h"

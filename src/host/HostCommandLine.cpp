@@ -1,4 +1,4 @@
-#include "app/programs/HostCommandLine.h"
+#include "host/HostCommandLine.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -8,9 +8,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/programs/DestinationRefusal.h"
-#include "app/programs/HostExitCodes.h"
-#include "app/programs/VisibleText.h"
+#include "host/DestinationRefusal.h"
+#include "host/HostExitCodes.h"
+#include "host/VisibleText.h"
 
 namespace host {
 namespace {

@@ -16,11 +16,11 @@
 #include <system_error>
 #include <utility>
 
-#include "app/programs/ConverterRun.h"
-#include "app/programs/HostCommandLine.h"
-#include "app/programs/HostExitCodes.h"
-#include "app/programs/ProgressView.h"
-#include "app/programs/RunLogRelay.h"
+#include "host/ConverterRun.h"
+#include "host/HostCommandLine.h"
+#include "host/HostExitCodes.h"
+#include "host/ProgressView.h"
+#include "host/RunLogRelay.h"
 
 int main(int argc, char** argv) {
   using namespace host;

@@ -1,4 +1,4 @@
-#include "app/programs/ConverterRun.h"
+#include "host/ConverterRun.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/programs/HostExitCodes.h"
-#include "app/programs/VisibleText.h"
+#include "host/HostExitCodes.h"
+#include "host/VisibleText.h"
 #include "system/ConverterInterface.h"
 
 extern char** environ;

@@ -9,8 +9,8 @@
 #include <optional>
 #include <string>
 
-#include "app/programs/HostCommandLine.h"
-#include "app/programs/UniqueFd.h"
+#include "host/HostCommandLine.h"
+#include "host/UniqueFd.h"
 
 namespace host {
 
