@@ -79,8 +79,6 @@ bool RelayErrors(int errors, ProgressWindow& progress, ProgressView& view) {
 
 }  // namespace
 
-// Stop on a signal only once the converter has ended, so that the window is removed. A signal
-// we were told to ignore (nohup) stays ignored, here and in the converter.
 void DeferEndSignals() {
   struct sigaction action {};
   action.sa_handler = RememberSignal;
@@ -108,8 +106,6 @@ bool ProgressWindow::ShowReceived(ProgressView& view) {
   return !messages.empty();
 }
 
-// Starts the converter for the documents with the window's handle. Nothing when it could not be
-// started (said on standard error); throws std::system_error when the pipe cannot be made.
 std::optional<RunningConverter> StartConverter(const HostOptions& options, const HostDocuments& documents,
                                                const platform::MessageWindow& window) {
   char handle[16];
@@ -158,9 +154,6 @@ std::optional<RunningConverter> StartConverter(const HostOptions& options, const
   return running;
 }
 
-// Shows the converter's progress and messages until it has ended, passes a signal on to it and
-// takes its run's log lines. Its wait status; nothing when it cannot be waited for (said on
-// standard error). The pipes are closed once everything in them is out.
 std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& progress, ProgressView& view,
                                  RunLog& runLog) {
   const int errors = converter.errors.Get();
@@ -174,7 +167,8 @@ std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& pro
       g_resized = 0;
       view.Resized();
     }
-    // Its end is taken before what it wrote, whose rest is read once it has ended.
+    // Whether the converter has ended is asked before its pipes are read: what it wrote before it
+    // ended is then still in them, and the loop below reads it all.
     const pid_t done = waitpid(converter.child, &status, WNOHANG);
     if (done == converter.child) break;
     if (done < 0 && errno != EINTR) {

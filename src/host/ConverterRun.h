@@ -11,7 +11,7 @@
 
 #include "host/HostCommandLine.h"
 #include "host/ProgressView.h"
-#include "host/RunLogRelay.h"
+#include "host/RunLog.h"
 #include "host/UniqueFd.h"
 #include "system/Progress.h"
 #include "system/Window.h"

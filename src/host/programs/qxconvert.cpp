@@ -17,10 +17,12 @@
 #include <utility>
 
 #include "host/ConverterRun.h"
+#include "host/EndReport.h"
 #include "host/HostCommandLine.h"
 #include "host/HostExitCodes.h"
+#include "host/LogFiles.h"
 #include "host/ProgressView.h"
-#include "host/RunLogRelay.h"
+#include "host/RunLog.h"
 
 int main(int argc, char** argv) {
   using namespace host;
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
   if (const std::optional<int> ended = ParseOptions(argc, argv, options)) return *ended;
   HostDocuments documents;
   if (const std::optional<int> ended = CheckDocuments(options, documents)) return *ended;
-  const std::optional<Logs> logs = PrepareDataFolderAndLogs(options, documents);
+  const std::optional<LogFiles> logs = PrepareDataFolderAndLogs(options, documents);
   if (!logs) return kExitFailure;
   DeferEndSignals();
 
