@@ -34,7 +34,10 @@ constexpr int kRunLogDescriptor = 3;
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
 
-void RememberSignal(int number) { g_signal = number; }
+// The first signal is the one passed on.
+void RememberSignal(int number) {
+  if (g_signal == 0) g_signal = number;
+}
 void RememberResize(int) { g_resized = 1; }
 
 // The converter beside this program, unless QX_CONVERTER names another.
@@ -97,6 +100,8 @@ void DeferEndSignals() {
   resize.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &resize, nullptr);
 }
+
+int ReceivedEndSignal() { return g_signal; }
 
 bool ProgressWindow::ShowReceived(ProgressView& view) {
   std::vector<platform::PostedMessage> messages;

@@ -22,6 +22,9 @@ namespace host {
 // we were told to ignore (nohup) stays ignored, here and in the converter.
 void DeferEndSignals();
 
+// The first of those signals that came, which was passed on to the converter; 0 when none came.
+int ReceivedEndSignal();
+
 // The window the converter posts its progress to.
 struct ProgressWindow {
   platform::MessageWindow window;

@@ -110,6 +110,7 @@ TEST(Host, HelpAndWrongCommandLines) {
 
 TEST(Host, RefusesBadCommandLinesAndMissingSources) {
   apptest::Sandbox sandbox;
+  fs::remove_all(sandbox.DataFolder());
   EXPECT_EQ(RunProgram({apptest::HostPath()}).exitCode, 2);
   EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "b.qx3", "c"}).exitCode, 2);
   EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "--unknown"}).exitCode, 2);
@@ -138,25 +139,36 @@ TEST(Host, RefusesBadCommandLinesAndMissingSources) {
   // Root passes every folder's permissions: the host then runs without that privilege.
   std::vector<std::string> unprivileged;
   if (::geteuid() == 0) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
+  // A relative name cannot be made absolute once the working folder is gone.
+  const std::string gone = sandbox.Root() + "/gone";
+  const std::vector<std::string> inRemovedFolder = {"/bin/sh", "-c",
+                                                    "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", gone};
   struct Case {
-    std::string source;
+    std::vector<std::string> paths;
     std::vector<std::string> prefix;
+    std::string named;  // the path the refusal names; none: the first of the paths
     const char* reason;
   };
   const Case cases[] = {
-      {sandbox.Root() + "/missing.qxw", {}, "no such file"},
-      {sandbox.Root() + "/missing/a.qxw", {}, "no such file"},
-      {hidden + "/a.qxw", unprivileged, "Permission denied"},
-      {sandbox.Root() + "/" + std::string(300, 'n') + ".qxw", {}, "File name too long"},
+      {{sandbox.Root() + "/missing.qxw"}, {}, "", "no such file"},
+      {{sandbox.Root() + "/missing/a.qxw"}, {}, "", "no such file"},
+      {{hidden + "/a.qxw"}, unprivileged, "", "Permission denied"},
+      {{sandbox.Root() + "/" + std::string(300, 'n') + ".qxw"}, {}, "", "File name too long"},
+      {{"s.qxw"}, inRemovedFolder, "", "No such file or directory"},
+      {{plain, "s.qx3"}, inRemovedFolder, "s.qx3", "No such file or directory"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
+    SCOPED_TRACE(c.paths.back());
     std::vector<std::string> commandLine = c.prefix;
-    for (const std::string& argument : {apptest::HostPath(), c.source}) commandLine.push_back(argument);
+    commandLine.push_back(apptest::HostPath());
+    commandLine.insert(commandLine.end(), c.paths.begin(), c.paths.end());
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "qxconvert: " + c.source + ": " + c.reason + "\n");
+    EXPECT_EQ(result.err, "qxconvert: " + (c.named.empty() ? c.paths.front() : c.named) + ": " + c.reason + "\n");
+    EXPECT_EQ(result.out, "");
   }
+  // Each was refused before anything was prepared.
+  EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
   ::chmod(hidden.c_str(), 0700);
 }
 
@@ -283,14 +295,24 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
 }
 
 // However a path is spelt, the converter gets it absolute and without "." or "..": one catalogue
-// entry for one document, and messages that name it plainly. The default destination replaces
-// the old extension in any case.
+// entry for one document, and messages that name it plainly. Its folder is the one the system
+// finds (after a symbolic link, ".." leads out of the link's target, as for any program that
+// opens the name), its last part the name as typed: a link there stays a link. The default
+// destination replaces the old extension in any case.
 TEST(Host, PassesEachPathAbsoluteAndPlain) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
   fs::create_directory(folder + "/sub");
   qxtools::WriteSampleDocument(folder + "/x.qxw");
   qxtools::WriteSampleDocument(folder + "/S.QXW");
+  // l/.. is elsewhere/b for the system, not docs.
+  const std::string elsewhere = fs::canonical(sandbox.Folder("elsewhere/b/c")).parent_path().string();
+  qxtools::WriteSampleDocument(elsewhere + "/x.qxw");
+  fs::create_directory_symlink(elsewhere + "/c", folder + "/l");
+  fs::create_directory_symlink(folder, folder + "/lnk");
+  fs::create_symlink("x.qxw", folder + "/linked.qxw");
+  testsupport::WriteFile(folder + "/sub/kept.qx3", "");
+  fs::create_symlink("sub/kept.qx3", folder + "/dlink.qx3");
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   // As the host sees it, whatever links lie on the way.
@@ -298,38 +320,46 @@ TEST(Host, PassesEachPathAbsoluteAndPlain) {
 
   struct Case {
     std::vector<std::string> arguments;
-    std::string source;  // in the folder
+    std::string source;
     std::string destination;
   };
   const Case cases[] = {
-      {{"x.qxw"}, "x.qxw", "x.qx3"},
-      {{"./x.qxw"}, "x.qxw", "x.qx3"},
-      {{"sub/../x.qxw"}, "x.qxw", "x.qx3"},
-      {{"./sub/.././x.qxw", "sub//../x.qx3"}, "x.qxw", "x.qx3"},
-      {{here + "/sub/../x.qxw", here + "/./x.qx3"}, "x.qxw", "x.qx3"},
-      {{"S.QXW"}, "S.QXW", "S.qx3"},
+      {{"x.qxw"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"./x.qxw"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"sub/../x.qxw"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"./sub/.././x.qxw", "sub//../x.qx3"}, here + "/x.qxw", here + "/x.qx3"},
+      {{here + "/sub/../x.qxw", here + "/./x.qx3"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"S.QXW"}, here + "/S.QXW", here + "/S.qx3"},
+      {{"l/../x.qxw"}, elsewhere + "/x.qxw", elsewhere + "/x.qx3"},
+      {{"lnk/S.QXW"}, here + "/S.QXW", here + "/S.qx3"},
+      {{"linked.qxw"}, here + "/linked.qxw", here + "/linked.qx3"},
+      {{"x.qxw", "lnk/dlink.qx3"}, here + "/x.qxw", here + "/dlink.qx3"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
+    SCOPED_TRACE(c.arguments.back());
     std::vector<std::string> commandLine = {apptest::HostPath()};
     commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
     const std::string log = apptest::ReadFile(sandbox.LogPath());
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(
-        std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(here + "/" + c.destination))))
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(c.destination))))
         << result.out;
     const std::string added = apptest::ReadFile(sandbox.LogPath()).substr(log.size());
-    EXPECT_TRUE(added.find("Start conversion: " + here + "/" + c.source + "\r\n") != std::string::npos) << added;
+    EXPECT_TRUE(added.find("Start conversion: " + c.source + "\r\n") != std::string::npos) << added;
   }
   fs::current_path(previous);
   EXPECT_EQ(apptest::Query(sandbox.CataloguePath(),
                            "SELECT f.QX_Name, a.QX_Name FROM QXD_Archive a JOIN QXD_Folders f ON f.QX_ID = "
-                           "a.QX_FolderID ORDER BY a.QX_Name"),
-            (Rows{{here, "S.qx3"}, {here, "x.qx3"}}));
-  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Folders"), (Rows{{"1"}}));
+                           "a.QX_FolderID ORDER BY a.QX_Name, f.QX_Name"),
+            (Rows{{here, "S.qx3"}, {here, "dlink.qx3"}, {here, "linked.qx3"}, {here, "x.qx3"}, {elsewhere, "x.qx3"}}));
+  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Folders"), (Rows{{"2"}}));
   EXPECT_FALSE(fs::exists(folder + "/S.QXW.qx3"));
+  // The linked source was read through its link; the linked destination was replaced, its target
+  // left as it was.
+  EXPECT_TRUE(fs::is_symlink(folder + "/linked.qxw"));
+  EXPECT_FALSE(fs::is_symlink(folder + "/dlink.qx3"));
+  EXPECT_EQ(fs::file_size(folder + "/sub/kept.qx3"), 0u);
 }
 
 TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
@@ -1051,11 +1081,37 @@ TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
     EXPECT_EQ(WindowFiles().size(), 2u);  // the FIFO and its lock file
     kill(host, number);
     const int status = testsupport::WaitForChild(host);
-    // The signal went on to the converter, which it ended; the host passes that on.
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+    // The signal went on to the converter, which it ended; the host then ends by it too, so that
+    // a shell sees 128 + N and a loop of the shell's ends.
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), number);
     EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
   }
+}
+
+// The README's loop, Ctrl-C typed on its terminal during the first conversion: the terminal sends
+// SIGINT to the shell, the host and the converter alike. The shell ends the loop only when the host
+// was ended by the signal; no later document is converted.
+TEST_F(HostWithStandIn, CtrlCEndsTheShellsLoopOfConversions) {
+  const std::string folder = m_sandbox.Folder("loop");
+  for (const char* name : {"a.qxw", "b.qxw", "c.qxw"}) testsupport::WriteFile(folder + "/" + name, "any");
+  const std::string started = m_sandbox.Root() + "/started";
+  m_ready = m_sandbox.Root() + "/ready";
+  // The converter notes each destination; the first conversion runs until a signal ends it.
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER", WriteFakeConverter(m_sandbox.Root() + "/noting-converter",
+                                         "echo \"$d\" >> '" + started + "'\n" + "case \"$d\" in */a.qx3) exec '" +
+                                             apptest::StandInPath("qx_progress_standin") + "' \"$@\";; esac\nexit 0\n")
+                          .c_str());
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
+  const apptest::ScopedEnv waiting("QX_STANDIN_READY", m_ready.c_str());
+
+  const auto result = apptest::InterruptOnTerminal(
+      {"/bin/bash", "-c", "cd \"$1\" && for f in *.qxw; do \"$0\" -- \"$f\"; done", apptest::HostPath(), folder},
+      [&] { return apptest::ReadFile(m_ready).ends_with("\n"); });
+  EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.out;
+  EXPECT_EQ(apptest::ReadFile(started), folder + "/a.qx3\n");
+  EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
 }
 
 TEST_F(HostWithStandIn, AKilledRunsWindowIsRemovedByTheNextRun) {
