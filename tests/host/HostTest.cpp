@@ -1089,6 +1089,20 @@ TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
   }
 }
 
+// A runtime folder that is not there (its session has ended) is passed over: the windows go to
+// the next place, and the conversion runs as any other; the runtime folder is not made.
+TEST_F(HostWithStandIn, AMissingRuntimeFolderLeavesTheWindowsToTheNextPlace) {
+  const std::string runtime = m_sandbox.Root() + "/run-gone";
+  const apptest::ScopedEnv noWindows("QX_WINDOWS_DIR", nullptr);
+  const apptest::ScopedEnv missing("XDG_RUNTIME_DIR", runtime.c_str());
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10 1 10 2 0");
+  const auto result = RunProgram({apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 10\nprogress 10/10\nprogress end\n");
+  EXPECT_FALSE(fs::exists(runtime));
+}
+
 // The README's loop, Ctrl-C typed on its terminal during the first conversion: the terminal sends
 // SIGINT to the shell, the host and the converter alike. The shell ends the loop only when the host
 // was ended by the signal; no later document is converted.
