@@ -40,31 +40,69 @@ std::string UriPath(std::string_view path) {
   return uri;
 }
 
+// An entry of a database's schema, as sqlite_master lists it.
+struct SchemaEntry {
+  std::string type;
+  std::string name;
+  std::string table;
+};
+
+// A database's schema read through an SQLite URI, or why it could not be (the extended code).
+struct SchemaRead {
+  std::vector<SchemaEntry> entries;
+  int error = SQLITE_OK;
+  std::string reason;
+};
+
+SchemaRead ReadSchema(const std::string& uri) {
+  SchemaRead read;
+  sqlite3* opened = nullptr;
+  const int result = sqlite3_open_v2(uri.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> database(opened, sqlite3_close);
+  if (result != SQLITE_OK) {
+    read.error = result;
+    read.reason = opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(result);
+    return read;
+  }
+  sqlite3_extended_result_codes(opened, 1);
+  sqlite3_stmt* prepared = nullptr;
+  if (sqlite3_prepare_v2(opened, "SELECT type, name, tbl_name FROM sqlite_master", -1, &prepared, nullptr) ==
+      SQLITE_OK) {
+    const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
+    const auto text = [&](int column) {
+      const unsigned char* value = sqlite3_column_text(prepared, column);
+      return value != nullptr ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+    };
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(prepared)) == SQLITE_ROW) read.entries.push_back({text(0), text(1), text(2)});
+    if (step == SQLITE_DONE) return read;
+  }
+  read.error = sqlite3_extended_errcode(opened);
+  read.reason = sqlite3_errmsg(opened);
+  return read;
+}
+
 // Why the database must be left as it is, or empty. It is only read: nothing is written into it
 // and no file is made beside it. A database in write-ahead mode without its log beside it is all
 // in its file and is read as the unchanging file it then is, which takes no shared-memory file.
 std::string DatabaseRefusal(const std::string& path, bool writeAhead) {
   struct stat status {};
-  std::string uri = "file:" + UriPath(path) + "?mode=ro";
-  if (writeAhead) uri += lstat((path + "-wal").c_str(), &status) != 0 ? "&immutable=1" : "&readonly_shm=1";
-  sqlite3* opened = nullptr;
-  const int result = sqlite3_open_v2(uri.c_str(), &opened, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> database(opened, sqlite3_close);
-  if (result != SQLITE_OK) return opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(result);
-  sqlite3_stmt* prepared = nullptr;
-  if (sqlite3_prepare_v2(opened, "SELECT name FROM sqlite_master WHERE type = 'table'", -1, &prepared, nullptr) !=
-      SQLITE_OK)
-    return sqlite3_errmsg(opened);
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(prepared, sqlite3_finalize);
-  std::set<std::string> tables;
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
-    if (const unsigned char* name = sqlite3_column_text(prepared, 0); name != nullptr)
-      tables.insert(reinterpret_cast<const char*>(name));
-  }
-  if (step != SQLITE_DONE) return sqlite3_errmsg(opened);
-  if (tables.empty()) return {};
+  const std::string file = "file:" + UriPath(path);
+  std::string options = "?mode=ro";
+  if (writeAhead) options += lstat((path + "-wal").c_str(), &status) != 0 ? "&immutable=1" : "&readonly_shm=1";
+  SchemaRead read = ReadSchema(file + options);
+  // A writer that ended mid-change left a journal that the next writer rolls back, which a reader
+  // may not do. The schema is then judged as the file stands, and the journal left to the
+  // converter.
+  if (read.error == SQLITE_READONLY_ROLLBACK) read = ReadSchema(file + "?mode=ro&immutable=1");
+  if (read.error != SQLITE_OK) return read.reason;
+  if (read.entries.empty()) return {};
   CQXDBDocument document;
+  std::set<std::string> tables;
+  for (const SchemaEntry& entry : read.entries) {
+    if (!document.IsObjectOfDocument(entry.type, entry.name, entry.table)) return kNotADocument;
+    if (entry.type == "table") tables.insert(entry.name);
+  }
   const std::vector<std::string> needed = document.TablesOfEveryDocument();
   const bool held =
       std::all_of(needed.begin(), needed.end(), [&](const std::string& name) { return tables.contains(name); });

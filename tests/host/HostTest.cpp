@@ -193,22 +193,59 @@ TEST(Host, DoubleDashEndsTheOptions) {
   EXPECT_EQ(missing.err, "qxconvert: " + fs::absolute("--secured").string() + ": no such file\n");
 }
 
-// Only a QX3 document, a database without tables or an empty file is written over: any other
-// file there (an old document given twice by a shell pattern, the user's notes, another program's
-// database) is refused before anything is prepared or started, and so is a database that cannot
-// be read to tell, with the reason. Telling leaves the file and its folder as they are. What is no
-// regular file is the converter's to refuse; the host never opens it.
+// Leaves a hot journal beside the database: a writer that ends mid-transaction once its cache of
+// one page has spilled changed pages into the file. The next connection that writes rolls the file
+// back from the journal.
+void LeaveHotJournal(const std::string& path, const std::string& change) {
+  const pid_t child = fork();
+  if (child == 0) {
+    sqlite3* database = nullptr;
+    if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) _exit(1);
+    const std::string statements = "PRAGMA cache_size = 1; BEGIN; " + change;
+    _exit(sqlite3_exec(database, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  const int status = testsupport::WaitForChild(child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_GT(fs::file_size(path + "-journal"), 0u);
+}
+
+// Only a QX3 document, a database whose schema is empty or an empty file is written over: any
+// other file there (an old document given twice by a shell pattern, the user's notes, another
+// program's database, also one holding only a view, or a document to which another program added
+// a view, a trigger, an index or a table of its own) is refused before anything is prepared or
+// started, and so is a database that cannot be read to tell, with the reason. What documents the
+// main application has written may hold is theirs: the mask table and its indexes, tables the
+// journal keeps under GUID names, SQLite's statistics. Telling leaves the file, its journal and its
+// folder as they are; a journal left by a writer that ended mid-change is not rolled back, and
+// the file is judged as it stands. What is no regular file is the converter's to refuse; the host
+// never opens it. A name may hold what an SQLite URI reads as its own ("?", "#", "%").
 TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
   const std::string kNotADocument = "not a QX3 document";
   struct Case {
     std::string name;
     std::function<void(const std::string& destination)> make;  // none: there is no destination
     int exitCode;
-    std::string refusal = "";  // of exit code 2
-    bool locked = false;       // another program holds the destination locked while the host runs
+    std::string refusal = "";   // of exit code 2
+    bool locked = false;        // another program holds the destination locked while the host runs
+    bool converterRuns = true;  // else the converter is only noted, and the destination left
+    std::string file = "jan.qxw";
   };
   const auto database = [](const std::string& statements) {
     return [statements](const std::string& d) { testsupport::Sqlite3Output(d, statements); };
+  };
+  // A new document made from the sample beside it, then changed by the statements.
+  const auto document = [](const std::string& statements) {
+    return [statements](const std::string& d) {
+      ASSERT_EQ(RunProgram({apptest::HostPath(), fs::path(d).parent_path().string() + "/feb.qxw", d}).exitCode, 0);
+      if (!statements.empty()) {
+        EXPECT_EQ(testsupport::Sqlite3Output(d, statements), "");
+      }
+    };
+  };
+  // Three hundred rows of a kilobyte each, selected by the insert's start.
+  const auto rows = [](const std::string& insert) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) " + insert + " FROM n;";
   };
   const Case cases[] = {
       {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2, kNotADocument},
@@ -226,17 +263,44 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
       {"a database with some of a document's tables",
        database("CREATE TABLE QX_Measure(x); CREATE TABLE QX_Page(x); CREATE TABLE QX_UndoCommand(x);"), 2,
        kNotADocument},
+      {"a database holding only a view", database("CREATE VIEW mine AS SELECT 1 AS x;"), 2, kNotADocument},
+      {"a document with another program's view", document("CREATE VIEW mine AS SELECT QX_ID FROM QX_Page;"), 2,
+       kNotADocument},
+      {"a document with another program's trigger",
+       document("CREATE TRIGGER mine AFTER INSERT ON QX_Page BEGIN SELECT 1; END;"), 2, kNotADocument},
+      {"a document with another program's index", document("CREATE INDEX mine ON QX_Page(QX_PageNumber);"), 2,
+       kNotADocument},
+      {"a document with another program's table", document("CREATE TABLE notes(x);"), 2, kNotADocument},
       {"a locked database", database("CREATE TABLE notes(x);"), 2, "database is locked", true},
       {"a damaged database",
        [](const std::string& d) { testsupport::WriteFile(d, std::string("SQLite format 3\0", 16) + "damaged"); }, 2,
        "file is not a database"},
+      {"another program's database with a hot journal",
+       [&](const std::string& d) {
+         testsupport::Sqlite3Output(d, "CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');");
+         LeaveHotJournal(d, rows("INSERT INTO notes SELECT randomblob(1000)"));
+       },
+       2, kNotADocument},
+      {"another program's database named with ?, # and %",
+       database("CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"), 2, kNotADocument, false, true,
+       "q?a#b%41.qx3"},
       {"an empty file", [](const std::string& d) { testsupport::WriteFile(d, ""); }, 0},
       {"a database without tables", database("PRAGMA user_version = 7;"), 0},
-      {"a new document",
-       [](const std::string& d) {
-         ASSERT_EQ(RunProgram({apptest::HostPath(), fs::path(d).parent_path().string() + "/feb.qxw", d}).exitCode, 0);
-       },
+      {"a new document", document(""), 0},
+      {"a new document named with ?, # and %", document(""), 0, "", false, true, "q?a#b%41.qx3"},
+      {"a document of the main application",
+       document(
+           "CREATE TABLE QX_Mask (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_MeasID INTEGER NOT NULL, "
+           "QX_ChannelID INTEGER NOT NULL, QX_Data SQLITE_BLOB NOT NULL); "
+           "CREATE INDEX QX_Mask_Idx1 ON QX_Mask (QX_MeasID); CREATE INDEX QX_Mask_Idx2 ON QX_Mask (QX_ChannelID); "
+           "ALTER TABLE __M1_S2 RENAME TO GUID_0123ABCD_4567_89EF_0123_456789ABCDEF; ANALYZE;"),
        0},
+      {"a new document with a hot journal",
+       [&](const std::string& d) {
+         document("")(d);
+         LeaveHotJournal(d, rows("INSERT INTO QX_GenericStream SELECT 1000 + i, randomblob(1000)"));
+       },
+       0, "", false, false},
       {"none", nullptr, 0},
       {"a FIFO", [](const std::string& d) { ASSERT_EQ(mkfifo(d.c_str(), 0600), 0); }, 1},
       {"a folder", [](const std::string& d) { fs::create_directory(d); }, 1},
@@ -245,17 +309,20 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
     SCOPED_TRACE(c.name);
     apptest::Sandbox sandbox;
     const std::string folder = sandbox.Folder("docs");
-    const std::string destination = folder + "/jan.qxw";
+    const std::string destination = folder + "/" + c.file;
+    const std::string journal = destination + "-journal";
     qxtools::WriteSampleDocument(folder + "/feb.qxw");
     if (c.make) c.make(destination);
-    const std::string bytes = c.exitCode == 2 ? apptest::ReadFile(destination) : "";
+    const bool left = c.exitCode == 2 || !c.converterRuns;
+    const std::string bytes = left ? apptest::ReadFile(destination) : "";
+    const std::string journalBytes = left ? apptest::ReadFile(journal) : "";
     fs::remove_all(fs::path(sandbox.DataFolder()).parent_path().parent_path());
     // The converter, as far as the host can tell; it notes that it ran.
     const std::string started = sandbox.Root() + "/started";
+    const std::string then = c.converterRuns ? "exec '" + apptest::ConverterPath() + "' \"$@\"\n" : "exit 0\n";
     const apptest::ScopedEnv converter(
-        "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/noting-converter",
-                                           "touch '" + started + "'\nexec '" + apptest::ConverterPath() + "' \"$@\"\n")
-                            .c_str());
+        "QX_CONVERTER",
+        WriteFakeConverter(sandbox.Root() + "/noting-converter", "touch '" + started + "'\n" + then).c_str());
     sqlite3* holder = nullptr;
     if (c.locked) {
       ASSERT_EQ(sqlite3_open(destination.c_str(), &holder), SQLITE_OK);
@@ -272,19 +339,22 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
     const auto result = RunProgram({apptest::HostPath(), folder + "/feb.qxw", destination}, std::chrono::seconds(60));
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(fs::exists(started), c.exitCode != 2);
-    if (c.exitCode == 2) {
+    if (left) {
       EXPECT_EQ(listing(), before);
       sqlite3_close(holder);
+      EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
+      EXPECT_TRUE(apptest::ReadFile(journal) == journalBytes) << "its journal changed";
+    }
+    if (c.exitCode == 2) {
       EXPECT_EQ(result.err, "qxconvert: " + destination + ": " + c.refusal + "; it is left as it is\n");
       EXPECT_EQ(result.out, "");
-      EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
       EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
-    } else if (c.exitCode == 0) {
+    } else if (c.exitCode == 0 && c.converterRuns) {
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
       EXPECT_EQ(apptest::Query(destination, "SELECT name FROM sqlite_master WHERE name IN ('notes', 'QX_Page')"),
                 (Rows{{"QX_Page"}}));
-    } else {
+    } else if (c.exitCode == 1) {
       EXPECT_TRUE(apptest::WithoutHostLines(result.err).starts_with("Conversion failed: the destination is "))
           << result.err;
       EXPECT_EQ(fs::symlink_status(destination).type(),
