@@ -193,6 +193,42 @@ TEST(Host, DoubleDashEndsTheOptions) {
   EXPECT_EQ(missing.err, "qxconvert: " + fs::absolute("--secured").string() + ": no such file\n");
 }
 
+// The converter is started as the main application starts it: the documents, the window its
+// progress goes to and the secured flag, which only --secured sets; with --window no documents.
+TEST(Host, GivesTheConverterTheMainApplicationsCommandLine) {
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  const std::string destination = sandbox.Folder("docs") + "/a.qx3";
+  testsupport::WriteFile(source, "any");
+  const std::string received = sandbox.Root() + "/received";
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER",
+      WriteFakeConverter(sandbox.Root() + "/fake-converter", "printf '%s\\n' \"$@\" > '" + received + "'\nexit 0\n")
+          .c_str());
+  const std::string documents = RegexEscaped("-SRC=\"" + source + "\"\n-DST=\"" + destination + "\"\n");
+  const std::string window = "-HWND=[0-9A-F]{8}\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string received;  // a regular expression
+  };
+  const Case cases[] = {
+      {{source}, documents + window + "-SEC=0\n"},
+      {{"--secured", source}, documents + window + "-SEC=1\n"},
+      {{source, "--secured"}, documents + window + "-SEC=1\n"},
+      {{"--window"}, window + "-SEC=0\n"},
+      {{"--window", "--secured"}, window + "-SEC=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    fs::remove(received);
+    EXPECT_EQ(RunProgram(commandLine).exitCode, 0);
+    const std::string arguments = apptest::ReadFile(received);
+    EXPECT_TRUE(std::regex_match(arguments, std::regex(c.received))) << arguments;
+  }
+}
+
 // Leaves a hot journal beside the database: a writer that ends mid-transaction once its cache of
 // one page has spilled changed pages into the file. The next connection that writes rolls the file
 // back from the journal.
@@ -582,6 +618,14 @@ TEST(Host, AFailedConversionShowsWhatTheLogsGainedInTheUsersCodePage) {
   const auto again = RunProgram({apptest::HostPath(), source});
   EXPECT_NE(again.err.find("SQL error log " + destination + ".log:\n  Main\n  cmd=INSERT"), std::string::npos)
       << again.err;
+  // A log that is a symbolic link is not read: what it points to may be any file.
+  fs::remove(destination + ".log");
+  testsupport::WriteFile(sandbox.Root() + "/private", "a private line\r\n");
+  fs::create_symlink(sandbox.Root() + "/private", destination + ".log");
+  const auto linked = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(linked.exitCode, 1);
+  EXPECT_EQ(linked.err.find("SQL error log"), std::string::npos) << linked.err;
+  EXPECT_EQ(linked.err.find("private"), std::string::npos) << linked.err;
   const apptest::ScopedEnv quiet("QX_CONVERTER",
                                  WriteFakeConverter(sandbox.Root() + "/quiet-converter", "exit 1\n").c_str());
   EXPECT_EQ(RunProgram({apptest::HostPath(), source}).err, "qxconvert: the conversion failed (exit code 1)\n");
@@ -664,15 +708,24 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
        "data\033[31m",
        0,
        "qxconvert: created the data folder " + root + "/data\\033[31m/Korrin-Tal Software/QXWin3/\n"},
-      // Bytes that look like UTF-8 but are none: an overlong form, a surrogate, past U+10FFFF; a
-      // C1 control in UTF-8; the last C0 control.
+      // Bytes that look like UTF-8 but are none: overlong forms of two and three bytes, a
+      // surrogate, past U+10FFFF; a C1 control in UTF-8; the last C0 control.
       {"bytes that only look like UTF-8",
        {docs + "/a.qxw"},
        nullptr,
-       "printf 'Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\\n' >&2\nexit 1\n",
+       "printf 'Conversion failed: \\300\\257 \\340\\200\\200 \\340\\237\\277 \\355\\240\\200 "
+       "\\364\\220\\200\\200 \\302\\200 \\037.\\n' >&2\nexit 1\n",
        nullptr,
        1,
-       "Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\n"},
+       "Conversion failed: \\300\\257 \\340\\200\\200 \\340\\237\\277 \\355\\240\\200 \\364\\220\\200\\200 "
+       "\\302\\200 \\037.\n"},
+      {"a NUL byte in the converter's line",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf 'Conversion failed: a\\000b\\n' >&2\nexit 1\n",
+       nullptr,
+       1,
+       "Conversion failed: a\\000b\n"},
       {"the SQL error log's name",
        {docs + "/a.qxw", named + ".qx3"},
        nullptr,
@@ -1139,6 +1192,58 @@ TEST_F(HostWithStandIn, AFloodOfLinesSaysThatItsFirstOnesAreLeftOut) {
           std::regex_match(err.substr(begin, end - begin), std::regex(RegexEscaped(line) + R"(\d{4}: damaged 0{80})")))
           << err.substr(begin, end - begin);
   }
+}
+
+// Off a terminal too, what the converter writes follows the progress it posted before: the host,
+// held while the stand-in posts and writes, finds both at once. Standard error is standard output
+// here, so that their order shows.
+TEST_F(HostWithStandIn, TheConvertersLinesFollowTheProgressPostedBeforeThem) {
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 100 1 50");
+  const apptest::ScopedEnv text("QX_STANDIN_STDERR", "Conversion failed: disk I/O error\n");
+  const apptest::ScopedEnv hold("QX_STANDIN_HOLD_HOST", "1");
+  const apptest::ScopedEnv code("QX_STANDIN_EXIT", "1");
+  const auto result = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            "progress start 100\n"
+            "progress 50/100\n"
+            "Conversion failed: disk I/O error\n"
+            "qxconvert: the conversion failed (exit code 1)\n");
+}
+
+// A reader of the host's output that has gone (a pipe's, as in `qxconvert ... | head -1`) ends
+// nothing: the host's writes fail, and it waits for the converter and passes its exit code on.
+TEST_F(HostWithStandIn, AReaderThatHasGoneLeavesTheHostToWaitForTheConverter) {
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 100 1 50 2 0");
+  const apptest::ScopedEnv code("QX_STANDIN_EXIT", "3");
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  std::vector<std::string> arguments = {apptest::HostPath(), Source()};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // As a shell starts it: SIGPIPE at its default, which ends a process at a write.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t host = 0;
+  ASSERT_EQ(posix_spawn(&host, argv[0], &actions, &attributes, argv.data(), environ), 0);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  const int status = testsupport::WaitForChild(host);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
 }
 
 TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
