@@ -48,8 +48,9 @@ std::string ConverterPath() {
   return (error ? fs::path("ConvertQxwToQZ3") : self.parent_path() / "ConvertQxwToQZ3").string();
 }
 
-// A pipe whose ends go to no program started later; its write end lies past the descriptors
-// that a started program is given (0 to kRunLogDescriptor).
+// A pipe whose ends are closed in any program started later. Its write end is numbered above the
+// descriptors the converter is given (0 to kRunLogDescriptor), so that placing another pipe's end
+// on one of those numbers never closes it before it is placed itself.
 std::pair<UniqueFd, UniqueFd> MakePipe() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
@@ -93,8 +94,8 @@ void DeferEndSignals() {
   // A reader of our output that went away must not end us before the converter (its standard
   // error is our pipe, and it inherits this): a write then just fails.
   std::signal(SIGPIPE, SIG_IGN);
-  // A terminal that changes its size gets the bar drawn to its new width; a write the signal
-  // comes in is carried on.
+  // A terminal that changes its size gets the bar drawn to its new width; a write that the signal
+  // interrupts is restarted.
   struct sigaction resize {};
   resize.sa_handler = RememberResize;
   resize.sa_flags = SA_RESTART;

@@ -83,8 +83,9 @@ SchemaRead ReadSchema(const std::string& uri) {
 }
 
 // Why the database must be left as it is, or empty. It is only read: nothing is written into it
-// and no file is made beside it. A database in write-ahead mode without its log beside it is all
-// in its file and is read as the unchanging file it then is, which takes no shared-memory file.
+// and no file is made beside it. A database in write-ahead mode without a log beside it holds
+// everything in its file: it is opened as a file that does not change, for which SQLite makes no
+// shared-memory file.
 std::string DatabaseRefusal(const std::string& path, bool writeAhead) {
   struct stat status {};
   const std::string file = "file:" + UriPath(path);
@@ -118,7 +119,8 @@ std::string DestinationRefusal(const std::string& path) {
   constexpr size_t kHeaderSize = 100;
   struct stat status {};
   if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return {};
-  // It may have been replaced since: the open does not block, and what it opened is checked.
+  // It may have been replaced since it was looked at: the open does not block (on a FIFO put there
+  // meanwhile), and the file opened is looked at again.
   const UniqueFd file(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   const int fd = file.Get();
   if (fd < 0) return std::strerror(errno);

@@ -46,10 +46,10 @@ void ShowLogLines(const std::string& heading, const std::string& bytes) {
   });
 }
 
-// The blanks before a conversion log line's message. The converter writes "<date> <time>
-// <message>" in the user's short-date and time pictures, which may hold blanks and ": " of their
-// own; the texts of the pictures' fields (numbers, month names, AM and PM) hold none, so the date
-// and time of any moment have as many as every line's.
+// How many blanks come before a conversion log line's message. Each line is "<date> <time>
+// <message>", the date and time in the user's pictures, which may hold blanks of their own. The
+// values of the pictures' fields (numbers, month names, AM and PM) hold none, so the date and
+// time of now hold as many blanks as those of any line.
 size_t BlanksBeforeMessage() {
   const std::u16string dateAndTime = FormatFileTimeText(platform::TimeToFileTime(platform::CurrentTime()));
   return static_cast<size_t>(std::count(dateAndTime.begin(), dateAndTime.end(), u' ')) + 1;
