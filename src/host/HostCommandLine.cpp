@@ -42,9 +42,9 @@ int Usage(const std::string& complaint) {
 // links, "." and ".." as they lead), so that the converter, its catalogue and its messages see
 // one spelling of each file and the file is the one any other program opens by that name. The
 // last part stays as typed: a source or destination that is itself a symbolic link stays one. A
-// folder that cannot be found is kept absolute and without "." and "..", for the failure that
-// follows to name. Nothing when a relative name cannot be made absolute (the working folder is
-// gone), with the reason in error.
+// name whose folder the system cannot find is kept as typed, made absolute, so that it fails as
+// the system fails it. Nothing when a relative name cannot be made absolute (the working folder
+// is gone), with the reason in error.
 std::optional<std::string> ResolvedPath(const std::string& typed, std::error_code& error) {
   const fs::path absolute = fs::absolute(typed, error);
   if (error) return std::nullopt;
@@ -56,7 +56,7 @@ std::optional<std::string> ResolvedPath(const std::string& typed, std::error_cod
     name.clear();
   }
   const std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
-  if (!real) return absolute.lexically_normal().string();
+  if (!real) return absolute.string();
   if (name.empty()) return real.get();
   return (fs::path(real.get()) / name).string();
 }

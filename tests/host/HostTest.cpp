@@ -152,6 +152,8 @@ TEST(Host, RefusesBadCommandLinesAndMissingSources) {
   const Case cases[] = {
       {{sandbox.Root() + "/missing.qxw"}, {}, "", "no such file"},
       {{sandbox.Root() + "/missing/a.qxw"}, {}, "", "no such file"},
+      // No folder to leave by "..": the document beside it is not the one named.
+      {{sandbox.Root() + "/docs/missing/../a.qxw"}, {}, "", "no such file"},
       {{hidden + "/a.qxw"}, unprivileged, "", "Permission denied"},
       {{sandbox.Root() + "/" + std::string(300, 'n') + ".qxw"}, {}, "", "File name too long"},
       {{"s.qxw"}, inRemovedFolder, "", "No such file or directory"},
