@@ -2,9 +2,13 @@
 //   cfbtool list FILE        one line per stream: its path ("/" between storage names), a tab,
 //                            its size in bytes
 //   cfbtool cat FILE PATH    the stream's bytes on standard output
-// A damaged file gives a one-line error on standard error and exit status 1.
+// A damaged file gives a one-line error on standard error and exit status 1. Names come from the
+// file: they are printed escaped as qxconvert prints them (a control character as \033, the
+// backslash doubled), so that a damaged file cannot drive the terminal; such a name is typed back
+// in the shell's $'...' form.
 
 #include "compoundfile/CompoundFile.h"
+#include "host/VisibleText.h"
 #include "system/Text.h"
 
 #include <cstdio>
@@ -14,6 +18,7 @@
 
 namespace {
 
+using host::Visible;
 using platform::Storage;
 
 void List(const Storage& storage, const std::string& prefix) {
@@ -23,7 +28,7 @@ void List(const Storage& storage, const std::string& prefix) {
       List(*storage.OpenStorage(element.name), path + "/");
     } else {
       const auto stream = storage.OpenStream(element.name);
-      std::cout << path << '\t' << stream->Stat() << '\n';
+      std::cout << Visible(path) << '\t' << stream->Stat() << '\n';
     }
   }
 }
@@ -35,14 +40,14 @@ int Cat(const Storage& root, const std::string& path) {
   for (size_t slash; (slash = path.find('/', begin)) != std::string::npos; begin = slash + 1) {
     child = storage->OpenStorage(platform::Utf8ToUtf16(path.substr(begin, slash - begin)));
     if (!child) {
-      std::cerr << "cfbtool: no storage " << path.substr(0, slash) << '\n';
+      std::cerr << "cfbtool: no storage " << Visible(path.substr(0, slash)) << '\n';
       return 1;
     }
     storage = child.get();
   }
   const auto stream = storage->OpenStream(platform::Utf8ToUtf16(path.substr(begin)));
   if (!stream) {
-    std::cerr << "cfbtool: no stream " << path << '\n';
+    std::cerr << "cfbtool: no stream " << Visible(path) << '\n';
     return 1;
   }
   std::vector<char> buffer(1 << 20);
@@ -66,7 +71,7 @@ int main(int argc, char** argv) {
   std::string error;
   const auto root = platform::StgOpenStorageEx(args[1], platform::StorageAccess::Read, &error);
   if (!root) {
-    std::cerr << "cfbtool: " << args[1] << ": " << error << '\n';
+    std::cerr << "cfbtool: " << Visible(args[1]) << ": " << Visible(error) << '\n';
     return 1;
   }
   try {
@@ -76,7 +81,7 @@ int main(int argc, char** argv) {
     return std::cout ? 0 : 1;
   } catch (const platform::CompoundFileError& e) {
     std::cout.flush();
-    std::cerr << "cfbtool: " << args[1] << ": " << e.what() << '\n';
+    std::cerr << "cfbtool: " << Visible(args[1]) << ": " << Visible(e.what()) << '\n';
     return 1;
   }
 }

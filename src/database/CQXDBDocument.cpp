@@ -2,6 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <charconv>
+#include <system_error>
+
 #include "database/CQXDBStatement.h"
 #include "database/Checksums.h"
 #include "database/ProtectionBlock.h"
@@ -110,6 +114,50 @@ std::vector<std::string> CQXDBDocument::TablesOfEveryDocument() {
     if (table != &m_mask) names.push_back(table->Name());
   for (std::string& name : Journal().TableNames()) names.push_back(std::move(name));
   return names;
+}
+
+const CQXDBTable* CQXDBDocument::SchemaTable(std::string_view name, std::unique_ptr<CQXDBSampleTable>& sample) {
+  for (const CQXDBTable* table : FixedTables())
+    if (table->Name() == name) return table;
+  for (const int kind : {kTableCommand, kTableTransact})
+    if (const CQXDBTable* table = Journal().GetTable(kind, name)) return table;
+  // "__M<measurement>_S<block>", as MakeName writes it.
+  constexpr std::string_view kMeasurement = "__M";
+  constexpr std::string_view kBlock = "_S";
+  const size_t block = name.find(kBlock, kMeasurement.size());
+  if (!name.starts_with(kMeasurement) || block == std::string_view::npos) return nullptr;
+  int measurementNumber = 0;
+  int blockNumber = 0;
+  const char* end = name.data() + name.size();
+  const auto measurementRead =
+      std::from_chars(name.data() + kMeasurement.size(), name.data() + block, measurementNumber);
+  const auto blockRead = std::from_chars(name.data() + block + kBlock.size(), end, blockNumber);
+  if (measurementRead.ec != std::errc() || measurementRead.ptr != name.data() + block || blockRead.ec != std::errc() ||
+      blockRead.ptr != end || CQXDBSampleTable::MakeName(measurementNumber, blockNumber) != name)
+    return nullptr;
+  sample = std::make_unique<CQXDBSampleTable>(this, measurementNumber, blockNumber);
+  return sample.get();
+}
+
+bool CQXDBDocument::IsObjectOfDocument(std::string_view type, std::string_view name, std::string_view table) {
+  std::unique_ptr<CQXDBSampleTable> sample;
+  const auto isTableOfDocument = [&](std::string_view tableName) {
+    return SchemaTable(tableName, sample) != nullptr || CQXDBStatement::IsGuidTableName(tableName);
+  };
+  // Names beginning so are SQLite's: no statement can make a table of such a name.
+  if (type == "table") return name.starts_with("sqlite_") || isTableOfDocument(name);
+  if (type != "index" || !isTableOfDocument(table)) return false;
+  const std::string automatic = "sqlite_autoindex_" + std::string(table) + "_";
+  if (name.starts_with(automatic) && name.size() > automatic.size() &&
+      name.find_first_not_of("0123456789", automatic.size()) == std::string_view::npos)
+    return true;
+  // An index keeps its name when the journal renames its table.
+  const size_t suffix = name.rfind("_Idx");
+  if (suffix == std::string_view::npos) return false;
+  const CQXDBTable* indexed = SchemaTable(name.substr(0, suffix), sample);
+  if (indexed == nullptr) return false;
+  const std::vector<std::string> indexes = indexed->IndexNames();
+  return std::find(indexes.begin(), indexes.end(), name) != indexes.end();
 }
 
 int CQXDBDocument::CreateTables() {

@@ -47,6 +47,12 @@ class CQXDBDocument : public CQXDBDocumentBase {
   // The tables every new document holds: the fixed ones but the mask table, which the conversion
   // drops, and the journal's. A document also has the sample tables of its measurements.
   std::vector<std::string> TablesOfEveryDocument();
+  // Whether an entry of a database's schema, as sqlite_master lists it (its type, its name and the
+  // table it belongs to), is one that documents hold: a fixed or journal table (the mask table
+  // too), a sample table, a table the journal keeps under a GUID name, an index the schema makes
+  // on one of them or one SQLite makes for their keys, or one of SQLite's own tables (its
+  // statistics). A view, a trigger or any other table or index is another program's.
+  bool IsObjectOfDocument(std::string_view type, std::string_view name, std::string_view table);
 
   // On at construction; the converter switches it off.
   void SetJournalling(bool on) { m_journalling = on; }
@@ -107,6 +113,9 @@ class CQXDBDocument : public CQXDBDocumentBase {
 
   // The tables that CreateTables makes, in its order.
   std::array<CQXDBTable*, 11> FixedTables();
+  // The definition of a table of the schema by its name (fixed, journal or sample table); null for
+  // any other name. A sample table's is made in `sample`.
+  const CQXDBTable* SchemaTable(std::string_view name, std::unique_ptr<CQXDBSampleTable>& sample);
   int WriteAudioRow(int32_t& id, int32_t measurementId, std::span<const uint8_t> header, const Field& data);
   SampleTable* FindSampleTable(int measurement, int block);
   // Runs one of the protection statements with an optional number and commits; false (rolled

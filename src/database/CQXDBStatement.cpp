@@ -286,6 +286,18 @@ std::string CQXDBStatement::MakeGuidTableName() {
   return name;
 }
 
+bool CQXDBStatement::IsGuidTableName(std::string_view name) {
+  // "GUID_" and the GUID's text in upper-case hexadecimal digits, its dashes as "_".
+  constexpr std::string_view kForm = "GUID_XXXXXXXX_XXXX_XXXX_XXXX_XXXXXXXXXXXX";
+  if (name.size() != kForm.size()) return false;
+  for (size_t i = 0; i < kForm.size(); ++i) {
+    const char c = name[i];
+    const bool matches = kForm[i] == 'X' ? (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') : c == kForm[i];
+    if (!matches) return false;
+  }
+  return true;
+}
+
 int CQXDBStatement::ExecuteJournaled() {
   if (m_operation == kDrop) {
     SetRename(m_tableName, MakeGuidTableName());

@@ -26,6 +26,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class BlobSource;
@@ -96,6 +97,10 @@ class CQXDBStatement {
   int WriteUndoRecord(CQXDBUndoJournal& journal);
   // The command record of this statement (little-endian, packed).
   void Serialize(std::vector<uint8_t>& record) const;
+
+  // Whether the name is one of those under which the journal keeps a dropped table for its undo,
+  // or an undone created one for its redo ("GUID_" and a GUID's digits).
+  static bool IsGuidTableName(std::string_view name);
 
  private:
   CQXDBTable* FindTable() const;

@@ -212,6 +212,12 @@ std::string CQXDBTable::CreateTableText() const {
   return text;
 }
 
+std::vector<std::string> CQXDBTable::IndexNames() const {
+  std::vector<std::string> names;
+  for (const int column : m_indexedColumns) names.push_back(m_name + "_Idx" + std::to_string(column));
+  return names;
+}
+
 int CQXDBTable::Create(CQXDBConnection& connection) const {
   if (!IsPlainSqlName(m_name)) return kDbStatementFailed;
   const std::string creation = CreateTableText();
@@ -223,9 +229,10 @@ int CQXDBTable::Create(CQXDBConnection& connection) const {
     if (IsEnvironmentFailure(error)) connection.ReportError(error, creation, false, true);
     return kDbStatementFailed;
   }
-  for (const int column : m_indexedColumns) {
-    const std::string index = m_name + "_Idx" + std::to_string(column);
-    const std::string text = "CREATE INDEX " + index + " ON " + m_name + " (" + m_columnNames[column] + ");";
+  const std::vector<std::string> indexes = IndexNames();
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    const std::string text =
+        "CREATE INDEX " + indexes[i] + " ON " + m_name + " (" + m_columnNames[m_indexedColumns[i]] + ");";
     try {
       SqlCommand command(connection, text);
       command.Execute();

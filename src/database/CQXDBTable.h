@@ -87,6 +87,8 @@ class CQXDBTable {
 
   // The CREATE TABLE text on a database that knows the referenced kinds.
   std::string CreateTableText() const;
+  // The names of the indexes Create makes, "<name>_Idx<column>", in its order.
+  std::vector<std::string> IndexNames() const;
   // CREATE TABLE and CREATE INDEX on the connection, nothing committed: 0, or 1 (a failing
   // CREATE TABLE, for example of a table that exists, adds no entry; a failing index does).
   int Create(CQXDBConnection& connection) const;

@@ -117,7 +117,10 @@ uint32_t RandomHandle() {
 
 std::string WindowsFolder() {
   if (const char* folder = std::getenv("QX_WINDOWS_DIR"); folder != nullptr && *folder != '\0') return folder;
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && *runtime != '\0')
+  // A runtime folder that is not there (its session has ended) is passed over.
+  struct stat st {};
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+      runtime != nullptr && *runtime != '\0' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
     return std::string(runtime) + "/qxwin3";
   return "/tmp/qxwin3-" + std::to_string(getuid());
 }

@@ -22,9 +22,9 @@ struct CommandText {
 };
 // In the order of the "Conversion" group; a separator follows the second.
 constexpr CommandText kConversionCommands[] = {
-    {ID_CONVERT_DOC, u"Convert Document", u"Convert a document from %s to %s same folder"},
-    {ID_CONVERT_DOC2, u"Convert Document Select Dest.", u"Convert a document from %s to %s other folder"},
-    {ID_CONVERT_FOLDERS, u"Convert Folders", u"Convert all documents in a folder from %s to %s"},
+    {ID_CONVERT_DOC, u"Convert Document", u"Convert a document from QXW to QX3 same folder"},
+    {ID_CONVERT_DOC2, u"Convert Document Select Dest.", u"Convert a document from QXW to QX3 other folder"},
+    {ID_CONVERT_FOLDERS, u"Convert Folders", u"Convert all documents in a folder from QXW to QX3"},
     {ID_CONVERT_TEMPLATE, u"Convert Template", u"Convert template"},
 };
 

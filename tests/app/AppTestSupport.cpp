@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 
@@ -53,19 +54,23 @@ std::string Sandbox::Folder(const std::string& relative) const {
   return path;
 }
 
-RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned short columns) {
+namespace {
+
+// Runs the program on a new pseudo-terminal in the mode given (none: the usual cooked one). While
+// `interrupt` says no, it is asked again between reads; once it says yes, the terminal's interrupt
+// character is typed.
+RunResult RunOnPseudoTerminal(const std::vector<std::string>& arguments, const termios* mode, unsigned short columns,
+                              const std::function<bool()>& interrupt) {
   RunResult result;
   std::vector<std::string> copies = arguments;
   std::vector<char*> argv;
   for (auto& argument : copies) argv.push_back(argument.data());
   argv.push_back(nullptr);
-  termios raw{};
-  cfmakeraw(&raw);
   winsize size{};
   size.ws_row = 24;
   size.ws_col = columns;
   int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, &raw, &size);
+  const pid_t child = forkpty(&terminal, nullptr, mode, &size);
   if (child < 0) return result;
   if (child == 0) {
     execve(argv[0], argv.data(), environ);
@@ -73,11 +78,23 @@ RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned shor
   }
   // Reading ends with an error once the last process holding the terminal has gone; a program
   // silent for a minute is taken for hung.
+  bool typed = !interrupt;
   pollfd fd = {terminal, POLLIN, 0};
-  for (;;) {
-    const int ready = poll(&fd, 1, 60000);
-    if (ready == 0) kill(child, SIGKILL);
-    if (ready <= 0) break;
+  for (int silent = 0;;) {
+    const int waitMs = typed ? 60000 : 10;
+    const int ready = poll(&fd, 1, waitMs);
+    silent = ready == 0 ? silent + waitMs : 0;
+    if (silent >= 60000) {
+      kill(child, SIGKILL);
+      break;
+    }
+    if (!typed && interrupt()) {
+      termios current{};
+      tcgetattr(terminal, &current);
+      typed = write(terminal, &current.c_cc[VINTR], 1) == 1;
+    }
+    if (ready < 0) break;
+    if (ready == 0) continue;
     char buffer[4096];
     const ssize_t n = read(terminal, buffer, sizeof buffer);
     if (n <= 0) break;
@@ -86,6 +103,18 @@ RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned shor
   close(terminal);
   result.exitCode = ExitCodeOf(testsupport::WaitForChild(child));
   return result;
+}
+
+}  // namespace
+
+RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned short columns) {
+  termios raw{};
+  cfmakeraw(&raw);
+  return RunOnPseudoTerminal(arguments, &raw, columns, nullptr);
+}
+
+RunResult InterruptOnTerminal(const std::vector<std::string>& arguments, const std::function<bool()>& ready) {
+  return RunOnPseudoTerminal(arguments, nullptr, 80, ready);
 }
 
 std::string WithoutHostLines(const std::string& text) {

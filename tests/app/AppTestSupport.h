@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -43,6 +44,10 @@ using testsupport::RunResult;
 // The same with a pseudo-terminal in raw mode (bytes pass unchanged) as its standard input and
 // outputs, `columns` wide (0: a size that tells nothing); `out` gets everything written to it.
 RunResult RunOnTerminal(const std::vector<std::string>& arguments, unsigned short columns = 80);
+// The same on a pseudo-terminal in its usual mode, 80 columns wide: once `ready` says so (it is
+// asked again and again while the output is read), the terminal's interrupt character (Ctrl-C) is
+// typed, which sends SIGINT to every process of the terminal's foreground group.
+RunResult InterruptOnTerminal(const std::vector<std::string>& arguments, const std::function<bool()>& ready);
 
 // The text of a host program's run without the host's own lines: those beginning with
 // "qxconvert: " and the indented lines that follow them. What remains is the converter's.

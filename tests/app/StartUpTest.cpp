@@ -2,10 +2,7 @@
 // (exit 2) and the interactive branch, which needs a display.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -98,58 +95,6 @@ TEST(StartUp, InteractiveRunMigratesTheCurveFiles) {
   RunProgram(
       {apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + source + "3\"", HandleOption(parent.Handle())});
   EXPECT_FALSE(std::filesystem::exists(weight + "A.wgtx"));
-}
-
-TEST(Host, RefusesBadCommandLinesAndMissingSources) {
-  apptest::Sandbox sandbox;
-  EXPECT_EQ(RunProgram({apptest::HostPath()}).exitCode, 2);
-  EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "b.qx3", "c"}).exitCode, 2);
-  EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "--unknown"}).exitCode, 2);
-  EXPECT_EQ(RunProgram({apptest::HostPath(), "--window", "a.qxw"}).exitCode, 2);
-
-  // A path the converter's command line cannot carry is named, the first of them, as it is shown.
-  const std::string quoted = sandbox.Folder("q\"uote\033[31m") + "/a.qxw";
-  { std::ofstream(quoted) << "x"; }
-  const std::string plain = sandbox.Folder("docs") + "/a.qxw";
-  { std::ofstream(plain) << "x"; }
-  const std::string shown = sandbox.Root() + "/q\"uote\\033[31m/a.qxw";
-  const std::vector<std::string> quotedRuns[] = {{quoted}, {quoted, quoted + ".qx3"}, {plain, quoted + ".qx3"}};
-  for (const std::vector<std::string>& paths : quotedRuns) {
-    std::vector<std::string> commandLine = {apptest::HostPath()};
-    commandLine.insert(commandLine.end(), paths.begin(), paths.end());
-    const auto result = RunProgram(commandLine);
-    EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.err, "qxconvert: " + (paths.front() == plain ? shown + ".qx3" : shown) +
-                              ": paths holding a double quote cannot be passed to the converter\n");
-  }
-
-  // "no such file" only where there is none; otherwise the system's reason.
-  const std::string hidden = sandbox.Folder("hidden");
-  { std::ofstream(hidden + "/a.qxw") << "x"; }
-  ASSERT_EQ(::chmod(hidden.c_str(), 0600), 0);
-  // Root passes every folder's permissions: the host then runs without that privilege.
-  std::vector<std::string> unprivileged;
-  if (::geteuid() == 0) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
-  struct Case {
-    std::string source;
-    std::vector<std::string> prefix;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {sandbox.Root() + "/missing.qxw", {}, "no such file"},
-      {sandbox.Root() + "/missing/a.qxw", {}, "no such file"},
-      {hidden + "/a.qxw", unprivileged, "Permission denied"},
-      {sandbox.Root() + "/" + std::string(300, 'n') + ".qxw", {}, "File name too long"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.reason);
-    std::vector<std::string> commandLine = c.prefix;
-    for (const std::string& argument : {apptest::HostPath(), c.source}) commandLine.push_back(argument);
-    const auto result = RunProgram(commandLine);
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.err, "qxconvert: " + c.source + ": " + c.reason + "\n");
-  }
-  ::chmod(hidden.c_str(), 0700);
 }
 
 }  // namespace

@@ -45,6 +45,28 @@ void Walk(const platform::Storage& storage, const std::string& prefix, Listing& 
   }
 }
 
+// A path as cfbtool lists it, with its escapes undone: "\\", "\a" to "\r" and "\ooo".
+std::string Unescaped(std::string_view shown) {
+  constexpr std::string_view kLetters = "abtnvfr";
+  constexpr std::string_view kNamed = "\a\b\t\n\v\f\r";
+  std::string raw;
+  for (size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != '\\' || i + 1 == shown.size()) {
+      raw += shown[i];
+    } else if (const size_t named = kLetters.find(shown[i + 1]); named != std::string_view::npos) {
+      raw += kNamed[named];
+      ++i;
+    } else if (shown[i + 1] == '\\') {
+      raw += '\\';
+      ++i;
+    } else {
+      raw += static_cast<char>(std::stoi(std::string(shown.substr(i + 1, 3)), nullptr, 8));
+      i += 3;
+    }
+  }
+  return raw;
+}
+
 }  // namespace
 
 uint32_t Crc32(std::string_view bytes, uint32_t crc) {
@@ -99,7 +121,7 @@ Listing ListWithCfbtool(const std::string& file) {
       ADD_FAILURE() << "cfbtool list line without a tab: " << line;
       continue;
     }
-    const std::string path = line.substr(0, tab);
+    const std::string path = Unescaped(line.substr(0, tab));
     const testsupport::RunResult cat = RunProgram({CfbtoolPath(), "cat", file, path});
     EXPECT_EQ(cat.exitCode, 0) << "cfbtool cat failed on " << file << " " << path << ": " << cat.err;
     listing[path] = {std::stoull(line.substr(tab + 1)), Crc32(cat.out)};

@@ -28,7 +28,8 @@ using Listing = std::map<std::string, StreamInfo>;
 Listing ListWithReader(const std::string& file);
 // Through python3-olefile; fails the current test when olefile fails.
 Listing ListWithOlefile(const std::string& file);
-// Through cfbtool list and cfbtool cat; fails the current test when cfbtool fails.
+// Through cfbtool list and cfbtool cat (the listed paths' escapes undone); fails the current test
+// when cfbtool fails.
 Listing ListWithCfbtool(const std::string& file);
 
 std::string CfbtoolPath();

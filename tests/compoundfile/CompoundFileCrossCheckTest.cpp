@@ -150,6 +150,7 @@ TEST(CompoundFileCrossCheck, OwnWriterBothVersions) {
     add(u"Contents", Pattern(4096, 1));  // the smallest regular stream
     add(u"Version", Pattern(4095, 2));   // the largest mini stream
     add(u"\x05SummaryInformation", Pattern(300, 3));
+    add(u"Esc\x1B[2J\u009B", Pattern(30, 7));
     add(u"Empty", "");
     add(u"M1/Data", Pattern(100000, 4));
     add(u"M1/Header", Pattern(65, 5));

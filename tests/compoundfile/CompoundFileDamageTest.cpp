@@ -270,5 +270,41 @@ TEST(CompoundFileDamage, CfbtoolReportsDamageOnOneLine) {
   }
 }
 
+// Names come from the file, and the paths of errors from the command line: cfbtool prints them
+// escaped as qxconvert does, so that a damaged file cannot drive the terminal.
+TEST(CompoundFileDamage, CfbtoolPrintsNamesEscaped) {
+  testsupport::TempFolder folder;
+  CfbWriter writer;
+  writer.AddStream(u"a\x1B[2Jb/s\u009B", "xyz");
+  const std::string file = folder.Join("names.ole");
+  writer.Write(file);
+  const std::string missing = folder.Join("gone\x1B[31m.ole");
+  struct Run {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Run runs[] = {
+      {{"list", file}, 0, "a\\033[2Jb/s\\302\\233\t3\n", ""},
+      {{"cat", file, "a\x1B[2Jb/s\u009B"}, 0, "xyz", ""},
+      {{"cat", file, "a\x1B[2Jb/\x1B[31m"}, 1, "", "cfbtool: no stream a\\033[2Jb/\\033[31m\n"},
+      {{"cat", file, "\x1B[31m/s"}, 1, "", "cfbtool: no storage \\033[31m\n"},
+  };
+  for (const Run& c : runs) {
+    SCOPED_TRACE(c.arguments.back());
+    std::vector<std::string> commandLine = {cfbtest::CfbtoolPath()};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    const auto result = cfbtest::RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+  const auto gone = cfbtest::RunProgram({cfbtest::CfbtoolPath(), "list", missing});
+  EXPECT_EQ(gone.exitCode, 1);
+  EXPECT_TRUE(gone.err.starts_with("cfbtool: " + folder.Path() + "/gone\\033[31m.ole: ")) << gone.err;
+  EXPECT_EQ(gone.err.find('\x1B'), std::string::npos) << gone.err;
+}
+
 }  // namespace
 }  // namespace platform

@@ -161,6 +161,50 @@ TEST_F(DocumentTest, CreatesTheTablesInOrderWithVerifiedBlocks) {
   EXPECT_EQ(Query("PRAGMA integrity_check;"), "ok");
 }
 
+// What the schema makes, what the journal keeps and what SQLite adds for itself is a document's;
+// anything else in a database's schema is another program's.
+TEST(DocumentSchema, TellsTheObjectsOfDocumentsFromOtherPrograms) {
+  const std::string kept = "GUID_0123ABCD_4567_89EF_0123_456789ABCDEF";
+  struct Case {
+    const char* type;
+    std::string name;
+    std::string table;
+    bool documents;
+  };
+  const Case cases[] = {
+      {"table", "QX_Page", "QX_Page", true},
+      {"table", "QX_Mask", "QX_Mask", true},
+      {"table", "QX_RedoTransact", "QX_RedoTransact", true},
+      {"table", "__M1_S2", "__M1_S2", true},
+      {"table", "__M12_S345", "__M12_S345", true},
+      {"table", kept, kept, true},
+      {"table", "sqlite_stat1", "sqlite_stat1", true},
+      {"table", "notes", "notes", false},
+      {"table", "__M01_S2", "__M01_S2", false},
+      {"table", "__M1_S2x", "__M1_S2x", false},
+      {"table", "__M1", "__M1", false},
+      {"table", "GUID_0123abcd_4567_89ef_0123_456789abcdef", "GUID_0123abcd_4567_89ef_0123_456789abcdef", false},
+      {"index", "sqlite_autoindex_QX_Page_1", "QX_Page", true},
+      {"index", "sqlite_autoindex_" + kept + "_1", kept, true},
+      {"index", "QX_DrawObj_Idx1", "QX_DrawObj", true},
+      {"index", "QX_Mask_Idx2", "QX_Mask", true},
+      {"index", "__M1_S2_Idx1", "__M1_S2", true},
+      // An index keeps its name when the journal renames its table.
+      {"index", "__M1_S2_Idx1", kept, true},
+      {"index", "sqlite_autoindex_notes_1", "notes", false},
+      {"index", "sqlite_autoindex_QX_Page_x", "QX_Page", false},
+      {"index", "QX_Page_Idx1", "QX_Page", false},
+      {"index", "QX_DrawObj_Idx2", "QX_DrawObj", false},
+      {"index", "mine", "QX_Page", false},
+      {"view", "mine", "mine", false},
+      {"trigger", "mine", "QX_Page", false},
+  };
+  CQXDBDocument document;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.name + " on " + c.table);
+    EXPECT_EQ(document.IsObjectOfDocument(c.type, c.name, c.table), c.documents);
+  }
+}
 TEST_F(DocumentTest, SecuredOutputCarriesTheHiddenPassword) {
   const CKTHiddenPassword hidden = Password("open sesame");
   Create({1, &hidden});

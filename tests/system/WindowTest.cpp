@@ -49,14 +49,29 @@ TEST(WindowMessages, RecordIsLittleEndianWithAZeroWord) {
   EXPECT_EQ(DecodePostedMessage(record), (PostedMessage{0xC0DE, 0x0102030405060708u, -2}));
 }
 
+// A runtime folder that is not there is passed over, as one that is not named.
 TEST(WindowMessages, FolderFallsBackToRuntimeDirThenTmp) {
   ScopedEnv noWindows("QX_WINDOWS_DIR", nullptr);
-  {
-    ScopedEnv runtime("XDG_RUNTIME_DIR", "/run/user/4321");
-    EXPECT_EQ(WindowsFolder(), "/run/user/4321/qxwin3");
+  const testsupport::TempFolder runtime;
+  testsupport::WriteFile(runtime.Path() + "/file", "");
+  const std::string tmp = "/tmp/qxwin3-" + std::to_string(getuid());
+  struct Case {
+    const char* name;
+    std::optional<std::string> variable;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"a runtime folder", runtime.Path(), runtime.Path() + "/qxwin3"},
+      {"none", std::nullopt, tmp},
+      {"an empty name", "", tmp},
+      {"a runtime folder that is not there", runtime.Path() + "/gone", tmp},
+      {"a file", runtime.Path() + "/file", tmp},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedEnv variable("XDG_RUNTIME_DIR", c.variable ? c.variable->c_str() : nullptr);
+    EXPECT_EQ(WindowsFolder(), c.folder);
   }
-  ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
-  EXPECT_EQ(WindowsFolder(), "/tmp/qxwin3-" + std::to_string(getuid()));
 }
 
 TEST_F(WindowTest, PostedMessagesArriveInOrder) {
@@ -189,19 +204,32 @@ TEST_F(WindowTest, FolderOthersCanWriteIsRefused) {
   EXPECT_THROW(MessageWindow(), std::system_error);
 }
 
+// Each line of the text is a line on standard error: a text that ends in a line break ends in a
+// blank line, and an empty one is a blank line.
 TEST(MessageBoxes, GoToStandardErrorWithoutADisplay) {
   ScopedEnv noX("DISPLAY", nullptr);
   ScopedEnv noWayland("WAYLAND_DISPLAY", nullptr);
   static int handled = 0;
   SetMessageBoxHandler([](std::u16string_view, unsigned) { return ++handled; });
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBox(u"Error opening sqlite database.\n\nSee log in /x/a b.qx3.log"), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error opening sqlite database.\n\nSee log in /x/a b.qx3.log\n");
-  // A name's control characters cannot drive the terminal.
-  testing::internal::CaptureStderr();
-  EXPECT_EQ(MessageBox(u"Error opening sqlite database.\n\n/x/\x1B[2J\x1B[31mred\t.qx3: Permission denied"), IDOK);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(),
-            "Error opening sqlite database.\n\n/x/ [2J [31mred .qx3: Permission denied\n");
+  struct Case {
+    std::u16string text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {u"Error opening sqlite database.\n\nSee log in /x/a b.qx3.log",
+       "Error opening sqlite database.\n\nSee log in /x/a b.qx3.log\n"},
+      // A name's control characters cannot drive the terminal.
+      {u"Error opening sqlite database.\n\n/x/\x1B[2J\x1B[31mred\t.qx3: Permission denied",
+       "Error opening sqlite database.\n\n/x/ [2J [31mred .qx3: Permission denied\n"},
+      {u"Error opening sqlite database.\n", "Error opening sqlite database.\n\n"},
+      {u"", "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBox(c.text), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.shown);
+  }
   EXPECT_EQ(handled, 0);
   SetMessageBoxHandler(nullptr);
 }

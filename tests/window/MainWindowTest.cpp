@@ -37,9 +37,9 @@ TEST_F(MainWindow, CommandsHaveTheirTextsAndPrompts) {
     const char* prompt;
     bool enabled;
   } commands[] = {
-      {32771, "Convert Document", "Convert a document from %s to %s same folder", true},
-      {32773, "Convert Document Select Dest.", "Convert a document from %s to %s other folder", true},
-      {32772, "Convert Folders", "Convert all documents in a folder from %s to %s", true},
+      {32771, "Convert Document", "Convert a document from QXW to QX3 same folder", true},
+      {32773, "Convert Document Select Dest.", "Convert a document from QXW to QX3 other folder", true},
+      {32772, "Convert Folders", "Convert all documents in a folder from QXW to QX3", true},
       // It has no handler.
       {32774, "Convert Template", "Convert template", false},
   };

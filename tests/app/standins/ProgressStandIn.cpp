@@ -7,7 +7,9 @@
 // window), a moment later the messages of QX_STANDIN_AFTER are posted (as by a converter that sent
 // its queue late), and the exit code becomes QX_STANDIN_EXIT (a negative one: it ends by that
 // signal); with QX_STANDIN_READY set it writes its process id into that file and waits until a
-// signal ends it (as a conversion that runs long).
+// signal ends it (as a conversion that runs long). With QX_STANDIN_HOLD_HOST set, the host (its
+// parent) is stopped while the messages are posted and QX_STANDIN_STDERR written, so that it finds
+// both at once, and the stand-in ends only once the host has read its standard error.
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -44,10 +46,19 @@ int main(int argc, char** argv) {
     }
     return true;
   };
+  const bool holdHost = std::getenv("QX_STANDIN_HOLD_HOST") != nullptr;
+  if (holdHost) kill(getppid(), SIGSTOP);
   if (!post(list)) return 1;
   if (const char* text = std::getenv("QX_STANDIN_STDERR"); text != nullptr) {
     std::fputs(text, stderr);
     std::fflush(stderr);
+  }
+  if (holdHost) {
+    kill(getppid(), SIGCONT);
+    for (int unread = 1, i = 0; unread > 0 && i < 2000; ++i) {
+      if (ioctl(STDERR_FILENO, FIONREAD, &unread) != 0) break;
+      if (unread > 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
   }
   if (const char* columns = std::getenv("QX_STANDIN_COLUMNS"); columns != nullptr) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

@@ -1,16 +1,19 @@
-#include "app/programs/HostCommandLine.h"
+#include "host/HostCommandLine.h"
 
 #include <strings.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <system_error>
 
-#include "app/programs/DestinationRefusal.h"
-#include "app/programs/HostExitCodes.h"
-#include "app/programs/VisibleText.h"
+#include "host/DestinationRefusal.h"
+#include "host/HostExitCodes.h"
+#include "host/VisibleText.h"
 
 namespace host {
 namespace {
@@ -35,9 +38,28 @@ int Usage(const std::string& complaint) {
   return kExitUsage;
 }
 
-// The absolute path without "." and ".." parts, so that the converter, its catalogue and its
-// messages see one spelling of each file. Symbolic links are left as they are.
-std::string CleanPath(const std::string& path) { return fs::absolute(path).lexically_normal().string(); }
+// The path as the converter is given it: its folder as the system finds it (through symbolic
+// links, "." and ".." as they lead), so that the converter, its catalogue and its messages see
+// one spelling of each file and the file is the one any other program opens by that name. The
+// last part stays as typed: a source or destination that is itself a symbolic link stays one. A
+// name whose folder the system cannot find is kept as typed, made absolute, so that it fails as
+// the system fails it. Nothing when a relative name cannot be made absolute (the working folder
+// is gone), with the reason in error.
+std::optional<std::string> ResolvedPath(const std::string& typed, std::error_code& error) {
+  const fs::path absolute = fs::absolute(typed, error);
+  if (error) return std::nullopt;
+  fs::path folder = absolute.parent_path();
+  fs::path name = absolute.filename();
+  // A name that ends in "/", "." or ".." names a folder, which is found whole.
+  if (name.empty() || name == "." || name == "..") {
+    folder = absolute;
+    name.clear();
+  }
+  const std::unique_ptr<char, decltype(&std::free)> real(realpath(folder.c_str(), nullptr), &std::free);
+  if (!real) return absolute.string();
+  if (name.empty()) return real.get();
+  return (fs::path(real.get()) / name).string();
+}
 
 // The destination beside the source: the old extension, in any case, replaced by ".qx3".
 std::string DefaultDestination(const std::string& source) {
@@ -79,9 +101,24 @@ std::optional<int> ParseOptions(int argc, char** argv, HostOptions& parsed) {
 std::optional<int> CheckDocuments(const HostOptions& options, HostDocuments& documents) {
   const bool interactive = options.interactive;
   const std::vector<std::string>& paths = options.paths;
-  documents.source = interactive ? "" : CleanPath(paths[0]);
-  documents.destination =
-      interactive ? "" : CleanPath(paths.size() == 2 ? paths[1] : DefaultDestination(documents.source));
+  // A name that cannot be made absolute is refused as one that is not there.
+  const auto resolve = [](const std::string& typed, std::string& resolved) {
+    std::error_code error;
+    const std::optional<std::string> path = ResolvedPath(typed, error);
+    if (!path) {
+      std::fprintf(stderr, "qxconvert: %s: %s\n", Visible(typed).c_str(), error.message().c_str());
+      return false;
+    }
+    resolved = *path;
+    return true;
+  };
+  if (!interactive) {
+    if (!resolve(paths[0], documents.source)) return kExitFailure;
+    if (paths.size() < 2)
+      documents.destination = DefaultDestination(documents.source);
+    else if (!resolve(paths[1], documents.destination))
+      return kExitFailure;
+  }
   const std::string& source = documents.source;
   const std::string& destination = documents.destination;
   // The converter reads a path option up to the next double quote.

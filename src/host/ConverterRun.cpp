@@ -1,4 +1,4 @@
-#include "app/programs/ConverterRun.h"
+#include "host/ConverterRun.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/programs/HostExitCodes.h"
-#include "app/programs/VisibleText.h"
+#include "host/HostExitCodes.h"
+#include "host/VisibleText.h"
 #include "system/ConverterInterface.h"
 
 extern char** environ;
@@ -34,7 +34,10 @@ constexpr int kRunLogDescriptor = 3;
 volatile std::sig_atomic_t g_signal = 0;
 volatile std::sig_atomic_t g_resized = 0;
 
-void RememberSignal(int number) { g_signal = number; }
+// The first signal is the one passed on.
+void RememberSignal(int number) {
+  if (g_signal == 0) g_signal = number;
+}
 void RememberResize(int) { g_resized = 1; }
 
 // The converter beside this program, unless QX_CONVERTER names another.
@@ -45,8 +48,9 @@ std::string ConverterPath() {
   return (error ? fs::path("ConvertQxwToQZ3") : self.parent_path() / "ConvertQxwToQZ3").string();
 }
 
-// A pipe whose ends go to no program started later; its write end lies past the descriptors
-// that a started program is given (0 to kRunLogDescriptor).
+// A pipe whose ends are closed in any program started later. Its write end is numbered above the
+// descriptors the converter is given (0 to kRunLogDescriptor), so that placing another pipe's end
+// on one of those numbers never closes it before it is placed itself.
 std::pair<UniqueFd, UniqueFd> MakePipe() {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
@@ -79,8 +83,6 @@ bool RelayErrors(int errors, ProgressWindow& progress, ProgressView& view) {
 
 }  // namespace
 
-// Stop on a signal only once the converter has ended, so that the window is removed. A signal
-// we were told to ignore (nohup) stays ignored, here and in the converter.
 void DeferEndSignals() {
   struct sigaction action {};
   action.sa_handler = RememberSignal;
@@ -92,13 +94,15 @@ void DeferEndSignals() {
   // A reader of our output that went away must not end us before the converter (its standard
   // error is our pipe, and it inherits this): a write then just fails.
   std::signal(SIGPIPE, SIG_IGN);
-  // A terminal that changes its size gets the bar drawn to its new width; a write the signal
-  // comes in is carried on.
+  // A terminal that changes its size gets the bar drawn to its new width; a write that the signal
+  // interrupts is restarted.
   struct sigaction resize {};
   resize.sa_handler = RememberResize;
   resize.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &resize, nullptr);
 }
+
+int ReceivedEndSignal() { return g_signal; }
 
 bool ProgressWindow::ShowReceived(ProgressView& view) {
   std::vector<platform::PostedMessage> messages;
@@ -108,8 +112,6 @@ bool ProgressWindow::ShowReceived(ProgressView& view) {
   return !messages.empty();
 }
 
-// Starts the converter for the documents with the window's handle. Nothing when it could not be
-// started (said on standard error); throws std::system_error when the pipe cannot be made.
 std::optional<RunningConverter> StartConverter(const HostOptions& options, const HostDocuments& documents,
                                                const platform::MessageWindow& window) {
   char handle[16];
@@ -158,9 +160,6 @@ std::optional<RunningConverter> StartConverter(const HostOptions& options, const
   return running;
 }
 
-// Shows the converter's progress and messages until it has ended, passes a signal on to it and
-// takes its run's log lines. Its wait status; nothing when it cannot be waited for (said on
-// standard error). The pipes are closed once everything in them is out.
 std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& progress, ProgressView& view,
                                  RunLog& runLog) {
   const int errors = converter.errors.Get();
@@ -174,7 +173,8 @@ std::optional<int> RelayProgress(RunningConverter converter, ProgressWindow& pro
       g_resized = 0;
       view.Resized();
     }
-    // Its end is taken before what it wrote, whose rest is read once it has ended.
+    // Whether the converter has ended is asked before its pipes are read: what it wrote before it
+    // ended is then still in them, and the loop below reads it all.
     const pid_t done = waitpid(converter.child, &status, WNOHANG);
     if (done == converter.child) break;
     if (done < 0 && errno != EINTR) {

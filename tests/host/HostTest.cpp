@@ -108,6 +108,72 @@ TEST(Host, HelpAndWrongCommandLines) {
   EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
 }
 
+TEST(Host, RefusesBadCommandLinesAndMissingSources) {
+  apptest::Sandbox sandbox;
+  fs::remove_all(sandbox.DataFolder());
+  EXPECT_EQ(RunProgram({apptest::HostPath()}).exitCode, 2);
+  EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "b.qx3", "c"}).exitCode, 2);
+  EXPECT_EQ(RunProgram({apptest::HostPath(), "a.qxw", "--unknown"}).exitCode, 2);
+  EXPECT_EQ(RunProgram({apptest::HostPath(), "--window", "a.qxw"}).exitCode, 2);
+
+  // A path the converter's command line cannot carry is named, the first of them, as it is shown.
+  const std::string quoted = sandbox.Folder("q\"uote\033[31m") + "/a.qxw";
+  { std::ofstream(quoted) << "x"; }
+  const std::string plain = sandbox.Folder("docs") + "/a.qxw";
+  { std::ofstream(plain) << "x"; }
+  const std::string shown = sandbox.Root() + "/q\"uote\\033[31m/a.qxw";
+  const std::vector<std::string> quotedRuns[] = {{quoted}, {quoted, quoted + ".qx3"}, {plain, quoted + ".qx3"}};
+  for (const std::vector<std::string>& paths : quotedRuns) {
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), paths.begin(), paths.end());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.err, "qxconvert: " + (paths.front() == plain ? shown + ".qx3" : shown) +
+                              ": paths holding a double quote cannot be passed to the converter\n");
+  }
+
+  // "no such file" only where there is none; otherwise the system's reason.
+  const std::string hidden = sandbox.Folder("hidden");
+  { std::ofstream(hidden + "/a.qxw") << "x"; }
+  ASSERT_EQ(::chmod(hidden.c_str(), 0600), 0);
+  // Root passes every folder's permissions: the host then runs without that privilege.
+  std::vector<std::string> unprivileged;
+  if (::geteuid() == 0) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
+  // A relative name cannot be made absolute once the working folder is gone.
+  const std::string gone = sandbox.Root() + "/gone";
+  const std::vector<std::string> inRemovedFolder = {"/bin/sh", "-c",
+                                                    "mkdir \"$0\" && cd \"$0\" && rmdir \"$0\" && exec \"$@\"", gone};
+  struct Case {
+    std::vector<std::string> paths;
+    std::vector<std::string> prefix;
+    std::string named;  // the path the refusal names; none: the first of the paths
+    const char* reason;
+  };
+  const Case cases[] = {
+      {{sandbox.Root() + "/missing.qxw"}, {}, "", "no such file"},
+      {{sandbox.Root() + "/missing/a.qxw"}, {}, "", "no such file"},
+      // No folder to leave by "..": the document beside it is not the one named.
+      {{sandbox.Root() + "/docs/missing/../a.qxw"}, {}, "", "no such file"},
+      {{hidden + "/a.qxw"}, unprivileged, "", "Permission denied"},
+      {{sandbox.Root() + "/" + std::string(300, 'n') + ".qxw"}, {}, "", "File name too long"},
+      {{"s.qxw"}, inRemovedFolder, "", "No such file or directory"},
+      {{plain, "s.qx3"}, inRemovedFolder, "s.qx3", "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.paths.back());
+    std::vector<std::string> commandLine = c.prefix;
+    commandLine.push_back(apptest::HostPath());
+    commandLine.insert(commandLine.end(), c.paths.begin(), c.paths.end());
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "qxconvert: " + (c.named.empty() ? c.paths.front() : c.named) + ": " + c.reason + "\n");
+    EXPECT_EQ(result.out, "");
+  }
+  // Each was refused before anything was prepared.
+  EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
+  ::chmod(hidden.c_str(), 0700);
+}
+
 TEST(Host, DoubleDashEndsTheOptions) {
   apptest::Sandbox sandbox;
   const std::string source = sandbox.Folder("docs") + "/a.qxw";
@@ -129,22 +195,95 @@ TEST(Host, DoubleDashEndsTheOptions) {
   EXPECT_EQ(missing.err, "qxconvert: " + fs::absolute("--secured").string() + ": no such file\n");
 }
 
-// Only a QX3 document, a database without tables or an empty file is written over: any other
-// file there (an old document given twice by a shell pattern, the user's notes, another program's
-// database) is refused before anything is prepared or started, and so is a database that cannot
-// be read to tell, with the reason. Telling leaves the file and its folder as they are. What is no
-// regular file is the converter's to refuse; the host never opens it.
+// The converter is started as the main application starts it: the documents, the window its
+// progress goes to and the secured flag, which only --secured sets; with --window no documents.
+TEST(Host, GivesTheConverterTheMainApplicationsCommandLine) {
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  const std::string destination = sandbox.Folder("docs") + "/a.qx3";
+  testsupport::WriteFile(source, "any");
+  const std::string received = sandbox.Root() + "/received";
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER",
+      WriteFakeConverter(sandbox.Root() + "/fake-converter", "printf '%s\\n' \"$@\" > '" + received + "'\nexit 0\n")
+          .c_str());
+  const std::string documents = RegexEscaped("-SRC=\"" + source + "\"\n-DST=\"" + destination + "\"\n");
+  const std::string window = "-HWND=[0-9A-F]{8}\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string received;  // a regular expression
+  };
+  const Case cases[] = {
+      {{source}, documents + window + "-SEC=0\n"},
+      {{"--secured", source}, documents + window + "-SEC=1\n"},
+      {{source, "--secured"}, documents + window + "-SEC=1\n"},
+      {{"--window"}, window + "-SEC=0\n"},
+      {{"--window", "--secured"}, window + "-SEC=1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.front());
+    std::vector<std::string> commandLine = {apptest::HostPath()};
+    commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
+    fs::remove(received);
+    EXPECT_EQ(RunProgram(commandLine).exitCode, 0);
+    const std::string arguments = apptest::ReadFile(received);
+    EXPECT_TRUE(std::regex_match(arguments, std::regex(c.received))) << arguments;
+  }
+}
+
+// Leaves a hot journal beside the database: a writer that ends mid-transaction once its cache of
+// one page has spilled changed pages into the file. The next connection that writes rolls the file
+// back from the journal.
+void LeaveHotJournal(const std::string& path, const std::string& change) {
+  const pid_t child = fork();
+  if (child == 0) {
+    sqlite3* database = nullptr;
+    if (sqlite3_open(path.c_str(), &database) != SQLITE_OK) _exit(1);
+    const std::string statements = "PRAGMA cache_size = 1; BEGIN; " + change;
+    _exit(sqlite3_exec(database, statements.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK ? 0 : 1);
+  }
+  ASSERT_GT(child, 0);
+  const int status = testsupport::WaitForChild(child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_GT(fs::file_size(path + "-journal"), 0u);
+}
+
+// Only a QX3 document, a database whose schema is empty or an empty file is written over: any
+// other file there (an old document given twice by a shell pattern, the user's notes, another
+// program's database, also one holding only a view, or a document to which another program added
+// a view, a trigger, an index or a table of its own) is refused before anything is prepared or
+// started, and so is a database that cannot be read to tell, with the reason. What documents the
+// main application has written may hold is theirs: the mask table and its indexes, tables the
+// journal keeps under GUID names, SQLite's statistics. Telling leaves the file, its journal and its
+// folder as they are; a journal left by a writer that ended mid-change is not rolled back, and
+// the file is judged as it stands. What is no regular file is the converter's to refuse; the host
+// never opens it. A name may hold what an SQLite URI reads as its own ("?", "#", "%").
 TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
   const std::string kNotADocument = "not a QX3 document";
   struct Case {
     std::string name;
     std::function<void(const std::string& destination)> make;  // none: there is no destination
     int exitCode;
-    std::string refusal = "";  // of exit code 2
-    bool locked = false;       // another program holds the destination locked while the host runs
+    std::string refusal = "";   // of exit code 2
+    bool locked = false;        // another program holds the destination locked while the host runs
+    bool converterRuns = true;  // else the converter is only noted, and the destination left
+    std::string file = "jan.qxw";
   };
   const auto database = [](const std::string& statements) {
     return [statements](const std::string& d) { testsupport::Sqlite3Output(d, statements); };
+  };
+  // A new document made from the sample beside it, then changed by the statements.
+  const auto document = [](const std::string& statements) {
+    return [statements](const std::string& d) {
+      ASSERT_EQ(RunProgram({apptest::HostPath(), fs::path(d).parent_path().string() + "/feb.qxw", d}).exitCode, 0);
+      if (!statements.empty()) {
+        EXPECT_EQ(testsupport::Sqlite3Output(d, statements), "");
+      }
+    };
+  };
+  // Three hundred rows of a kilobyte each, selected by the insert's start.
+  const auto rows = [](const std::string& insert) {
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) " + insert + " FROM n;";
   };
   const Case cases[] = {
       {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2, kNotADocument},
@@ -162,17 +301,44 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
       {"a database with some of a document's tables",
        database("CREATE TABLE QX_Measure(x); CREATE TABLE QX_Page(x); CREATE TABLE QX_UndoCommand(x);"), 2,
        kNotADocument},
+      {"a database holding only a view", database("CREATE VIEW mine AS SELECT 1 AS x;"), 2, kNotADocument},
+      {"a document with another program's view", document("CREATE VIEW mine AS SELECT QX_ID FROM QX_Page;"), 2,
+       kNotADocument},
+      {"a document with another program's trigger",
+       document("CREATE TRIGGER mine AFTER INSERT ON QX_Page BEGIN SELECT 1; END;"), 2, kNotADocument},
+      {"a document with another program's index", document("CREATE INDEX mine ON QX_Page(QX_PageNumber);"), 2,
+       kNotADocument},
+      {"a document with another program's table", document("CREATE TABLE notes(x);"), 2, kNotADocument},
       {"a locked database", database("CREATE TABLE notes(x);"), 2, "database is locked", true},
       {"a damaged database",
        [](const std::string& d) { testsupport::WriteFile(d, std::string("SQLite format 3\0", 16) + "damaged"); }, 2,
        "file is not a database"},
+      {"another program's database with a hot journal",
+       [&](const std::string& d) {
+         testsupport::Sqlite3Output(d, "CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');");
+         LeaveHotJournal(d, rows("INSERT INTO notes SELECT randomblob(1000)"));
+       },
+       2, kNotADocument},
+      {"another program's database named with ?, # and %",
+       database("CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"), 2, kNotADocument, false, true,
+       "q?a#b%41.qx3"},
       {"an empty file", [](const std::string& d) { testsupport::WriteFile(d, ""); }, 0},
       {"a database without tables", database("PRAGMA user_version = 7;"), 0},
-      {"a new document",
-       [](const std::string& d) {
-         ASSERT_EQ(RunProgram({apptest::HostPath(), fs::path(d).parent_path().string() + "/feb.qxw", d}).exitCode, 0);
-       },
+      {"a new document", document(""), 0},
+      {"a new document named with ?, # and %", document(""), 0, "", false, true, "q?a#b%41.qx3"},
+      {"a document of the main application",
+       document(
+           "CREATE TABLE QX_Mask (QX_ID INTEGER NOT NULL UNIQUE PRIMARY KEY, QX_MeasID INTEGER NOT NULL, "
+           "QX_ChannelID INTEGER NOT NULL, QX_Data SQLITE_BLOB NOT NULL); "
+           "CREATE INDEX QX_Mask_Idx1 ON QX_Mask (QX_MeasID); CREATE INDEX QX_Mask_Idx2 ON QX_Mask (QX_ChannelID); "
+           "ALTER TABLE __M1_S2 RENAME TO GUID_0123ABCD_4567_89EF_0123_456789ABCDEF; ANALYZE;"),
        0},
+      {"a new document with a hot journal",
+       [&](const std::string& d) {
+         document("")(d);
+         LeaveHotJournal(d, rows("INSERT INTO QX_GenericStream SELECT 1000 + i, randomblob(1000)"));
+       },
+       0, "", false, false},
       {"none", nullptr, 0},
       {"a FIFO", [](const std::string& d) { ASSERT_EQ(mkfifo(d.c_str(), 0600), 0); }, 1},
       {"a folder", [](const std::string& d) { fs::create_directory(d); }, 1},
@@ -181,17 +347,20 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
     SCOPED_TRACE(c.name);
     apptest::Sandbox sandbox;
     const std::string folder = sandbox.Folder("docs");
-    const std::string destination = folder + "/jan.qxw";
+    const std::string destination = folder + "/" + c.file;
+    const std::string journal = destination + "-journal";
     qxtools::WriteSampleDocument(folder + "/feb.qxw");
     if (c.make) c.make(destination);
-    const std::string bytes = c.exitCode == 2 ? apptest::ReadFile(destination) : "";
+    const bool left = c.exitCode == 2 || !c.converterRuns;
+    const std::string bytes = left ? apptest::ReadFile(destination) : "";
+    const std::string journalBytes = left ? apptest::ReadFile(journal) : "";
     fs::remove_all(fs::path(sandbox.DataFolder()).parent_path().parent_path());
     // The converter, as far as the host can tell; it notes that it ran.
     const std::string started = sandbox.Root() + "/started";
+    const std::string then = c.converterRuns ? "exec '" + apptest::ConverterPath() + "' \"$@\"\n" : "exit 0\n";
     const apptest::ScopedEnv converter(
-        "QX_CONVERTER", WriteFakeConverter(sandbox.Root() + "/noting-converter",
-                                           "touch '" + started + "'\nexec '" + apptest::ConverterPath() + "' \"$@\"\n")
-                            .c_str());
+        "QX_CONVERTER",
+        WriteFakeConverter(sandbox.Root() + "/noting-converter", "touch '" + started + "'\n" + then).c_str());
     sqlite3* holder = nullptr;
     if (c.locked) {
       ASSERT_EQ(sqlite3_open(destination.c_str(), &holder), SQLITE_OK);
@@ -208,19 +377,22 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
     const auto result = RunProgram({apptest::HostPath(), folder + "/feb.qxw", destination}, std::chrono::seconds(60));
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(fs::exists(started), c.exitCode != 2);
-    if (c.exitCode == 2) {
+    if (left) {
       EXPECT_EQ(listing(), before);
       sqlite3_close(holder);
+      EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
+      EXPECT_TRUE(apptest::ReadFile(journal) == journalBytes) << "its journal changed";
+    }
+    if (c.exitCode == 2) {
       EXPECT_EQ(result.err, "qxconvert: " + destination + ": " + c.refusal + "; it is left as it is\n");
       EXPECT_EQ(result.out, "");
-      EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
       EXPECT_FALSE(fs::exists(sandbox.DataFolder()));
-    } else if (c.exitCode == 0) {
+    } else if (c.exitCode == 0 && c.converterRuns) {
       EXPECT_EQ(result.err, "");
       EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
       EXPECT_EQ(apptest::Query(destination, "SELECT name FROM sqlite_master WHERE name IN ('notes', 'QX_Page')"),
                 (Rows{{"QX_Page"}}));
-    } else {
+    } else if (c.exitCode == 1) {
       EXPECT_TRUE(apptest::WithoutHostLines(result.err).starts_with("Conversion failed: the destination is "))
           << result.err;
       EXPECT_EQ(fs::symlink_status(destination).type(),
@@ -231,14 +403,24 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
 }
 
 // However a path is spelt, the converter gets it absolute and without "." or "..": one catalogue
-// entry for one document, and messages that name it plainly. The default destination replaces
-// the old extension in any case.
+// entry for one document, and messages that name it plainly. Its folder is the one the system
+// finds (after a symbolic link, ".." leads out of the link's target, as for any program that
+// opens the name), its last part the name as typed: a link there stays a link. The default
+// destination replaces the old extension in any case.
 TEST(Host, PassesEachPathAbsoluteAndPlain) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
   fs::create_directory(folder + "/sub");
   qxtools::WriteSampleDocument(folder + "/x.qxw");
   qxtools::WriteSampleDocument(folder + "/S.QXW");
+  // l/.. is elsewhere/b for the system, not docs.
+  const std::string elsewhere = fs::canonical(sandbox.Folder("elsewhere/b/c")).parent_path().string();
+  qxtools::WriteSampleDocument(elsewhere + "/x.qxw");
+  fs::create_directory_symlink(elsewhere + "/c", folder + "/l");
+  fs::create_directory_symlink(folder, folder + "/lnk");
+  fs::create_symlink("x.qxw", folder + "/linked.qxw");
+  testsupport::WriteFile(folder + "/sub/kept.qx3", "");
+  fs::create_symlink("sub/kept.qx3", folder + "/dlink.qx3");
   const fs::path previous = fs::current_path();
   fs::current_path(folder);
   // As the host sees it, whatever links lie on the way.
@@ -246,38 +428,46 @@ TEST(Host, PassesEachPathAbsoluteAndPlain) {
 
   struct Case {
     std::vector<std::string> arguments;
-    std::string source;  // in the folder
+    std::string source;
     std::string destination;
   };
   const Case cases[] = {
-      {{"x.qxw"}, "x.qxw", "x.qx3"},
-      {{"./x.qxw"}, "x.qxw", "x.qx3"},
-      {{"sub/../x.qxw"}, "x.qxw", "x.qx3"},
-      {{"./sub/.././x.qxw", "sub//../x.qx3"}, "x.qxw", "x.qx3"},
-      {{here + "/sub/../x.qxw", here + "/./x.qx3"}, "x.qxw", "x.qx3"},
-      {{"S.QXW"}, "S.QXW", "S.qx3"},
+      {{"x.qxw"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"./x.qxw"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"sub/../x.qxw"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"./sub/.././x.qxw", "sub//../x.qx3"}, here + "/x.qxw", here + "/x.qx3"},
+      {{here + "/sub/../x.qxw", here + "/./x.qx3"}, here + "/x.qxw", here + "/x.qx3"},
+      {{"S.QXW"}, here + "/S.QXW", here + "/S.qx3"},
+      {{"l/../x.qxw"}, elsewhere + "/x.qxw", elsewhere + "/x.qx3"},
+      {{"lnk/S.QXW"}, here + "/S.QXW", here + "/S.qx3"},
+      {{"linked.qxw"}, here + "/linked.qxw", here + "/linked.qx3"},
+      {{"x.qxw", "lnk/dlink.qx3"}, here + "/x.qxw", here + "/dlink.qx3"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments.front());
+    SCOPED_TRACE(c.arguments.back());
     std::vector<std::string> commandLine = {apptest::HostPath()};
     commandLine.insert(commandLine.end(), c.arguments.begin(), c.arguments.end());
     const std::string log = apptest::ReadFile(sandbox.LogPath());
     const auto result = RunProgram(commandLine);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "");
-    EXPECT_TRUE(
-        std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(here + "/" + c.destination))))
+    EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(c.destination))))
         << result.out;
     const std::string added = apptest::ReadFile(sandbox.LogPath()).substr(log.size());
-    EXPECT_TRUE(added.find("Start conversion: " + here + "/" + c.source + "\r\n") != std::string::npos) << added;
+    EXPECT_TRUE(added.find("Start conversion: " + c.source + "\r\n") != std::string::npos) << added;
   }
   fs::current_path(previous);
   EXPECT_EQ(apptest::Query(sandbox.CataloguePath(),
                            "SELECT f.QX_Name, a.QX_Name FROM QXD_Archive a JOIN QXD_Folders f ON f.QX_ID = "
-                           "a.QX_FolderID ORDER BY a.QX_Name"),
-            (Rows{{here, "S.qx3"}, {here, "x.qx3"}}));
-  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Folders"), (Rows{{"1"}}));
+                           "a.QX_FolderID ORDER BY a.QX_Name, f.QX_Name"),
+            (Rows{{here, "S.qx3"}, {here, "dlink.qx3"}, {here, "linked.qx3"}, {here, "x.qx3"}, {elsewhere, "x.qx3"}}));
+  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Folders"), (Rows{{"2"}}));
   EXPECT_FALSE(fs::exists(folder + "/S.QXW.qx3"));
+  // The linked source was read through its link; the linked destination was replaced, its target
+  // left as it was.
+  EXPECT_TRUE(fs::is_symlink(folder + "/linked.qxw"));
+  EXPECT_FALSE(fs::is_symlink(folder + "/dlink.qx3"));
+  EXPECT_EQ(fs::file_size(folder + "/sub/kept.qx3"), 0u);
 }
 
 TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
@@ -430,6 +620,14 @@ TEST(Host, AFailedConversionShowsWhatTheLogsGainedInTheUsersCodePage) {
   const auto again = RunProgram({apptest::HostPath(), source});
   EXPECT_NE(again.err.find("SQL error log " + destination + ".log:\n  Main\n  cmd=INSERT"), std::string::npos)
       << again.err;
+  // A log that is a symbolic link is not read: what it points to may be any file.
+  fs::remove(destination + ".log");
+  testsupport::WriteFile(sandbox.Root() + "/private", "a private line\r\n");
+  fs::create_symlink(sandbox.Root() + "/private", destination + ".log");
+  const auto linked = RunProgram({apptest::HostPath(), source});
+  EXPECT_EQ(linked.exitCode, 1);
+  EXPECT_EQ(linked.err.find("SQL error log"), std::string::npos) << linked.err;
+  EXPECT_EQ(linked.err.find("private"), std::string::npos) << linked.err;
   const apptest::ScopedEnv quiet("QX_CONVERTER",
                                  WriteFakeConverter(sandbox.Root() + "/quiet-converter", "exit 1\n").c_str());
   EXPECT_EQ(RunProgram({apptest::HostPath(), source}).err, "qxconvert: the conversion failed (exit code 1)\n");
@@ -512,15 +710,24 @@ TEST(Host, ShowsNamesAndRelayedLinesEscaped) {
        "data\033[31m",
        0,
        "qxconvert: created the data folder " + root + "/data\\033[31m/Korrin-Tal Software/QXWin3/\n"},
-      // Bytes that look like UTF-8 but are none: an overlong form, a surrogate, past U+10FFFF; a
-      // C1 control in UTF-8; the last C0 control.
+      // Bytes that look like UTF-8 but are none: overlong forms of two and three bytes, a
+      // surrogate, past U+10FFFF; a C1 control in UTF-8; the last C0 control.
       {"bytes that only look like UTF-8",
        {docs + "/a.qxw"},
        nullptr,
-       "printf 'Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\\n' >&2\nexit 1\n",
+       "printf 'Conversion failed: \\300\\257 \\340\\200\\200 \\340\\237\\277 \\355\\240\\200 "
+       "\\364\\220\\200\\200 \\302\\200 \\037.\\n' >&2\nexit 1\n",
        nullptr,
        1,
-       "Conversion failed: \\300\\257 \\355\\240\\200 \\364\\220\\200\\200 \\302\\200 \\037.\n"},
+       "Conversion failed: \\300\\257 \\340\\200\\200 \\340\\237\\277 \\355\\240\\200 \\364\\220\\200\\200 "
+       "\\302\\200 \\037.\n"},
+      {"a NUL byte in the converter's line",
+       {docs + "/a.qxw"},
+       nullptr,
+       "printf 'Conversion failed: a\\000b\\n' >&2\nexit 1\n",
+       nullptr,
+       1,
+       "Conversion failed: a\\000b\n"},
       {"the SQL error log's name",
        {docs + "/a.qxw", named + ".qx3"},
        nullptr,
@@ -989,6 +1196,58 @@ TEST_F(HostWithStandIn, AFloodOfLinesSaysThatItsFirstOnesAreLeftOut) {
   }
 }
 
+// Off a terminal too, what the converter writes follows the progress it posted before: the host,
+// held while the stand-in posts and writes, finds both at once. Standard error is standard output
+// here, so that their order shows.
+TEST_F(HostWithStandIn, TheConvertersLinesFollowTheProgressPostedBeforeThem) {
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 100 1 50");
+  const apptest::ScopedEnv text("QX_STANDIN_STDERR", "Conversion failed: disk I/O error\n");
+  const apptest::ScopedEnv hold("QX_STANDIN_HOLD_HOST", "1");
+  const apptest::ScopedEnv code("QX_STANDIN_EXIT", "1");
+  const auto result = RunProgram({"/bin/sh", "-c", "exec \"$0\" \"$@\" 2>&1", apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out,
+            "progress start 100\n"
+            "progress 50/100\n"
+            "Conversion failed: disk I/O error\n"
+            "qxconvert: the conversion failed (exit code 1)\n");
+}
+
+// A reader of the host's output that has gone (a pipe's, as in `qxconvert ... | head -1`) ends
+// nothing: the host's writes fail, and it waits for the converter and passes its exit code on.
+TEST_F(HostWithStandIn, AReaderThatHasGoneLeavesTheHostToWaitForTheConverter) {
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 100 1 50 2 0");
+  const apptest::ScopedEnv code("QX_STANDIN_EXIT", "3");
+  int ends[2];
+  ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+  close(ends[0]);
+  std::vector<std::string> arguments = {apptest::HostPath(), Source()};
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // As a shell starts it: SIGPIPE at its default, which ends a process at a write.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &pipeSignal);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  pid_t host = 0;
+  ASSERT_EQ(posix_spawn(&host, argv[0], &actions, &attributes, argv.data(), environ), 0);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  close(ends[1]);
+  const int status = testsupport::WaitForChild(host);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 3);
+  EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
+}
+
 TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
   const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
   for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
@@ -999,11 +1258,51 @@ TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
     EXPECT_EQ(WindowFiles().size(), 2u);  // the FIFO and its lock file
     kill(host, number);
     const int status = testsupport::WaitForChild(host);
-    // The signal went on to the converter, which it ended; the host passes that on.
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 128 + number);
+    // The signal went on to the converter, which it ended; the host then ends by it too, so that
+    // a shell sees 128 + N and a loop of the shell's ends.
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), number);
     EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
   }
+}
+
+// A runtime folder that is not there (its session has ended) is passed over: the windows go to
+// the next place, and the conversion runs as any other; the runtime folder is not made.
+TEST_F(HostWithStandIn, AMissingRuntimeFolderLeavesTheWindowsToTheNextPlace) {
+  const std::string runtime = m_sandbox.Root() + "/run-gone";
+  const apptest::ScopedEnv noWindows("QX_WINDOWS_DIR", nullptr);
+  const apptest::ScopedEnv missing("XDG_RUNTIME_DIR", runtime.c_str());
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10 1 10 2 0");
+  const auto result = RunProgram({apptest::HostPath(), Source()});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 10\nprogress 10/10\nprogress end\n");
+  EXPECT_FALSE(fs::exists(runtime));
+}
+
+// The README's loop, Ctrl-C typed on its terminal during the first conversion: the terminal sends
+// SIGINT to the shell, the host and the converter alike. The shell ends the loop only when the host
+// was ended by the signal; no later document is converted.
+TEST_F(HostWithStandIn, CtrlCEndsTheShellsLoopOfConversions) {
+  const std::string folder = m_sandbox.Folder("loop");
+  for (const char* name : {"a.qxw", "b.qxw", "c.qxw"}) testsupport::WriteFile(folder + "/" + name, "any");
+  const std::string started = m_sandbox.Root() + "/started";
+  m_ready = m_sandbox.Root() + "/ready";
+  // The converter notes each destination; the first conversion runs until a signal ends it.
+  const apptest::ScopedEnv converter(
+      "QX_CONVERTER", WriteFakeConverter(m_sandbox.Root() + "/noting-converter",
+                                         "echo \"$d\" >> '" + started + "'\n" + "case \"$d\" in */a.qx3) exec '" +
+                                             apptest::StandInPath("qx_progress_standin") + "' \"$@\";; esac\nexit 0\n")
+                          .c_str());
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
+  const apptest::ScopedEnv waiting("QX_STANDIN_READY", m_ready.c_str());
+
+  const auto result = apptest::InterruptOnTerminal(
+      {"/bin/bash", "-c", "cd \"$1\" && for f in *.qxw; do \"$0\" -- \"$f\"; done", apptest::HostPath(), folder},
+      [&] { return apptest::ReadFile(m_ready).ends_with("\n"); });
+  EXPECT_EQ(result.exitCode, 128 + SIGINT) << result.out;
+  EXPECT_EQ(apptest::ReadFile(started), folder + "/a.qx3\n");
+  EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
 }
 
 TEST_F(HostWithStandIn, AKilledRunsWindowIsRemovedByTheNextRun) {

@@ -1,4 +1,4 @@
-#include "app/programs/ProgressView.h"
+#include "host/ProgressView.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/programs/VisibleText.h"
+#include "host/VisibleText.h"
 #include "system/ConverterInterface.h"
 #include "system/Progress.h"
 
@@ -104,7 +104,8 @@ void ProgressView::EndRelay() {
 
 void ProgressView::RelayLine(std::string_view line) {
   if (m_barDrawn && m_sharesTerminal) EndLine();
-  // The converter sends its progress before its failure line: what comes after it is the end.
+  // The converter posts all its progress before it writes its failure line: the bar is not drawn
+  // again after that line.
   if (line.starts_with(m_failedWords)) m_failed = true;
   const std::string shown = Visible(line) + "\n";
   std::fwrite(shown.data(), 1, shown.size(), stderr);
@@ -133,7 +134,7 @@ long long ProgressView::WholePercent() const {
 
 void ProgressView::DrawBar(long long percent) {
   if (m_failed) return;
-  // The width now, of the terminal the bar is drawn on: it may have changed since the last.
+  // The terminal's width is read at each drawing: it may have changed since the last one.
   const int cells = BarCells(TerminalColumns());
   if (percent == m_shown && cells == m_cells && m_barDrawn) return;
   if (cells == 0) {

@@ -12,23 +12,31 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <system_error>
 #include <utility>
 
-#include "app/programs/ConverterRun.h"
-#include "app/programs/HostCommandLine.h"
-#include "app/programs/HostExitCodes.h"
-#include "app/programs/ProgressView.h"
-#include "app/programs/RunLogRelay.h"
+#include "host/ConverterRun.h"
+#include "host/EndReport.h"
+#include "host/HostCommandLine.h"
+#include "host/HostExitCodes.h"
+#include "host/LogFiles.h"
+#include "host/ProgressView.h"
+#include "host/RunLog.h"
+#include "host/VisibleText.h"
+#include "system/SignalWatcher.h"
 
-int main(int argc, char** argv) {
+namespace {
+
+// The run up to its exit code.
+int Run(int argc, char** argv) {
   using namespace host;
   HostOptions options;
   if (const std::optional<int> ended = ParseOptions(argc, argv, options)) return *ended;
   HostDocuments documents;
   if (const std::optional<int> ended = CheckDocuments(options, documents)) return *ended;
-  const std::optional<Logs> logs = PrepareDataFolderAndLogs(options, documents);
+  const std::optional<LogFiles> logs = PrepareDataFolderAndLogs(options, documents);
   if (!logs) return kExitFailure;
   DeferEndSignals();
 
@@ -48,7 +56,25 @@ int main(int argc, char** argv) {
     if (!options.interactive) ReportEnd(exitCode, took.count(), documents, *logs, runLog);
     return exitCode;
   } catch (const std::system_error& error) {
-    std::fprintf(stderr, "qxconvert: %s\n", error.what());
+    std::fprintf(stderr, "qxconvert: %s\n", Visible(error.what()).c_str());
     return kExitNotStarted;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    const int exitCode = Run(argc, argv);
+    // The window is gone by now. A shell that runs qxconvert in a loop ends the loop on Ctrl-C
+    // only when its child was ended by the signal: qxconvert ends so when the converter did.
+    if (const int signal = host::ReceivedEndSignal(); signal != 0 && exitCode == 128 + signal) {
+      std::fflush(nullptr);
+      platform::EndBySignal(signal);
+    }
+    return exitCode;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qxconvert: %s\n", host::Visible(error.what()).c_str());
+    return host::kExitFailure;
   }
 }

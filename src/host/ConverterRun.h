@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/programs/HostCommandLine.h"
-#include "app/programs/ProgressView.h"
-#include "app/programs/RunLogRelay.h"
-#include "app/programs/UniqueFd.h"
+#include "host/HostCommandLine.h"
+#include "host/ProgressView.h"
+#include "host/RunLog.h"
+#include "host/UniqueFd.h"
 #include "system/Progress.h"
 #include "system/Window.h"
 
@@ -21,6 +21,9 @@ namespace host {
 // Stop on a signal only once the converter has ended, so that the window is removed. A signal
 // we were told to ignore (nohup) stays ignored, here and in the converter.
 void DeferEndSignals();
+
+// The first of those signals that came, which was passed on to the converter; 0 when none came.
+int ReceivedEndSignal();
 
 // The window the converter posts its progress to.
 struct ProgressWindow {

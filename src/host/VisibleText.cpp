@@ -1,4 +1,4 @@
-#include "app/programs/VisibleText.h"
+#include "host/VisibleText.h"
 
 #include <algorithm>
 #include <cstdio>
