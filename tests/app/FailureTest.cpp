@@ -862,6 +862,12 @@ TEST(ConversionFailure, KilledRunsEachLeaveWorkThatTheNextConversionRemoves) {
   EXPECT_FALSE(apptest::ReadFile(converted.destination) == converted.previous);
 }
 
+// Changes to many pages of a document, as the main application makes them: rows of a table of its
+// own.
+const std::string kManyPages =
+    "INSERT INTO QX_GenericStream (QX_Data) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+    "WHERE i < 2000) SELECT randomblob(500) FROM n;";
+
 // SQLite keeps a database's unfinished or not yet written-back changes beside it ("-journal",
 // "-wal", "-shm"): the next connection would apply them to whatever stands at the name. A new
 // document is read whole, whatever was left beside the destination, through the host program
@@ -874,22 +880,20 @@ TEST(Destination, WhatSQLiteLeftBesideItIsNeverReadWithTheNewDocument) {
   };
   const Case cases[] = {
       {"write-ahead frames of a writer that ended without writing them back",
-       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, testsupport::kManyPages); }, false},
+       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, kManyPages); }, false},
       {"write-ahead frames and shared memory of a document since removed",
-       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, testsupport::kManyPages); }, true},
+       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, kManyPages); }, true},
       {"a hot journal of a writer that died in its transaction",
-       [](const std::string& path) {
-         testsupport::LeaveHotJournal(path, std::string("DELETE FROM QX_SaveHistory;") + testsupport::kManyPages);
-       },
+       [](const std::string& path) { testsupport::LeaveHotJournal(path, "DELETE FROM QX_SaveHistory;" + kManyPages); },
        false},
       {"a hot journal of a document since removed",
-       [](const std::string& path) { testsupport::LeaveHotJournal(path, testsupport::kManyPages); }, true},
+       [](const std::string& path) { testsupport::LeaveHotJournal(path, kManyPages); }, true},
   };
   for (const Case& c : cases) {
     for (const bool host : {true, false}) {
-      if (host && !c.removed && std::string(c.name).starts_with("a hot journal")) continue;  // PENDING host
       SCOPED_TRACE(testing::Message() << c.name << (host ? ", through the host" : ", the main application's way"));
       Converted converted;
+      const Rows streams = Query(converted.destination, "SELECT count(*) FROM QX_GenericStream");
       c.leave(converted.destination);
       if (c.removed) {
         ASSERT_EQ(::unlink(converted.destination.c_str()), 0);
@@ -903,7 +907,7 @@ TEST(Destination, WhatSQLiteLeftBesideItIsNeverReadWithTheNewDocument) {
       EXPECT_EQ(Query(converted.destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
       EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M2_S2"), (Rows{{"4"}}));
       EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
-      EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM sqlite_master WHERE name = 'spill'"), (Rows{{"0"}}));
+      EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_GenericStream"), streams);
       EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
     }
   }
@@ -954,7 +958,8 @@ int ConvertWithAPause(const std::vector<std::string>& commandLine, const std::fu
 // what SQLite kept beside it: a run that fails leaves both byte for byte.
 TEST(Destination, AFailedRunLeavesWhatSQLiteKeptBesideThePreviousDocument) {
   Converted converted;
-  testsupport::LeaveWriteAheadFrames(converted.destination, testsupport::kManyPages);
+  const int streams = std::stoi(Query(converted.destination, "SELECT count(*) FROM QX_GenericStream").at(0).at(0));
+  testsupport::LeaveWriteAheadFrames(converted.destination, kManyPages);
   const std::string document = apptest::ReadFile(converted.destination);
   const std::string log = apptest::ReadFile(converted.destination + "-wal");
   platform::MessageWindow parent;
@@ -963,7 +968,8 @@ TEST(Destination, AFailedRunLeavesWhatSQLiteKeptBesideThePreviousDocument) {
             1);
   EXPECT_TRUE(apptest::ReadFile(converted.destination) == document) << "the previous document changed";
   EXPECT_TRUE(apptest::ReadFile(converted.destination + "-wal") == log) << "its write-ahead log changed";
-  EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM spill"), (Rows{{"2000"}}));
+  EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_GenericStream"),
+            (Rows{{std::to_string(streams + 2000)}}));
 }
 
 // A previous document that another connection has open (the main application, sqlite3) is not
