@@ -711,6 +711,17 @@ TEST(ConversionFailure, ARunLogThatNoReaderTakesEndsNothing) {
   }
 }
 
+// The converter started with the write end of a run-log pipe, which it alone holds from then on:
+// its writes block when the pipe is full.
+pid_t SpawnWithRunLog(const std::vector<std::string>& commandLine, int end) {
+  EXPECT_EQ(::fcntl(end, F_SETFL, ::fcntl(end, F_GETFL) & ~O_NONBLOCK), 0);
+  EXPECT_EQ(::fcntl(end, F_SETFD, 0), 0);
+  const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(end).c_str());
+  const pid_t child = Spawn(commandLine);
+  ::close(end);
+  return child;
+}
+
 // A host that reads nothing (suspended) holds up its own converter, which waits for the full pipe,
 // and no other conversion: one beside it in the same data folder logs its lines as ever. A signal
 // still ends the held one.
@@ -723,15 +734,8 @@ TEST(ConversionFailure, ARunLogReaderHeldStillHoldsUpNoOtherConversion) {
   while (::write(ends[1], filler.data(), filler.size()) > 0) {
   }
   ASSERT_EQ(errno, EAGAIN);
-  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK), 0);
-  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
   platform::MessageWindow parent;
-  pid_t held = 0;
-  {
-    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
-    held = Spawn(ConverterCommandLine(converted, parent));
-  }
-  ::close(ends[1]);
+  const pid_t held = SpawnWithRunLog(ConverterCommandLine(converted, parent), ends[1]);
   // Its first line is in the log, and its copy of it waits for the pipe.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (LogLines(apptest::ReadFile(converted.sandbox.LogPath())).size() < 3 &&
@@ -777,15 +781,8 @@ TEST(ConversionFailure, ASignalEndsAConversionWhoseRunLogHasNoRoomForItsLine) {
     ASSERT_EQ(::write(ends[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
     left -= static_cast<int>(filler.size());
   }
-  ASSERT_EQ(::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) & ~O_NONBLOCK), 0);
-  ASSERT_EQ(::fcntl(ends[1], F_SETFD, 0), 0);
   platform::MessageWindow parent;
-  pid_t held = 0;
-  {
-    const apptest::ScopedEnv runLog("QX_RUN_LOG_FD", std::to_string(ends[1]).c_str());
-    held = Spawn(ConverterCommandLine(converted, parent));
-  }
-  ::close(ends[1]);
+  const pid_t held = SpawnWithRunLog(ConverterCommandLine(converted, parent), ends[1]);
   // The first line's copy has filled the pipe; the conversion goes on.
   const auto inPipe = [&] {
     int bytes = 0;

@@ -58,6 +58,28 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
+// A child process that claims the path and then waits for a signal; -1 when its claim failed.
+pid_t ClaimInChild(const std::u16string& path) {
+  int ready[2];
+  if (::pipe(ready) != 0) return -1;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    FileClaim claim;
+    const char done = claim.Claim(path) == ClaimResult::Claimed ? 'y' : 'n';
+    (void)!::write(ready[1], &done, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char done = 0;
+  const bool claimed = child > 0 && ::read(ready[0], &done, 1) == 1 && done == 'y';
+  ::close(ready[0]);
+  if (child > 0 && !claimed) {
+    ::kill(child, SIGKILL);
+    testsupport::WaitForChild(child);
+  }
+  return claimed ? child : -1;
+}
+
 TEST(FileClaim, TheNewFileTakesTheDestinationsPlaceOnlyWhenCommitted) {
   TempFolder temp;
   const mode_t mask = ::umask(0);
@@ -179,21 +201,8 @@ TEST(FileClaim, SignalsRemoveTheWorkFileBeforeTheProcessEnds) {
   TempFolder temp;
   for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(signal);
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FileClaim claim;
-      const char done = claim.Claim(temp.Join16("a.qx3")) == ClaimResult::Claimed ? 'y' : 'n';
-      (void)!::write(ready[1], &done, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char done = 0;
-    ASSERT_EQ(::read(ready[0], &done, 1), 1);
-    ::close(ready[0]);
-    EXPECT_EQ(done, 'y');
+    const pid_t child = ClaimInChild(temp.Join16("a.qx3"));
+    ASSERT_GT(child, 0);
     EXPECT_TRUE(Exists(WorkFile(temp, "a.qx3")));
     ::kill(child, signal);
     const int status = testsupport::WaitForChild(child);
@@ -423,21 +432,8 @@ TEST(FileClaim, TheWorkFileStaysWithTheFolderItWasMadeIn) {
   }
   // Ended by a signal.
   point("first");
-  int ready[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    FileClaim claim;
-    const char done = claim.Claim(path) == ClaimResult::Claimed ? 'y' : 'n';
-    (void)!::write(ready[1], &done, 1);
-    for (;;) ::pause();
-  }
-  ::close(ready[1]);
-  char done = 0;
-  ASSERT_EQ(::read(ready[0], &done, 1), 1);
-  ::close(ready[0]);
-  EXPECT_EQ(done, 'y');
+  const pid_t child = ClaimInChild(path);
+  ASSERT_GT(child, 0);
   point("second");
   ::kill(child, SIGTERM);
   const int status = testsupport::WaitForChild(child);
