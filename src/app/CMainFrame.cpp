@@ -90,12 +90,6 @@ std::u16string JoinKeywords(const KeywordList& keywords) {
   return text;
 }
 
-// Commits as every statement of the database layer does: a failure is rolled back and goes to the
-// SQL error log, and the conversion goes on.
-void Commit(CQXDBConnection* connection) {
-  if (connection != nullptr) connection->CommitOrRollBack(kDbOk);
-}
-
 // Both paths name one file: the same path, the same normalised path, or the same file.
 bool NamesSameFile(const std::u16string& a, const std::u16string& b) {
   if (a == b) return true;
@@ -386,7 +380,7 @@ void CMainFrame::WriteDocument(CQXDBDocument& db, KeywordList& keywords) {
 
   if (CQXDBConnection* main = db.MainConnection()) {
     db.DropTable(*main, "QX_Mask");
-    Commit(main);
+    main->CommitOrRollBack(kDbOk);
   }
 }
 
@@ -410,7 +404,7 @@ void CMainFrame::Catalogue(const std::u16string& destination, const platform::Fi
                                                   JoinKeywords(keywords), secured);
     const int chronology = catalogue.AddChronologyEntry(destination, openTime, closeTime);
     const int protection = secured != 0 ? catalogue.AddProtectedArchiveEntry(destination) : kDbOk;
-    Commit(catalogue.MainConnection());
+    if (CQXDBConnection* main = catalogue.MainConnection()) main->CommitOrRollBack(kDbOk);
     // A pooled connection that cannot be had leaves a row out without a statement that failed.
     if (archive == kDbNoConnection || chronology == kDbNoConnection || protection == kDbNoConnection)
       throw platform::WriteFailure(u"the catalogue entry", u"no connection to the catalogue");

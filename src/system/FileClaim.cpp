@@ -236,8 +236,6 @@ int FileClaim::Release() {
   m_name.clear();
   m_work.clear();
   m_folderToOpen.clear();
-  m_name16.clear();
-  m_workName.clear();
   return error;
 }
 
@@ -310,20 +308,22 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
   }
   // Whoever opens the new file by name opens it in the folder held, whatever the folder's path
   // leads to by then: the folder's own path, without links, as the system gives it now.
-  m_name16 = SystemToUtf16(place.name);
-  m_workName = SystemToUtf16(work);
-  m_folderToOpen = SystemToUtf16(place.folder == "/" ? "/" : place.folder + "/");
+  m_folderToOpen = place.folder == "/" ? "/" : place.folder + "/";
   char link[32];
   std::snprintf(link, sizeof link, "/proc/self/fd/%d", m_dir);
   std::string folder(PATH_MAX, '\0');
   if (const ssize_t length = ::readlink(link, folder.data(), folder.size());
       length > 0 && folder[0] == '/' && static_cast<size_t>(length) < folder.size()) {
     folder.resize(static_cast<size_t>(length));
-    m_folderToOpen = SystemToUtf16(folder == "/" ? folder : folder + "/");
+    m_folderToOpen = folder == "/" ? folder : folder + "/";
   }
   m_slot = SignalWatcher::Watch(m_dir, work);
   return ClaimResult::Claimed;
 }
+
+std::u16string FileClaim::WorkPathToOpen() const { return SystemToUtf16(m_folderToOpen + WorkName(m_name)); }
+
+std::u16string FileClaim::PathToOpen() const { return SystemToUtf16(m_folderToOpen + m_name); }
 
 int FileClaim::RemoveCompanions() {
   const std::string native = NativePath(m_path);

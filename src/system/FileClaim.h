@@ -11,10 +11,11 @@
 // to later. Until Commit renames it over the destination, the file at the destination is left as
 // it is. Claims exclude each other through exclusive flocks: on the file at the destination and
 // on the work file, so of two claims of one path one fails with InUse; a regular file that a
-// database connection has locked is in use as well (a link's target is never replaced). A work file whose lock nobody
-// holds was left by a process that is gone: the next claim removes it; anything but a regular file at the work name is
-// nobody's work file and is left alone (WorkNameTaken). While a claim holds a work file, SIGINT, SIGTERM and SIGHUP
-// remove it before the process ends (WatchTerminationSignals).
+// database connection has locked is in use as well (a link's target is never replaced). A work
+// file whose lock nobody holds was left by a process that is gone: the next claim removes it;
+// anything but a regular file at the work name is nobody's work file and is left alone
+// (WorkNameTaken). While a claim holds a work file, SIGINT, SIGTERM and SIGHUP remove it before
+// the process ends (WatchTerminationSignals).
 
 #include <functional>
 #include <string>
@@ -57,10 +58,9 @@ class FileClaim {
   // was named.
   const std::u16string& WorkPath() const { return m_work; }
   // The same through the held folder's own path: what opens the new file by name opens it there.
-  std::u16string WorkPathToOpen() const { return m_folderToOpen + m_workName; }
-  // The destination, as named and through the held folder's own path.
-  const std::u16string& Path() const { return m_path; }
-  std::u16string PathToOpen() const { return m_folderToOpen + m_name16; }
+  std::u16string WorkPathToOpen() const;
+  // The destination through the held folder's own path.
+  std::u16string PathToOpen() const;
   // Whether the claim replaces a regular file at the destination itself (not a link's target).
   bool ReplacesFile() const { return m_replacesFile; }
   // Names beside the destination (its name with each suffix) that belong to the file standing
@@ -70,10 +70,11 @@ class FileClaim {
   // The path Commit could not remove (its errno came back), else empty.
   const std::u16string& Leftover() const { return m_leftover; }
   // Syncs the work file, asks stillWanted (when given), removes what RemoveAtCommit names and
-  // renames the work file over the destination: 0, or errno (the work file and the destination are then as they were,
-  // unless only the folder's sync after the rename failed: the new file then stands at the destination: Committed);
-  // ECANCELED when stillWanted said no. The destination, now the new file, stays held. After the rename the signals are
-  // held (EndSignalHold).
+  // renames the work file over the destination: 0, or errno (the work file and the destination
+  // are then as they were, unless only the folder's sync after the rename failed: the new file
+  // then stands at the destination: Committed); ECANCELED when stillWanted said no. The
+  // destination, now the new file, stays held. After the rename the signals are held
+  // (EndSignalHold).
   int Commit(const std::function<bool()>& stillWanted = nullptr);
   bool Committed() const { return m_committed; }
   // Lets everything go; a work file not committed is removed: 0, or errno when it could not be
@@ -98,9 +99,7 @@ class FileClaim {
   std::u16string m_path;
   std::string m_name;  // the destination's name in its folder
   std::u16string m_work;
-  std::u16string m_folderToOpen;  // ends with the separator
-  std::u16string m_name16;
-  std::u16string m_workName;
+  std::string m_folderToOpen;  // the held folder's own path, ending with the separator
   std::vector<std::string> m_companions;
   std::u16string m_leftover;
 };

@@ -1,6 +1,7 @@
 /* What the preloaded stand-ins that watch or refuse openings share: a wrapper of open() and
  * open64() that hands the opening, with its mode and the real function, to the stand-in's own
- * hook: OPEN_WRAPPER(open, Opening) with int Opening(const char*, int, mode_t, Open). */
+ * hook: OPEN_WRAPPER(open, Opening) with int Opening(const char*, int, mode_t, Open); and one of
+ * openat() and openat64(), whose hook takes the folder first. */
 #pragma once
 
 #include <dlfcn.h>
@@ -24,4 +25,17 @@ static inline mode_t OpenMode(int flags, va_list arguments) {
     const mode_t mode = OpenMode(flags, arguments);      \
     va_end(arguments);                                   \
     return hook(path, flags, mode, real);                \
+  }
+
+typedef int (*OpenAt)(int, const char*, int, ...);
+
+#define OPENAT_WRAPPER(name, hook)                         \
+  int name(int folder, const char* path, int flags, ...) { \
+    static OpenAt real = 0;                                \
+    if (real == 0) real = (OpenAt)dlsym(RTLD_NEXT, #name); \
+    va_list arguments;                                     \
+    va_start(arguments, flags);                            \
+    const mode_t mode = OpenMode(flags, arguments);        \
+    va_end(arguments);                                     \
+    return hook(folder, path, flags, mode, real);          \
   }

@@ -9,16 +9,15 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include "OpenWrapper.h"
 #include "WorkFile.h"
 
 typedef int (*Sync)(int);
-typedef int (*OpenAt)(int, const char*, int, ...);
 
 static int g_paused = 0;
 
@@ -47,21 +46,11 @@ int fsync(int fd) {
   return real(fd);
 }
 
-static int Made(int fd, int flags) {
+static int Making(int folder, const char* path, int flags, mode_t mode, OpenAt real) {
+  const int fd = real(folder, path, flags, mode);
   if (fd >= 0 && (flags & O_CREAT) != 0 && PausesAt("made") && IsWorkFile(fd)) Pause();
   return fd;
 }
 
-#define OPENAT_WRAPPER(name)                                                                       \
-  int name(int folder, const char* path, int flags, ...) {                                         \
-    static OpenAt real = 0;                                                                        \
-    if (real == 0) real = (OpenAt)dlsym(RTLD_NEXT, #name);                                         \
-    va_list arguments;                                                                             \
-    va_start(arguments, flags);                                                                    \
-    const mode_t mode = (flags & (O_CREAT | O_TMPFILE)) != 0 ? (mode_t)va_arg(arguments, int) : 0; \
-    va_end(arguments);                                                                             \
-    return Made(real(folder, path, flags, mode), flags);                                           \
-  }
-
-OPENAT_WRAPPER(openat)
-OPENAT_WRAPPER(openat64)
+OPENAT_WRAPPER(openat, Making)
+OPENAT_WRAPPER(openat64, Making)
