@@ -14,7 +14,6 @@
 #include "archive/XMLDocumentWriter.h"
 #include "database/CQXDBConnection.h"
 #include "database/CQXDBDocument.h"
-#include "database/PreviousDocument.h"
 #include "database/SqlException.h"
 #include "document/CKTDoc.h"
 #include "document/SerializeObjectXML.h"
@@ -272,8 +271,10 @@ std::optional<int64_t> CMainFrame::OpenNewDatabase(CQXDBDocument& db, platform::
     return std::nullopt;
   }
   // What SQLite left beside the previous document goes with it: the new one would be read with it.
-  claim.RemoveAtCommit(PreviousDocument::FilesBeside());
+  claim.RemoveAtCommit(SqlConnection::FilesBeside());
   db.SetJournalling(false);
+  // The claim made the work file; a signal may remove it at any moment, and nothing may make it again.
+  db.SetMakesFile(false);
   db.SetLogPath(destination + u".log");
   // Named in a box, whose line breaks are its own only.
   db.SetDisplayName(platform::BlankControlCharacters(destination));
@@ -314,22 +315,15 @@ bool CMainFrame::PutInDestinationsPlace(platform::FileClaim& claim) {
   // read of it then is no conversion of any one state of it. The last look comes right before
   // the rename.
   bool sourceChanged = false;
-  // The previous document is recovered and held from then until the new one stands in its place,
-  // so that no connection to it is left with a file that has no name.
-  PreviousDocument previous;
-  bool inUse = false;
   const int error = claim.Commit([&] {
     sourceChanged = m_app.m_pCurrentDoc->SourceChanged();
-    if (sourceChanged) return false;
-    inUse = claim.ReplacesFile() &&
-            previous.Hold(platform::NativePath(claim.PathToOpen())) == PreviousDocument::Result::InUse;
-    return !inUse;
+    return !sourceChanged;
   });
-  previous.Release();
   std::u16string failure;
   if (sourceChanged) {
     failure = u"the source changed while it was converted";
-  } else if (inUse) {
+  } else if (claim.InUse()) {
+    // No connection to it is left with a file that has no name.
     failure = u"destination in use";
   } else if (error != 0 && !claim.Leftover().empty()) {
     failure = claim.Leftover() + u" beside the destination could not be removed: " + platform::ErrorText(error);

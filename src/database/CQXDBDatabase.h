@@ -128,6 +128,8 @@ class CQXDBDatabase {
 
   int32_t CheckValue() const { return m_checkValue; }
   void SetCheckValue(int32_t value) { m_checkValue = value; }
+  // Off: the file is opened only while it is there; no connection makes one by its name.
+  void SetMakesFile(bool on) { m_connectOptions.makeFile = on; }
   bool TransactionMode() const { return m_transactionMode; }
   void SetTransactionMode(bool on) { m_transactionMode = on; }
   int& StatementCounter() { return m_statementCounter; }

@@ -47,7 +47,8 @@ SqlConnection::~SqlConnection() {
 void SqlConnection::Connect(const std::string& path, const SqlConnectOptions& options) {
   Disconnect();
   sqlite3* db = nullptr;
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | (options.makeFile ? SQLITE_OPEN_CREATE : 0), nullptr);
   if (rc != SQLITE_OK) {
     const std::string message = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
     const int systemError = db != nullptr ? sqlite3_system_errno(db) : 0;

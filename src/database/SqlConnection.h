@@ -19,6 +19,9 @@ struct SqlConnectOptions {
   // journal_mode=MEMORY and synchronous=OFF, for a file this program writes from scratch; the file
   // is synced once by SyncFile before it is closed.
   bool fastWrites = false;
+  // Off: only a file that is there is opened, none is made by its name (one that another part made
+  // and may remove meanwhile).
+  bool makeFile = true;
   // Milliseconds SQLite waits for a lock held by another connection or process; 0 fails at once.
   int busyTimeoutMs = 0;
   // Asked while that wait goes on: true ends it at once (as a wait that ran out).
@@ -62,6 +65,10 @@ class SqlConnection {
 
   const std::string& Path() const { return m_path; }
   sqlite3* Handle() const { return m_db; }
+
+  // What SQLite keeps beside a database file (a journal, a write-ahead log and its shared memory):
+  // the file's name with each of these appended.
+  static std::vector<std::string> FilesBeside() { return {"-journal", "-wal", "-shm"}; }
 
  private:
   friend class SqlCommand;

@@ -98,13 +98,15 @@ bool NamesOpenFile(int folder, const std::string& name, int fd) {
          SameFile(held, now);
 }
 
+// SQLite's lock bytes in every database file: pending, reserved and the shared range.
+constexpr off_t kLockBytes = 0x40000000;
+constexpr off_t kLockRange = 512;
+
 // Whether a database connection holds a lock on the file: SQLite locks the bytes from 2^30 on
 // (pending, reserved and the shared range) for every reader and writer, and a connection in
 // write-ahead mode keeps a shared one while it is open. An open-file-description probe sees the
 // locks of this process's other connections too.
 bool HeldByDatabaseConnection(int fd) {
-  constexpr off_t kLockBytes = 0x40000000;
-  constexpr off_t kLockRange = 512;
   struct flock probe {};
   probe.l_type = F_WRLCK;
   probe.l_whence = SEEK_SET;
@@ -158,6 +160,56 @@ ClaimResult ClearLeftover(int folder, const std::string& work, int& error) {
 bool Held(int fd, bool byDatabase) {
   const bool claimed = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
   return claimed || (byDatabase && HeldByDatabaseConnection(fd));
+}
+
+// A descriptor closed when it goes out of scope.
+struct ClosedAtEnd {
+  int fd = -1;
+  ~ClosedAtEnd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Renames within the folder, never over an existing name: -1 with errno EEXIST when one stands
+// there. A file system without that rename gets a look first.
+int RenameNoReplace(int folder, const std::string& from, const std::string& to) {
+  if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  struct stat info {};
+  if (::fstatat(folder, to.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::renameat(folder, from.c_str(), folder, to.c_str());
+}
+
+// Takes SQLite's lock bytes of the regular file open on fd for a description of its own, which
+// holds them until it is closed: its descriptor, or -1 with errno EAGAIN when a database
+// connection holds any of them now. A connection needs a lock on them for every read and write,
+// so none comes in meanwhile. A file this user may not write gets shared locks, which keep every
+// writer out; where locks cannot be had at all (-1 with another errno) nobody can be kept out.
+int KeepOutDatabaseConnections(int fd) {
+  // Reopened through the descriptor, never by name: the file held, whatever its name leads to.
+  char link[32];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  struct flock lock {};
+  lock.l_whence = SEEK_SET;
+  lock.l_start = kLockBytes;
+  lock.l_len = kLockRange;
+  for (const int access : {O_RDWR, O_RDONLY}) {
+    const int own = ::open(link, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (own < 0) {
+      if (errno == EACCES || errno == EPERM || errno == EROFS) continue;
+      return -1;
+    }
+    lock.l_type = access == O_RDWR ? F_WRLCK : F_RDLCK;
+    if (::fcntl(own, F_OFD_SETLK, &lock) == 0) return own;
+    const int error = errno == EACCES ? EAGAIN : errno;
+    ::close(own);
+    errno = error;
+    return -1;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -231,6 +283,7 @@ int FileClaim::Release() {
   }
   m_committed = false;
   m_replacesFile = false;
+  m_inUse = false;
   m_leftover.clear();
   m_path.clear();
   m_name.clear();
@@ -273,9 +326,13 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
   }
 
   const std::string work = WorkName(place.name);
+  const auto make = [&] {
+    return ::openat(m_dir, work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+  };
   int fd = -1;
   for (int round = 0; round < 3 && fd < 0; ++round) {
-    fd = ::openat(m_dir, work.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+    // Watched from its making on: a signal at any moment after it removes it.
+    fd = SignalWatcher::MakeWatched(m_dir, work, make, &m_slot);
     if (fd >= 0) break;
     if (errno != EEXIST) return give_up(ClaimResult::Failed, errno);
     int error = 0;
@@ -299,13 +356,15 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
     return give_up(ClaimResult::InUse, 0);
   }
   // The new file takes the place of the old one with its permissions, and its group where this
-  // user may give it (a group the user is not in is refused: the file keeps the user's).
-  if (standing.present) {
-    if (::fchown(m_fd, static_cast<uid_t>(-1), held.st_gid) != 0 && errno != EPERM) {
-      return give_up(ClaimResult::Failed, errno);
-    }
-    if (::fchmod(m_fd, held.st_mode & 0777) != 0) return give_up(ClaimResult::Failed, errno);
+  // user may give it (a group the user is not in is refused: the file keeps the user's). Until
+  // the commit its owner may write it whatever those bits say, and nobody else more than they let.
+  struct stat made {};
+  if (::fstat(m_fd, &made) != 0) return give_up(ClaimResult::Failed, errno);
+  m_mode = (standing.present ? held.st_mode : made.st_mode) & 0777;
+  if (standing.present && ::fchown(m_fd, static_cast<uid_t>(-1), held.st_gid) != 0 && errno != EPERM) {
+    return give_up(ClaimResult::Failed, errno);
   }
+  if (::fchmod(m_fd, m_mode | S_IRUSR | S_IWUSR) != 0) return give_up(ClaimResult::Failed, errno);
   // Whoever opens the new file by name opens it in the folder held, whatever the folder's path
   // leads to by then: the folder's own path, without links, as the system gives it now.
   m_folderToOpen = place.folder == "/" ? "/" : place.folder + "/";
@@ -317,7 +376,6 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
     folder.resize(static_cast<size_t>(length));
     m_folderToOpen = folder == "/" ? folder : folder + "/";
   }
-  m_slot = SignalWatcher::Watch(m_dir, work);
   return ClaimResult::Claimed;
 }
 
@@ -325,48 +383,75 @@ std::u16string FileClaim::WorkPathToOpen() const { return SystemToUtf16(m_folder
 
 std::u16string FileClaim::PathToOpen() const { return SystemToUtf16(m_folderToOpen + m_name); }
 
-int FileClaim::RemoveCompanions() {
+std::string FileClaim::AsideName(const std::string& suffix) const {
+  // Under the work name, which this claim holds, and no name SQLite gives a file of its own.
+  return WorkName(m_name) + "~" + suffix.substr(suffix.find_first_not_of('-'));
+}
+
+int FileClaim::MoveCompanionsAside() {
   const std::string native = NativePath(m_path);
-  // A name too long to be made has nothing under it.
-  const auto absent = [] { return errno == ENOENT || errno == ENAMETOOLONG; };
-  // A folder is nobody's leftover: none is removed while one stands there.
+  m_movedAside.clear();
+  const auto fail = [&](const std::string& suffix, int error) {
+    PutCompanionsBack();
+    m_leftover = SystemToUtf16(native + suffix);
+    return error;
+  };
   for (const std::string& suffix : m_companions) {
-    struct stat info {};
     const std::string name = m_name + suffix;
-    const int error = ::fstatat(m_dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ? (absent() ? 0 : errno)
-                      : S_ISDIR(info.st_mode)                                         ? EISDIR
-                                                                                      : 0;
-    if (error != 0) {
-      m_leftover = SystemToUtf16(native + suffix);
-      return error;
+    struct stat info {};
+    if (::fstatat(m_dir, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      // A name too long to be made has nothing under it.
+      if (errno == ENOENT || errno == ENAMETOOLONG) continue;
+      return fail(suffix, errno);
     }
-  }
-  for (const std::string& suffix : m_companions) {
-    if (::unlinkat(m_dir, (m_name + suffix).c_str(), 0) != 0 && !absent()) {
-      m_leftover = SystemToUtf16(native + suffix);
-      return errno;
-    }
+    // A folder is nobody's leftover.
+    if (S_ISDIR(info.st_mode)) return fail(suffix, EISDIR);
+    // Only renamed, never opened: whatever it is (a FIFO, a link, another's hard link) stays as it is.
+    if (RenameNoReplace(m_dir, name, AsideName(suffix)) != 0) return fail(suffix, errno);
+    m_movedAside.push_back(suffix);
   }
   return 0;
+}
+
+void FileClaim::PutCompanionsBack() {
+  for (const std::string& suffix : m_movedAside) RenameNoReplace(m_dir, AsideName(suffix), m_name + suffix);
+  m_movedAside.clear();
 }
 
 int FileClaim::Commit(const std::function<bool()>& stillWanted) {
   if (m_fd < 0 || m_committed) return EBADF;
   m_leftover.clear();
-  if (::fsync(m_fd) != 0) return errno;
-  // The last word before the new file takes the destination's place: nothing comes between it
-  // and the rename but the lock and the leftovers' removal.
+  m_inUse = false;
+  // The exact bits of the file it replaces, written with the file.
+  if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0) return errno;
+  // From the last look on, no database connection comes into the file replaced: one that has it
+  // open now makes it in use, and one that comes later is refused until it is replaced.
+  ClosedAtEnd keptOut;
+  if (m_replacesFile) {
+    keptOut.fd = KeepOutDatabaseConnections(m_old);
+    if (keptOut.fd < 0 && errno == EAGAIN) {
+      m_inUse = true;
+      return EBUSY;
+    }
+  }
+  // The last word before the new file takes the destination's place.
   if (stillWanted && !stillWanted()) return ECANCELED;
   const std::string& name = m_name;
   const std::string work = WorkName(name);
   const int error = SignalWatcher::RenameHeld(m_slot, [&] {
     // What was left beside the old file would be read with the new one.
-    if (const int removal = RemoveCompanions(); removal != 0) return removal;
-    return ::renameat(m_dir, work.c_str(), m_dir, name.c_str()) == 0 ? 0 : errno;
+    if (const int moving = MoveCompanionsAside(); moving != 0) return moving;
+    if (::renameat(m_dir, work.c_str(), m_dir, name.c_str()) == 0) return 0;
+    const int renaming = errno;
+    PutCompanionsBack();
+    return renaming;
   });
   if (error != 0) return error;
   m_committed = true;
   m_slot = -1;
+  // They belonged to the file replaced, which is gone.
+  for (const std::string& suffix : m_movedAside) ::unlinkat(m_dir, AsideName(suffix).c_str(), 0);
+  m_movedAside.clear();
   // The new name itself is made to last. A folder that cannot be read or synced (a file system
   // without it) is left to the system; a failing sync of one that can is an error.
   if (m_syncable && ::fsync(m_dir) != 0 && errno != EINVAL && errno != ENOTSUP) return errno;

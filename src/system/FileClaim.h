@@ -14,8 +14,10 @@
 // database connection has locked is in use as well (a link's target is never replaced). A work
 // file whose lock nobody holds was left by a process that is gone: the next claim removes it;
 // anything but a regular file at the work name is nobody's work file and is left alone
-// (WorkNameTaken). While a claim holds a work file, SIGINT, SIGTERM and SIGHUP remove it before
-// the process ends (WatchTerminationSignals).
+// (WorkNameTaken). From its making on, while a claim holds a work file, SIGINT, SIGTERM and SIGHUP
+// remove it before the process ends (WatchTerminationSignals).
+
+#include <sys/types.h>
 
 #include <functional>
 #include <string>
@@ -48,9 +50,9 @@ class FileClaim {
   FileClaim(const FileClaim&) = delete;
   FileClaim& operator=(const FileClaim&) = delete;
 
-  // Holds the destination and makes a new empty work file beside it: with the permission bits (and
-  // the group, where the user may set it) of the file at the destination, else mode 0644 less the
-  // umask.
+  // Holds the destination and makes a new empty work file beside it, which the commit gives the
+  // permission bits of the file at the destination, else mode 0644 less the umask (until then
+  // its owner may also read and write it), and its group where the user may give it.
   // On any other result nothing was changed, except that a work file left by a gone process may
   // have been removed; Error() gives errno for NotLocked and Failed.
   ClaimResult Claim(std::u16string_view path);
@@ -64,18 +66,23 @@ class FileClaim {
   // Whether the claim replaces a regular file at the destination itself (not a link's target).
   bool ReplacesFile() const { return m_replacesFile; }
   // Names beside the destination (its name with each suffix) that belong to the file standing
-  // there and would be read with whatever stands there next: Commit removes them (files and
-  // links; a folder there fails it with EISDIR) right before the rename.
+  // there and would be read with whatever stands there next. Commit moves them aside under names
+  // of its own right before the rename, without opening or following them, puts them back when
+  // the rename fails and removes them once the new file stands. A folder there, or one that
+  // cannot be moved, fails it with nothing changed.
   void RemoveAtCommit(std::vector<std::string> suffixes) { m_companions = std::move(suffixes); }
-  // The path Commit could not remove (its errno came back), else empty.
+  // The path Commit could not move aside (its errno came back), else empty.
   const std::u16string& Leftover() const { return m_leftover; }
-  // Syncs the work file, asks stillWanted (when given), removes what RemoveAtCommit names and
-  // renames the work file over the destination: 0, or errno (the work file and the destination
-  // are then as they were, unless only the folder's sync after the rename failed: the new file
-  // then stands at the destination: Committed); ECANCELED when stillWanted said no. The
-  // destination, now the new file, stays held. After the rename the signals are held
-  // (EndSignalHold).
+  // Gives the work file its final permission bits, syncs it, takes the lock bytes of a database
+  // file it replaces (EBUSY when a database connection holds them: InUse), asks stillWanted (when
+  // given), moves aside what RemoveAtCommit names and renames the work file over the destination:
+  // 0, or errno (the work file, the destination and what stands beside it are then as they were,
+  // unless only the folder's sync after the rename failed: the new file then stands at the
+  // destination: Committed); ECANCELED when stillWanted said no. The destination, now the new
+  // file, stays held. After the rename the signals are held (EndSignalHold).
   int Commit(const std::function<bool()>& stillWanted = nullptr);
+  // Whether the last Commit found the file it replaces held by a database connection.
+  bool InUse() const { return m_inUse; }
   bool Committed() const { return m_committed; }
   // Lets everything go; a work file not committed is removed: 0, or errno when it could not be
   // (it then stays where it is).
@@ -85,8 +92,12 @@ class FileClaim {
   int Error() const { return m_error; }
 
  private:
-  // Removes what RemoveAtCommit names: 0, or the errno of the first that cannot go (Leftover).
-  int RemoveCompanions();
+  // Where a name beside the destination waits from just before the rename until it is removed.
+  std::string AsideName(const std::string& suffix) const;
+  // Moves aside what RemoveAtCommit names: 0, or the errno of the first that cannot be moved
+  // (Leftover), with every other put back.
+  int MoveCompanionsAside();
+  void PutCompanionsBack();
 
   int m_dir = -1;   // the destination's folder
   int m_fd = -1;    // the work file, locked; after Commit the destination
@@ -95,12 +106,15 @@ class FileClaim {
   bool m_syncable = false;
   bool m_replacesFile = false;
   bool m_committed = false;
+  bool m_inUse = false;
   int m_error = 0;
+  mode_t m_mode = 0;  // the new file's permission bits once committed
   std::u16string m_path;
   std::string m_name;  // the destination's name in its folder
   std::u16string m_work;
   std::string m_folderToOpen;  // the held folder's own path, ending with the separator
   std::vector<std::string> m_companions;
+  std::vector<std::string> m_movedAside;  // of m_companions, until the rename
   std::u16string m_leftover;
 };
 

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -24,6 +25,8 @@ struct Slot {
   bool used = false;
   int folder = -1;
   std::string name;
+  dev_t device = 0;  // the file made: its name may lead to another one by the time a signal comes
+  ino_t inode = 0;
 };
 std::mutex g_mutex;
 Slot g_slots[kSlots];
@@ -34,6 +37,14 @@ int g_held = 0;          // the signal that came while held
 std::atomic<int> g_heldNow{0};
 void (*g_reporter)(int) = nullptr;
 
+// Whether the name of the slot still leads to the file made: another claim's file under that name
+// is left alone.
+bool StillMade(const Slot& slot) {
+  struct stat now {};
+  return ::fstatat(slot.folder, slot.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == slot.device &&
+         now.st_ino == slot.inode;
+}
+
 void OnSignal(int signal) {
   std::unique_lock lock(g_mutex);
   if (g_holding) {
@@ -41,8 +52,8 @@ void OnSignal(int signal) {
     g_heldNow = g_held;
     return;
   }
-  for (Slot& slot : g_slots) {
-    if (slot.used) ::unlinkat(slot.folder, slot.name.c_str(), 0);
+  for (const Slot& slot : g_slots) {
+    if (slot.used && StillMade(slot)) ::unlinkat(slot.folder, slot.name.c_str(), 0);
   }
   if (g_reporter != nullptr) g_reporter(signal);
   EndBySignal(signal);
@@ -118,17 +129,21 @@ void EndBySignal(int signal) {
   ::_exit(128 + signal);
 }
 
-int SignalWatcher::Watch(int folder, const std::string& name) {
+int SignalWatcher::MakeWatched(int folder, const std::string& name, const std::function<int()>& make, int* slot) {
+  *slot = -1;
   WatchTerminationSignals();
+  // A signal that comes while the file is made waits here until it is watched, and then removes it.
   const std::lock_guard lock(g_mutex);
+  const int fd = make();
+  struct stat made {};
+  if (fd < 0 || ::fstat(fd, &made) != 0) return fd;
   for (int i = 0; i < kSlots; ++i) {
     if (g_slots[i].used) continue;
-    g_slots[i].folder = folder;
-    g_slots[i].name = name;
-    g_slots[i].used = true;
-    return i;
+    g_slots[i] = {true, folder, name, made.st_dev, made.st_ino};
+    *slot = i;
+    break;
   }
-  return -1;
+  return fd;
 }
 
 void SignalWatcher::Forget(int slot) {

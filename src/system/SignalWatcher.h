@@ -26,10 +26,12 @@ int EndSignalHold();
 // The files the watching thread removes before a signal ends the process.
 class SignalWatcher {
  public:
-  // Starts the watching (WatchTerminationSignals) and has the file of that name in the folder
-  // open on folder removed at a signal: its slot, or -1 when every slot is taken. The folder
-  // stays open until the slot is forgotten.
-  static int Watch(int folder, const std::string& name);
+  // Starts the watching (WatchTerminationSignals) and runs make, which makes a file of that name in
+  // the folder open on folder and returns its descriptor (-1 with errno set when it could not).
+  // From its making on, a signal removes that file (as long as the name leads to it): no signal
+  // can come between. The descriptor; *slot is the file's slot, or -1 when every slot is taken.
+  // The folder stays open until the slot is forgotten.
+  static int MakeWatched(int folder, const std::string& name, const std::function<int()>& make, int* slot);
   // The file of the slot is no longer removed; -1 is no slot.
   static void Forget(int slot);
   // Runs rename where no signal can come between: 0, with the slot forgotten and the signals

@@ -565,6 +565,36 @@ TEST(Conversion, ADestinationThatCannotBeMadeGivesTheSystemsReason) {
   ::chmod(locked.c_str(), 0700);
 }
 
+// A folder its user may write and search but not read (mode 0300) takes a new document and a
+// replaced one alike: it is held without being read, and its sync is left to the system.
+TEST(Conversion, AFolderThatCannotBeReadTakesTheDocument) {
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  qxtools::WriteSampleDocument(source);
+  const std::string folder = sandbox.Folder("drop");
+  const auto first = RunProgram({apptest::HostPath(), source, folder + "/replaced.qx3"});
+  ASSERT_EQ(first.exitCode, 0) << first.err;
+  const std::string previous = apptest::ReadFile(folder + "/replaced.qx3");
+  ASSERT_EQ(::chmod(folder.c_str(), 0300), 0);
+  // Root reads every folder: the converter then runs without that privilege.
+  std::vector<std::string> unprivileged;
+  if (::geteuid() == 0) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
+  for (const char* name : {"new.qx3", "replaced.qx3"}) {
+    SCOPED_TRACE(name);
+    const std::string destination = folder + "/" + name;
+    std::vector<std::string> commandLine = unprivileged;
+    for (const std::string& argument : {apptest::HostPath(), source, destination}) commandLine.push_back(argument);
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(apptest::WithoutHostLines(result.err), "");
+    EXPECT_FALSE(apptest::ReadFile(destination) == previous);
+    EXPECT_EQ(Query(destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(Query(destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
+  }
+  ::chmod(folder.c_str(), 0700);
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"3"}}));
+}
+
 // A replaced document keeps its permission bits and its group, also as secured output; a group
 // the user may not give is passed over (the new document keeps the user's own); a new one gets
 // the mode it always had.
@@ -584,18 +614,21 @@ TEST(Conversion, AReplacedDocumentKeepsItsPermissionsAndGroup) {
     bool secured;
     std::vector<std::string> prefix;
     gid_t group;  // the new document's
+    mode_t mode = 0640;
   };
   const Case cases[] = {
       {"plain", false, {}, group},
       {"secured", true, {}, group},
       {"a group the user may not give", false, unprivileged, root ? ::getegid() : group},
+      // Its owner may not write it either: the new document is written all the same.
+      {"write-protected", false, unprivileged, root ? ::getegid() : group, 0444},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string destination = folder + "/" + c.name + ".qx3";
     testsupport::Sqlite3Output(destination, "PRAGMA user_version = 1;");
     ASSERT_EQ(::chown(destination.c_str(), static_cast<uid_t>(-1), group), 0);
-    ASSERT_EQ(::chmod(destination.c_str(), 0640), 0);
+    ASSERT_EQ(::chmod(destination.c_str(), c.mode), 0);
     std::vector<std::string> commandLine = c.prefix;
     for (const std::string& argument : {apptest::HostPath(), source, destination}) commandLine.push_back(argument);
     if (c.secured) commandLine.insert(commandLine.end() - 2, "--secured");
@@ -603,7 +636,7 @@ TEST(Conversion, AReplacedDocumentKeepsItsPermissionsAndGroup) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     struct stat after {};
     ASSERT_EQ(::stat(destination.c_str(), &after), 0);
-    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
     EXPECT_EQ(after.st_gid, c.group);
     EXPECT_EQ(Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
   }

@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -865,42 +867,114 @@ const std::string kManyPages =
     "INSERT INTO QX_GenericStream (QX_Data) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
     "WHERE i < 2000) SELECT randomblob(500) FROM n;";
 
+// A rollback journal that holds no page and names a super-journal: SQLite, rolling it back into a
+// database of that page size and count, would delete the super-journal, since none of the
+// journals it lists is there.
+std::string JournalNamingASuperJournal(const std::string& superJournal, uint32_t pageSize, uint32_t pages) {
+  std::string journal;
+  const auto word = [&journal](uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) journal += static_cast<char>((value >> shift) & 0xff);
+  };
+  const std::string magic = "\xd9\xd5\x05\xf9\x20\xa1\x63\xd7";
+  constexpr uint32_t kSector = 512;
+  journal += magic;
+  word(0);  // page records
+  word(0x2545f491);
+  word(pages);
+  word(kSector);
+  word(pageSize);
+  journal.resize(kSector, '\0');
+  word(0x40000000 / pageSize + 1);  // the lock page's number marks the name
+  journal += superJournal;
+  word(static_cast<uint32_t>(superJournal.size()));
+  uint32_t sum = 0;
+  for (const unsigned char c : superJournal) sum += c;
+  word(sum);
+  return journal + magic;
+}
+
 // SQLite keeps a database's unfinished or not yet written-back changes beside it ("-journal",
 // "-wal", "-shm"): the next connection would apply them to whatever stands at the name. A new
 // document is read whole, whatever was left beside the destination, through the host program
-// and the main application's way alike.
+// and the main application's way alike. What stands there is never opened, played or followed:
+// a journal naming another file as its super-journal, a FIFO and a second name of the user's
+// file go with the previous document, and every other file stays byte for byte.
 TEST(Destination, WhatSQLiteLeftBesideItIsNeverReadWithTheNewDocument) {
   struct Case {
     const char* name;
-    std::function<void(const std::string&)> leave;
+    // Leaves it beside the destination; the files elsewhere that must stay byte for byte.
+    std::function<std::vector<std::string>(const Converted&)> leave;
     bool removed;  // the previous document itself removed afterwards
   };
+  const auto frames = [](const Converted& c) {
+    testsupport::LeaveWriteAheadFrames(c.destination, kManyPages);
+    return std::vector<std::string>{};
+  };
   const Case cases[] = {
-      {"write-ahead frames of a writer that ended without writing them back",
-       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, kManyPages); }, false},
-      {"write-ahead frames and shared memory of a document since removed",
-       [](const std::string& path) { testsupport::LeaveWriteAheadFrames(path, kManyPages); }, true},
+      {"write-ahead frames of a writer that ended without writing them back", frames, false},
+      {"write-ahead frames and shared memory of a document since removed", frames, true},
       {"a hot journal of a writer that died in its transaction",
-       [](const std::string& path) { testsupport::LeaveHotJournal(path, "DELETE FROM QX_SaveHistory;" + kManyPages); },
+       [](const Converted& c) {
+         testsupport::LeaveHotJournal(c.destination, "DELETE FROM QX_SaveHistory;" + kManyPages);
+         return std::vector<std::string>{};
+       },
        false},
       {"a hot journal of a document since removed",
-       [](const std::string& path) { testsupport::LeaveHotJournal(path, kManyPages); }, true},
+       [](const Converted& c) {
+         testsupport::LeaveHotJournal(c.destination, kManyPages);
+         return std::vector<std::string>{};
+       },
+       true},
+      {"a journal whose super-journal is a file of the user's in another folder",
+       [](const Converted& c) {
+         const std::string notes = c.sandbox.Folder("notes") + "/meeting.txt";
+         testsupport::WriteFile(notes, "the user's notes\n");
+         const auto pages = static_cast<uint32_t>(std::stoul(Query(c.destination, "PRAGMA page_count").at(0).at(0)));
+         testsupport::WriteFile(c.destination + "-journal", JournalNamingASuperJournal(notes, 4096, pages));
+         return std::vector<std::string>{notes};
+       },
+       false},
+      {"a FIFO as the journal",
+       [](const Converted& c) {
+         EXPECT_EQ(::mkfifo((c.destination + "-journal").c_str(), 0600), 0);
+         return std::vector<std::string>{};
+       },
+       false},
+      {"the write-ahead index a second name of a file of the user's",
+       [](const Converted& c) {
+         testsupport::LeaveWriteAheadFrames(c.destination, kManyPages);
+         const std::string mine = c.sandbox.Folder("mine") + "/mine.bin";
+         testsupport::WriteFile(mine, std::string(32768, 'm'));
+         EXPECT_EQ(::unlink((c.destination + "-shm").c_str()), 0);
+         EXPECT_EQ(::link(mine.c_str(), (c.destination + "-shm").c_str()), 0);
+         return std::vector<std::string>{mine};
+       },
+       false},
   };
   for (const Case& c : cases) {
     for (const bool host : {true, false}) {
       SCOPED_TRACE(testing::Message() << c.name << (host ? ", through the host" : ", the main application's way"));
       Converted converted;
       const Rows streams = Query(converted.destination, "SELECT count(*) FROM QX_GenericStream");
-      c.leave(converted.destination);
+      std::vector<std::pair<std::string, std::string>> kept;
+      for (const std::string& file : c.leave(converted)) kept.emplace_back(file, apptest::ReadFile(file));
       if (c.removed) {
         ASSERT_EQ(::unlink(converted.destination.c_str()), 0);
       }
       const auto result =
           host ? RunProgram({apptest::HostPath(), converted.source, converted.destination}) : RunConverter(converted);
       EXPECT_EQ(result.exitCode, 0) << result.err;
-      for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        EXPECT_FALSE(fs::exists(converted.destination + suffix)) << suffix;
+      for (const auto& [file, bytes] : kept) {
+        EXPECT_TRUE(apptest::ReadFile(file) == bytes) << file << " changed";
+        struct stat info {};
+        EXPECT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_nlink, 1u) << file;
       }
+      // Nothing is left beside it, under those names or any other.
+      std::vector<std::string> left;
+      for (const auto& entry : fs::directory_iterator(converted.folder)) left.push_back(entry.path().filename());
+      std::sort(left.begin(), left.end());
+      EXPECT_EQ(left, (std::vector<std::string>{"a.qx3", "a.qxw"}));
       EXPECT_EQ(Query(converted.destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
       EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM __M2_S2"), (Rows{{"4"}}));
       EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
@@ -908,23 +982,66 @@ TEST(Destination, WhatSQLiteLeftBesideItIsNeverReadWithTheNewDocument) {
       EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
     }
   }
-  // A folder under such a name is nobody's leftover, and the new document could not be read
-  // beside it: the conversion fails, naming it, and leaves everything as it was.
-  Converted converted;
-  ASSERT_TRUE(fs::create_directory(converted.destination + "-wal"));
-  const auto result = RunConverter(converted);
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.err, "Conversion failed: " + converted.destination +
-                            "-wal beside the destination could not be removed: Is a directory\n");
-  converted.ExpectUnchanged();
-  EXPECT_TRUE(fs::is_directory(converted.destination + "-wal"));
 }
 
-// The converter as the main application starts it, stopped while the test does what it is given:
-// once its new document is written and before it takes the destination's place ("sync"), or
-// right after the new document was made and before it is opened to be written ("made"). The exit
-// code.
-int ConvertWithAPause(const std::vector<std::string>& commandLine, const std::function<void()>& meanwhile,
+// What cannot be moved aside from beside the destination fails the conversion, naming it, before
+// anything is changed: a folder, which is nobody's leftover, and another database's hot journal
+// that another user planted in a shared folder (sticky, so that only its owner may move it),
+// which would otherwise be rolled into the previous document.
+TEST(Destination, WhatCannotBeMovedFromBesideItFailsTheRunWithNothingChanged) {
+  // Root may move anything: the converter then runs without that privilege.
+  std::vector<std::string> unprivileged;
+  if (::geteuid() == 0) unprivileged = {"/usr/bin/setpriv", "--bounding-set=-all", "--"};
+  struct Case {
+    const char* name;
+    const char* suffix;
+    std::function<void(const Converted&)> leave;
+    std::vector<std::string> prefix;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"a folder",
+       "-wal",
+       [](const Converted& c) { ASSERT_TRUE(fs::create_directory(c.destination + "-wal")); },
+       {},
+       "Is a directory"},
+      {"another user's journal of another database in a shared folder", "-journal",
+       [](const Converted& c) {
+         const std::string other = c.sandbox.Folder("other") + "/other.db";
+         ASSERT_EQ(testsupport::Sqlite3Output(other, testsupport::kManyPages), "");
+         testsupport::LeaveHotJournal(other, "DELETE FROM spill;");
+         ASSERT_EQ(::rename((other + "-journal").c_str(), (c.destination + "-journal").c_str()), 0);
+         ASSERT_EQ(::chown((c.destination + "-journal").c_str(), 4243, 4243), 0);
+         ASSERT_EQ(::chmod((c.destination + "-journal").c_str(), 0666), 0);
+         ASSERT_EQ(::chown(c.folder.c_str(), 4242, 4242), 0);
+         ASSERT_EQ(::chmod(c.folder.c_str(), 01777), 0);
+       },
+       unprivileged, "Operation not permitted"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    c.leave(converted);
+    const std::string beside = apptest::ReadFile(converted.destination + c.suffix);
+    platform::MessageWindow parent;
+    std::vector<std::string> commandLine = c.prefix;
+    for (const std::string& argument : ConverterCommandLine(converted, parent)) commandLine.push_back(argument);
+    const auto result = RunProgram(commandLine);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, "Conversion failed: " + converted.destination + c.suffix +
+                              " beside the destination could not be removed: " + c.reason + "\n");
+    converted.ExpectUnchanged();
+    EXPECT_TRUE(apptest::ReadFile(converted.destination + c.suffix) == beside);
+    // Nothing else is left beside it.
+    EXPECT_EQ(std::distance(fs::directory_iterator(converted.folder), fs::directory_iterator()), 3);
+  }
+}
+
+// The converter as the main application starts it, stopped while the test does what it is given
+// (with the converter's process): once its new document is written and before it takes the
+// destination's place ("sync"), right after the new document was made and before it is opened to
+// be written ("made"), or right before its rename over the destination ("rename"). The exit code.
+int ConvertWithAPause(const std::vector<std::string>& commandLine, const std::function<void(pid_t)>& meanwhile,
                       const char* at = "sync") {
   int paused[2];
   int resumed[2];
@@ -943,7 +1060,7 @@ int ConvertWithAPause(const std::vector<std::string>& commandLine, const std::fu
   char byte = 0;
   const bool stopped = ::read(paused[0], &byte, 1) == 1;
   EXPECT_TRUE(stopped) << "the converter ended before the pause";
-  if (stopped) meanwhile();
+  if (stopped) meanwhile(child);
   (void)!::write(resumed[1], "r", 1);
   ::close(resumed[1]);
   ::close(paused[0]);
@@ -952,27 +1069,48 @@ int ConvertWithAPause(const std::vector<std::string>& commandLine, const std::fu
 }
 
 // Until the new document takes its place, the previous document stays as readable as before, with
-// what SQLite kept beside it: a run that fails leaves both byte for byte.
+// what SQLite kept beside it: a run that fails leaves them byte for byte, also one whose rename
+// fails once they were moved aside.
 TEST(Destination, AFailedRunLeavesWhatSQLiteKeptBesideThePreviousDocument) {
-  Converted converted;
-  const int streams = std::stoi(Query(converted.destination, "SELECT count(*) FROM QX_GenericStream").at(0).at(0));
-  testsupport::LeaveWriteAheadFrames(converted.destination, kManyPages);
-  const std::string document = apptest::ReadFile(converted.destination);
-  const std::string log = apptest::ReadFile(converted.destination + "-wal");
-  platform::MessageWindow parent;
-  EXPECT_EQ(ConvertWithAPause(ConverterCommandLine(converted, parent),
-                              [&] { testsupport::WriteFile(converted.source, "rewritten"); }),
-            1);
-  EXPECT_TRUE(apptest::ReadFile(converted.destination) == document) << "the previous document changed";
-  EXPECT_TRUE(apptest::ReadFile(converted.destination + "-wal") == log) << "its write-ahead log changed";
-  EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_GenericStream"),
-            (Rows{{std::to_string(streams + 2000)}}));
+  struct Case {
+    const char* name;
+    const char* failingSync;  // QX_FAILING_SYNC; null: the source is rewritten meanwhile
+  };
+  for (const Case c : {Case{"the source changed", nullptr}, Case{"the rename failed", "rename"}}) {
+    SCOPED_TRACE(c.name);
+    Converted converted;
+    const int streams = std::stoi(Query(converted.destination, "SELECT count(*) FROM QX_GenericStream").at(0).at(0));
+    testsupport::LeaveWriteAheadFrames(converted.destination, kManyPages);
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      kept.emplace_back(suffix, apptest::ReadFile(converted.destination + suffix));
+    }
+    platform::MessageWindow parent;
+    int exitCode = -1;
+    if (c.failingSync != nullptr) {
+      const apptest::PreloadedStandIn failingSync("qx_failing_sync.so");
+      const apptest::ScopedEnv failing("QX_FAILING_SYNC", c.failingSync);
+      exitCode = RunProgram(ConverterCommandLine(converted, parent)).exitCode;
+    } else {
+      exitCode = ConvertWithAPause(ConverterCommandLine(converted, parent),
+                                   [&](pid_t) { testsupport::WriteFile(converted.source, "rewritten"); });
+    }
+    EXPECT_EQ(exitCode, 1);
+    for (const auto& [suffix, bytes] : kept) {
+      EXPECT_TRUE(apptest::ReadFile(converted.destination + suffix) == bytes) << "DEST" << suffix << " changed";
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(converted.folder), fs::directory_iterator()), 4);
+    EXPECT_EQ(Query(converted.destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
+    EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_GenericStream"),
+              (Rows{{std::to_string(streams + 2000)}}));
+  }
 }
 
 // A previous document that another connection has open (the main application, sqlite3) is not
 // replaced under it: that connection would go on in a file without a name, and its write-ahead
 // log would be read with the new document. Held from the start, or only from just before the
-// new document would take its place.
+// new document would take its place. One that comes after that last look is refused by SQLite
+// until the new document stands there.
 TEST(Destination, ADocumentAnotherConnectionHasOpenIsNotReplacedUnderIt) {
   struct Case {
     const char* name;
@@ -984,29 +1122,41 @@ TEST(Destination, ADocumentAnotherConnectionHasOpenIsNotReplacedUnderIt) {
        "0"},
       {"reading in rollback mode", "BEGIN; SELECT count(*) FROM QX_SaveHistory;", "2"},
   };
-  enum class Run { Host, MainApplication, HeldOnlyAtTheEnd };
+  enum class Run { Host, MainApplication, HeldOnlyAtTheEnd, ComesAfterTheLastLook };
   for (const Case& c : cases) {
-    for (const Run run : {Run::Host, Run::MainApplication, Run::HeldOnlyAtTheEnd}) {
+    for (const Run run : {Run::Host, Run::MainApplication, Run::HeldOnlyAtTheEnd, Run::ComesAfterTheLastLook}) {
       SCOPED_TRACE(testing::Message() << c.name << ", run " << static_cast<int>(run));
       Converted converted;
       std::optional<testsupport::HeldDatabase> holder;
       std::string before;
-      const auto hold = [&] {
+      int held = -1;
+      const auto hold = [&](pid_t) {
         holder.emplace(converted.destination);
-        ASSERT_EQ(holder->Run(c.statements), SQLITE_OK);
+        held = holder->Run(c.statements);
         before = apptest::ReadFile(converted.destination);
       };
       int exitCode = -1;
       platform::MessageWindow parent;
-      if (run == Run::HeldOnlyAtTheEnd) {
-        exitCode = ConvertWithAPause(ConverterCommandLine(converted, parent), hold);
+      if (run == Run::HeldOnlyAtTheEnd || run == Run::ComesAfterTheLastLook) {
+        exitCode = ConvertWithAPause(ConverterCommandLine(converted, parent), hold,
+                                     run == Run::HeldOnlyAtTheEnd ? "sync" : "rename");
       } else {
-        hold();
+        hold(0);
         exitCode = run == Run::Host
                        ? RunProgram({apptest::HostPath(), converted.source, converted.destination}).exitCode
                        : RunProgram(ConverterCommandLine(converted, parent)).exitCode;
       }
       ASSERT_TRUE(holder.has_value());
+      if (run == Run::ComesAfterTheLastLook) {
+        EXPECT_EQ(held, SQLITE_BUSY);
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_EQ(std::distance(fs::directory_iterator(converted.folder), fs::directory_iterator()), 2);
+        EXPECT_EQ(Query(converted.destination, "PRAGMA quick_check"), (Rows{{"ok"}}));
+        EXPECT_EQ(Query(converted.destination, "SELECT count(*) FROM QX_SaveHistory"), (Rows{{"2"}}));
+        EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+        continue;
+      }
+      ASSERT_EQ(held, SQLITE_OK);
       EXPECT_EQ(exitCode, 1);
       const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
       ASSERT_GE(lines.size(), 2u);
@@ -1020,6 +1170,33 @@ TEST(Destination, ADocumentAnotherConnectionHasOpenIsNotReplacedUnderIt) {
       EXPECT_EQ(Query(converted.sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"1"}}));
     }
   }
+}
+
+// A signal that comes right after the work file was made, before it is opened to be written,
+// ends the run with the work file removed. Its line waits for the conversion log, which another
+// run holds a while: the conversion goes on meanwhile and makes nothing again by that name.
+TEST(Destination, ASignalRightAfterTheWorkFileIsMadeRemovesIt) {
+  Converted converted;
+  platform::MessageWindow parent;
+  std::thread holder;
+  const int exitCode = ConvertWithAPause(
+      ConverterCommandLine(converted, parent),
+      [&](pid_t converter) {
+        const int log = ::open(converted.sandbox.LogPath().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_EQ(::flock(log, LOCK_EX), 0);
+        ::kill(converter, SIGTERM);
+        // Time for a signal that is not held to end the process.
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        holder = std::thread([log] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+          ::close(log);
+        });
+      },
+      "made");
+  if (holder.joinable()) holder.join();
+  EXPECT_EQ(exitCode, 128 + SIGTERM);
+  converted.ExpectUnchanged();
+  EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
 }
 
 // The work file is made, renamed and removed in the folder it was made in, whatever the
@@ -1047,7 +1224,7 @@ TEST(Destination, TheWorkFileStaysWithTheFolderItWasMadeIn) {
     commandLine[2] = "-DST=\"" + link + "/a.qx3\"";
     const int exitCode = ConvertWithAPause(
         commandLine,
-        [&] {
+        [&](pid_t) {
           fs::remove(link);
           fs::create_symlink(other, link);
           if (c.fails) testsupport::WriteFile(converted.source, "rewritten");

@@ -14,10 +14,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -243,17 +245,26 @@ TEST(FileClaim, ASignalAfterTheRenameWaitsForTheHoldToEnd) {
   EXPECT_EQ(ReadFile(temp.Join("a.qx3")), "");
 }
 
-// The new file takes the permission bits of the file it replaces.
+// The new file takes the permission bits of the file it replaces, also those of one its owner may
+// not write; until the commit its owner may read and write it, and nobody else more than those
+// bits let.
 TEST(FileClaim, TheNewFileHasThePermissionsOfTheOneItReplaces) {
-  TempFolder temp;
-  WriteFile(temp.Join("a.qx3"), "old");
-  ASSERT_EQ(::chmod(temp.Join("a.qx3").c_str(), 0604), 0);
-  FileClaim claim;
-  ASSERT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::Claimed);
-  EXPECT_EQ(LinkStatus(WorkFile(temp, "a.qx3")).st_mode & 07777, 0604u);
-  ASSERT_EQ(claim.Commit(), 0);
-  EXPECT_EQ(EndSignalHold(), 0);
-  EXPECT_EQ(LinkStatus(temp.Join("a.qx3")).st_mode & 07777, 0604u);
+  struct Case {
+    mode_t mode;     // of the file replaced
+    mode_t writing;  // of the work file until the commit
+  };
+  for (const Case c : {Case{0604, 0604}, Case{0444, 0644}, Case{0400, 0600}, Case{0040, 0640}}) {
+    SCOPED_TRACE(testing::Message() << std::oct << c.mode);
+    TempFolder temp;
+    WriteFile(temp.Join("a.qx3"), "old");
+    ASSERT_EQ(::chmod(temp.Join("a.qx3").c_str(), c.mode), 0);
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(temp.Join16("a.qx3")), ClaimResult::Claimed);
+    EXPECT_EQ(LinkStatus(WorkFile(temp, "a.qx3")).st_mode & 07777, c.writing);
+    ASSERT_EQ(claim.Commit(), 0);
+    EXPECT_EQ(EndSignalHold(), 0);
+    EXPECT_EQ(LinkStatus(temp.Join("a.qx3")).st_mode & 07777, c.mode);
+  }
 }
 
 TEST(FileClaim, RefusesWhatIsNoRegularFileAndLeavesItAlone) {
@@ -353,43 +364,76 @@ TEST(FileClaim, WhatWasLeftBesideTheDestinationGoesWithTheCommitOnly) {
     TempFolder temp;
     const std::string path = temp.Join("a.qx3");
     if (c.destination) WriteFile(path, "the previous document");
-    WriteFile(path + "-journal", "a journal");
+    // Each is only moved: a FIFO is not waited on, a link not followed, a second name of another
+    // file not written through.
+    ASSERT_EQ(::mkfifo((path + "-journal").c_str(), 0600), 0);
     WriteFile(temp.Join("elsewhere"), "a link's target");
     ASSERT_EQ(::symlink(temp.Join("elsewhere").c_str(), (path + "-wal").c_str()), 0);
-    WriteFile(path + "-shm", "shared memory");
+    WriteFile(temp.Join("mine"), "a file of the user's");
+    ASSERT_EQ(::link(temp.Join("mine").c_str(), (path + "-shm").c_str()), 0);
     FileClaim claim;
     ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
     claim.RemoveAtCommit(suffixes);
     EXPECT_EQ(claim.Commit([] { return false; }), ECANCELED);
     ASSERT_EQ(claim.Release(), 0);
-    for (const std::string& suffix : suffixes) EXPECT_TRUE(Exists(path + suffix)) << suffix;
+    EXPECT_TRUE(S_ISFIFO(LinkStatus(path + "-journal").st_mode));
+    EXPECT_TRUE(S_ISLNK(LinkStatus(path + "-wal").st_mode));
+    EXPECT_EQ(LinkStatus(path + "-shm").st_ino, LinkStatus(temp.Join("mine")).st_ino);
 
     ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
     claim.RemoveAtCommit(suffixes);
     WriteFile(WorkFile(temp, "a.qx3"), "the new document");
     ASSERT_EQ(claim.Commit(), 0);
     EXPECT_EQ(EndSignalHold(), 0);
-    for (const std::string& suffix : suffixes) EXPECT_FALSE(Exists(path + suffix)) << suffix;
     EXPECT_EQ(ReadFile(path), "the new document");
     EXPECT_EQ(ReadFile(temp.Join("elsewhere")), "a link's target");
+    EXPECT_EQ(ReadFile(temp.Join("mine")), "a file of the user's");
+    EXPECT_EQ(LinkStatus(temp.Join("mine")).st_nlink, 1u);
+    // Nothing is left beside it, under those names or any other.
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(temp.Path())) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"a.qx3", "elsewhere", "mine"}));
   }
-  // A folder under such a name is nobody's leftover: the commit fails, naming it, and nothing
-  // beside the destination or at it changes.
-  TempFolder temp;
-  const std::string path = temp.Join("a.qx3");
-  WriteFile(path, "the previous document");
-  WriteFile(path + "-journal", "a journal");
-  ASSERT_EQ(::mkdir((path + "-wal").c_str(), 0700), 0);
-  FileClaim claim;
-  ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
-  claim.RemoveAtCommit(suffixes);
-  EXPECT_EQ(claim.Commit(), EISDIR);
-  EXPECT_FALSE(claim.Committed());
-  EXPECT_EQ(claim.Leftover(), Utf8ToUtf16(path + "-wal"));
-  EXPECT_EQ(ReadFile(path), "the previous document");
-  EXPECT_EQ(ReadFile(path + "-journal"), "a journal");
-  EXPECT_EQ(claim.Release(), 0);
-  EXPECT_FALSE(Exists(WorkFile(temp, "a.qx3")));
+  // What cannot be moved aside fails the commit, naming it, and nothing beside the destination or
+  // at it changes: a folder, which is nobody's leftover, and a name the commit would move it to
+  // that something else has taken.
+  struct Hindrance {
+    const char* name;
+    std::string blocked;  // the name beside the destination that stays
+    std::function<void(const std::string& path)> make;
+    int error;
+  };
+  const Hindrance hindrances[] = {
+      {"a folder", "-wal", [](const std::string& path) { ASSERT_EQ(::mkdir((path + "-wal").c_str(), 0700), 0); },
+       EISDIR},
+      {"its other name taken", "-shm",
+       [](const std::string& path) {
+         WriteFile(path + "-shm", "shared memory");
+         const size_t slash = path.rfind('/');
+         WriteFile(path.substr(0, slash + 1) + "." + path.substr(slash + 1) + ".~partial~shm", "someone's");
+       },
+       EEXIST},
+  };
+  for (const Hindrance& h : hindrances) {
+    SCOPED_TRACE(h.name);
+    TempFolder temp;
+    const std::string path = temp.Join("a.qx3");
+    WriteFile(path, "the previous document");
+    WriteFile(path + "-journal", "a journal");
+    h.make(path);
+    FileClaim claim;
+    ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
+    claim.RemoveAtCommit(suffixes);
+    EXPECT_EQ(claim.Commit(), h.error);
+    EXPECT_FALSE(claim.Committed());
+    EXPECT_EQ(claim.Leftover(), Utf8ToUtf16(path + h.blocked));
+    EXPECT_EQ(ReadFile(path), "the previous document");
+    EXPECT_EQ(ReadFile(path + "-journal"), "a journal");
+    EXPECT_FALSE(Exists(temp.Join(".a.qx3.~partial~journal")));
+    EXPECT_EQ(claim.Release(), 0);
+    EXPECT_FALSE(Exists(WorkFile(temp, "a.qx3")));
+  }
 }
 
 // The work file is made, renamed and removed in the folder it was made in, whatever the
@@ -470,8 +514,41 @@ TEST(FileClaim, AFileADatabaseConnectionHoldsIsInUse) {
   claim.Release();
   ::close(connection);
   EXPECT_EQ(ProbeClaim(Utf8ToUtf16(path)), ClaimResult::Claimed);
-  EXPECT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
+  ASSERT_EQ(claim.Claim(Utf8ToUtf16(path)), ClaimResult::Claimed);
   EXPECT_EQ(ReadFile(path), "the previous document");
+
+  // From the last look to the rename no connection comes in: SQLite's first step, a shared lock
+  // on the pending byte, is refused meanwhile. One that came before the commit makes it in use.
+  const auto lockFails = [&path] {
+    const int late = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct flock pending {};
+    pending.l_type = F_RDLCK;
+    pending.l_whence = SEEK_SET;
+    pending.l_start = 0x40000000;
+    pending.l_len = 1;
+    const bool refused = ::fcntl(late, F_OFD_SETLK, &pending) != 0 && errno == EAGAIN;
+    ::close(late);
+    return refused;
+  };
+  bool refused = false;
+  WriteFile(WorkFile(temp, "a.qx3"), "the new document");
+  ASSERT_EQ(claim.Commit([&] {
+    refused = lockFails();
+    return false;
+  }),
+            ECANCELED);
+  EXPECT_TRUE(refused);
+  EXPECT_FALSE(claim.InUse());
+  EXPECT_FALSE(lockFails());
+  const int comer = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_EQ(::fcntl(comer, F_OFD_SETLK, &shared), 0);
+  EXPECT_EQ(claim.Commit(), EBUSY);
+  EXPECT_TRUE(claim.InUse());
+  EXPECT_EQ(ReadFile(path), "the previous document");
+  ::close(comer);
+  ASSERT_EQ(claim.Commit(), 0);
+  EXPECT_EQ(EndSignalHold(), 0);
+  EXPECT_EQ(ReadFile(path), "the new document");
 }
 
 }  // namespace

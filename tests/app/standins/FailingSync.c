@@ -1,6 +1,7 @@
 /* A stand-in for fsync, preloaded into the converter: with QX_FAILING_SYNC=file every sync of a
  * new document under its work name (".<name>.~partial") fails with EIO, with QX_FAILING_SYNC=folder
- * every sync of a folder does. Every other sync passes through. */
+ * every sync of a folder does, and with QX_FAILING_SYNC=rename its rename over the destination
+ * does. Every other sync and rename passes through. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -32,4 +33,16 @@ int fsync(int fd) {
     return -1;
   }
   return real(fd);
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  typedef int (*Rename)(int, const char*, int, const char*);
+  static Rename real = 0;
+  if (real == 0) real = (Rename)dlsym(RTLD_NEXT, "renameat");
+  const char* which = getenv("QX_FAILING_SYNC");
+  if (which != 0 && strcmp(which, "rename") == 0 && IsWorkName(from)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fromFolder, from, toFolder, to);
 }

@@ -1,5 +1,6 @@
 /* A stand-in preloaded into the converter that stops it once, until the test lets it go on: with
- * QX_PAUSE_AT=made right after its new document (".<name>.~partial") was made, else at the first
+ * QX_PAUSE_AT=made right after its new document (".<name>.~partial") was made, with
+ * QX_PAUSE_AT=rename right before that document is renamed over the destination, else at the first
  * sync of it. QX_PAUSE_FDS holds two inherited descriptors "W,R": a byte is written to W, and the
  * converter waits for one from R (or its end). What the test does meanwhile comes, at "made",
  * before the new document is opened to be written, else after it is written and before it takes
@@ -50,6 +51,14 @@ static int Making(int folder, const char* path, int flags, mode_t mode, OpenAt r
   const int fd = real(folder, path, flags, mode);
   if (fd >= 0 && (flags & O_CREAT) != 0 && PausesAt("made") && IsWorkFile(fd)) Pause();
   return fd;
+}
+
+int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
+  typedef int (*Rename)(int, const char*, int, const char*);
+  static Rename real = 0;
+  if (real == 0) real = (Rename)dlsym(RTLD_NEXT, "renameat");
+  if (PausesAt("rename") && IsWorkName(from)) Pause();
+  return real(fromFolder, from, toFolder, to);
 }
 
 OPENAT_WRAPPER(openat, Making)
