@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "system/KnownFolders.h"
+
 namespace platform {
 namespace {
 
@@ -119,9 +121,9 @@ std::string WindowsFolder() {
   if (const char* folder = std::getenv("QX_WINDOWS_DIR"); folder != nullptr && *folder != '\0') return folder;
   // A runtime folder that is not there (its session has ended) is passed over.
   struct stat st {};
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-      runtime != nullptr && *runtime != '\0' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
-    return std::string(runtime) + "/qxwin3";
+  if (const std::string runtime = XdgBaseFolder("XDG_RUNTIME_DIR");
+      !runtime.empty() && stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return runtime + "/qxwin3";
   return "/tmp/qxwin3-" + std::to_string(getuid());
 }
 

@@ -14,7 +14,8 @@ namespace platform {
 
 using WindowHandle = uint32_t;
 
-// $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3 when that folder is there, else /tmp/qxwin3-<uid>.
+// $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3 when that folder is there and named absolute, else
+// /tmp/qxwin3-<uid>.
 std::string WindowsFolder();
 std::string WindowFifoPath(WindowHandle window);
 
