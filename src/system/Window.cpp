@@ -34,26 +34,36 @@ void IgnoreBrokenPipes() {
   (void)ignored;
 }
 
-// Opens the window's FIFO for writing without blocking; -1 when there is no such window.
+// A folder of this user's that nobody else may write into: nobody else can have made a FIFO in it,
+// nor put one in place of ours.
+bool IsPrivateFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0;
+}
+
+// "hwnd-XXXXXXXX"
+std::string WindowName(WindowHandle window) {
+  char name[16];
+  std::snprintf(name, sizeof name, "hwnd-%08X", window);
+  return name;
+}
+
+// Opens the window's FIFO for writing without blocking; -1 when there is no such window. The
+// folder is held while the FIFO is opened in it, so that the folder checked is the one used.
 int OpenWindowForWriting(WindowHandle window) {
   if (window == 0) return -1;
-  const int fd = open(WindowFifoPath(window).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return -1;
+  const int folder = open(WindowsFolder().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return -1;
   struct stat st {};
+  int fd = -1;
+  if (fstat(folder, &st) == 0 && IsPrivateFolder(st))
+    fd = openat(folder, WindowName(window).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  close(folder);
+  if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
     close(fd);
     return -1;
   }
   return fd;
-}
-
-// Makes the windows folder when missing and refuses one that others could write into.
-void PrepareWindowsFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowSystemError(errno, "cannot create " + folder);
-  struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot inspect " + folder);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022) != 0)
-    ThrowSystemError(EPERM, folder + " is not a private folder of this user");
 }
 
 // A window's lock file. A pid file would name a process whose number may have been reused; a
@@ -127,10 +137,13 @@ std::string WindowsFolder() {
   return "/tmp/qxwin3-" + std::to_string(getuid());
 }
 
-std::string WindowFifoPath(WindowHandle window) {
-  char name[16];
-  std::snprintf(name, sizeof name, "hwnd-%08X", window);
-  return WindowsFolder() + "/" + name;
+std::string WindowFifoPath(WindowHandle window) { return WindowsFolder() + "/" + WindowName(window); }
+
+bool MakePrivateFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowSystemError(errno, "cannot create " + folder);
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot inspect " + folder);
+  return IsPrivateFolder(st);
 }
 
 bool IsWindow(WindowHandle window) {
@@ -268,7 +281,7 @@ void MessagePoster::Abandon() {
 
 MessageWindow::MessageWindow() {
   const std::string folder = WindowsFolder();
-  PrepareWindowsFolder(folder);
+  if (!MakePrivateFolder(folder)) ThrowSystemError(EPERM, folder + " is not a private folder of this user");
   RemoveStaleWindows(folder);
   // The lock comes first, so that the FIFO never stands without a held lock beside it.
   for (int attempt = 0; m_path.empty(); ++attempt) {

@@ -19,7 +19,13 @@ using WindowHandle = uint32_t;
 std::string WindowsFolder();
 std::string WindowFifoPath(WindowHandle window);
 
-// True when the window's FIFO exists, is a FIFO and has a reader.
+// Makes the folder with mode 0700 when it is missing. False when what stands at its name is not a
+// private folder of this user: a folder (not a link to one) that is this user's and that nobody
+// else may write into. Throws std::system_error when it can neither be made nor looked at.
+bool MakePrivateFolder(const std::string& folder);
+
+// True when the window's FIFO exists, is a FIFO, has a reader and lies in a private folder of this
+// user (in any other folder someone else may have made it).
 bool IsWindow(WindowHandle window);
 
 // A pure function of the name that both sides share: 0xC000 | (FNV-1a of its UTF-16LE bytes & 0x3FFF).

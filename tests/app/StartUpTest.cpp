@@ -1,7 +1,10 @@
 // Start-up paths of the converter program that need no document: refusal without a parent window
 // (exit 2) and the interactive branch, which needs a display.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,36 @@ TEST(StartUp, WithoutAParentWindowOnlyWarns) {
     EXPECT_EQ(result.out, "");
   }
   EXPECT_FALSE(std::filesystem::exists(sandbox.LogPath()));
+}
+
+// A FIFO under the parent window's name in a folder that is not private to the user is someone
+// else's: here another user's, which anyone may write into, holding that user's FIFO. The
+// converter posts nothing into it and runs as without a parent window.
+TEST(StartUp, AWindowOutsideAPrivateFolderIsNoParentWindow) {
+  ASSERT_EQ(::geteuid(), 0u) << "another user's folder needs root";
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  const std::string destination = sandbox.Folder("docs") + "/a.qx3";
+  qxtools::WriteSampleDocument(source);
+  const uid_t nobody = 65534;
+  const std::string windows = sandbox.Folder("others-windows");
+  const std::string fifo = windows + "/hwnd-0000ABCD";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0622), 0);
+  for (const std::string& made : {fifo, windows}) ASSERT_EQ(::chown(made.c_str(), nobody, nobody), 0);
+  ASSERT_EQ(::chmod(windows.c_str(), 0777), 0);
+  const apptest::ScopedEnv named("QX_WINDOWS_DIR", windows.c_str());
+  // Its owner's reader; nothing here waits for a writer or for data.
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+
+  const auto result = RunProgram({apptest::ConverterPath(), "-SRC=\"" + source + "\"", "-DST=\"" + destination + "\"",
+                                  "-HWND=0000ABCD", "-SEC=0"});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.err, kWarning);
+  char posted[64];
+  EXPECT_EQ(::read(reader, posted, sizeof posted), 0);
+  ::close(reader);
+  EXPECT_FALSE(std::filesystem::exists(destination));
 }
 
 TEST(StartUp, InteractiveBranchWithoutADisplaySaysSo) {
