@@ -66,6 +66,17 @@ int OpenWindowForWriting(WindowHandle window) {
   return fd;
 }
 
+// $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3; empty when neither names a place.
+std::string NamedWindowsFolder() {
+  if (const char* folder = std::getenv("QX_WINDOWS_DIR"); folder != nullptr && *folder != '\0') return folder;
+  // A runtime folder that is not there (its session has ended) is passed over.
+  struct stat st {};
+  if (const std::string runtime = XdgBaseFolder("XDG_RUNTIME_DIR");
+      !runtime.empty() && stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return runtime + "/qxwin3";
+  return {};
+}
+
 // A window's lock file. A pid file would name a process whose number may have been reused; a
 // lock the kernel drops when its holder ends cannot lie.
 std::string LockPath(const std::string& fifoPath) { return fifoPath + ".lock"; }
@@ -128,14 +139,11 @@ uint32_t RandomHandle() {
 }  // namespace
 
 std::string WindowsFolder() {
-  if (const char* folder = std::getenv("QX_WINDOWS_DIR"); folder != nullptr && *folder != '\0') return folder;
-  // A runtime folder that is not there (its session has ended) is passed over.
-  struct stat st {};
-  if (const std::string runtime = XdgBaseFolder("XDG_RUNTIME_DIR");
-      !runtime.empty() && stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return runtime + "/qxwin3";
-  return "/tmp/qxwin3-" + std::to_string(getuid());
+  std::string folder = NamedWindowsFolder();
+  return folder.empty() ? "/tmp/qxwin3-" + std::to_string(getuid()) : folder;
 }
+
+bool WindowsGoToTheFallbackFolder() { return NamedWindowsFolder().empty(); }
 
 std::string WindowFifoPath(WindowHandle window) { return WindowsFolder() + "/" + WindowName(window); }
 

@@ -17,6 +17,9 @@ using WindowHandle = uint32_t;
 // $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3 when that folder is there and named absolute, else
 // /tmp/qxwin3-<uid>.
 std::string WindowsFolder();
+// True when neither $QX_WINDOWS_DIR nor a runtime folder names the windows folder: windows then go
+// to /tmp/qxwin3-<uid>, a name that anyone may take first.
+bool WindowsGoToTheFallbackFolder();
 std::string WindowFifoPath(WindowHandle window);
 
 // Makes the folder with mode 0700 when it is missing. False when what stands at its name is not a
