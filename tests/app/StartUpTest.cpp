@@ -1,5 +1,6 @@
 // Start-up paths of the converter program that need no document: refusal without a parent window
-// (exit 2) and the interactive branch, which needs a display.
+// (exit 2), what start-up reads from the environment, and the interactive branch, which needs a
+// display.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@
 #include <fstream>
 
 #include "AppTestSupport.h"
+#include "app/CConvertQxwToQZ3App.h"
 #include "lib/QxwSample.h"
+#include "system/KnownFolders.h"
 
 namespace {
 
@@ -72,6 +75,37 @@ TEST(StartUp, AWindowOutsideAPrivateFolderIsNoParentWindow) {
   EXPECT_EQ(::read(reader, posted, sizeof posted), 0);
   ::close(reader);
   EXPECT_FALSE(std::filesystem::exists(destination));
+}
+
+// A wait for a busy catalogue that is no number of seconds from 1 to 3600 is said when it is read,
+// its control characters blanked, and the usual wait is used.
+TEST(StartUp, ACatalogueWaitThatIsNoNumberOfSecondsIsSaid) {
+  apptest::Sandbox sandbox;
+  const std::string used = "\" is not a number of seconds from 1 to 3600; 30 seconds are used\n";
+  struct Case {
+    const char* value;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"0", "ConvertQxwToQZ3: QX_CATALOGUE_WAIT=\"0" + used},
+      {"3601", "ConvertQxwToQZ3: QX_CATALOGUE_WAIT=\"3601" + used},
+      {"ten", "ConvertQxwToQZ3: QX_CATALOGUE_WAIT=\"ten" + used},
+      {"5s", "ConvertQxwToQZ3: QX_CATALOGUE_WAIT=\"5s" + used},
+      {"\033[2J\t9\n", "ConvertQxwToQZ3: QX_CATALOGUE_WAIT=\" [2J 9 " + used},
+      {"1", ""},
+      {"3600", ""},
+      {"", ""},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value != nullptr ? c.value : "unset");
+    const apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", c.value);
+    CConvertQxwToQZ3App app;
+    app.m_strDataFolder = platform::DataFolder();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(app.OpenCatalogue(), u"");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+  }
 }
 
 TEST(StartUp, InteractiveBranchWithoutADisplaySaysSo) {
