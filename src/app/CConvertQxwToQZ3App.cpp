@@ -66,21 +66,27 @@ SettingsBlockLayout ReadSettingsBlockLayout() {
   return layout;
 }
 
-// How long a busy catalogue is waited for: $QX_CATALOGUE_WAIT seconds (1 to 3600), else 30.
-int CatalogueWaitMs() {
-  constexpr int kDefaultSeconds = 30;
-  const char* text = std::getenv("QX_CATALOGUE_WAIT");
-  char* end = nullptr;
-  const long seconds = text != nullptr ? std::strtol(text, &end, 10) : 0;
-  if (text == nullptr || end == text || *end != '\0' || seconds < 1 || seconds > 3600) return kDefaultSeconds * 1000;
-  return static_cast<int>(seconds) * 1000;
-}
-
-// A line of the one-shot run for the user who started it.
+// A line on standard error for the user who started the run.
 void WriteStandardError(std::u16string_view message) {
   const std::string line = platform::Utf16ToUtf8(message) + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+// How long a busy catalogue is waited for: $QX_CATALOGUE_WAIT seconds (1 to 3600), else 30. A
+// value that is not such a number is said, so that a mistyped wait is not taken silently.
+int CatalogueWaitMs() {
+  constexpr int kDefaultSeconds = 30;
+  const char* text = std::getenv("QX_CATALOGUE_WAIT");
+  if (text == nullptr || *text == '\0') return kDefaultSeconds * 1000;
+  char* end = nullptr;
+  const long seconds = std::strtol(text, &end, 10);
+  if (end != text && *end == '\0' && seconds >= 1 && seconds <= 3600) return static_cast<int>(seconds) * 1000;
+  WriteStandardError(u"ConvertQxwToQZ3: QX_CATALOGUE_WAIT=\"" +
+                     platform::BlankControlCharacters(platform::SystemToUtf16(text)) +
+                     u"\" is not a number of seconds from 1 to 3600; " +
+                     platform::Widen(std::to_string(kDefaultSeconds)) + u" seconds are used");
+  return kDefaultSeconds * 1000;
 }
 
 // A busy catalogue is waited for up to 30 s: past this the one-shot run says why nothing moves.

@@ -38,17 +38,21 @@ std::u16string HomeFolder() {
   return u"/";
 }
 
-// $variable when set and not empty, else the home folder joined with the fallback.
+// $variable when it names an absolute folder, else the home folder joined with the fallback.
 std::u16string XdgFolder(const char* variable, std::u16string_view fallback) {
-  std::u16string folder = Environment(variable);
-  if (!folder.empty()) return folder;
-  folder = HomeFolder();
+  if (const std::string named = XdgBaseFolder(variable); !named.empty()) return SystemToUtf16(named);
+  std::u16string folder = HomeFolder();
   AppendPathSeparator(folder);
   folder += fallback;
   return folder;
 }
 
 }  // namespace
+
+std::string XdgBaseFolder(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value != nullptr && value[0] == '/' ? value : std::string();
+}
 
 std::u16string ProgramDataFolder() {
   std::u16string folder = Environment("QX_PROGRAMDATA");

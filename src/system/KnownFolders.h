@@ -5,6 +5,11 @@
 
 namespace platform {
 
+// The folder an XDG base-directory variable names ("XDG_DATA_HOME", "XDG_RUNTIME_DIR", ...); empty
+// when it is unset, empty or relative: a relative one would follow the working folder, and the
+// base-directory rules say to ignore it.
+std::string XdgBaseFolder(const char* variable);
+
 // $QX_PROGRAMDATA when set, else ${XDG_DATA_HOME:-~/.local/share}; without a trailing separator.
 std::u16string ProgramDataFolder();
 // The main application's data folder: ProgramDataFolder()/Korrin-Tal Software/QXWin3/ (ending

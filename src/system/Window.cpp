@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "system/KnownFolders.h"
+
 namespace platform {
 namespace {
 
@@ -32,12 +34,31 @@ void IgnoreBrokenPipes() {
   (void)ignored;
 }
 
-// Opens the window's FIFO for writing without blocking; -1 when there is no such window.
+// A folder of this user's that nobody else may write into: nobody else can have made a FIFO in it,
+// nor put one in place of ours.
+bool IsPrivateFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == getuid() && (st.st_mode & 022) == 0;
+}
+
+// "hwnd-XXXXXXXX"
+std::string WindowName(WindowHandle window) {
+  char name[16];
+  std::snprintf(name, sizeof name, "hwnd-%08X", window);
+  return name;
+}
+
+// Opens the window's FIFO for writing without blocking; -1 when there is no such window. The
+// folder is held while the FIFO is opened in it, so that the folder checked is the one used.
 int OpenWindowForWriting(WindowHandle window) {
   if (window == 0) return -1;
-  const int fd = open(WindowFifoPath(window).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return -1;
+  const int folder = open(WindowsFolder().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (folder < 0) return -1;
   struct stat st {};
+  int fd = -1;
+  if (fstat(folder, &st) == 0 && IsPrivateFolder(st))
+    fd = openat(folder, WindowName(window).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+  close(folder);
+  if (fd < 0) return -1;
   if (fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) {
     close(fd);
     return -1;
@@ -45,13 +66,15 @@ int OpenWindowForWriting(WindowHandle window) {
   return fd;
 }
 
-// Makes the windows folder when missing and refuses one that others could write into.
-void PrepareWindowsFolder(const std::string& folder) {
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowSystemError(errno, "cannot create " + folder);
+// $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3; empty when neither names a place.
+std::string NamedWindowsFolder() {
+  if (const char* folder = std::getenv("QX_WINDOWS_DIR"); folder != nullptr && *folder != '\0') return folder;
+  // A runtime folder that is not there (its session has ended) is passed over.
   struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot inspect " + folder);
-  if (!S_ISDIR(st.st_mode) || st.st_uid != getuid() || (st.st_mode & 022) != 0)
-    ThrowSystemError(EPERM, folder + " is not a private folder of this user");
+  if (const std::string runtime = XdgBaseFolder("XDG_RUNTIME_DIR");
+      !runtime.empty() && stat(runtime.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return runtime + "/qxwin3";
+  return {};
 }
 
 // A window's lock file. A pid file would name a process whose number may have been reused; a
@@ -116,19 +139,19 @@ uint32_t RandomHandle() {
 }  // namespace
 
 std::string WindowsFolder() {
-  if (const char* folder = std::getenv("QX_WINDOWS_DIR"); folder != nullptr && *folder != '\0') return folder;
-  // A runtime folder that is not there (its session has ended) is passed over.
-  struct stat st {};
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-      runtime != nullptr && *runtime != '\0' && stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
-    return std::string(runtime) + "/qxwin3";
-  return "/tmp/qxwin3-" + std::to_string(getuid());
+  std::string folder = NamedWindowsFolder();
+  return folder.empty() ? "/tmp/qxwin3-" + std::to_string(getuid()) : folder;
 }
 
-std::string WindowFifoPath(WindowHandle window) {
-  char name[16];
-  std::snprintf(name, sizeof name, "hwnd-%08X", window);
-  return WindowsFolder() + "/" + name;
+bool WindowsGoToTheFallbackFolder() { return NamedWindowsFolder().empty(); }
+
+std::string WindowFifoPath(WindowHandle window) { return WindowsFolder() + "/" + WindowName(window); }
+
+bool MakePrivateFolder(const std::string& folder) {
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) ThrowSystemError(errno, "cannot create " + folder);
+  struct stat st {};
+  if (lstat(folder.c_str(), &st) != 0) ThrowSystemError(errno, "cannot inspect " + folder);
+  return IsPrivateFolder(st);
 }
 
 bool IsWindow(WindowHandle window) {
@@ -266,7 +289,7 @@ void MessagePoster::Abandon() {
 
 MessageWindow::MessageWindow() {
   const std::string folder = WindowsFolder();
-  PrepareWindowsFolder(folder);
+  if (!MakePrivateFolder(folder)) ThrowSystemError(EPERM, folder + " is not a private folder of this user");
   RemoveStaleWindows(folder);
   // The lock comes first, so that the FIFO never stands without a held lock beside it.
   for (int attempt = 0; m_path.empty(); ++attempt) {

@@ -14,11 +14,21 @@ namespace platform {
 
 using WindowHandle = uint32_t;
 
-// $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3 when that folder is there, else /tmp/qxwin3-<uid>.
+// $QX_WINDOWS_DIR, else $XDG_RUNTIME_DIR/qxwin3 when that folder is there and named absolute, else
+// /tmp/qxwin3-<uid>.
 std::string WindowsFolder();
+// True when neither $QX_WINDOWS_DIR nor a runtime folder names the windows folder: windows then go
+// to /tmp/qxwin3-<uid>, a name that anyone may take first.
+bool WindowsGoToTheFallbackFolder();
 std::string WindowFifoPath(WindowHandle window);
 
-// True when the window's FIFO exists, is a FIFO and has a reader.
+// Makes the folder with mode 0700 when it is missing. False when what stands at its name is not a
+// private folder of this user: a folder (not a link to one) that is this user's and that nobody
+// else may write into. Throws std::system_error when it can neither be made nor looked at.
+bool MakePrivateFolder(const std::string& folder);
+
+// True when the window's FIFO exists, is a FIFO, has a reader and lies in a private folder of this
+// user (in any other folder someone else may have made it).
 bool IsWindow(WindowHandle window);
 
 // A pure function of the name that both sides share: 0xC000 | (FNV-1a of its UTF-16LE bytes & 0x3FFF).

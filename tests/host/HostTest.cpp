@@ -1280,6 +1280,55 @@ TEST_F(HostWithStandIn, AMissingRuntimeFolderLeavesTheWindowsToTheNextPlace) {
   EXPECT_FALSE(fs::exists(runtime));
 }
 
+// Without a windows folder or runtime folder named, windows go to /tmp/qxwin3-UID, a name anyone
+// may take first. A run that finds another user's thing there makes a private folder of its own
+// for its windows, tells the converter, and removes the folder at its end; what stood at the name
+// is left as it was. Each run has a mount namespace whose /tmp is a new file system holding only
+// the sandbox, so that no other program sees the name taken.
+TEST_F(HostWithStandIn, AFallbackWindowsFolderTakenFirstLeavesTheRunAFolderOfItsOwn) {
+  ASSERT_EQ(::geteuid(), 0u) << "a /tmp of its own and another user need root";
+  const apptest::ScopedEnv noWindows("QX_WINDOWS_DIR", nullptr);
+  const apptest::ScopedEnv noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10 1 10 2 0");
+  const std::string source = Source();
+  const std::string fallback = "qxwin3-" + std::to_string(::getuid());
+  const std::string asNobody = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  struct Case {
+    const char* name;
+    std::string take;  // a shell command that takes the name "$1"
+  };
+  const Case cases[] = {
+      {"another user's folder", asNobody + "mkdir -m 0700 \"$1\""},
+      {"a folder anyone may write into", asNobody + "mkdir -m 0777 \"$1\""},
+      {"a link", asNobody + "ln -s /tmp \"$1\""},
+      {"a file", asNobody + "touch \"$1\""},
+  };
+  // The sandbox stays where it is (held by descriptor 3 while /tmp is covered); what stands in /tmp
+  // under the windows folder's names after the run, and anything put into the one taken, is noted.
+  const std::string script =
+      "root=$0 name=/tmp/$1 take=$2\n"
+      "shift 2\n"
+      "exec 3<\"$root\"\n"
+      "mount -t tmpfs -o mode=1777 qxtmp /tmp || exit 125\n"
+      "mkdir -p \"$root\" && mount --no-canonicalize --bind /proc/self/fd/3 \"$root\" || exit 125\n"
+      "exec 3<&-\n"
+      "sh -c \"$take\" sh \"$name\" || exit 125\n"
+      "\"$@\"\n"
+      "code=$?\n"
+      "{ ls -A /tmp | grep '^qxwin3'; find /tmp/qxwin3* -mindepth 1; } > \"$root/left\"\n"
+      "exit $code\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(m_sandbox.Root() + "/left");
+    const auto result = RunProgram({"/usr/bin/unshare", "--mount", "--propagation", "private", "/bin/sh", "-c", script,
+                                    m_sandbox.Root(), fallback, c.take, apptest::HostPath(), source});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(apptest::WithoutHostLines(result.out), "progress start 10\nprogress 10/10\nprogress end\n");
+    EXPECT_EQ(apptest::ReadFile(m_sandbox.Root() + "/left"), fallback + "\n");
+  }
+}
+
 // The README's loop, Ctrl-C typed on its terminal during the first conversion: the terminal sends
 // SIGINT to the shell, the host and the converter alike. The shell ends the loop only when the host
 // was ended by the signal; no later document is converted.

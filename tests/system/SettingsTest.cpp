@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "system/Paths.h"
 #include "system/RegionalSettings.h"
 #include "system/Text.h"
+#include "system/Window.h"
 
 namespace platform {
 namespace {
@@ -215,6 +218,33 @@ TEST(KnownFolders, FollowTheEnvironment) {
   ScopedEnv config("XDG_CONFIG_HOME", nullptr);
   EXPECT_EQ(SettingsFolder(), u"/home/tester/.config/Korrin-Tal Software");
   EXPECT_FALSE(UserName().empty());
+}
+
+// A base folder named relative would follow the working folder (a catalogue in each): it counts
+// as unset, also a runtime folder that is there (".").
+TEST(KnownFolders, ABaseFolderNamedRelativeCountsAsUnset) {
+  ScopedEnv home("HOME", "/home/tester");
+  ScopedEnv programData("QX_PROGRAMDATA", nullptr);
+  ScopedEnv windows("QX_WINDOWS_DIR", nullptr);
+  const auto utf8 = [](const std::u16string& text) { return Utf16ToUtf8(text); };
+  struct Case {
+    const char* variable;
+    const char* value;
+    std::function<std::string()> folder;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME", "data", [&] { return utf8(DataFolder()); },
+       "/home/tester/.local/share/Korrin-Tal Software/QXWin3/"},
+      {"XDG_CONFIG_HOME", "./config", [&] { return utf8(SettingsFolder()); },
+       "/home/tester/.config/Korrin-Tal Software"},
+      {"XDG_RUNTIME_DIR", ".", [] { return WindowsFolder(); }, "/tmp/qxwin3-" + std::to_string(getuid())},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable);
+    ScopedEnv variable(c.variable, c.value);
+    EXPECT_EQ(c.folder(), c.expected);
+  }
 }
 
 }  // namespace

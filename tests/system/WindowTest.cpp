@@ -204,6 +204,60 @@ TEST_F(WindowTest, FolderOthersCanWriteIsRefused) {
   EXPECT_THROW(MessageWindow(), std::system_error);
 }
 
+// A FIFO under a window's name is a window only in a private folder of this user: in any other,
+// someone else may have made it, and what is posted would go to them. Nothing is written into it.
+TEST_F(WindowTest, OnlyAFifoInAPrivateFolderIsAWindow) {
+  ASSERT_EQ(geteuid(), 0u) << "another user's folder needs root";
+  const uid_t self = getuid();
+  const uid_t nobody = 65534;
+  struct Case {
+    const char* name;
+    uid_t owner;  // of the folder and the FIFO
+    mode_t mode;
+    bool throughALink;
+    bool window;
+  };
+  const Case cases[] = {
+      {"a private folder", self, 0700, false, true},
+      {"another user's folder anyone may write into", nobody, 0777, false, false},
+      {"another user's folder", nobody, 0700, false, false},
+      {"a folder of this user's anyone may write into", self, 0777, false, false},
+      {"a folder of this user's its group may write into", self, 0770, false, false},
+      {"a link to a private folder", self, 0700, true, false},
+  };
+  const WindowHandle handle = 0x0000ABCD;
+  int index = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = m_folder + "/" + std::to_string(++index);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    const std::string fifo = folder + "/hwnd-0000ABCD";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(chown(fifo.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chown(folder.c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(chmod(folder.c_str(), c.mode), 0);
+    const std::string named = c.throughALink ? folder + "-link" : folder;
+    if (c.throughALink) {
+      ASSERT_EQ(symlink(folder.c_str(), named.c_str()), 0);
+    }
+    const ScopedEnv windows("QX_WINDOWS_DIR", named.c_str());
+    // The FIFO's owner reads it; nothing here waits for a writer or for data.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+
+    EXPECT_EQ(IsWindow(handle), c.window);
+    EXPECT_EQ(PostMessage(handle, 0xEC65, 0, 1), c.window);
+    MessagePoster poster;
+    EXPECT_EQ(poster.Open(handle), c.window);
+    poster.Post(0xEC65, 2, 0, true);
+    poster.Close();
+
+    unsigned char read[4 * kPostedMessageSize];
+    EXPECT_EQ(::read(reader, read, sizeof read), static_cast<ssize_t>(c.window ? 2 * kPostedMessageSize : 0));
+    close(reader);
+  }
+}
+
 // Each line of the text is a line on standard error: a text that ends in a line break ends in a
 // blank line, and an empty one is a blank line.
 TEST(MessageBoxes, GoToStandardErrorWithoutADisplay) {

@@ -24,6 +24,7 @@
 #include "host/LogFiles.h"
 #include "host/ProgressView.h"
 #include "host/RunLog.h"
+#include "host/RunWindowsFolder.h"
 #include "host/VisibleText.h"
 #include "system/SignalWatcher.h"
 
@@ -41,6 +42,7 @@ int Run(int argc, char** argv) {
   DeferEndSignals();
 
   try {
+    const RunWindowsFolder windowsFolder;
     ProgressWindow progress;
     std::optional<RunningConverter> converter = StartConverter(options, documents, progress.window);
     if (!converter) return kExitNotStarted;
