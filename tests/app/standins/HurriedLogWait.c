@@ -7,33 +7,21 @@
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdatomic.h>
-#include <stdio.h>
-#include <string.h>
 #include <sys/file.h>
 #include <time.h>
-#include <unistd.h>
+
+#include "WorkFile.h"
 
 typedef int (*Flock)(int, int);
 typedef int (*ClockGetTime)(clockid_t, struct timespec*);
 
 static _Atomic long long g_skippedSeconds = 0;
 
-static int IsConversionLog(int fd) {
-  static const char kTail[] = "/ConvertQxwToQZ3.log";
-  char link[64];
-  char path[4096];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  const ssize_t n = readlink(link, path, sizeof path - 1);
-  if (n < (ssize_t)(sizeof kTail - 1)) return 0;
-  path[n] = '\0';
-  return strcmp(path + n - (sizeof kTail - 1), kTail) == 0;
-}
-
 int flock(int fd, int operation) {
   static Flock real = 0;
   if (real == 0) real = (Flock)dlsym(RTLD_NEXT, "flock");
   const int result = real(fd, operation);
-  if (result != 0 && errno == EWOULDBLOCK && IsConversionLog(fd)) {
+  if (result != 0 && errno == EWOULDBLOCK && PathEndsWith(fd, "/ConvertQxwToQZ3.log")) {
     atomic_fetch_add(&g_skippedSeconds, 1);
     errno = EWOULDBLOCK;
   }
