@@ -1,7 +1,7 @@
 #include "app/CConvertQxwToQZ3App.h"
 
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/CommandLineOptions.h"
@@ -21,8 +21,10 @@
 #include "system/Progress.h"
 #include "system/RegionalSettings.h"
 #include "system/Settings.h"
+#include "system/StandardError.h"
 #include "system/Text.h"
 #include "system/Time.h"
+#include "system/WriteFailure.h"
 
 namespace {
 
@@ -66,11 +68,9 @@ SettingsBlockLayout ReadSettingsBlockLayout() {
   return layout;
 }
 
-// A line on standard error for the user who started the run.
-void WriteStandardError(std::u16string_view message) {
-  const std::string line = platform::Utf16ToUtf8(message) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stderr);
-  std::fflush(stderr);
+// A line for the user who started the run.
+void WriteStandardError(std::u16string_view message, bool withoutWaiting = false) {
+  platform::WriteStandardError(platform::Utf16ToUtf8(message) + "\n", withoutWaiting);
 }
 
 // How long a busy catalogue is waited for: $QX_CATALOGUE_WAIT seconds (1 to 3600), else 30. A
@@ -218,27 +218,46 @@ std::u16string DatedLine(std::u16string_view message) {
 
 }  // namespace
 
-bool CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) {
+bool CConvertQxwToQZ3App::AppendLogLine(std::u16string_view message) { return LogAndSay(message, false); }
+
+bool CConvertQxwToQZ3App::LogAndSay(std::u16string_view message, bool said) {
   if (message.empty()) return true;
   const std::u16string line = DatedLine(message);
   m_arrLogLines.push_back(line);
-  return WriteLogFile(line, false);
+  const int error = WriteLogFile(line, false);
+  if (said || error != 0) WriteStandardError(StandardErrorLine(message, error));
+  return error == 0;
 }
 
 bool CConvertQxwToQZ3App::WriteLogLine(std::u16string_view message) const {
-  return WriteLogFile(DatedLine(message), true);
+  const int error = WriteLogFile(DatedLine(message), true);
+  // The process ends after this line: it is said only when that needs no wait.
+  if (error != 0) WriteStandardError(StandardErrorLine(message, error), true);
+  return error == 0;
 }
 
-bool CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line, bool fromSignalWatcher) const {
+std::u16string CConvertQxwToQZ3App::StandardErrorLine(std::u16string_view message, int logError) const {
+  std::u16string line = platform::BlankControlCharacters(message);
+  if (logError == 0) return line;
+  // EWOULDBLOCK: the wait for the log's lock ran out.
+  const std::u16string reason = logError == EWOULDBLOCK ? u"another program holds it" : platform::ErrorText(logError);
+  return line + u" (not written to the conversion log " + platform::BlankControlCharacters(LogFilePath()) + u": " +
+         reason + u")";
+}
+
+int CConvertQxwToQZ3App::WriteLogFile(const std::u16string& line, bool fromSignalWatcher) const {
   const std::string bytes = platform::Utf16ToAnsi(line);
   {
-    // Another writer holds the log only for a moment; a link is never written through.
+    // Another writer holds the log only for a moment; a link is never written through. A log held
+    // past the wait is left alone: written without the lock, the line could land inside the
+    // holder's, and cutting off a failed write could cut off the holder's too.
     platform::File log;
-    if (!log.OpenLog(LogFilePath())) return false;
-    if (!log.AppendToLog(bytes.data(), bytes.size())) return false;
+    // A failure without errno is still one.
+    if (!log.OpenLog(LogFilePath()) || !log.AppendToLog(bytes.data(), bytes.size()))
+      return log.Error() != 0 ? log.Error() : EIO;
   }
   CopyToRunLog(bytes, fromSignalWatcher);
-  return true;
+  return 0;
 }
 
 void CConvertQxwToQZ3App::CopyToRunLog(const std::string& bytes, bool fromSignalWatcher) const {
@@ -276,10 +295,6 @@ std::u16string CConvertQxwToQZ3App::OpenCatalogue() {
   return m_Catalogue.LastFailure().empty() ? u"it cannot be opened" : m_Catalogue.LastFailure();
 }
 
-void CConvertQxwToQZ3App::AppendNoticeLine(std::u16string_view message) {
-  if (!AppendLogLine(message) && m_bOneShot) WriteStandardError(platform::BlankControlCharacters(message));
-}
-
 void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   m_nExitCode = 1;
   // The parent sees all the progress that came before the failure, before its line.
@@ -287,10 +302,7 @@ void CConvertQxwToQZ3App::ReportFailure(std::u16string_view reason) {
   ReportLine(std::u16string(platform::kConversionFailed) + std::u16string(reason));
 }
 
-void CConvertQxwToQZ3App::ReportLine(std::u16string_view message) {
-  AppendLogLine(message);
-  if (m_bOneShot) WriteStandardError(platform::BlankControlCharacters(message));
-}
+void CConvertQxwToQZ3App::ReportLine(std::u16string_view message) { LogAndSay(message, m_bOneShot); }
 
 // The main application's old binary curve files in the weight folder become XML curve files.
 void CConvertQxwToQZ3App::MigrateCurveFiles() { MigrateCurveFolder(m_strDataFolder + u"weight/"); }

@@ -41,17 +41,16 @@ class CConvertQxwToQZ3App {
 
   void ReadMainAppSettings();
   // Adds one dated line to the conversion log, in memory and in the log file; false when the file
-  // did not take it.
+  // did not take it, and the line is then on standard error, with why the log did not take it.
   bool AppendLogLine(std::u16string_view message);
-  // The same line written to the log file only, by the thread that watches the signals.
+  // The same line written to the log file only, by the thread that watches the signals; on
+  // standard error when the file does not take it and that needs no wait.
   bool WriteLogLine(std::u16string_view message) const;
-  // A line the user must see (what a conversion left out): logged, and in the one-shot run also
-  // on standard error when the log file cannot take it.
-  void AppendNoticeLine(std::u16string_view message);
   // A conversion failed: the exit code becomes 1 and the reason goes to the log as
   // "Conversion failed: <reason>", and in the one-shot run to standard error as well.
   void ReportFailure(std::u16string_view reason);
-  // A line about the conversion's files for the log, and in the one-shot run for standard error.
+  // A line about the conversion's files for the log, and in the one-shot run for standard error
+  // (as any line the log does not take).
   void ReportLine(std::u16string_view message);
   void MigrateCurveFiles();
   // Opens the catalogue, waiting for a busy one as long as $QX_CATALOGUE_WAIT says: empty, or why
@@ -84,9 +83,15 @@ class CConvertQxwToQZ3App {
  private:
   // The log file's lines, for the log view of an interactive run.
   void LoadLogLines();
-  // Appends a dated line to the log file, and then what it took to the run's log: false when
-  // the log file did not take it.
-  bool WriteLogFile(const std::u16string& line, bool fromSignalWatcher) const;
+  // Logs the message; it goes to standard error too when `said`, or when the log file did not take
+  // it. False in that last case.
+  bool LogAndSay(std::u16string_view message, bool said);
+  // The message as standard error shows it: with why the log did not take it, when logError is
+  // not 0.
+  std::u16string StandardErrorLine(std::u16string_view message, int logError) const;
+  // Appends a dated line to the log file, and then what it took to the run's log: 0, or the errno
+  // of the log file that did not take it.
+  int WriteLogFile(const std::u16string& line, bool fromSignalWatcher) const;
   // A copy for the program that started this one; one that cannot be written is left out.
   void CopyToRunLog(const std::string& bytes, bool fromSignalWatcher) const;
   // The descriptor $QX_RUN_LOG_FD names, when the program that started this one gave it.

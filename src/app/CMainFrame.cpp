@@ -346,7 +346,7 @@ void CMainFrame::ResetDocument(CKTDoc& doc) {
 void CMainFrame::NoteNotConverted(const std::u16string& what, const std::u16string& reason, int64_t count) {
   std::u16string line = std::u16string(platform::kNotConverted) + what;
   if (count > 1) line += u" (" + platform::Widen(std::to_string(count)) + u" times)";
-  m_app.AppendNoticeLine(line + u": " + reason);
+  m_app.AppendLogLine(line + u": " + reason);
 }
 
 void CMainFrame::WriteDocument(CQXDBDocument& db, KeywordList& keywords) {

@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "archive/XMLValueText.h"
 #include "compoundfile/CompoundFile.h"
 #include "database/SqlException.h"
 #include "document/DeclaredSizeRead.h"
@@ -149,11 +150,17 @@ float AudioTrackRows::SampleReader::Peak(const uint8_t* first, size_t align, siz
   return std::max(peak, static_cast<float>(most) * Scale());
 }
 
-std::optional<AudioTrackRows::SampleReader> AudioTrackRows::ConvertedSamples(const WAVEFORMATEX& format) {
+std::optional<AudioTrackRows::SampleReader> AudioTrackRows::ConvertedSamples(const WAVEFORMATEX& format,
+                                                                             std::u16string& whyCopied) {
+  constexpr std::u16string_view kKept = u"; its bytes are kept as stored";
   SampleReader reader;
   if (format.wFormatTag == kFormatPcm) {
     reader.width = (size_t{format.wBitsPerSample} + 7) / 8;
-    if (reader.width == 0 || reader.width > 4) return std::nullopt;
+    if (reader.width == 0 || reader.width > 4) {
+      whyCopied = u"its PCM samples are " + DecimalText(format.wBitsPerSample) + u" bits wide, not 1 to 32" +
+                  std::u16string(kKept);
+      return std::nullopt;
+    }
     reader.form = reader.width == 1 ? SampleReader::Form::Unsigned8 : SampleReader::Form::Signed;
   } else if (format.nChannels == 2) {
     reader.form = SampleReader::Form::Float32;
@@ -161,13 +168,22 @@ std::optional<AudioTrackRows::SampleReader> AudioTrackRows::ConvertedSamples(con
   } else {
     return std::nullopt;
   }
-  if (format.nChannels == 0 || format.nBlockAlign < size_t{format.nChannels} * reader.width) return std::nullopt;
+  if (format.nChannels == 0) {
+    whyCopied = u"its format has no channels" + std::u16string(kKept);
+    return std::nullopt;
+  }
+  if (format.nBlockAlign < size_t{format.nChannels} * reader.width) {
+    const auto bytes = [](size_t n) { return DecimalText(n) + (n == 1 ? u" byte" : u" bytes"); };
+    whyCopied = u"its frames of " + bytes(format.nBlockAlign) + u" cannot hold " + DecimalText(format.nChannels) +
+                u" samples of " + bytes(reader.width) + u" each" + std::u16string(kKept);
+    return std::nullopt;
+  }
   return reader;
 }
 
 AudioTrackRows::AudioTrackRows(std::unique_ptr<platform::Stream> stream, const WAVEFORMATEX& stored, uint64_t frames)
     : m_stream(std::move(stream)),
-      m_reader(ConvertedSamples(stored)),
+      m_reader(ConvertedSamples(stored, m_whyCopied)),
       m_align(stored.nBlockAlign),
       m_storedChannels(stored.nChannels) {
   static_assert(std::endian::native == std::endian::little, "floats are stored little-endian");

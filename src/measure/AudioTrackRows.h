@@ -44,6 +44,9 @@ class AudioTrackRows {
   float Peak(size_t channel) const { return m_peaks[channel]; }
   // The reason that names the frames the stream ends before; empty when it holds them all.
   const std::u16string& Shortfall() const { return m_shortfall; }
+  // Why a track of a format that is converted (PCM, or two channels) is copied as it is stored:
+  // the fields of its format give no samples. Empty for every other track.
+  const std::u16string& WhyCopied() const { return m_whyCopied; }
   // The stored channels a converted track has no row for: those after the first of a track of more
   // than two channels.
   size_t ChannelsLeftOut() const { return Converted() ? m_storedChannels - Count() : 0; }
@@ -65,9 +68,9 @@ class AudioTrackRows {
     float Scale() const { return std::ldexp(1.0f, -static_cast<int>(8 * width - 1)); }
   };
   // How a track is converted: PCM of 1 to 4 bytes a sample, or floats when it has two channels;
-  // nothing for a track that is copied as it is (another format, or frames too small for their
-  // samples).
-  static std::optional<SampleReader> ConvertedSamples(const WAVEFORMATEX& format);
+  // nothing for a track that is copied as it is (another format, or fields that give no samples:
+  // then whyCopied says which).
+  static std::optional<SampleReader> ConvertedSamples(const WAVEFORMATEX& format, std::u16string& whyCopied);
 
   // Exactly count bytes from offset of the track's data (after its header), else the row is
   // refused.
@@ -79,6 +82,8 @@ class AudioTrackRows {
 
   std::unique_ptr<platform::Stream> m_stream;
   uint64_t m_dataStart = 0;
+  // Before the reader, which sets it.
+  std::u16string m_whyCopied;
   std::optional<SampleReader> m_reader;
   size_t m_align = 0;
   size_t m_storedChannels = 0;

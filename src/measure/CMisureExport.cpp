@@ -94,6 +94,7 @@ void CMisure::ExportAudioTracks(CQXDBDocument& db) {
     if (!rows) {
       db.NoteRefusal(track, failure);
     } else {
+      if (!rows->WhyCopied().empty()) db.NoteRefusal(track, rows->WhyCopied());
       if (!rows->Shortfall().empty()) db.NoteRefusal(track, rows->Shortfall());
       if (const size_t left = rows->ChannelsLeftOut(); left > 0) {
         const size_t first = rows->Count() + 1;

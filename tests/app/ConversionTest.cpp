@@ -747,6 +747,16 @@ TEST(Conversion, AfterAKilledFirstConversionTheNextIsCatalogued) {
   EXPECT_TRUE(catalogued());
 }
 
+// The converter's wait for a conversion log someone else holds runs out at once (see
+// standins/HurriedLogWait.c).
+class HurriedLogWait : public apptest::PreloadedStandIn {
+ public:
+  HurriedLogWait() : PreloadedStandIn("qx_hurried_log_wait.so") {}
+};
+
+// A log held for a moment is waited for. A log that cannot take a line (held past the wait, or a
+// link, which is never written through) leaves it on standard error, saying why; the conversion
+// goes on.
 TEST(Conversion, TheLogWaitsForItsLockAndNeverFollowsALink) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
@@ -754,31 +764,66 @@ TEST(Conversion, TheLogWaitsForItsLockAndNeverFollowsALink) {
   const std::string source = folder + "/two\nlines.qxw";
   qxtools::WriteSampleDocument(source);
   const std::string destination = folder + "/a.qx3";
+  const std::string shown = folder + "/two lines.qxw";
+  const std::string elsewhere = folder + "/elsewhere";
 
-  // Held by another writer for a moment: the lines wait for it.
-  testsupport::WriteFile(sandbox.LogPath(), "");
-  const int held = ::open(sandbox.LogPath().c_str(), O_RDWR | O_CLOEXEC);
-  ASSERT_GE(held, 0);
-  ASSERT_EQ(::flock(held, LOCK_EX), 0);
-  std::thread release([held] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::close(held);
-  });
-  const auto result = RunProgram({apptest::HostPath(), source, destination});
-  release.join();
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(
-      std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(folder + "/two lines.qxw"))))
-      << apptest::ReadFile(sandbox.LogPath());
+  struct Case {
+    const char* what;
+    int heldMs;        // how long the test holds the log's lock: -1 not at all, 0 the whole run
+    bool link;         // the log is a link to another file
+    const char* note;  // after each line on standard error; null: the log takes the lines
+  };
+  const Case cases[] = {
+      {"held for a moment", 300, false, nullptr},
+      {"held past the wait", 0, false, "another program holds it"},
+      {"a link", -1, true, "Too many levels of symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(sandbox.LogPath());
+    testsupport::WriteFile(elsewhere, "someone else's file");
+    if (c.link) {
+      fs::create_symlink(elsewhere, sandbox.LogPath());
+    } else {
+      testsupport::WriteFile(sandbox.LogPath(), "");
+    }
+    const int held = c.heldMs >= 0 ? ::open(sandbox.LogPath().c_str(), O_RDWR | O_CLOEXEC) : -1;
+    if (c.heldMs >= 0) {
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    }
+    std::thread release([&c, held] {
+      if (c.heldMs <= 0) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.heldMs));
+      ::close(held);
+    });
+    apptest::RunResult result;
+    {
+      std::optional<HurriedLogWait> hurried;
+      if (c.heldMs == 0) hurried.emplace();
+      result = RunProgram({apptest::HostPath(), source, destination});
+    }
+    release.join();
+    if (c.heldMs == 0) ::close(held);
 
-  // A link is not written through; the conversion goes on without its log.
-  fs::remove(sandbox.LogPath());
-  testsupport::WriteFile(folder + "/elsewhere", "someone else's file");
-  fs::create_symlink(folder + "/elsewhere", sandbox.LogPath());
-  EXPECT_EQ(RunProgram({apptest::HostPath(), source, destination}).exitCode, 0);
-  EXPECT_EQ(apptest::ReadFile(folder + "/elsewhere"), "someone else's file");
-  EXPECT_TRUE(fs::is_symlink(sandbox.LogPath()));
-  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"2"}}));
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(apptest::ReadFile(elsewhere), "someone else's file");
+    if (c.note == nullptr) {
+      EXPECT_EQ(result.err, "");
+      EXPECT_TRUE(std::regex_match(apptest::ReadFile(sandbox.LogPath()), std::regex(LogLinesPattern(shown))))
+          << apptest::ReadFile(sandbox.LogPath());
+      continue;
+    }
+    EXPECT_EQ(fs::is_symlink(sandbox.LogPath()), c.link);
+    EXPECT_EQ(apptest::ReadFile(sandbox.LogPath()), c.link ? "someone else's file" : "");
+    const std::string unlogged = " (not written to the conversion log " + sandbox.LogPath() + ": " + c.note + ")\n";
+    EXPECT_TRUE(std::regex_match(
+        apptest::WithoutHostLines(result.err),
+        std::regex(apptest::RegexEscaped("Start conversion: " + shown + unlogged) +
+                   R"(End conversion\. Elapsed time: \d+\.\d{3} s)" + apptest::RegexEscaped(unlogged))))
+        << result.err;
+  }
+  EXPECT_EQ(Query(sandbox.CataloguePath(), "SELECT count(*) FROM QXD_Chronology"), (Rows{{"3"}}));
 }
 
 }  // namespace

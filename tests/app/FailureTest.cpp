@@ -347,7 +347,7 @@ struct CatalogueOpenedOnce {
 // the destination. Neither a catalogue nor a log is left behind empty by the run; an empty
 // catalogue that was there before stays. The line names the catalogue, with the control characters
 // of its name blanked. A wait that lasts past two seconds is said, once for each wait, also for
-// each of one connection.
+// each of one connection. Where the log takes no line either, each line says so on standard error.
 TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDocument) {
   apptest::ScopedEnv wait("QX_CATALOGUE_WAIT", "3");
   struct Case {
@@ -357,6 +357,7 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
     int waits = 0;             // said on standard error: at start-up and at the entry
     bool emptyBefore = false;  // an empty catalogue was there before the run: it stays
     qxtools::SampleOptions document = {};
+    const char* unlogged = nullptr;  // why the conversion log takes no line, which each line then says
   };
   const Case cases[] = {
       {"random bytes",
@@ -381,7 +382,11 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
          fs::remove_all(c.sandbox.DataFolder());
          return nullptr;
        },
-       "no data folder"},
+       "no data folder",
+       0,
+       false,
+       {},
+       "No such file or directory"},
       {"a new catalogue on a full file system",
        [](const Converted& c) {
          fs::remove(c.sandbox.CataloguePath());
@@ -391,7 +396,11 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
          EXPECT_TRUE(full->Made()) << "a file system of its own needs root";
          return full;
        },
-       "database or disk is full"},
+       "database or disk is full",
+       0,
+       false,
+       {},
+       "No space left on device"},
       {"an empty catalogue on a full file system",
        [](const Converted& c) {
          testsupport::WriteFile(c.sandbox.CataloguePath(), "");
@@ -401,7 +410,11 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
          EXPECT_TRUE(full->Made()) << "a file system of its own needs root";
          return full;
        },
-       "database or disk is full", 0, true},
+       "database or disk is full",
+       0,
+       true,
+       {},
+       "No space left on device"},
       {"held at start-up for a moment, then past the wait",
        [](const Converted& c) { return std::make_shared<CatalogueHeldTwice>(c); },
        "database is locked",
@@ -436,7 +449,16 @@ TEST(ConversionFailure, ACatalogueThatCannotBeOpenedFailsTheConversionAfterItsDo
                              ": " + c.reason + "; the new document was written but not catalogued";
     std::string waits;
     for (int i = 0; i < c.waits; ++i) waits += "waiting for the catalogue, which another program holds\n";
-    EXPECT_EQ(result.err, waits + line + "\n");
+    if (c.unlogged == nullptr) {
+      EXPECT_EQ(result.err, waits + line + "\n");
+    } else {
+      const std::string note = " (not written to the conversion log " + Blanked(log) + ": " + c.unlogged + ")\n";
+      EXPECT_TRUE(std::regex_match(
+          result.err, std::regex(apptest::RegexEscaped("Start conversion: " + converted.source + note + waits + line +
+                                                       note + "End conversion. Elapsed time: ") +
+                                 R"(\d+\.\d{3} s)" + apptest::RegexEscaped(note))))
+          << result.err;
+    }
     if (fs::exists(log)) {
       const std::vector<std::string> lines = LogLines(apptest::ReadFile(log));
       ASSERT_GE(lines.size(), 2u);
@@ -802,6 +824,72 @@ TEST(ConversionFailure, ASignalEndsAConversionWhoseRunLogHasNoRoomForItsLine) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   EXPECT_EQ(LogLines(apptest::ReadFile(converted.sandbox.LogPath())).back(), "Conversion interrupted: SIGTERM");
   converted.ExpectUnchanged();
+}
+
+// The converter as the main application starts it, its standard error going to `end`.
+pid_t SpawnWithStandardError(std::vector<std::string> arguments, int end) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, end, STDERR_FILENO);
+  pid_t child = 0;
+  EXPECT_EQ(posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  return child;
+}
+
+// The line a signal ends a conversion with goes to standard error when the log cannot take it
+// (here a link), unless standard error cannot take it at once: a reader that takes nothing does
+// not hold up the end.
+TEST(ConversionFailure, ASignalsLineTheLogCannotTakeIsSaidWithoutWaiting) {
+  for (const bool fullPipe : {false, true}) {
+    SCOPED_TRACE(fullPipe ? "a full pipe" : "a file");
+    Converted converted(qxtools::SampleOptions{.measurements = 2, .blocks = 2, .records = 4000});
+    const std::string elsewhere = converted.folder + "/elsewhere";
+    testsupport::WriteFile(elsewhere, "");
+    fs::remove(converted.sandbox.LogPath());
+    fs::create_symlink(elsewhere, converted.sandbox.LogPath());
+    const std::string errors = converted.folder + "/errors";
+    int ends[2] = {-1, -1};
+    if (fullPipe) {
+      ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    } else {
+      ends[1] = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      ASSERT_GE(ends[1], 0);
+    }
+
+    platform::MessageWindow parent;
+    const pid_t child = SpawnWithStandardError(ConverterCommandLine(converted, parent), ends[1]);
+    std::vector<platform::PostedMessage> received;
+    while (received.size() < 2 && parent.Receive(received, 60000)) {
+    }
+    if (fullPipe) {
+      // Filled through an opening of its own, which alone waits for nothing.
+      const int filler =
+          ::open(("/proc/self/fd/" + std::to_string(ends[1])).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+      ASSERT_GE(filler, 0);
+      const std::string page(4096, 'x');
+      while (::write(filler, page.data(), page.size()) > 0 || ::write(filler, "x", 1) > 0) {
+      }
+      EXPECT_EQ(errno, EAGAIN);
+      ::close(filler);
+    }
+    ::kill(child, SIGTERM);
+    const int status = testsupport::WaitForChild(child, 10);
+    ::close(ends[0]);
+    ::close(ends[1]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(apptest::ReadFile(elsewhere), "");
+    converted.ExpectUnchanged();
+    if (!fullPipe) {
+      const std::string said = apptest::ReadFile(errors);
+      const std::string last = "Conversion interrupted: SIGTERM (not written to the conversion log " +
+                               converted.sandbox.LogPath() + ": Too many levels of symbolic links)\n";
+      EXPECT_TRUE(said.ends_with(last)) << said;
+    }
+  }
 }
 
 // A signal once the new document has taken the destination's place waits until it is catalogued
@@ -1302,7 +1390,7 @@ TEST(PartialConversion, AnSQLErrorLogThatCannotBeWrittenIsSaidOnce) {
 }
 
 // The conversion log is where those lines go; a log that cannot take them (here a link, which is
-// never written through) leaves them on standard error rather than nowhere.
+// never written through) leaves them on standard error rather than nowhere, saying why.
 TEST(PartialConversion, WhatTheLogCannotTakeIsShownOnStandardError) {
   apptest::Sandbox sandbox;
   const std::string folder = sandbox.Folder("docs");
@@ -1314,13 +1402,12 @@ TEST(PartialConversion, WhatTheLogCannotTakeIsShownOnStandardError) {
   const auto result = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(result.exitCode, 0);
   EXPECT_EQ(apptest::ReadFile(sandbox.Root() + "/elsewhere.log"), "");
-  EXPECT_NE(result.err.find("Not converted: measurement 2: damaged header: archive: unexpected end of file\n"),
-            std::string::npos)
-      << result.err;
-  EXPECT_NE(result.err.find("Not converted: sample records of measurement 1, block 1 (2 times): NOT NULL constraint "
-                            "failed: __M1_S1.QX_Time\n"),
-            std::string::npos)
-      << result.err;
+  for (const std::string& line : kTimesLeftOut) {
+    EXPECT_NE(result.err.find(line + " (not written to the conversion log " + sandbox.LogPath() +
+                              ": Too many levels of symbolic links)\n"),
+              std::string::npos)
+        << result.err;
+  }
 }
 
 }  // namespace

@@ -668,6 +668,26 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
   leastRecords.blocks[0].nspectra = std::numeric_limits<int32_t>::min();
   MeasurementForm laterBlock = form;
   laterBlock.blocks[0].version = 2;
+  // Tracks of a format that converts whose fields give no samples: copied as stored.
+  WaveForm narrowFrames = wave;
+  narrowFrames.samplecount = 2;
+  narrowFrames.channels = 2;
+  WaveForm noChannels = wave;
+  noChannels.samplecount = 2;
+  noChannels.channels = 0;
+  WaveForm wideSamples = wave;
+  wideSamples.samplecount = 1;
+  wideSamples.bytesPerSecond = 40000;
+  wideSamples.align = 5;
+  wideSamples.bits = 40;
+  WaveForm narrowFloats = floats;
+  narrowFloats.samplecount = 1;
+  narrowFloats.channels = 2;
+  const auto trackOf = [&form](const WaveForm& track) {
+    MeasurementForm withTrack = form;
+    withTrack.waveHeaders = {WaveHeaderBytes(track)};
+    return MeasurementArchive(withTrack);
+  };
   // A PCM track of three channels: only the first is converted.
   WaveForm three = wave;
   three.samplecount = 2;
@@ -827,6 +847,45 @@ TEST_F(ExportTest, EveryPartLeftOutIsNamed) {
        {},
        "SELECT hex(QX_Data) FROM QX_Audio",
        {{"4142434445464748"}}},
+      {"a PCM track whose frames cannot hold its samples: its bytes as stored",
+       {{u"M1/H", trackOf(narrowFrames)}, {u"M1/B0/S", records}, {u"M1/W/W1", Track(narrowFrames, "ABCD")}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: its frames of 2 bytes cannot hold 2 samples of 2 bytes each; its bytes "
+        "are kept as stored"},
+       true,
+       {},
+       "SELECT hex(QX_Data) FROM QX_Audio",
+       {{"41424344"}}},
+      {"a PCM track of no channels: its bytes as stored",
+       {{u"M1/H", trackOf(noChannels)}, {u"M1/B0/S", records}, {u"M1/W/W1", Track(noChannels, "ABCD")}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: its format has no channels; its bytes are kept as stored"},
+       true,
+       {},
+       "SELECT hex(QX_Data) FROM QX_Audio",
+       {{"41424344"}}},
+      {"a PCM track of samples wider than 4 bytes: its bytes as stored",
+       {{u"M1/H", trackOf(wideSamples)}, {u"M1/B0/S", records}, {u"M1/W/W1", Track(wideSamples, "ABCDE")}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: its PCM samples are 40 bits wide, not 1 to 32; its bytes are kept as "
+        "stored"},
+       true,
+       {},
+       "SELECT hex(QX_Data) FROM QX_Audio",
+       {{"4142434445"}}},
+      {"a track of floats of two channels whose frames cannot hold them: its bytes as stored",
+       {{u"M1/H", trackOf(narrowFloats)}, {u"M1/B0/S", records}, {u"M1/W/W1", Track(narrowFloats, "ABCD")}},
+       {},
+       {},
+       {"audio track 1 of measurement 1 x1: its frames of 4 bytes cannot hold 2 samples of 4 bytes each; its bytes "
+        "are kept as stored"},
+       true,
+       {},
+       "SELECT hex(QX_Data) FROM QX_Audio",
+       {{"41424344"}}},
       {"a track of three channels keeps its first",
        {{u"M1/H", MeasurementArchive(threeChannels)},
         {u"M1/B0/S", records},
