@@ -586,6 +586,21 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
   EXPECT_TRUE(std::regex_match(second.out, std::regex(SampleProgress() + NewDocumentLine(destination)))) << second.out;
 }
 
+// Some launchers leave SIGCHLD ignored, which would have the converter reaped before it could be
+// waited for: the run is reported as it went.
+TEST(Host, WaitsForTheConverterWhenStartedWithChildSignalsIgnored) {
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  const std::string destination = sandbox.Folder("docs") + "/a.qx3";
+  qxtools::WriteSampleDocument(source);
+  const auto result = RunProgram({"/bin/bash", "-c", "trap '' CHLD; exec \"$0\" \"$@\"", apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(destination)))) << result.out;
+  EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"), (Rows{{"a.qx3"}}));
+}
+
 // Without a data folder no conversion can be catalogued: one that cannot be made stops the run
 // before the converter starts, for a document and for the window alike.
 TEST(Host, DataFolderThatCannotBeMadeStopsTheRunBeforeAnythingIsWritten) {
