@@ -972,6 +972,32 @@ class HostWithStandIn : public ::testing::Test {
     return 0;
   }
 
+  // The signal the stand-in that outlives one received, once it has noted it; 0 when it did not
+  // within 20 s.
+  int SignalTheStandInReceived() const {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string text = apptest::ReadFile(m_ready);
+      if (const size_t line = text.find('\n');
+          line != std::string::npos && text.ends_with("\n") && line + 1 < text.size())
+        return std::stoi(text.substr(line + 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  // Whether the child stopped within 20 s; it is not reaped.
+  static bool Stopped(pid_t child) {
+    kill(child, SIGSTOP);
+    for (int i = 0; i < 2000; ++i) {
+      int status = 0;
+      const pid_t changed = waitpid(child, &status, WNOHANG | WUNTRACED);
+      if (changed == child) return WIFSTOPPED(status);
+      if (changed < 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   apptest::Sandbox m_sandbox;
   apptest::ScopedEnv m_converter{"QX_CONVERTER", apptest::StandInPath("qx_progress_standin").c_str()};
   std::optional<apptest::ScopedEnv> m_waiting;
@@ -1042,8 +1068,12 @@ TEST_F(HostWithStandIn, ASuccessOnATerminalFillsTheBarOnce) {
 
 // The bar fits the width of the terminal it is drawn on (none on too narrow a one) and follows it
 // when it changes, is full only once the conversion succeeded, and is not drawn again after the
-// converter's failure line, not even for progress that reaches the host later.
+// converter's failure line, not even for progress that reaches the host later. The progress the
+// converter posted before that line is drawn before it: the stand-in holds the host drawing the
+// first progress it read until the rest and the line have come, so that the host finds them
+// together.
 TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
+  const apptest::ScopedEnv hold("QX_STANDIN_HOLD_OUTPUT", "1");
   const std::string failure =
       "Conversion failed: the new document could not be written: disk I/O error (File too large)\n";
   const std::string leftOut = "Not converted: records of block 1 of measurement 1: 1 of 4 written\n";
@@ -1356,20 +1386,52 @@ TEST_F(HostWithStandIn, AReaderThatHasGoneLeavesTheHostToWaitForTheConverter) {
   EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
 }
 
-TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
+// A signal goes on to the converter, and the host ends as the converter did, once the window is
+// removed: by the signal that ended it, so that a shell sees 128 + N and a loop of the shell's
+// ends, or with its exit code when it outlived the signal. Of two signals the first is passed on
+// and ends the host; the second comes while the host is stopped after passing on the first, and
+// so before it can see the converter's end.
+TEST_F(HostWithStandIn, OnASignalEndsAsTheConverterDidAndRemovesTheWindow) {
   const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(number));
+  struct Case {
+    std::string name;
+    std::vector<int> sent;
+    std::optional<int> outlived;  // the converter's exit code once it outlived the first; none: that ends it
+    int endedBy;                  // the signal that ends the host; 0: it exits
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"SIGINT", {SIGINT}, std::nullopt, SIGINT, 0},
+      {"SIGTERM", {SIGTERM}, std::nullopt, SIGTERM, 0},
+      {"SIGHUP", {SIGHUP}, std::nullopt, SIGHUP, 0},
+      // The converter ends by the first only once the second has come.
+      {"SIGINT, then SIGTERM", {SIGINT, SIGTERM}, -SIGINT, SIGINT, 0},
+      {"SIGINT, outlived by a converter that succeeds", {SIGINT}, 0, 0, 0},
+      {"SIGTERM, outlived by a converter that fails", {SIGTERM}, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove(m_sandbox.Root() + "/ready");
+    const apptest::ScopedEnv outlive("QX_STANDIN_OUTLIVE", c.outlived ? "1" : nullptr);
+    const apptest::ScopedEnv code("QX_STANDIN_EXIT", c.outlived ? std::to_string(*c.outlived).c_str() : nullptr);
     const pid_t host = StartWaitingHost();
-    ASSERT_NE(StandInWhenReady(), 0);
+    const pid_t standIn = StandInWhenReady();
+    ASSERT_NE(standIn, 0);
     EXPECT_EQ(WindowFiles().size(), 2u);  // the FIFO and its lock file
-    kill(host, number);
+    kill(host, c.sent.front());
+    if (c.outlived) {
+      EXPECT_EQ(SignalTheStandInReceived(), c.sent.front());
+      ASSERT_TRUE(Stopped(host));
+      for (size_t i = 1; i < c.sent.size(); ++i) kill(host, c.sent[i]);
+      kill(standIn, SIGUSR1);
+      kill(host, SIGCONT);
+    }
     const int status = testsupport::WaitForChild(host);
-    // The signal went on to the converter, which it ended; the host then ends by it too, so that
-    // a shell sees 128 + N and a loop of the shell's ends.
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), number);
+    if (c.endedBy != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+    }
     EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
   }
 }
