@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "database/CQXDBDocument.h"
@@ -39,10 +43,27 @@ struct SchemaRead {
   std::string reason;
 };
 
-SchemaRead ReadSchema(const std::string& path) {
+// The path as the file name of an SQLite URI: every byte but the plain ones percent-encoded, so
+// that "?", "#" and "%" in a name are not read as the URI's own.
+std::string UriPath(std::string_view path) {
+  std::string uri;
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (std::isalnum(byte) != 0 || std::strchr("/-._~", c) != nullptr) {
+      uri += c;
+    } else {
+      char escape[4];
+      std::snprintf(escape, sizeof escape, "%%%02X", static_cast<unsigned>(byte));
+      uri += escape;
+    }
+  }
+  return uri;
+}
+
+SchemaRead ReadSchema(const std::string& name, int flags) {
   SchemaRead read;
   sqlite3* opened = nullptr;
-  const int result = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+  const int result = sqlite3_open_v2(name.c_str(), &opened, flags, nullptr);
   const std::unique_ptr<sqlite3, int (*)(sqlite3*)> database(opened, sqlite3_close);
   if (result != SQLITE_OK) {
     read.reason = opened != nullptr ? sqlite3_errmsg(opened) : sqlite3_errstr(result);
@@ -65,8 +86,9 @@ SchemaRead ReadSchema(const std::string& path) {
   return read;
 }
 
-// SQLite's locks on a database file: a reader takes the pending byte shared, then the shared
-// range, then lets the pending byte go; a writer that is changing the file holds them exclusively.
+// Takes SQLite's lock of a reader on the database file, held while the file is open: false, with
+// the errno, when a writer that is changing the file holds it. A reader takes the pending byte
+// shared, then the shared range, and lets the pending byte go.
 bool LockAsReader(int fd, int& error) {
   constexpr off_t kPendingByte = 0x40000000;
   constexpr off_t kSharedFirst = kPendingByte + 2;
@@ -90,6 +112,19 @@ bool LockAsReader(int fd, int& error) {
   return locked;
 }
 
+// The write-ahead log beside the database, opened when a regular file stands there; none when
+// nothing does, or what does is no regular file (a FIFO, a folder, a link): that is the
+// converter's to deal with and is never opened here. error: why a log that is there cannot be read.
+UniqueFd OpenLog(const std::string& path, int& error) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return UniqueFd();
+  // It may have been replaced since it was looked at.
+  UniqueFd log(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  if (log.Get() < 0 && errno != ELOOP && errno != ENOENT) error = errno;
+  if (log.Get() >= 0 && (fstat(log.Get(), &status) != 0 || !S_ISREG(status.st_mode))) log.Reset();
+  return log;
+}
+
 // Copies the file from its start into a new file of that name: 0, or the errno.
 int CopyFile(int from, const std::string& to) {
   const UniqueFd copy(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
@@ -108,19 +143,6 @@ int CopyFile(int from, const std::string& to) {
     }
     offset += got;
   }
-}
-
-// The write-ahead log beside the database, opened when a regular file stands there; none when
-// nothing does, or what does is no regular file (a FIFO, a folder, a link): that is the
-// converter's to deal with and is never opened here. error: why a log that is there cannot be read.
-UniqueFd OpenLog(const std::string& path, int& error) {
-  struct stat status {};
-  if (lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return UniqueFd();
-  // It may have been replaced since it was looked at.
-  UniqueFd log(open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  if (log.Get() < 0 && errno != ELOOP && errno != ENOENT) error = errno;
-  if (log.Get() >= 0 && (fstat(log.Get(), &status) != 0 || !S_ISREG(status.st_mode))) log.Reset();
-  return log;
 }
 
 // A folder of its own, made with mode 0700 in the temporary folder and removed with what it holds.
@@ -148,28 +170,39 @@ class PrivateFolder {
   int m_error = 0;
 };
 
-// Why the database must be left as it is, or empty. SQLite reads a copy of it, with a copy of its
-// write-ahead log, in a folder of its own: whatever it makes or needs beside a database (its
-// shared memory, a journal it would look into) is made and looked for there, never beside the
-// destination. A rollback journal is not copied: the schema is judged as the file stands.
+// The schema of the database with its write-ahead log. SQLite reads a log only with shared memory
+// beside the database, which it would make: it reads copies of both in a folder of their own.
+SchemaRead ReadWithLog(int file, int log) {
+  SchemaRead read;
+  const PrivateFolder folder;
+  if (folder.Path().empty()) {
+    read.reason = Visible(platform::NativePath(platform::TempFolder())) + ": " + std::strerror(folder.Error());
+    return read;
+  }
+  const std::string copy = folder.Path() + "/judged";
+  for (const auto& [from, to] : {std::pair{file, copy}, std::pair{log, copy + "-wal"}}) {
+    if (const int error = CopyFile(from, to); error != 0) {
+      read.reason = Visible(folder.Path()) + ": " + std::strerror(error);
+      return read;
+    }
+  }
+  return ReadSchema(copy, SQLITE_OPEN_READONLY);
+}
+
+// Why the database open on file must be left as it is, or empty. It is read while no writer can
+// change it, and nothing is made beside it. Without a log the file holds everything: it is read as
+// a file that does not change, for which SQLite looks at nothing beside it (a journal left by a
+// writer that ended mid-change is not rolled back: the file is judged as it stands).
 std::string DatabaseRefusal(int file, const std::string& path) {
   int error = 0;
-  // Copied while no writer can change it, as SQLite reads it.
   if (!LockAsReader(file, error))
     return error == EAGAIN || error == EACCES ? "database is locked" : std::strerror(error);
   const std::string logPath = path + "-wal";
   const UniqueFd log(OpenLog(logPath, error));
   if (error != 0) return Visible(logPath) + ": " + std::strerror(error);
-  const PrivateFolder folder;
-  if (folder.Path().empty())
-    return Visible(platform::NativePath(platform::TempFolder())) + ": " + std::strerror(folder.Error());
-  const std::string copy = folder.Path() + "/judged";
-  for (const auto& [from, to] : {std::pair{file, copy}, std::pair{log.Get(), copy + "-wal"}}) {
-    if (from < 0) continue;
-    if (const int copyError = CopyFile(from, to); copyError != 0)
-      return Visible(folder.Path()) + ": " + std::strerror(copyError);
-  }
-  const SchemaRead read = ReadSchema(copy);
+  const SchemaRead read = log.Get() >= 0 ? ReadWithLog(file, log.Get())
+                                         : ReadSchema("file:" + UriPath(path) + "?mode=ro&immutable=1",
+                                                      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
   if (!read.read) return read.reason;
   if (read.entries.empty()) return {};
   CQXDBDocument document;
