@@ -91,6 +91,9 @@ void DeferEndSignals() {
     if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
     sigaction(number, &action, nullptr);
   }
+  // The converter is waited for: a launcher that left SIGCHLD ignored would have it reaped unseen,
+  // here and in whatever the converter starts.
+  std::signal(SIGCHLD, SIG_DFL);
   // A reader of our output that went away must not end us before the converter (its standard
   // error is our pipe, and it inherits this): a write then just fails.
   std::signal(SIGPIPE, SIG_IGN);

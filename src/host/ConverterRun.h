@@ -19,7 +19,8 @@
 namespace host {
 
 // Stop on a signal only once the converter has ended, so that the window is removed. A signal
-// we were told to ignore (nohup) stays ignored, here and in the converter.
+// we were told to ignore (nohup) stays ignored, here and in the converter; SIGCHLD is taken back
+// to its default, whatever we were started with, so that the converter can be waited for.
 void DeferEndSignals();
 
 // The first of those signals that came, which was passed on to the converter; 0 when none came.

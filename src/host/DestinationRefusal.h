@@ -10,10 +10,12 @@ namespace host {
 // database whose schema is empty or an empty file is written over: any other regular file, or a
 // link to one, may be an old document, another program's database (its own tables, views,
 // triggers or indexes) or the user's work, and a database that cannot be read to tell (locked,
-// damaged) is left too, with the reason. A database with a rollback journal left by a writer that
-// ended mid-change is judged as its file stands; the journal is the converter's to deal with. What
-// is no regular file is left to the converter, which refuses it; such a file is never opened here
-// (a FIFO would block).
+// damaged) is left too, with the reason. A database is read with its write-ahead log when a
+// regular file stands beside it as that (from copies in a folder of their own in the temporary
+// folder); with a rollback journal left by a writer that ended mid-change it is judged as its file
+// stands. Nothing else beside it is opened, and nothing is made there. What is no regular file, at
+// the destination or beside it, is left to the converter and never opened here (a FIFO would
+// block).
 std::string DestinationRefusal(const std::string& path);
 
 }  // namespace host

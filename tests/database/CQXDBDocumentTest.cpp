@@ -184,6 +184,12 @@ TEST(DocumentSchema, TellsTheObjectsOfDocumentsFromOtherPrograms) {
       {"table", "__M1_S2x", "__M1_S2x", false},
       {"table", "__M1", "__M1", false},
       {"table", "GUID_0123abcd_4567_89ef_0123_456789abcdef", "GUID_0123abcd_4567_89ef_0123_456789abcdef", false},
+      // Letters past F are no hexadecimal digits, and the name ends with the GUID.
+      {"table", "GUID_0123ABCD_4567_89EF_0123_456789ABCDEG", "GUID_0123ABCD_4567_89EF_0123_456789ABCDEG", false},
+      {"table", "GUID_Z123ABCD_4567_89EF_0123_456789ABCDEF", "GUID_Z123ABCD_4567_89EF_0123_456789ABCDEF", false},
+      {"table", kept + "0", kept + "0", false},
+      {"table", kept + "_notes", kept + "_notes", false},
+      {"index", "sqlite_autoindex_" + kept + "_notes_1", kept + "_notes", false},
       {"index", "sqlite_autoindex_QX_Page_1", "QX_Page", true},
       {"index", "sqlite_autoindex_" + kept + "_1", kept, true},
       {"index", "QX_DrawObj_Idx1", "QX_DrawObj", true},

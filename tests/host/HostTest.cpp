@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <regex>
 #include <thread>
@@ -22,6 +23,7 @@
 #include "AppTestSupport.h"
 #include "lib/QxwSample.h"
 #include "lib/TableForms.h"
+#include "support/SqliteLeftovers.h"
 #include "support/TestEnvironment.h"
 #include "system/RegionalSettings.h"
 
@@ -248,16 +250,27 @@ void LeaveHotJournal(const std::string& path, const std::string& change) {
   ASSERT_GT(fs::file_size(path + "-journal"), 0u);
 }
 
+// Marks the database's file as one in rollback mode, whatever a log beside it holds.
+void MarkRollbackMode(const std::string& path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  file.seekp(18);
+  file.write("\1\1", 2);
+  ASSERT_TRUE(file.good());
+}
+
 // Only a QX3 document, a database whose schema is empty or an empty file is written over: any
 // other file there (an old document given twice by a shell pattern, the user's notes, another
 // program's database, also one holding only a view, or a document to which another program added
 // a view, a trigger, an index or a table of its own) is refused before anything is prepared or
 // started, and so is a database that cannot be read to tell, with the reason. What documents the
 // main application has written may hold is theirs: the mask table and its indexes, tables the
-// journal keeps under GUID names, SQLite's statistics. Telling leaves the file, its journal and its
-// folder as they are; a journal left by a writer that ended mid-change is not rolled back, and
-// the file is judged as it stands. What is no regular file is the converter's to refuse; the host
-// never opens it. A name may hold what an SQLite URI reads as its own ("?", "#", "%").
+// journal keeps under GUID names, SQLite's statistics. A database is read with its write-ahead log
+// where a regular file stands as that, and needs no shared-memory file; a journal left by a writer
+// that ended mid-change is not rolled back, and the file is judged as it stands. Telling leaves
+// the file, what stands beside it and its folder as they are, and makes nothing there or in the
+// temporary folder. What is no regular file, at the destination or beside it, is the converter's
+// to deal with; the host never opens it. A name may hold what an SQLite URI reads as its own ("?",
+// "#", "%").
 TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
   const std::string kNotADocument = "not a QX3 document";
   struct Case {
@@ -285,6 +298,12 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
   const auto rows = [](const std::string& insert) {
     return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) " + insert + " FROM n;";
   };
+  // A new document in write-ahead mode, with a change in its log.
+  const auto logged = [&](const std::string& d) {
+    document("")(d);
+    testsupport::LeaveWriteAheadFrames(d, "INSERT INTO QX_GenericStream VALUES (1000, x'00');");
+  };
+  const std::string notes = "CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');";
   const Case cases[] = {
       {"an old document", [](const std::string& d) { qxtools::WriteSampleDocument(d); }, 2, kNotADocument},
       {"a text file", [](const std::string& d) { testsupport::WriteFile(d, "notes\n"); }, 2, kNotADocument},
@@ -322,6 +341,27 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
       {"another program's database named with ?, # and %",
        database("CREATE TABLE notes(x); INSERT INTO notes VALUES('mine');"), 2, kNotADocument, false, true,
        "q?a#b%41.qx3"},
+      {"another program's database whose tables are only in its log",
+       [&](const std::string& d) { testsupport::LeaveWriteAheadFrames(d, notes); }, 2, kNotADocument},
+      {"another program's database in rollback mode whose tables are in a log beside it",
+       [&](const std::string& d) {
+         testsupport::LeaveWriteAheadFrames(d, notes);
+         MarkRollbackMode(d);
+         fs::remove(d + "-shm");
+       },
+       2, kNotADocument},
+      {"another program's database with a folder for its journal",
+       [&](const std::string& d) {
+         database(notes)(d);
+         fs::create_directory(d + "-journal");
+       },
+       2, kNotADocument},
+      {"another program's database with a link for its journal",
+       [&](const std::string& d) {
+         database(notes)(d);
+         fs::create_symlink(fs::path(d).parent_path() / "feb.qxw", d + "-journal");
+       },
+       2, kNotADocument},
       {"an empty file", [](const std::string& d) { testsupport::WriteFile(d, ""); }, 0},
       {"a database without tables", database("PRAGMA user_version = 7;"), 0},
       {"a new document", document(""), 0},
@@ -339,6 +379,46 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
          LeaveHotJournal(d, rows("INSERT INTO QX_GenericStream SELECT 1000 + i, randomblob(1000)"));
        },
        0, "", false, false},
+      {"a document copied with its log, without shared memory",
+       [&](const std::string& d) {
+         logged(d);
+         fs::remove(d + "-shm");
+       },
+       0, "", false, false},
+      {"a document whose shared memory is a FIFO",
+       [&](const std::string& d) {
+         logged(d);
+         fs::remove(d + "-shm");
+         ASSERT_EQ(mkfifo((d + "-shm").c_str(), 0600), 0);
+       },
+       0, "", false, false},
+      {"a document whose log is a FIFO",
+       [&](const std::string& d) {
+         document("")(d);
+         ASSERT_EQ(mkfifo((d + "-wal").c_str(), 0600), 0);
+       },
+       0, "", false, false},
+      {"a document whose journal is a FIFO",
+       [&](const std::string& d) {
+         document("")(d);
+         ASSERT_EQ(mkfifo((d + "-journal").c_str(), 0600), 0);
+       },
+       0, "", false, false},
+      {"a document whose log is a folder",
+       [&](const std::string& d) {
+         document("")(d);
+         fs::create_directory(d + "-wal");
+       },
+       0, "", false, false},
+      // Read through the link, that log would make the document another program's.
+      {"a document whose log is a link to another program's log",
+       [&](const std::string& d) {
+         const std::string other = fs::path(d).parent_path().parent_path() / "other.db";
+         testsupport::LeaveWriteAheadFrames(other, notes);
+         document("")(d);
+         fs::create_symlink(other + "-wal", d + "-wal");
+       },
+       0, "", false, false},
       {"none", nullptr, 0},
       {"a FIFO", [](const std::string& d) { ASSERT_EQ(mkfifo(d.c_str(), 0600), 0); }, 1},
       {"a folder", [](const std::string& d) { fs::create_directory(d); }, 1},
@@ -348,12 +428,30 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
     apptest::Sandbox sandbox;
     const std::string folder = sandbox.Folder("docs");
     const std::string destination = folder + "/" + c.file;
-    const std::string journal = destination + "-journal";
     qxtools::WriteSampleDocument(folder + "/feb.qxw");
     if (c.make) c.make(destination);
     const bool left = c.exitCode == 2 || !c.converterRuns;
-    const std::string bytes = left ? apptest::ReadFile(destination) : "";
-    const std::string journalBytes = left ? apptest::ReadFile(journal) : "";
+    // Every entry of the folder: what it is, and the bytes of a file or the target of a link.
+    const auto entries = [&] {
+      std::map<std::string, std::string> found;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        std::string& what = found[entry.path().filename()];
+        switch (fs::symlink_status(entry.path()).type()) {
+          case fs::file_type::regular: what = "file " + apptest::ReadFile(entry.path()); break;
+          case fs::file_type::symlink: what = "link " + fs::read_symlink(entry.path()).string(); break;
+          case fs::file_type::directory: what = "folder"; break;
+          case fs::file_type::fifo: what = "FIFO"; break;
+          default: what = "other"; break;
+        }
+      }
+      return found;
+    };
+    const auto names = [](const std::map<std::string, std::string>& found) {
+      std::vector<std::string> listed;
+      for (const auto& [name, what] : found) listed.push_back(name);
+      return listed;
+    };
+    const std::map<std::string, std::string> before = left ? entries() : std::map<std::string, std::string>();
     fs::remove_all(fs::path(sandbox.DataFolder()).parent_path().parent_path());
     // The converter, as far as the host can tell; it notes that it ran.
     const std::string started = sandbox.Root() + "/started";
@@ -366,23 +464,18 @@ TEST(Host, WritesOverNothingButADocumentAnEmptyDatabaseOrAnEmptyFile) {
       ASSERT_EQ(sqlite3_open(destination.c_str(), &holder), SQLITE_OK);
       ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
     }
-    const auto listing = [&] {
-      std::vector<std::string> names;
-      for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-      std::sort(names.begin(), names.end());
-      return names;
-    };
-    const std::vector<std::string> before = listing();
 
     const auto result = RunProgram({apptest::HostPath(), folder + "/feb.qxw", destination}, std::chrono::seconds(60));
     EXPECT_EQ(result.exitCode, c.exitCode);
     EXPECT_EQ(fs::exists(started), c.exitCode != 2);
+    sqlite3_close(holder);
     if (left) {
-      EXPECT_EQ(listing(), before);
-      sqlite3_close(holder);
-      EXPECT_TRUE(apptest::ReadFile(destination) == bytes) << "the destination changed";
-      EXPECT_TRUE(apptest::ReadFile(journal) == journalBytes) << "its journal changed";
+      const std::map<std::string, std::string> after = entries();
+      EXPECT_EQ(names(after), names(before));
+      for (const auto& [name, what] : before)
+        EXPECT_TRUE(after.contains(name) && after.at(name) == what) << name << " changed";
     }
+    EXPECT_TRUE(fs::is_empty(sandbox.Root() + "/tmp"));
     if (c.exitCode == 2) {
       EXPECT_EQ(result.err, "qxconvert: " + destination + ": " + c.refusal + "; it is left as it is\n");
       EXPECT_EQ(result.out, "");
@@ -491,6 +584,21 @@ TEST(Host, PreparesTheDataFolderOnceAndSaysWhereTheNewDocumentIs) {
   const auto second = RunProgram({apptest::HostPath(), source});
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_TRUE(std::regex_match(second.out, std::regex(SampleProgress() + NewDocumentLine(destination)))) << second.out;
+}
+
+// Some launchers leave SIGCHLD ignored, which would have the converter reaped before it could be
+// waited for: the run is reported as it went.
+TEST(Host, WaitsForTheConverterWhenStartedWithChildSignalsIgnored) {
+  apptest::Sandbox sandbox;
+  const std::string source = sandbox.Folder("docs") + "/a.qxw";
+  const std::string destination = sandbox.Folder("docs") + "/a.qx3";
+  qxtools::WriteSampleDocument(source);
+  const auto result = RunProgram({"/bin/bash", "-c", "trap '' CHLD; exec \"$0\" \"$@\"", apptest::HostPath(), source});
+  EXPECT_EQ(result.exitCode, 0);
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(std::regex_match(result.out, std::regex(SampleProgress() + NewDocumentLine(destination)))) << result.out;
+  EXPECT_EQ(apptest::Query(destination, "PRAGMA integrity_check"), (Rows{{"ok"}}));
+  EXPECT_EQ(apptest::Query(sandbox.CataloguePath(), "SELECT QX_Name FROM QXD_Archive"), (Rows{{"a.qx3"}}));
 }
 
 // Without a data folder no conversion can be catalogued: one that cannot be made stops the run
@@ -864,6 +972,32 @@ class HostWithStandIn : public ::testing::Test {
     return 0;
   }
 
+  // The signal the stand-in that outlives one received, once it has noted it; 0 when it did not
+  // within 20 s.
+  int SignalTheStandInReceived() const {
+    for (int i = 0; i < 2000; ++i) {
+      const std::string text = apptest::ReadFile(m_ready);
+      if (const size_t line = text.find('\n');
+          line != std::string::npos && text.ends_with("\n") && line + 1 < text.size())
+        return std::stoi(text.substr(line + 1));
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  // Whether the child stopped within 20 s; it is not reaped.
+  static bool Stopped(pid_t child) {
+    kill(child, SIGSTOP);
+    for (int i = 0; i < 2000; ++i) {
+      int status = 0;
+      const pid_t changed = waitpid(child, &status, WNOHANG | WUNTRACED);
+      if (changed == child) return WIFSTOPPED(status);
+      if (changed < 0) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   apptest::Sandbox m_sandbox;
   apptest::ScopedEnv m_converter{"QX_CONVERTER", apptest::StandInPath("qx_progress_standin").c_str()};
   std::optional<apptest::ScopedEnv> m_waiting;
@@ -934,8 +1068,12 @@ TEST_F(HostWithStandIn, ASuccessOnATerminalFillsTheBarOnce) {
 
 // The bar fits the width of the terminal it is drawn on (none on too narrow a one) and follows it
 // when it changes, is full only once the conversion succeeded, and is not drawn again after the
-// converter's failure line, not even for progress that reaches the host later.
+// converter's failure line, not even for progress that reaches the host later. The progress the
+// converter posted before that line is drawn before it: the stand-in holds the host drawing the
+// first progress it read until the rest and the line have come, so that the host finds them
+// together.
 TEST_F(HostWithStandIn, TheBarFitsTheTerminalAndEndsAtAFailure) {
+  const apptest::ScopedEnv hold("QX_STANDIN_HOLD_OUTPUT", "1");
   const std::string failure =
       "Conversion failed: the new document could not be written: disk I/O error (File too large)\n";
   const std::string leftOut = "Not converted: records of block 1 of measurement 1: 1 of 4 written\n";
@@ -1248,20 +1386,52 @@ TEST_F(HostWithStandIn, AReaderThatHasGoneLeavesTheHostToWaitForTheConverter) {
   EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
 }
 
-TEST_F(HostWithStandIn, EndingOnASignalRemovesTheWindow) {
+// A signal goes on to the converter, and the host ends as the converter did, once the window is
+// removed: by the signal that ended it, so that a shell sees 128 + N and a loop of the shell's
+// ends, or with its exit code when it outlived the signal. Of two signals the first is passed on
+// and ends the host; the second comes while the host is stopped after passing on the first, and
+// so before it can see the converter's end.
+TEST_F(HostWithStandIn, OnASignalEndsAsTheConverterDidAndRemovesTheWindow) {
   const apptest::ScopedEnv list("QX_STANDIN_PROGRESS", "0 10");
-  for (const int number : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(number));
+  struct Case {
+    std::string name;
+    std::vector<int> sent;
+    std::optional<int> outlived;  // the converter's exit code once it outlived the first; none: that ends it
+    int endedBy;                  // the signal that ends the host; 0: it exits
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"SIGINT", {SIGINT}, std::nullopt, SIGINT, 0},
+      {"SIGTERM", {SIGTERM}, std::nullopt, SIGTERM, 0},
+      {"SIGHUP", {SIGHUP}, std::nullopt, SIGHUP, 0},
+      // The converter ends by the first only once the second has come.
+      {"SIGINT, then SIGTERM", {SIGINT, SIGTERM}, -SIGINT, SIGINT, 0},
+      {"SIGINT, outlived by a converter that succeeds", {SIGINT}, 0, 0, 0},
+      {"SIGTERM, outlived by a converter that fails", {SIGTERM}, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove(m_sandbox.Root() + "/ready");
+    const apptest::ScopedEnv outlive("QX_STANDIN_OUTLIVE", c.outlived ? "1" : nullptr);
+    const apptest::ScopedEnv code("QX_STANDIN_EXIT", c.outlived ? std::to_string(*c.outlived).c_str() : nullptr);
     const pid_t host = StartWaitingHost();
-    ASSERT_NE(StandInWhenReady(), 0);
+    const pid_t standIn = StandInWhenReady();
+    ASSERT_NE(standIn, 0);
     EXPECT_EQ(WindowFiles().size(), 2u);  // the FIFO and its lock file
-    kill(host, number);
+    kill(host, c.sent.front());
+    if (c.outlived) {
+      EXPECT_EQ(SignalTheStandInReceived(), c.sent.front());
+      ASSERT_TRUE(Stopped(host));
+      for (size_t i = 1; i < c.sent.size(); ++i) kill(host, c.sent[i]);
+      kill(standIn, SIGUSR1);
+      kill(host, SIGCONT);
+    }
     const int status = testsupport::WaitForChild(host);
-    // The signal went on to the converter, which it ended; the host then ends by it too, so that
-    // a shell sees 128 + N and a loop of the shell's ends.
-    ASSERT_TRUE(WIFSIGNALED(status)) << status;
-    EXPECT_EQ(WTERMSIG(status), number);
+    if (c.endedBy != 0) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.endedBy) << status;
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.exitCode) << status;
+    }
     EXPECT_EQ(WindowFiles(), std::vector<std::string>{});
   }
 }
