@@ -162,6 +162,14 @@ bool Held(int fd, bool byDatabase) {
   return claimed || (byDatabase && HeldByDatabaseConnection(fd));
 }
 
+// Gives the file open on fd these permission bits, where it has others: a file system that keeps
+// none of its own (and refuses to change them) takes a new file as it gives it.
+bool SetPermissions(int fd, mode_t mode) {
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return false;
+  return (info.st_mode & 0777) == mode || ::fchmod(fd, mode) == 0;
+}
+
 // A descriptor closed when it goes out of scope.
 struct ClosedAtEnd {
   int fd = -1;
@@ -364,7 +372,7 @@ ClaimResult FileClaim::Claim(std::u16string_view path) {
   if (standing.present && ::fchown(m_fd, static_cast<uid_t>(-1), held.st_gid) != 0 && errno != EPERM) {
     return give_up(ClaimResult::Failed, errno);
   }
-  if (::fchmod(m_fd, m_mode | S_IRUSR | S_IWUSR) != 0) return give_up(ClaimResult::Failed, errno);
+  if (!SetPermissions(m_fd, m_mode | S_IRUSR | S_IWUSR)) return give_up(ClaimResult::Failed, errno);
   // Whoever opens the new file by name opens it in the folder held, whatever the folder's path
   // leads to by then: the folder's own path, without links, as the system gives it now.
   m_folderToOpen = place.folder == "/" ? "/" : place.folder + "/";
@@ -423,7 +431,7 @@ int FileClaim::Commit(const std::function<bool()>& stillWanted) {
   m_leftover.clear();
   m_inUse = false;
   // The exact bits of the file it replaces, written with the file.
-  if (::fchmod(m_fd, m_mode) != 0 || ::fsync(m_fd) != 0) return errno;
+  if (!SetPermissions(m_fd, m_mode) || ::fsync(m_fd) != 0) return errno;
   // From the last look on, no database connection comes into the file replaced: one that has it
   // open now makes it in use, and one that comes later is refused until it is replaced.
   ClosedAtEnd keptOut;
