@@ -21,6 +21,7 @@
 #include "database/CQXDBDocument.h"
 #include "host/UniqueFd.h"
 #include "host/VisibleText.h"
+#include "system/DatabaseLocks.h"
 #include "system/Paths.h"
 #include "system/TempFiles.h"
 
@@ -84,32 +85,6 @@ SchemaRead ReadSchema(const std::string& name, int flags) {
   }
   read.reason = sqlite3_errmsg(opened);
   return read;
-}
-
-// Takes SQLite's lock of a reader on the database file, held while the file is open: false, with
-// the errno, when a writer that is changing the file holds it. A reader takes the pending byte
-// shared, then the shared range, and lets the pending byte go.
-bool LockAsReader(int fd, int& error) {
-  constexpr off_t kPendingByte = 0x40000000;
-  constexpr off_t kSharedFirst = kPendingByte + 2;
-  constexpr off_t kSharedSize = 510;
-  const auto lock = [fd](short type, off_t start, off_t length) {
-    struct flock region {};
-    region.l_type = type;
-    region.l_whence = SEEK_SET;
-    region.l_start = start;
-    region.l_len = length;
-    return fcntl(fd, F_OFD_SETLK, &region) == 0;
-  };
-  bool locked = lock(F_RDLCK, kPendingByte, 1);
-  if (locked) {
-    locked = lock(F_RDLCK, kSharedFirst, kSharedSize);
-    if (!locked) error = errno;
-    lock(F_UNLCK, kPendingByte, 1);
-  } else {
-    error = errno;
-  }
-  return locked;
 }
 
 // The write-ahead log beside the database, opened when a regular file stands there; none when
@@ -194,9 +169,8 @@ SchemaRead ReadWithLog(int file, int log) {
 // a file that does not change, for which SQLite looks at nothing beside it (a journal left by a
 // writer that ended mid-change is not rolled back: the file is judged as it stands).
 std::string DatabaseRefusal(int file, const std::string& path) {
-  int error = 0;
-  if (!LockAsReader(file, error))
-    return error == EAGAIN || error == EACCES ? "database is locked" : std::strerror(error);
+  int error = platform::LockAsDatabaseReader(file);
+  if (error != 0) return error == EAGAIN ? "database is locked" : std::strerror(error);
   const std::string logPath = path + "-wal";
   const UniqueFd log(OpenLog(logPath, error));
   if (error != 0) return Visible(logPath) + ": " + std::strerror(error);

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "system/DatabaseLocks.h"
 #include "system/Paths.h"
 #include "system/Text.h"
 
@@ -98,23 +99,6 @@ bool NamesOpenFile(int folder, const std::string& name, int fd) {
          SameFile(held, now);
 }
 
-// SQLite's lock bytes in every database file: pending, reserved and the shared range.
-constexpr off_t kLockBytes = 0x40000000;
-constexpr off_t kLockRange = 512;
-
-// Whether a database connection holds a lock on the file: SQLite locks the bytes from 2^30 on
-// (pending, reserved and the shared range) for every reader and writer, and a connection in
-// write-ahead mode keeps a shared one while it is open. An open-file-description probe sees the
-// locks of this process's other connections too.
-bool HeldByDatabaseConnection(int fd) {
-  struct flock probe {};
-  probe.l_type = F_WRLCK;
-  probe.l_whence = SEEK_SET;
-  probe.l_start = kLockBytes;
-  probe.l_len = kLockRange;
-  return ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
-}
-
 std::string WorkName(std::string name) {
   // The longest names leave no room for the marks: cut, told apart by a hash of the whole name.
   constexpr size_t kLongestKept = 200;
@@ -189,35 +173,6 @@ int RenameNoReplace(int folder, const std::string& from, const std::string& to) 
     return -1;
   }
   return ::renameat(folder, from.c_str(), folder, to.c_str());
-}
-
-// Takes SQLite's lock bytes of the regular file open on fd for a description of its own, which
-// holds them until it is closed: its descriptor, or -1 with errno EAGAIN when a database
-// connection holds any of them now. A connection needs a lock on them for every read and write,
-// so none comes in meanwhile. A file this user may not write gets shared locks, which keep every
-// writer out; where locks cannot be had at all (-1 with another errno) nobody can be kept out.
-int KeepOutDatabaseConnections(int fd) {
-  // Reopened through the descriptor, never by name: the file held, whatever its name leads to.
-  char link[32];
-  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-  struct flock lock {};
-  lock.l_whence = SEEK_SET;
-  lock.l_start = kLockBytes;
-  lock.l_len = kLockRange;
-  for (const int access : {O_RDWR, O_RDONLY}) {
-    const int own = ::open(link, access | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (own < 0) {
-      if (errno == EACCES || errno == EPERM || errno == EROFS) continue;
-      return -1;
-    }
-    lock.l_type = access == O_RDWR ? F_WRLCK : F_RDLCK;
-    if (::fcntl(own, F_OFD_SETLK, &lock) == 0) return own;
-    const int error = errno == EACCES ? EAGAIN : errno;
-    ::close(own);
-    errno = error;
-    return -1;
-  }
-  return -1;
 }
 
 }  // namespace

@@ -63,8 +63,6 @@ class FileClaim {
   std::u16string WorkPathToOpen() const;
   // The destination through the held folder's own path.
   std::u16string PathToOpen() const;
-  // Whether the claim replaces a regular file at the destination itself (not a link's target).
-  bool ReplacesFile() const { return m_replacesFile; }
   // Names beside the destination (its name with each suffix) that belong to the file standing
   // there and would be read with whatever stands there next. Commit moves them aside under names
   // of its own right before the rename, without opening or following them, puts them back when
