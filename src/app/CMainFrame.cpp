@@ -319,6 +319,14 @@ bool CMainFrame::PutInDestinationsPlace(platform::FileClaim& claim) {
     sourceChanged = m_app.m_pCurrentDoc->SourceChanged();
     return !sourceChanged;
   });
+  // What stood beside the previous document is named where it was left.
+  for (const platform::FileClaim::Strayed& strayed : claim.StrayedAside()) {
+    const std::u16string reason = platform::ErrorText(strayed.error);
+    m_app.ReportLine(strayed.from.empty()
+                         ? u"The file " + strayed.path + u" remains; it could not be removed: " + reason
+                         : u"The file " + strayed.from + u" could not be put back from " + strayed.path + u": " +
+                               reason);
+  }
   std::u16string failure;
   if (sourceChanged) {
     failure = u"the source changed while it was converted";

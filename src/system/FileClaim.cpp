@@ -248,6 +248,7 @@ int FileClaim::Release() {
   m_replacesFile = false;
   m_inUse = false;
   m_leftover.clear();
+  m_strayed.clear();
   m_path.clear();
   m_name.clear();
   m_work.clear();
@@ -351,12 +352,17 @@ std::string FileClaim::AsideName(const std::string& suffix) const {
   return WorkName(m_name) + "~" + suffix.substr(suffix.find_first_not_of('-'));
 }
 
-int FileClaim::MoveCompanionsAside() {
+std::u16string FileClaim::PathBeside(const std::string& name) const {
   const std::string native = NativePath(m_path);
+  const size_t slash = native.rfind('/');
+  return SystemToUtf16(native.substr(0, slash == std::string::npos ? 0 : slash + 1) + name);
+}
+
+int FileClaim::MoveCompanionsAside() {
   m_movedAside.clear();
   const auto fail = [&](const std::string& suffix, int error) {
     PutCompanionsBack();
-    m_leftover = SystemToUtf16(native + suffix);
+    m_leftover = PathBeside(m_name + suffix);
     return error;
   };
   for (const std::string& suffix : m_companions) {
@@ -377,13 +383,17 @@ int FileClaim::MoveCompanionsAside() {
 }
 
 void FileClaim::PutCompanionsBack() {
-  for (const std::string& suffix : m_movedAside) RenameNoReplace(m_dir, AsideName(suffix), m_name + suffix);
+  for (const std::string& suffix : m_movedAside) {
+    if (RenameNoReplace(m_dir, AsideName(suffix), m_name + suffix) != 0)
+      m_strayed.push_back({PathBeside(AsideName(suffix)), PathBeside(m_name + suffix), errno});
+  }
   m_movedAside.clear();
 }
 
 int FileClaim::Commit(const std::function<bool()>& stillWanted) {
   if (m_fd < 0 || m_committed) return EBADF;
   m_leftover.clear();
+  m_strayed.clear();
   m_inUse = false;
   // The exact bits of the file it replaces, written with the file.
   if (!SetPermissions(m_fd, m_mode) || ::fsync(m_fd) != 0) return errno;
@@ -413,7 +423,10 @@ int FileClaim::Commit(const std::function<bool()>& stillWanted) {
   m_committed = true;
   m_slot = -1;
   // They belonged to the file replaced, which is gone.
-  for (const std::string& suffix : m_movedAside) ::unlinkat(m_dir, AsideName(suffix).c_str(), 0);
+  for (const std::string& suffix : m_movedAside) {
+    if (::unlinkat(m_dir, AsideName(suffix).c_str(), 0) != 0 && errno != ENOENT)
+      m_strayed.push_back({PathBeside(AsideName(suffix)), {}, errno});
+  }
   m_movedAside.clear();
   // The new name itself is made to last. A folder that cannot be read or synced (a file system
   // without it) is left to the system; a failing sync of one that can is an error.

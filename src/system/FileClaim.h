@@ -79,6 +79,15 @@ class FileClaim {
   // destination: Committed); ECANCELED when stillWanted said no. The destination, now the new
   // file, stays held. After the rename the signals are held (EndSignalHold).
   int Commit(const std::function<bool()>& stillWanted = nullptr);
+  // What the last Commit moved aside and could neither remove once the new file stood nor put back
+  // when the rename failed: where it stands now, where it stood (empty when it was to be removed)
+  // and the errno.
+  struct Strayed {
+    std::u16string path;
+    std::u16string from;
+    int error = 0;
+  };
+  const std::vector<Strayed>& StrayedAside() const { return m_strayed; }
   // Whether the last Commit found the file it replaces held by a database connection.
   bool InUse() const { return m_inUse; }
   bool Committed() const { return m_committed; }
@@ -96,6 +105,8 @@ class FileClaim {
   // (Leftover), with every other put back.
   int MoveCompanionsAside();
   void PutCompanionsBack();
+  // The path of a name in the destination's folder, as the destination was named.
+  std::u16string PathBeside(const std::string& name) const;
 
   int m_dir = -1;   // the destination's folder
   int m_fd = -1;    // the work file, locked; after Commit the destination
@@ -113,6 +124,7 @@ class FileClaim {
   std::string m_folderToOpen;  // the held folder's own path, ending with the separator
   std::vector<std::string> m_companions;
   std::vector<std::string> m_movedAside;  // of m_companions, until the rename
+  std::vector<Strayed> m_strayed;
   std::u16string m_leftover;
 };
 

@@ -1194,6 +1194,45 @@ TEST(Destination, AFailedRunLeavesWhatSQLiteKeptBesideThePreviousDocument) {
   }
 }
 
+// What stood beside the previous document and was moved aside is named where it is left: when it
+// cannot be removed once the new document stands, or put back after a rename that failed.
+TEST(Destination, WhatWasMovedFromBesideItAndIsLeftIsNamed) {
+  struct Case {
+    const char* failingSync;
+    int exitCode;
+    std::function<std::string(const std::string& aside, const std::string& beside)> line;
+  };
+  const Case cases[] = {
+      {"aside", 0,
+       [](const std::string& aside, const std::string&) {
+         return "The file " + aside + " remains; it could not be removed: Input/output error";
+       }},
+      {"back", 1,
+       [](const std::string& aside, const std::string& beside) {
+         return "The file " + beside + " could not be put back from " + aside + ": Input/output error";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.failingSync);
+    Converted converted;
+    testsupport::LeaveWriteAheadFrames(converted.destination, kManyPages);
+    apptest::RunResult result;
+    {
+      const apptest::PreloadedStandIn failingSync("qx_failing_sync.so");
+      const apptest::ScopedEnv failing("QX_FAILING_SYNC", c.failingSync);
+      result = RunConverter(converted);
+    }
+    EXPECT_EQ(result.exitCode, c.exitCode) << result.err;
+    const std::vector<std::string> lines = LogLines(apptest::ReadFile(converted.sandbox.LogPath()));
+    for (const char* suffix : {"wal", "shm"}) {
+      const std::string aside = converted.folder + "/.a.qx3.~partial~" + suffix;
+      EXPECT_TRUE(fs::exists(aside)) << aside;
+      EXPECT_NE(std::find(lines.begin(), lines.end(), c.line(aside, converted.destination + "-" + suffix)), lines.end())
+          << suffix;
+    }
+  }
+}
+
 // A previous document that another connection has open (the main application, sqlite3) is not
 // replaced under it: that connection would go on in a file without a name, and its write-ahead
 // log would be read with the new document. Held from the start, or only from just before the

@@ -1,7 +1,9 @@
 /* A stand-in for fsync, preloaded into the converter: with QX_FAILING_SYNC=file every sync of a
  * new document under its work name (".<name>.~partial") fails with EIO, with QX_FAILING_SYNC=folder
  * every sync of a folder does, and with QX_FAILING_SYNC=rename its rename over the destination
- * does. Every other sync and rename passes through. */
+ * does. What the converter moved aside from beside the destination (".<name>.~partial~...") with
+ * QX_FAILING_SYNC=aside cannot be removed, and with QX_FAILING_SYNC=back the rename over the
+ * destination fails and it cannot be put back either. Everything else passes through. */
 
 #define _GNU_SOURCE
 #include <dlfcn.h>
@@ -15,6 +17,14 @@
 #include "WorkFile.h"
 
 typedef int (*Sync)(int);
+
+static int Failing(const char* which) {
+  const char* failing = getenv("QX_FAILING_SYNC");
+  return failing != 0 && strcmp(failing, which) == 0;
+}
+
+/* A name the converter moved aside to. */
+static int IsAside(const char* name) { return strstr(name, ".~partial~") != 0; }
 
 static int Fails(int fd) {
   const char* which = getenv("QX_FAILING_SYNC");
@@ -39,10 +49,31 @@ int renameat(int fromFolder, const char* from, int toFolder, const char* to) {
   typedef int (*Rename)(int, const char*, int, const char*);
   static Rename real = 0;
   if (real == 0) real = (Rename)dlsym(RTLD_NEXT, "renameat");
-  const char* which = getenv("QX_FAILING_SYNC");
-  if (which != 0 && strcmp(which, "rename") == 0 && IsWorkName(from)) {
+  if ((Failing("rename") || Failing("back")) && IsWorkName(from)) {
     errno = EIO;
     return -1;
   }
   return real(fromFolder, from, toFolder, to);
+}
+
+int renameat2(int fromFolder, const char* from, int toFolder, const char* to, unsigned int flags) {
+  typedef int (*Rename)(int, const char*, int, const char*, unsigned int);
+  static Rename real = 0;
+  if (real == 0) real = (Rename)dlsym(RTLD_NEXT, "renameat2");
+  if (Failing("back") && IsAside(from)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fromFolder, from, toFolder, to, flags);
+}
+
+int unlinkat(int folder, const char* name, int flags) {
+  typedef int (*Unlink)(int, const char*, int);
+  static Unlink real = 0;
+  if (real == 0) real = (Unlink)dlsym(RTLD_NEXT, "unlinkat");
+  if (Failing("aside") && IsAside(name)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(folder, name, flags);
 }
